@@ -1,0 +1,32 @@
+# mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>])
+#
+# Builds the static library mv_<name> from every .cpp/.c file of the calling
+# folder, and, when the folder has tests/*_test.cpp, the test program
+# <name>_tests registered with CTest. Sources are globbed so that a new class
+# is just a new file pair.
+function(mv_subsystem name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;TEST_DEPENDS" ${ARGN})
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT srcs)
+        set(stub ${CMAKE_CURRENT_BINARY_DIR}/mv_${name}_empty.cpp)
+        file(WRITE ${stub} "// ${name} has no compiled sources yet\n")
+        set(srcs ${stub})
+    endif()
+    add_library(mv_${name} STATIC ${srcs} ${hdrs})
+    target_include_directories(mv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(mv_${name} PUBLIC ${ARG_DEPENDS} Threads::Threads PRIVATE ${ARG_PRIVATE})
+    set_property(GLOBAL APPEND PROPERTY MV_LIBRARIES mv_${name})
+
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    if(tests AND MV_BUILD_TESTS)
+        file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_support.cpp)
+        add_executable(${name}_tests ${tests} ${test_support})
+        target_link_libraries(${name}_tests PRIVATE mv_${name} ${ARG_TEST_DEPENDS} GTest::gmock_main)
+        target_compile_definitions(${name}_tests PRIVATE
+            MV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+            MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS ${name})
+    endif()
+endfunction()
