@@ -1,0 +1,3 @@
+#include "core/CqdCachedObject.h"
+
+CqdCachedObject::~CqdCachedObject() = default;

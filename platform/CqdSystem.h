@@ -1,0 +1,34 @@
+// Queries about the machine and the running process that the rest of the system needs: how much memory the
+// process may use, where its executable lives, and address space for memory pools. Everything is 64-bit and
+// works without fixed-size buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Physical memory of the machine (sysconf), lowered to the cgroup memory limit when one is set; this is the
+// memory the process can really have. 0 when neither can be determined.
+std::uint64_t CqdGetPhysicalMemory();
+
+// The memory limit of the cgroup the process runs in (v2 "memory.max", else v1 "memory.limit_in_bytes");
+// none when it is unlimited or cannot be read.
+std::optional<std::uint64_t> CqdGetCgroupMemoryLimit();
+
+// Reads the contents of a cgroup limit file: a byte count, or "max" for no limit. Limits of 2^60 bytes and more
+// are how cgroup v1 says "unlimited" and give none too, as does anything that is not a plain number.
+std::optional<std::uint64_t> CqdParseCgroupMemoryLimit(std::string_view text);
+
+// From the contents of /proc/self/cgroup, the cgroup v2 path of the process ("/" for the root); none when the
+// process has no v2 entry.
+std::optional<std::string> CqdParseCgroupV2Path(std::string_view procSelfCgroup);
+
+// The absolute path of the running executable (UTF-8), empty when it cannot be read.
+std::string CqdGetExecutablePath();
+
+// Reserves address space for a memory pool. Pages are taken from the system only when first touched, so a
+// large reservation costs nothing until it is used. Null when the reservation fails.
+void* CqdReserveAddressSpace(std::size_t bytes);
+void CqdReleaseAddressSpace(void* base, std::size_t bytes);
