@@ -285,6 +285,21 @@ CqdVect3<double> DirectionFromLonLat(double longitude, double latitude) {
     return {cl * std::cos(longitude), cl * std::sin(longitude), std::sin(latitude)};
 }
 
+CqdVect2<double> LonLatFromDirection(double x, double y, double z) {
+    constexpr double kSinglePi = 3.1415927410125732;
+    const double latitude = std::atan(z / std::sqrt(x * x + y * y));
+    double longitude = std::atan(y / x);
+    if (x < 0) longitude += y > 0 ? kSinglePi : -kSinglePi;
+    return {longitude, latitude};
+}
+
+bool ApplyHomography(const CqdMatrix33& h, const CqdVect2<double>& p, CqdVect2<double>& out) {
+    const double w = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
+    if (w == 0.0) return false;
+    out = {(h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / w, (h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / w};
+    return true;
+}
+
 CqdMatrix33 OrthonormalFrame(const CqdVect3<double>& a, const CqdVect3<double>& b) {
     const CqdVect3<double> e1 = a.Divide(a.Norm());
     CqdVect3<double> u = b.Divide(b.Norm());

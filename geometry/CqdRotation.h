@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/CqdVect2.h"
 #include "geometry/CqdMatrix33.h"
 #include "geometry/CqdVect3.h"
 
@@ -65,6 +66,15 @@ void RotationDerivativeFromCode(CqdRotationOrder code, const CqdVect3<double>& p
 
 // (cos φ·cos λ, cos φ·sin λ, sin φ).
 CqdVect3<double> DirectionFromLonLat(double longitude, double latitude);
+
+// (longitude, latitude) of a direction. The half turn added for x < 0 is the
+// single-precision π, so (−1, 0, 0) answers −3.1415927410125732: stored panoramas were
+// laid out with these exact values. The z axis has no longitude; do not pass it.
+CqdVect2<double> LonLatFromDirection(double x, double y, double z);
+
+// Maps (x, y) through a homography acting on (x, y, 1); false, with out unchanged,
+// when the point maps to infinity (w exactly 0).
+bool ApplyHomography(const CqdMatrix33& h, const CqdVect2<double>& p, CqdVect2<double>& out);
 
 // A rotation whose columns are a/|a|, the unit vector in the plane of a and b
 // orthogonal to it, and their normal; any frame around a when a and b are parallel.

@@ -192,4 +192,39 @@ TEST(CqdRotation, DirectionFromLonLat) {
     ExpectVectNear(DirectionFromLonLat(1.0, kPi / 2), {0, 0, 1}, 1e-16, "pole");
 }
 
+TEST(CqdRotation, LonLatFromDirection) {
+    struct Case {
+        const char* name;
+        CqdVect3<double> d;
+        double lon, lat;
+    };
+    const Case cases[] = {
+        {"ahead", {1, 0, 0}, 0.0, 0.0},
+        {"behind takes the negative single-precision half turn", {-1, 0, 0}, -3.1415927410125732, 0.0},
+        {"behind left", {-1, 1, 0}, -kPi / 4 + 3.1415927410125732, 0.0},
+        {"left", {0, 2, 0}, kPi / 2, 0.0},
+        {"up", {1, 0, 1}, 0.0, kPi / 4},
+    };
+    for (const Case& c : cases) {
+        const CqdVect2<double> ll = LonLatFromDirection(c.d.x, c.d.y, c.d.z);
+        EXPECT_DOUBLE_EQ(ll.x, c.lon) << c.name;
+        EXPECT_DOUBLE_EQ(ll.y, c.lat) << c.name;
+    }
+    const CqdVect3<double> d = DirectionFromLonLat(0.7, -0.3);
+    const CqdVect2<double> back = LonLatFromDirection(d.x, d.y, d.z);
+    EXPECT_NEAR(back.x, 0.7, 1e-15);
+    EXPECT_NEAR(back.y, -0.3, 1e-15);
+}
+
+TEST(CqdRotation, ApplyHomography) {
+    CqdVect2<double> out(-1, -1);
+    EXPECT_TRUE(ApplyHomography(CqdMatrix33(), {3, 4}, out));
+    EXPECT_EQ(out, CqdVect2<double>(3, 4));
+    EXPECT_TRUE(ApplyHomography(CqdMatrix33(2, 0, 1, 0, 2, 0, 0, 0, 2), {3, 4}, out));
+    EXPECT_EQ(out, CqdVect2<double>(3.5, 4));
+    out = {-1, -1};
+    EXPECT_FALSE(ApplyHomography(CqdMatrix33(1, 0, 0, 0, 1, 0, 0, 0, 0), {3, 4}, out));
+    EXPECT_EQ(out, CqdVect2<double>(-1, -1));
+}
+
 }  // namespace
