@@ -1,0 +1,5 @@
+#include "core/CqdDocument.h"
+
+CqdDocument::~CqdDocument() = default;
+
+void CqdDocument::SaveTo(const CqdString&) {}
