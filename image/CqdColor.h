@@ -52,3 +52,16 @@ struct CqdRGBA16 {
 
 static_assert(sizeof(CqdColor) == 3 && sizeof(CqdColor16) == 6);
 static_assert(sizeof(CqdRGBA) == 4 && sizeof(CqdRGBA16) == 8);
+
+// One-channel pixel of the grey image types (8-bit, 16-bit and float grey).
+template <typename V>
+struct CqdGrayT {
+    V v = 0;
+
+    constexpr CqdGrayT() = default;
+    constexpr CqdGrayT(V value) : v(value) {}
+    friend constexpr bool operator==(const CqdGrayT&, const CqdGrayT&) = default;
+};
+
+static_assert(sizeof(CqdGrayT<unsigned char>) == 1 && sizeof(CqdGrayT<unsigned short>) == 2);
+static_assert(sizeof(CqdGrayT<float>) == 4);
