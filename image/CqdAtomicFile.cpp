@@ -1,0 +1,42 @@
+#include "image/CqdAtomicFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+CqdAtomicFile::CqdAtomicFile(std::string target) : m_target(std::move(target)) {
+    if (m_target.empty() || m_target.back() == '/') return;
+    const size_t slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+    std::random_device seed;
+    std::mt19937_64 random(seed() ^ (uint64_t(getpid()) << 32));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx", (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
+        std::string name = folder + "." + base + suffix;
+        // O_EXCL: never take over a file someone else made; 0666 lets the umask decide, as for
+        // any newly created file.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_tempName = std::move(name);
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}
+
+CqdAtomicFile::~CqdAtomicFile() {
+    if (IsReady() && !m_committed) std::remove(m_tempName.c_str());
+}
+
+bool CqdAtomicFile::Commit() {
+    if (!IsReady() || m_committed) return false;
+    if (std::rename(m_tempName.c_str(), m_target.c_str()) != 0) return false;
+    m_committed = true;
+    return true;
+}

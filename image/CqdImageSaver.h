@@ -1,0 +1,36 @@
+// Interface of the image file writers: one saver class per output format, whose public option
+// fields (set by the caller, or copied from the user's preferences) say how to write. Save
+// writes one image to one file, converting first to a type the format can hold, and never
+// changes the image; it writes a temporary file and renames it over the target, so a failed
+// save leaves an existing file as it was. Savers are made by format code with CreateImageSaver.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "image/CqdClonable.h"
+#include "image/CqdImage.h"
+
+class CqdImageSaver : public CqdClonable {
+public:
+    // True when the whole image was written and the file is in place.
+    virtual bool Save(const CqdImage& image, const std::string& fileName) = 0;
+};
+
+// Image format codes of the render settings.
+enum ImageFormatCode : int {
+    ImageFormatIFF = 1,
+    ImageFormatJPEG = 2,
+    ImageFormatPIC = 3,
+    ImageFormatPNG = 4,
+    ImageFormatPNM = 5,
+    ImageFormatSGI = 6,
+    ImageFormatTGA = 7,
+    ImageFormatTIFF = 8,
+};
+
+// The saver for a format code with its initial options, or null for codes that write no file
+// (and for formats this build cannot write).
+std::unique_ptr<CqdImageSaver> CreateImageSaver(int formatCode);
+// The file extension output names use for a format code (".jpg"), or "" for other codes.
+const char* ImageFormatExtension(int formatCode);

@@ -1,0 +1,42 @@
+// Reads image files by their content. A registry owns one loader of every supported format in a
+// fixed probe order (exact signatures first, the weak one-byte TGA test late, the catch-all
+// importer last); Load and LoadRegion open the file, show its first 256 bytes to the loaders in
+// turn and let the first that accepts read it. The image sequences share the process-wide
+// registry (Instance); other callers may build one for a single load.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "image/CpqdLoader.h"
+
+class CqdLoaderRegistry {
+public:
+    // Every loader of the system, in probe order.
+    CqdLoaderRegistry();
+    // The given loaders in the given order (for callers that read only some formats).
+    explicit CqdLoaderRegistry(std::vector<std::unique_ptr<CpqdLoader>> loaders);
+    ~CqdLoaderRegistry();
+    CqdLoaderRegistry(const CqdLoaderRegistry&) = delete;
+    CqdLoaderRegistry& operator=(const CqdLoaderRegistry&) = delete;
+
+    // A new image owned by the caller, or null: empty name, a file that cannot be opened, no
+    // loader accepting, or the accepting loader failing (no later loader is tried then).
+    std::unique_ptr<CqdImage> Load(const std::string& fileName);
+    // The w x h rectangle at (x, y), row 0 the top row, or null as for Load. Loaders without a
+    // region reader of their own give the empty image for a rectangle outside the image.
+    std::unique_ptr<CqdImage> LoadRegion(const std::string& fileName, int x, int y, int w, int h);
+
+    // The registry shared by the whole process, made on first use and destroyed at exit.
+    static CqdLoaderRegistry& Instance();
+
+private:
+    template <typename Read>
+    std::unique_ptr<CqdImage> Run(const std::string& fileName, bool buffered, Read read);
+
+    std::vector<std::unique_ptr<CpqdLoader>> m_loaders;
+    // Loaders keep per-file state from probe to load, so one load runs at a time.
+    std::mutex m_mutex;
+};
