@@ -1,0 +1,35 @@
+// Built-in message tables and the start-up check of the message file against them. A program
+// declares its English texts once as an array of CqdMessageTableEntry; CqdValidateMessages, run
+// right after the message file has been loaded, keeps the file's texts when it defines every id
+// of the table, and otherwise replaces the whole server table by the built-in one and publishes
+// a CqdMessagePromptNotifier telling the user that the message file is invalid.
+//
+// Texts of the file are format texts for CqdString::Format and the like, so a file text is only
+// kept when its printf placeholders agree in number, order and argument type with the built-in
+// text of its id; otherwise that id gets the built-in text back.
+#pragma once
+
+#include <span>
+
+#include "core/CqdString.h"
+
+struct CqdMessageTableEntry {
+    int id;
+    const char* text;  // UTF-8
+};
+
+// The fixed English notice; it is not a message id, so it never depends on the file it reports.
+extern const char* const kCqdInvalidMessageFileText;
+
+// SetMessage of every entry, in table order.
+void CqdRegisterMessages(std::span<const CqdMessageTableEntry> table);
+// True when the server has a text for every id of the table.
+bool CqdHasAllMessages(std::span<const CqdMessageTableEntry> table);
+// True when the file was complete (ids with disagreeing placeholders then revert to the built-in
+// text); false after replacing the table by the built-in one and publishing the notice.
+bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table);
+
+// True when both texts hold the same sequence of printf conversions by argument type: "%d" and
+// "%5x" agree, "%d" and "%ld" or "%s" do not. "%%" is literal text. A '%' that does not begin a
+// conversion this check understands must stand alike in both texts, and "%n" never agrees.
+bool CqdSamePlaceholders(const CqdString& reference, const CqdString& candidate);
