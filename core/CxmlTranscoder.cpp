@@ -1,0 +1,108 @@
+#include "core/CxmlTranscoder.h"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/MvSaxReader.h"
+
+namespace {
+
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return c;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+CxmlTranscoder::~CxmlTranscoder() = default;
+
+double CxmlTranscoder::CxmlStringToDouble(std::string_view text) const {
+    const std::string copy(text);  // strtod needs a terminated text
+    return strtod_l(copy.c_str(), nullptr, CLocale());
+}
+
+std::int32_t CxmlTranscoder::CxmlStringToInt(std::string_view text) const {
+    const std::string copy(text);
+    errno = 0;
+    const long long value = strtoll(copy.c_str(), nullptr, 10);
+    if (value < INT32_MIN) return INT32_MIN;
+    if (value > static_cast<long long>(UINT32_MAX)) return INT32_MAX;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+bool CxmlTranscoder::CxmlStringToBool(std::string_view text) const { return CxmlStringToInt(text) != 0; }
+
+void CxmlTranscoder::AddListValue(std::int32_t value, std::vector<std::int32_t>& list, std::size_t& rangeValues) {
+    m_lastValue = value;
+    const std::int32_t start = m_rangeStart;
+    m_rangeStart = 0;
+    if (start == 0) {
+        list.push_back(value);
+        return;
+    }
+    if (start >= value) return;
+    const std::size_t count = static_cast<std::size_t>(static_cast<std::int64_t>(value) - start);
+    if (count > kMaxRangeValues - rangeValues) {
+        m_rangeOverflow = true;
+        return;
+    }
+    rangeValues += count;
+    for (std::int64_t v = value; v > start; --v) list.push_back(static_cast<std::int32_t>(v));
+}
+
+bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std::int32_t>& list) {
+    const std::size_t oldSize = list.size();
+    std::size_t rangeValues = 0;
+    m_rangeStart = 0;
+    m_lastValue = 0;  // a "-" before the first number starts no range
+    m_rangeOverflow = false;
+    std::size_t digitsBegin = 0;
+    bool inNumber = false;
+    for (std::size_t i = 0; i <= text.size() && !m_rangeOverflow; ++i) {
+        const bool digit = i < text.size() && IsDigit(text[i]);
+        if (digit) {
+            if (!inNumber) digitsBegin = i;
+            inNumber = true;
+            continue;
+        }
+        if (inNumber) {
+            AddListValue(CxmlStringToInt(text.substr(digitsBegin, i - digitsBegin)), list, rangeValues);
+            inNumber = false;
+        }
+        if (i < text.size() && text[i] == '-') m_rangeStart = m_lastValue;
+    }
+    if (m_rangeOverflow) {
+        list.resize(oldSize);
+        return false;
+    }
+    return true;
+}
+
+void CxmlTranscoder::CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t begin = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        list.push_back(static_cast<std::uint8_t>(CxmlStringToInt(text.substr(begin, i - begin)) & 0xFF));
+    }
+}
+
+void CxmlTranscoder::CxmlTranscode(const char16_t* text, std::string& out) {
+    std::size_t length = 0;
+    if (text)
+        while (text[length]) ++length;
+    CxmlTranscode(text, length, out);
+}
+
+void CxmlTranscoder::CxmlTranscode(const char16_t* text, std::size_t length, std::string& out) {
+    out = (text && length) ? MvUtf16ToUtf8(text, length) : std::string();
+}

@@ -1,0 +1,50 @@
+// Conversions from attribute text to numbers, flags and lists, shared by every element class that
+// reads typed attributes, and from the parser's 16-bit text to UTF-8. Conversions never fail on
+// odd text: a text without a number gives 0, an empty list or no byte. Numbers are read with "."
+// as the decimal point whatever the process locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CxmlTranscoder {
+public:
+    // Most numbers a text may add to an integer list through ranges ("1-5"); a text asking for
+    // more is a malformed value rather than a huge allocation.
+    static constexpr std::size_t kMaxRangeValues = std::size_t{1} << 20;
+
+    CxmlTranscoder() = default;
+    virtual ~CxmlTranscoder();
+
+    // The leading decimal number as strtod reads it (blanks skipped, stops at the first character
+    // that does not fit); 0 when there is none.
+    double CxmlStringToDouble(std::string_view text) const;
+    // The leading integer as atoi reads it; 0 when there is none. Numbers from -2^31 to 2^32-1 give
+    // their low 32 bits, so unsigned values written by the system read back unchanged; numbers
+    // beyond clamp to the nearest 32-bit limit.
+    std::int32_t CxmlStringToInt(std::string_view text) const;
+    // True when CxmlStringToInt is not 0 ("true" is false).
+    bool CxmlStringToBool(std::string_view text) const;
+    // Appends the numbers of text to list: every run of digits is one number, every other
+    // character separates; "a-b" with a < b appends b, b-1, ..., a+1 after a (a range starting at
+    // 0 is no range). Returns false and leaves list as it was when the ranges would add more than
+    // kMaxRangeValues numbers.
+    bool CxmlStringToIntList(std::string_view text, std::vector<std::int32_t>& list);
+    // Appends the low 8 bits of every run of digits; every other character separates runs.
+    void CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const;
+
+    // 16-bit text (null-terminated, or with a length) to UTF-8; null or empty gives "".
+    static void CxmlTranscode(const char16_t* text, std::string& out);
+    static void CxmlTranscode(const char16_t* text, std::size_t length, std::string& out);
+
+private:
+    void AddListValue(std::int32_t value, std::vector<std::int32_t>& list, std::size_t& rangeValues);
+
+    // State of the integer-list conversion while it runs.
+    std::int32_t m_rangeStart = 0;  // 0: no range pending
+    std::int32_t m_lastValue = 0;
+    bool m_rangeOverflow = false;
+};

@@ -1,0 +1,174 @@
+#include "platform/MvSaxReader.h"
+
+#include <memory>
+#include <mutex>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/AttributeList.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+using namespace xercesc;
+
+namespace {
+
+// Enough for any file the system writes (it declares no entities at all), small enough that a
+// nested-entity file cannot blow up memory.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
+static_assert(sizeof(XMLCh) == sizeof(char16_t));
+
+std::string ToUtf8(const XMLCh* text) {
+    if (!text) return {};
+    return MvUtf16ToUtf8(reinterpret_cast<const char16_t*>(text), XMLString::stringLen(text));
+}
+
+// The library is initialised once per process and terminated at exit, after every parser of
+// ours is gone (parsers live only inside MvReadXmlFile).
+class XercesPlatform {
+public:
+    XercesPlatform() {
+        try {
+            XMLPlatformUtils::Initialize();
+            m_ok = true;
+        } catch (const XMLException& e) {
+            m_error = ToUtf8(e.getMessage());
+        }
+    }
+    ~XercesPlatform() {
+        if (m_ok) XMLPlatformUtils::Terminate();
+    }
+    bool IsReady() const { return m_ok; }
+    const std::string& GetError() const { return m_error; }
+
+private:
+    bool m_ok = false;
+    std::string m_error;
+};
+
+XercesPlatform& Platform() {
+    static XercesPlatform platform;
+    return platform;
+}
+
+// Raised from a handler to abandon the parse; caught around parse().
+struct StopParsing {};
+
+class Bridge : public HandlerBase {
+public:
+    explicit Bridge(MvSaxHandler& target) : m_target(target) {}
+
+    // Every external entity and DTD resolves to nothing: a file must never make us read
+    // another file or the network.
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
+        static const XMLByte kNothing[1] = {0};
+        return new MemBufInputSource(kNothing, 0, "", false);
+    }
+
+    void startElement(const XMLCh* const name, AttributeList& attributes) override {
+        m_attributes.clear();
+        const XMLSize_t count = attributes.getLength();
+        m_attributes.reserve(count);
+        for (XMLSize_t i = 0; i < count; ++i)
+            m_attributes.emplace_back(ToUtf8(attributes.getName(i)), ToUtf8(attributes.getValue(i)));
+        if (!m_target.StartElement(ToUtf8(name), m_attributes)) throw StopParsing{};
+    }
+    void endElement(const XMLCh* const) override { m_target.EndElement(); }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (length == 0) return;
+        m_target.Characters(MvUtf16ToUtf8(reinterpret_cast<const char16_t*>(chars), length));
+    }
+
+    void warning(const SAXParseException& e) override { m_target.Warning(e.getLineNumber(), ToUtf8(e.getMessage())); }
+    void error(const SAXParseException& e) override { m_target.Error(e.getLineNumber(), ToUtf8(e.getMessage())); }
+    void fatalError(const SAXParseException& e) override {
+        m_target.FatalError(e.getLineNumber(), ToUtf8(e.getMessage()));
+    }
+    void resetErrors() override {}
+
+private:
+    MvSaxHandler& m_target;
+    MvSaxHandler::Attributes m_attributes;
+};
+
+}  // namespace
+
+std::string MvUtf16ToUtf8(const char16_t* text, std::size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void MvReadXmlFile(const std::string& path, MvSaxHandler& handler) {
+    XercesPlatform& platform = Platform();
+    if (!platform.IsReady()) {
+        handler.Exception("The XML parser could not be initialised: " + platform.GetError());
+        return;
+    }
+    try {
+        SecurityManager security;
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
+
+        SAXParser parser;
+        parser.setValidationScheme(SAXParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setDoSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setDisableDefaultEntityResolution(true);
+        parser.setSecurityManager(&security);
+        parser.setExitOnFirstFatalError(true);
+
+        Bridge bridge(handler);
+        parser.setDocumentHandler(&bridge);
+        parser.setErrorHandler(&bridge);
+        parser.setEntityResolver(&bridge);
+
+        // The path is opened as a local file, never resolved as a URL.
+        TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
+        try {
+            std::unique_ptr<LocalFileInputSource> source;
+            source = std::make_unique<LocalFileInputSource>(wide.str());
+            parser.parse(*source);
+        } catch (const StopParsing&) {
+        }
+    } catch (const OutOfMemoryException&) {
+        handler.Exception("Out of memory while reading the XML file.");
+    } catch (const XMLException& e) {
+        handler.Exception(ToUtf8(e.getMessage()));
+    } catch (const SAXParseException& e) {
+        handler.FatalError(e.getLineNumber(), ToUtf8(e.getMessage()));
+    } catch (const SAXException& e) {
+        handler.Exception(ToUtf8(e.getMessage()));
+    }
+}

@@ -1,0 +1,39 @@
+// Event-driven reading of one XML file, with every text already in UTF-8. This is the only
+// place that knows the XML parser library; the core's XML reader builds its element tree from
+// these events. The reader is locked down: it never opens a second file or a URL (no external
+// DTD, no external entities), it caps entity expansion and it does not validate.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Receives the events of MvReadXmlFile in document order.
+class MvSaxHandler {
+public:
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+    virtual ~MvSaxHandler() = default;
+
+    // Returns false to stop the read; the handler reports why before it returns.
+    virtual bool StartElement(const std::string& name, const Attributes& attributes) = 0;
+    virtual void EndElement() = 0;
+    // One piece of character data (text or CDATA content). Text of one element may arrive in
+    // several pieces, split at buffer and entity boundaries.
+    virtual void Characters(std::string_view text) = 0;
+
+    // Problems found by the parser; line is 1-based (0 when unknown). A fatal error ends the read.
+    virtual void Warning(std::uint64_t line, const std::string& message) = 0;
+    virtual void Error(std::uint64_t line, const std::string& message) = 0;
+    virtual void FatalError(std::uint64_t line, const std::string& message) = 0;
+    // A failure outside the document's content, such as a file that cannot be opened.
+    virtual void Exception(const std::string& message) = 0;
+};
+
+// Reads the file at path (UTF-8) and reports everything to handler. Never throws.
+void MvReadXmlFile(const std::string& path, MvSaxHandler& handler);
+
+// Converts UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string MvUtf16ToUtf8(const char16_t* text, std::size_t length);

@@ -1,0 +1,47 @@
+#include "qdml/CqdmlParser.h"
+
+#include <string_view>
+
+#include "qdml/CqdmlDocument.h"
+#include "qdml/CqdmlProject.h"
+#include "qdml/QdmlTagTable.h"
+
+CqdmlParser::~CqdmlParser() = default;
+
+CqdmlElement* CqdmlParser::CreateTyped(const QdmlTagRow& row, CxmlElement* parent, CqdmlDocument& document) {
+    if (std::string_view(row.tag) == CqdmlProject::kTag) {
+        // A "QDML" below the top is a project of its own, not the document's.
+        if (parent) return static_cast<CqdmlElement*>(parent->AddChild(row.make()));
+        return document.NewProject();
+    }
+    if (!parent) {
+        if (document.GetRootElement()) return nullptr;
+        std::unique_ptr<CqdmlElement> made = row.make();
+        CqdmlElement* kept = made.get();
+        return document.SetRootElement(std::move(made)) ? kept : nullptr;
+    }
+    for (const QdmlAdopter& adopter : row.adopters) {
+        if (adopter.parentTag && adopter.adopt && parent->GetName() == adopter.parentTag) {
+            if (CqdmlElement* adopted = adopter.adopt(*parent)) return adopted;
+        }
+    }
+    return static_cast<CqdmlElement*>(parent->AddChild(row.make()));
+}
+
+CxmlElement* CqdmlParser::CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent) {
+    auto* document = dynamic_cast<CqdmlDocument*>(GetDocument());
+    const QdmlTagRow* row = QdmlFindTag(element->GetName());
+    if (!document || !row || !row->make) return CxmlParser::CreateElement(element, parent);
+
+    CqdmlElement* made = CreateTyped(*row, parent, *document);
+    if (!made) return nullptr;
+    for (std::size_t i = 0; i < element->GetAttributeCount(); ++i) {
+        const CxmlAttribute& attribute = element->GetAttribute(i);
+        if (!made->ReadAttribute(attribute.GetName(), attribute.GetValue())) {
+            made->AddAttribute(attribute);
+        } else if (attribute.GetName() == "i" && row->registerId) {
+            row->registerId(*document, *made);
+        }
+    }
+    return made;
+}

@@ -1,0 +1,30 @@
+// The element factory of QDML files: for every start tag it creates the element of the tag's class
+// (QdmlTagTable), lets the expected parent adopt it through its typed creator, decodes the
+// attributes the class knows, keeps every other attribute and unknown element in place, and
+// registers the elements that carry an id.
+//
+//     CqdmlDocument document;
+//     CqdmlParser parser;
+//     if (!parser.Parse(path, document) || !document.GetProject()) fail(parser.GetErrorMessage());
+#pragma once
+
+#include <memory>
+
+#include "core/CxmlParser.h"
+
+class CqdmlDocument;
+class CqdmlElement;
+struct QdmlTagRow;
+
+class CqdmlParser : public CxmlParser {
+public:
+    CqdmlParser() = default;
+    ~CqdmlParser() override;
+
+    // The document given to Parse must be a CqdmlDocument; any other document is filled with
+    // generic elements only.
+    CxmlElement* CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent) override;
+
+private:
+    CqdmlElement* CreateTyped(const QdmlTagRow& row, CxmlElement* parent, CqdmlDocument& document);
+};
