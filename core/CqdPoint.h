@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
-class CqdPoint {
+#include "core/CqdVect2.h"
+
+class CqdPoint : public CqdVect2<int32_t> {
 public:
     CqdPoint() = default;
-    CqdPoint(int32_t px, int32_t py) : x(px), y(py) {}
+    CqdPoint(int32_t px, int32_t py) : CqdVect2<int32_t>(px, py) {}
     // Low half x, high half y, each a signed 16-bit number (0xFFFF is -1): positions left of or
     // above a window arrive negative while the mouse is captured.
     explicit CqdPoint(uint32_t packed)
-        : x(static_cast<int16_t>(packed & 0xFFFF)), y(static_cast<int16_t>(packed >> 16)) {}
+        : CqdVect2<int32_t>(static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16)) {}
     virtual ~CqdPoint() = default;
     CqdPoint(const CqdPoint&) = default;
     CqdPoint& operator=(const CqdPoint&) = default;
@@ -19,7 +21,4 @@ public:
     CqdPoint operator+(const CqdPoint& other) const { return CqdPoint(x + other.x, y + other.y); }
     CqdPoint operator-(const CqdPoint& other) const { return CqdPoint(x - other.x, y - other.y); }
     bool operator==(const CqdPoint& other) const { return x == other.x && y == other.y; }
-
-    int32_t x = 0;
-    int32_t y = 0;
 };
