@@ -26,7 +26,9 @@ function(mv_subsystem name)
         target_compile_definitions(${name}_tests PRIVATE
             MV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
             MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS ${name})
+        # One CTest entry per test program: under the sanitizers, starting a
+        # program per test case would cost more than the tests themselves.
+        add_test(NAME ${name} COMMAND ${name}_tests --gtest_color=no)
+        set_tests_properties(${name} PROPERTIES LABELS ${name})
     endif()
 endfunction()
