@@ -41,6 +41,10 @@ std::uint64_t CqdMemoryPool::GetBytesInUse() const {
 
 void* PoolAllocate(std::size_t size, CqdMemoryPool* pool) {
     if (pool != nullptr) return pool->Allocate(size);
+    // A block larger than all the memory the process may have can never be served; refusing it here keeps an
+    // absurd size computed from a damaged file a clean failure for the caller.
+    static const std::uint64_t usable = CqdGetPhysicalMemory();
+    if (usable != 0 && size > usable) return nullptr;
     // malloc(0) may give null; a zero-byte request is still a success for the caller.
     return std::malloc(size != 0 ? size : 1);
 }

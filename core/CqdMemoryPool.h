@@ -37,7 +37,7 @@ private:
 };
 
 // A block of at least size bytes from the pool, or from the heap when pool is null; null when neither can
-// provide it (the caller decides how to fail).
+// provide it, including any request larger than the process's usable memory (the caller decides how to fail).
 void* PoolAllocate(std::size_t size, CqdMemoryPool* pool);
 // Returns a block to the pool it came from (the heap for a null pool). Null blocks are ignored.
 void PoolFree(void* block, CqdMemoryPool* pool);

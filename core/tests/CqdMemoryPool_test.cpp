@@ -19,6 +19,11 @@ TEST(MemoryPool, WithoutAPoolBlocksComeFromTheHeap) {
     PoolFree(nullptr, nullptr);
 }
 
+TEST(MemoryPool, ImpossibleHeapRequestsFailCleanly) {
+    EXPECT_EQ(PoolAllocate(SIZE_MAX, nullptr), nullptr);
+    EXPECT_EQ(PoolAllocate(SIZE_MAX / 2, nullptr), nullptr);
+}
+
 TEST(MemoryPool, BlocksAreAlignedWritableAndDisjoint) {
     CqdMemoryPool pool(1 << 20);
     std::vector<std::pair<unsigned char*, std::size_t>> blocks;
