@@ -21,7 +21,7 @@ namespace {
 
 // Enough for any file the system writes (it declares no entities at all), small enough that a
 // nested-entity file cannot blow up memory.
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
+constexpr XMLSize_t kEntityExpansionLimit = 1000;
 
 static_assert(sizeof(XMLCh) == sizeof(char16_t));
 

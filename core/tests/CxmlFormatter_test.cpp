@@ -1,0 +1,191 @@
+#include "core/CxmlFormatter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/CxmlDocument.h"
+#include "core/CxmlElement.h"
+#include "core/tests/XmlTestFiles.h"
+
+namespace {
+
+// An element with typed attributes of every writer kind, as element classes write them.
+class TypedElement : public CxmlElement {
+public:
+    TypedElement() : CxmlElement("TYPED") {}
+    bool omit = false;
+    bool IsDefault() const override { return omit; }
+    void WriteAttributes(CxmlFormatter& formatter) const override {
+        formatter.WriteIntAttribute("i", -3);
+        formatter.WriteUIntAttribute("u", 4294967295u);
+        formatter.WriteDoubleAttribute("d", 0.125, 100);
+        formatter.WriteBoolAttribute("b", true);
+        formatter.WriteIntListAttribute("l", {4, 5, -1});
+        formatter.WriteIntListAttribute("e", {});
+    }
+};
+
+std::string Written(const CxmlDocument& document, bool indent) {
+    std::ostringstream out;
+    CxmlFormatter(out, indent).WriteHeader(document);
+    return out.str();
+}
+
+CxmlDocument& SampleDocument(CxmlDocument& document) {
+    CxmlElement* root = document.NewRootElement("ROOT");
+    root->AddAttribute("a", "1");
+    root->NewChild("EMPTY");
+    root->NewChild("TEXT")->SetText("hi");
+    CxmlElement* both = root->NewChild("BOTH");
+    both->SetText("t");
+    both->NewChild("C")->NewChild("D");
+    auto typed = std::make_unique<TypedElement>();
+    typed->AddAttribute("kept", "k");
+    root->AddChild(std::move(typed));
+    return document;
+}
+
+TEST(CxmlFormatterTest, WritesTheIndentedFileForm) {
+    CxmlDocument document;
+    EXPECT_EQ(Written(SampleDocument(document), true),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+              "<ROOT a=\"1\">\r\n"
+              "\t<EMPTY/>\r\n"
+              "\t<TEXT>hi</TEXT>\r\n"
+              "\t<BOTH>\r\n"
+              "t\r\n"
+              "\t\t<C>\r\n"
+              "\t\t\t<D/>\r\n"
+              "\t\t</C>\r\n"
+              "\t</BOTH>\r\n"
+              "\t<TYPED i=\"-3\" u=\"4294967295\" d=\"0.13\" b=\"1\" l=\"4 5 4294967295\" e=\"\" kept=\"k\"/>\r\n"
+              "</ROOT>\r\n");
+}
+
+TEST(CxmlFormatterTest, WritesNoTabsWithoutIndentation) {
+    CxmlDocument document;
+    SampleDocument(document);
+    const std::string text = Written(document, false);
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    EXPECT_NE(text.find("\r\n<BOTH>\r\nt\r\n<C>\r\n<D/>\r\n</C>\r\n</BOTH>\r\n"), std::string::npos);
+}
+
+TEST(CxmlFormatterTest, LeavesOutDefaultElementsWithTheirSubtree) {
+    CxmlDocument document;
+    auto typed = std::make_unique<TypedElement>();
+    typed->omit = true;
+    typed->NewChild("INSIDE");
+    document.SetRootElement(std::move(typed));
+    EXPECT_EQ(Written(document, true), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n");
+
+    CxmlDocument empty;
+    EXPECT_EQ(Written(empty, true), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n");
+}
+
+TEST(CxmlFormatterTest, WritesADocumentTypeLineForANamedType) {
+    CxmlDocument document("QDML");
+    document.NewRootElement("QDML");
+    EXPECT_EQ(Written(document, false),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+              "<!DOCTYPE QDML SYSTEM \"QDML.dtd\">\r\n"
+              "<QDML/>\r\n");
+}
+
+TEST(CxmlFormatterTest, FormatsRealsAsTheSystemsFilesDo) {
+    struct Case {
+        double value;
+        unsigned precision;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.125, 100, "0.13"},   {-0.125, 100, "-0.12"},   {2.5, 1, "3"},
+        {-2.5, 1, "-2"},        {622.2222, 0, "622.222"}, {1234567.0, 0, "1.23457e+006"},
+        {0.00001, 0, "1e-005"}, {100000.0, 0, "100000"},  {0.0, 0, "0"},
+        {1e100, 0, "1e+100"},   {0.0001, 0, "0.0001"},    {1.0 / 3.0, 1000, "0.333"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CxmlFormatter::FormatDouble(c.value, c.precision), c.text);
+    }
+}
+
+TEST(CxmlFormatterTest, EscapesMarkupAndEncodesBeyondLatin1) {
+    CxmlDocument document;
+    CxmlElement* root = document.NewRootElement("R");
+    root->AddAttribute("n", "a&b<c>d\"e\tf\ng\rh \xC3\xA9 \xE6\x97\xA5");
+    root->SetText("x<y>&z\r\nw ]]> \xC3\xA9\xE6\x97\xA5\x01");
+    EXPECT_EQ(Written(document, false),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+              "<R n=\"a&amp;b&lt;c&gt;d&quot;e&#9;f&#10;g&#13;h \xE9 &#26085;\">"
+              "x&lt;y&gt;&amp;z&#13;\r\nw ]]&gt; \xE9&#26085;</R>\r\n");
+}
+
+TEST(CxmlFormatterTest, WritesCallerFormedTextWithoutEscaping) {
+    std::ostringstream out;
+    CxmlFormatter formatter(out, true);
+    formatter.WriteText("<![CDATA[ab]]>\n1 2\xC5\x81");
+    EXPECT_EQ(out.str(), "<![CDATA[ab]]>\r\n1 2&#321;");
+    EXPECT_EQ(formatter.GetDepth(), 0);
+}
+
+TEST(CxmlFormatterTest, InvalidUtf8StillGivesAWellFormedFile) {
+    XmlScratch scratch;
+    CxmlDocument document;
+    CxmlElement* root = document.NewRootElement("R");
+    root->AddAttribute("n", "\xFF\xC3(\xE6\x97");
+    root->SetText("\x80\xF0\x9F");
+    const std::string path = scratch.Path("bad.xml");
+    ASSERT_TRUE(CxmlSaveDocument(path, document, true));
+    EXPECT_TRUE(XmllintAccepts(path));
+}
+
+TEST(CxmlSaveDocumentTest, ReplacesTheFileWithTheWrittenForm) {
+    XmlScratch scratch;
+    CxmlDocument document;
+    SampleDocument(document);
+    const std::string path = scratch.Write("p.qdm", "old");
+    std::string error;
+    ASSERT_TRUE(CxmlSaveDocument(path, document, true, &error)) << error;
+    EXPECT_EQ(ReadBytes(path), Written(document, true));
+    EXPECT_TRUE(XmllintAccepts(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Folder()), {}), 1)
+        << "no temporary file is left behind";
+}
+
+TEST(CxmlSaveDocumentTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
+    XmlScratch scratch;
+    const std::string path = scratch.Write("p.qdm", "old contents");
+    CxmlDocument document;
+    document.NewRootElement("R")->SetText(std::string(4096, 'x'));
+
+    // A file size limit makes the write fail part-way, as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    const bool saved = CxmlSaveDocument(path, document, false, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(path), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Folder()), {}), 1);
+}
+
+TEST(CxmlSaveDocumentTest, FailsInAFolderThatDoesNotExist) {
+    XmlScratch scratch;
+    CxmlDocument document;
+    document.NewRootElement("R");
+    std::string error;
+    EXPECT_FALSE(CxmlSaveDocument(scratch.Path("missing/p.qdm"), document, false, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "core/CxmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/CxmlDocument.h"
+#include "core/CxmlElement.h"
+#include "core/CxmlFormatter.h"
+#include "core/tests/XmlTestFiles.h"
+
+namespace {
+
+std::string Written(const CxmlDocument& document) {
+    std::ostringstream out;
+    CxmlFormatter(out, true).WriteHeader(document);
+    return out.str();
+}
+
+class CxmlParserTest : public testing::Test {
+protected:
+    XmlScratch scratch;
+};
+
+TEST_F(CxmlParserTest, BuildsTheTreeWithAttributesInFileOrder) {
+    const std::string path = scratch.Write("a.xml",
+                                           "<?xml version=\"1.0\"?>\n"
+                                           "<ROOT z=\"1\" a=\"&amp;&lt;&#10;\">\n"
+                                           "  <A><B x='2'/></A>\n"
+                                           "  text <![CDATA[<raw>]]>\n"
+                                           "  <C/>\n"
+                                           "</ROOT>\n");
+    CxmlDocument document;
+    CxmlParser parser;
+    ASSERT_TRUE(parser.Parse(path, document)) << parser.GetErrorMessage();
+    const CxmlElement* root = document.GetRootElement();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetAttributeCount(), 2u);
+    EXPECT_EQ(root->GetAttribute(0).GetName(), "z");
+    EXPECT_EQ(root->GetAttribute(1).GetValue(), "&<\n");
+    ASSERT_EQ(root->GetChildCount(), 2u);
+    EXPECT_EQ(root->GetChild(0)->GetName(), "A");
+    EXPECT_EQ(root->GetChild(0)->GetChild(0)->GetAttribute(0).GetValue(), "2");
+    EXPECT_EQ(root->GetText(), "text <raw> ");
+    EXPECT_EQ(root->GetChild(0)->GetText(), "") << "indentation adds no text";
+    EXPECT_TRUE(parser.GetErrorMessage().empty());
+}
+
+TEST_F(CxmlParserTest, WrittenFilesReadBackToTheSameTree) {
+    CxmlDocument original;
+    CxmlElement* root = original.NewRootElement("ROOT");
+    root->AddAttribute("name", "G\xC3\xA9rard \xE6\x97\xA5\xE6\x9C\xAC \"q\" <&> tab\there\nline");
+    root->AddAttribute("empty", "");
+    CxmlElement* child = root->NewChild("CHILD");
+    child->SetText("a < b & c > d \xC5\x81\xC3\xBF");
+    child->NewChild("LEAF")->AddAttribute("v", "1.5");
+    root->NewChild("UNKNOWN-\xC3\xA9")->AddAttribute("x\xC3\xA9", "y");
+
+    const std::string path = scratch.Path("round.xml");
+    ASSERT_TRUE(CxmlSaveDocument(path, original, true));
+    EXPECT_TRUE(XmllintAccepts(path));
+
+    CxmlDocument reread;
+    CxmlParser parser;
+    ASSERT_TRUE(parser.Parse(path, reread)) << parser.GetErrorMessage();
+    EXPECT_EQ(reread.GetRootElement()->GetAttribute(0).GetValue(), root->GetAttribute(0).GetValue());
+    // An element with children and text comes back with the line end after its text folded to a blank.
+    child->SetText(child->GetText() + " ");
+    EXPECT_EQ(Written(reread), Written(original));
+}
+
+TEST_F(CxmlParserTest, FailsWithAMessageOnMissingEmptyAndIllFormedFiles) {
+    struct Case {
+        const char* name;
+        const char* bytes;  // null: no file at all
+        const char* elementsKept;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, ""},
+        {"empty", "", ""},
+        {"blanks", "  \n", ""},
+        {"unclosed", "<A><B x=\"1\"/><C>", "A"},
+        {"mismatched", "<A><B></A>", "A"},
+        {"two roots", "<A/><B/>", "A"},
+        {"bad attribute", "<A x=1/>", ""},
+        {"bad entity", "<A>&nope;</A>", "A"},
+        {"bad encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\xFF</A>", "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.bytes ? scratch.Write("f.xml", c.bytes) : scratch.Path("none.xml");
+        CxmlDocument document;
+        CxmlParser parser;
+        EXPECT_FALSE(parser.Parse(path, document));
+        EXPECT_FALSE(parser.GetErrorMessage().empty());
+        const CxmlElement* root = document.GetRootElement();
+        EXPECT_EQ(root ? root->GetName() : "", c.elementsKept) << "elements read before the error stay";
+    }
+}
+
+TEST_F(CxmlParserTest, ReadsNoOtherFileForADoctypeOrAnExternalEntity) {
+    scratch.Write("secret.txt", "SECRET");
+    // Reading this would make the parse fail.
+    scratch.Write("types.dtd", "<!ELEMENT broken");
+    const std::string path = scratch.Write("doc.xml",
+                                           "<?xml version=\"1.0\"?>\n"
+                                           "<!DOCTYPE A SYSTEM \"types.dtd\" [\n"
+                                           "  <!ENTITY file SYSTEM \"secret.txt\">\n"
+                                           "  <!ENTITY web SYSTEM \"http://127.0.0.1:9/x\">\n"
+                                           "]>\n"
+                                           "<A>[&file;][&web;]</A>\n");
+    CxmlDocument document;
+    CxmlParser parser;
+    EXPECT_TRUE(parser.Parse(path, document)) << parser.GetErrorMessage();
+    ASSERT_NE(document.GetRootElement(), nullptr);
+    EXPECT_EQ(document.GetRootElement()->GetText(), "[][]");
+}
+
+TEST_F(CxmlParserTest, StopsNestedEntityExpansion) {
+    std::string entities = "<!ENTITY e0 \"0123456789\">";
+    for (int i = 1; i < 10; ++i) {
+        entities += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) entities += "&e" + std::to_string(i - 1) + ";";
+        entities += "\">";
+    }
+    const std::string path = scratch.Write("bomb.xml", "<!DOCTYPE A [" + entities + "]><A>&e9;</A>");
+    CxmlDocument document;
+    CxmlParser parser;
+    EXPECT_FALSE(parser.Parse(path, document));
+    EXPECT_NE(parser.GetErrorMessage().find("entity"), std::string::npos) << parser.GetErrorMessage();
+    EXPECT_LT(document.GetRootElement()->GetText().size(), 1000000u);
+}
+
+TEST_F(CxmlParserTest, CharacterReferencesDoNotCountAsEntityExpansions) {
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "&amp;&#233;";
+    CxmlDocument document;
+    CxmlParser parser;
+    ASSERT_TRUE(parser.Parse(scratch.Write("refs.xml", "<A n=\"" + many + "\">" + many + "</A>"), document))
+        << parser.GetErrorMessage();
+    EXPECT_EQ(document.GetRootElement()->GetText().size(), 15000u);
+}
+
+TEST_F(CxmlParserTest, RefusesElementsNestedTooDeeply) {
+    std::string deep;
+    for (std::size_t i = 0; i <= CxmlParser::kMaxDepth; ++i) deep += "<a>";
+    for (std::size_t i = 0; i <= CxmlParser::kMaxDepth; ++i) deep += "</a>";
+    const std::string path = scratch.Write("deep.xml", deep);
+    CxmlDocument document;
+    CxmlParser parser;
+    EXPECT_FALSE(parser.Parse(path, document));
+    EXPECT_FALSE(parser.GetErrorMessage().empty());
+
+    deep = deep.substr(3, deep.size() - 7);  // one level less is fine
+    CxmlDocument fits;
+    EXPECT_TRUE(parser.Parse(scratch.Write("fits.xml", deep), fits)) << parser.GetErrorMessage();
+}
+
+TEST_F(CxmlParserTest, TextSplitAtReferencesFoldsAsOnePiece) {
+    const std::string path = scratch.Write("t.xml", "<A>  one &amp; two&#32;three  &lt;four&gt;</A>");
+    CxmlDocument document;
+    ASSERT_TRUE(CxmlParser().Parse(path, document));
+    EXPECT_EQ(document.GetRootElement()->GetText(), "one & two three <four>");
+}
+
+// A factory that drops one tag with everything inside it and counts the messages it is given.
+class DroppingParser : public CxmlParser {
+public:
+    CxmlElement* CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent) override {
+        if (element->GetName() == "DROP") return nullptr;
+        return CxmlParser::CreateElement(element, parent);
+    }
+    void OnFatalError(std::uint64_t line, const std::string& message) override {
+        lastLine = line;
+        lastMessage = message;
+    }
+    std::uint64_t lastLine = 0;
+    std::string lastMessage;
+};
+
+TEST_F(CxmlParserTest, ADroppedElementTakesItsSubtreeAndTextAlong) {
+    const std::string path = scratch.Write("d.xml", "<A>a<DROP>gone<B/></DROP><C/>b</A>");
+    CxmlDocument document;
+    DroppingParser parser;
+    ASSERT_TRUE(parser.Parse(path, document));
+    const CxmlElement* root = document.GetRootElement();
+    ASSERT_EQ(root->GetChildCount(), 1u);
+    EXPECT_EQ(root->GetChild(0)->GetName(), "C");
+    EXPECT_EQ(root->GetText(), "ab");
+}
+
+TEST_F(CxmlParserTest, AParserCanBeReusedAndReportsLinesToItsHooks) {
+    DroppingParser parser;
+    CxmlDocument broken;
+    EXPECT_FALSE(parser.Parse(scratch.Write("bad.xml", "<A>\n\n<B></A>"), broken));
+    EXPECT_EQ(parser.lastLine, 3u);
+    EXPECT_FALSE(parser.lastMessage.empty());
+    EXPECT_EQ(parser.lastMessage.find("Message:"), std::string::npos);
+    EXPECT_NE(parser.GetErrorMessage().find("line 3"), std::string::npos) << parser.GetErrorMessage();
+
+    CxmlDocument good;
+    EXPECT_TRUE(parser.Parse(scratch.Write("good.xml", "<A><B/></A>"), good));
+    EXPECT_TRUE(parser.GetErrorMessage().empty());
+    EXPECT_EQ(good.GetRootElement()->GetChild(0)->GetName(), "B");
+}
+
+TEST_F(CxmlParserTest, ReadsCrlfAndLatin1Files) {
+    const std::string path = scratch.Write("w.xml",
+                                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+                                           "<A n=\"G\xE9rard &#321;\">\r\n\t<B/>\r\n</A>\r\n");
+    CxmlDocument document;
+    ASSERT_TRUE(CxmlParser().Parse(path, document));
+    EXPECT_EQ(document.GetRootElement()->GetAttribute(0).GetValue(), "G\xC3\xA9rard \xC5\x81");
+    EXPECT_EQ(document.GetRootElement()->GetText(), "");
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "qdml/CqdmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/CxmlFormatter.h"
+#include "core/tests/XmlTestFiles.h"
+#include "qdml/CqdmlDocument.h"
+#include "qdml/CqdmlProject.h"
+#include "qdml/QdmlTagTable.h"
+
+namespace {
+
+std::string Written(const CxmlDocument& document, bool indent) {
+    std::ostringstream out;
+    CxmlFormatter(out, indent).WriteHeader(document);
+    return out.str();
+}
+
+class CqdmlParserTest : public testing::Test {
+protected:
+    bool Read(const std::string& bytes, CqdmlDocument& document) {
+        CqdmlParser parser;
+        const bool ok = parser.Parse(scratch.Write("f.qdm", bytes), document);
+        message = parser.GetErrorMessage();
+        return ok;
+    }
+    XmlScratch scratch;
+    std::string message;
+};
+
+// A project in the system's own file form using every tag of the format, with attributes and
+// elements the format does not know mixed in. Reading and writing it must give the same bytes, so
+// it holds every attribute that its element's class writes.
+const char* const kEveryTag =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+    "<QDML v=\"1.1.1\" app=\"Quandor\" path=\"/p/x.qdm\" wrs=\"7\" extra=\"e\">\r\n"
+    "\t<L i=\"1\" n=\"corner\">\r\n"
+    "\t\t<P x=\"1\" y=\"2\" z=\"3\"/>\r\n"
+    "\t\t<C r=\"1\" g=\"2\" b=\"3\"/>\r\n"
+    "\t</L>\r\n"
+    "\t<RSYS i=\"7\">\r\n"
+    "\t\t<RDST l1=\"1\" l2=\"2\"/>\r\n"
+    "\t\t<RAXIS a=\"x\" l1=\"1\"/>\r\n"
+    "\t</RSYS>\r\n"
+    "\t<PREL a=\"z\"/>\r\n"
+    "\t<FREL>\r\n"
+    "\t\t<TRNG/>\r\n"
+    "\t</FREL>\r\n"
+    "\t<CINF i=\"2\"/>\r\n"
+    "\t<SHOT i=\"3\" mystery=\"m\">\r\n"
+    "\t\t<TRNG/>\r\n"
+    "\t\t<IPLN>\r\n"
+    "\t\t\t<IFRM>\r\n"
+    "\t\t\t\t<M i=\"9\">\r\n"
+    "\t\t\t\t\t<TKP>\r\n"
+    "\t\t\t\t\t\t<RECT/>\r\n"
+    "\t\t\t\t\t</TKP>\r\n"
+    "\t\t\t\t\t<TKA>\r\n"
+    "\t\t\t\t\t\t<RECT/>\r\n"
+    "\t\t\t\t\t</TKA>\r\n"
+    "\t\t\t\t</M>\r\n"
+    "\t\t\t\t<MASK>\r\n"
+    "\t\t\t\t\t<P x=\"0\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t\t</MASK>\r\n"
+    "\t\t\t</IFRM>\r\n"
+    "\t\t\t<LUT b=\"1\">0 1 2</LUT>\r\n"
+    "\t\t</IPLN>\r\n"
+    "\t\t<CFRM>\r\n"
+    "\t\t\t<T x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<R x=\"0\" y=\"1\" z=\"0\"/>\r\n"
+    "\t\t</CFRM>\r\n"
+    "\t\t<FUTURE kind=\"new\">\r\n"
+    "\t\t\t<FUTURECHILD/>\r\n"
+    "\t\t</FUTURE>\r\n"
+    "\t</SHOT>\r\n"
+    "\t<MOSAIC>\r\n"
+    "\t\t<CFRM/>\r\n"
+    "\t\t<STITCH/>\r\n"
+    "\t\t<PAN pf=\"cyl\"/>\r\n"
+    "\t</MOSAIC>\r\n"
+    "\t<MTL i=\"4\">\r\n"
+    "\t\t<C r=\"0\" g=\"0\" b=\"0\"/>\r\n"
+    "\t\t<MAP/>\r\n"
+    "\t</MTL>\r\n"
+    "\t<SOBJ n=\"o\">\r\n"
+    "\t\t<SOBJ/>\r\n"
+    "\t\t<MESH>\r\n"
+    "\t\t\t<V x=\"0\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<TC u=\"0\" v=\"0\"/>\r\n"
+    "\t\t\t<F v=\"0 1 2\"/>\r\n"
+    "\t\t\t<SE v=\"0 1\"/>\r\n"
+    "\t\t\t<MG f=\"0\"/>\r\n"
+    "\t\t</MESH>\r\n"
+    "\t\t<XF>\r\n"
+    "\t\t\t<T x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<R x=\"0\" y=\"0\" z=\"1\"/>\r\n"
+    "\t\t\t<RP x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<RPC x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<RA x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<S x=\"2\" y=\"1\" z=\"1\"/>\r\n"
+    "\t\t\t<SP x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t\t<SPC x=\"1\" y=\"0\" z=\"0\"/>\r\n"
+    "\t\t</XF>\r\n"
+    "\t</SOBJ>\r\n"
+    "\t<PREFS>\r\n"
+    "\t\t<VINT n=\"a\" v=\"1\"/>\r\n"
+    "\t\t<VBOOL n=\"b\" v=\"1\"/>\r\n"
+    "\t\t<VREAL n=\"c\" v=\"1.5\"/>\r\n"
+    "\t\t<VSTR n=\"d\" v=\"x\"/>\r\n"
+    "\t\t<VCLR n=\"e\" r=\"1\" g=\"2\" b=\"3\"/>\r\n"
+    "\t\t<VBLOB n=\"f\" s=\"3\"><![CDATA[AAEC]]></VBLOB>\r\n"
+    "\t</PREFS>\r\n"
+    "</QDML>\r\n";
+
+TEST_F(CqdmlParserTest, EveryTagAndEveryUnknownPieceIsWrittenBackInPlace) {
+    CqdmlDocument document;
+    ASSERT_TRUE(Read(kEveryTag, document)) << message;
+    ASSERT_NE(document.GetProject(), nullptr);
+    std::string expected = kEveryTag;
+    // The one text the writer forms itself: a CDATA section reads back as plain text.
+    const std::string cdata = "<![CDATA[AAEC]]>";
+    expected.replace(expected.find(cdata), cdata.size(), "AAEC");
+    EXPECT_EQ(Written(document, true), expected);
+
+    const std::string file = scratch.Path("again.qdm");
+    ASSERT_TRUE(CxmlSaveDocument(file, document, true));
+    EXPECT_TRUE(XmllintAccepts(file));
+}
+
+TEST_F(CqdmlParserTest, TheTagTableHoldsEachOfTheFormatsTagsOnce) {
+    std::set<std::string> tags;
+    for (const QdmlTagRow& row : QdmlTagTable()) tags.insert(row.tag);
+    EXPECT_EQ(tags.size(), QdmlTagTable().size());
+    EXPECT_EQ(tags.size(), 49u);
+    for (const char* tag : {"QDML", "SHOT", "VBLOB", "SPC", "RECT"}) EXPECT_NE(QdmlFindTag(tag), nullptr) << tag;
+    for (const char* tag : {"shot", "Shot", "", "SHOTS"}) EXPECT_EQ(QdmlFindTag(tag), nullptr) << tag;
+}
+
+TEST_F(CqdmlParserTest, AnotherTopElementBecomesTheRootWithoutAProject) {
+    CqdmlDocument document;
+    ASSERT_TRUE(Read("<SHOT i=\"3\"/>", document)) << message;
+    ASSERT_NE(document.GetRootElement(), nullptr);
+    EXPECT_EQ(document.GetRootElement()->GetName(), "SHOT");
+    EXPECT_EQ(document.GetProject(), nullptr);
+}
+
+TEST_F(CqdmlParserTest, AProjectInsideTheRootIsAChildNotTheDocumentsProject) {
+    CqdmlDocument document;
+    ASSERT_TRUE(Read("<QDML path=\"outer\"><QDML path=\"inner\" z=\"1\"/></QDML>", document)) << message;
+    const CqdmlProject* outer = document.GetProject();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->GetPath(), "outer");
+    ASSERT_EQ(outer->GetChildCount(), 1u);
+    const auto* inner = dynamic_cast<const CqdmlProject*>(outer->GetChild(0));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetPath(), "inner");
+    EXPECT_EQ(inner->GetAttributeCount(), 1u) << "unknown attributes of the inner project are kept";
+}
+
+TEST_F(CqdmlParserTest, AnUnknownElementKeepsItsAttributesTextAndChildren) {
+    CqdmlDocument document;
+    ASSERT_TRUE(Read("<QDML><NEW b=\"2\" a=\"1\">some   text<SHOT i=\"5\"/></NEW></QDML>", document)) << message;
+    const CxmlElement* unknown = document.GetProject()->GetChild(0);
+    EXPECT_EQ(unknown->GetName(), "NEW");
+    EXPECT_EQ(unknown->GetAttribute(0).GetName(), "b");
+    EXPECT_EQ(unknown->GetText(), "some text");
+    EXPECT_EQ(unknown->GetChild(0)->GetName(), "SHOT");
+    EXPECT_EQ(document.GetProject()->GetShotCount(), 0u) << "a shot under another parent is no project shot";
+}
+
+TEST_F(CqdmlParserTest, BadFilesFailWithAMessage) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = {{"empty", ""}, {"ill-formed", "<QDML><SHOT></QDML>"}, {"text only", "QDML"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdmlDocument document;
+        EXPECT_FALSE(Read(c.bytes, document));
+        EXPECT_FALSE(message.empty());
+    }
+    CqdmlDocument document;
+    CqdmlParser parser;
+    EXPECT_FALSE(parser.Parse(scratch.Path("missing.qdm"), document));
+    EXPECT_FALSE(parser.GetErrorMessage().empty());
+}
+
+struct Registered {};
+
+TEST(QdmlIdRegistryTest, TheLastElementRegisteredUnderAnIdWins) {
+    Registered first, second;
+    QdmlIdRegistry<Registered> registry;
+    registry.Register(7, &first);
+    registry.Register(0, &first);
+    registry.Register(7, &second);
+    EXPECT_EQ(registry.Find(7), &second);
+    EXPECT_EQ(registry.Find(0), &first);
+    EXPECT_EQ(registry.Find(8), nullptr);
+    registry.Clear();
+    EXPECT_EQ(registry.Find(7), nullptr);
+}
+
+}  // namespace
