@@ -42,35 +42,52 @@ std::optional<std::uint64_t> CqdParseCgroupMemoryLimit(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> CqdParseCgroupV2Path(std::string_view procSelfCgroup) {
+std::optional<std::string> CqdParseCgroupPath(std::string_view procSelfCgroup, std::string_view controller) {
+    // Lines are "<id>:<controllers>:<path>"; the unified hierarchy is "0::<path>", a v1 hierarchy lists its
+    // controllers separated by commas ("4:memory:/x", "5:cpu,cpuacct:/").
     while (!procSelfCgroup.empty()) {
         const std::size_t end = std::min(procSelfCgroup.find('\n'), procSelfCgroup.size());
-        std::string_view line = procSelfCgroup.substr(0, end);
+        const std::string_view line = procSelfCgroup.substr(0, end);
         procSelfCgroup.remove_prefix(std::min(end + 1, procSelfCgroup.size()));
-        // The unified hierarchy is the line "0::<path>".
-        if (line.substr(0, 3) == "0::") {
-            std::string_view path = TrimBlanks(line.substr(3));
-            if (path.empty() || path.front() != '/') return std::nullopt;
-            return std::string(path);
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        std::string_view controllers = line.substr(first + 1, second - first - 1);
+        bool match = controller.empty() ? line.substr(0, first) == "0" && controllers.empty() : false;
+        while (!controller.empty() && !controllers.empty()) {
+            const std::size_t comma = std::min(controllers.find(','), controllers.size());
+            if (controllers.substr(0, comma) == controller) match = true;
+            controllers.remove_prefix(std::min(comma + 1, controllers.size()));
         }
+        if (!match) continue;
+        const std::string_view path = TrimBlanks(line.substr(second + 1));
+        if (path.empty() || path.front() != '/') return std::nullopt;
+        return std::string(path);
     }
     return std::nullopt;
 }
 
 std::optional<std::uint64_t> CqdGetCgroupMemoryLimit() {
-    if (auto self = ReadWholeFile("/proc/self/cgroup")) {
-        if (auto path = CqdParseCgroupV2Path(*self)) {
-            std::string dir = "/sys/fs/cgroup" + (*path == "/" ? std::string() : *path);
-            // Inside a container the process's own path is often not visible; the root file then holds the
-            // container's limit.
-            for (const std::string& candidate : {dir + "/memory.max", std::string("/sys/fs/cgroup/memory.max")}) {
-                if (auto text = ReadWholeFile(candidate)) return CqdParseCgroupMemoryLimit(*text);
+    const std::string self = ReadWholeFile("/proc/self/cgroup").value_or(std::string());
+    // Inside a container the process's own folder is often not visible; the hierarchy's root file then holds
+    // the container's limit. The tightest limit found wins.
+    std::optional<std::uint64_t> tightest;
+    auto consider = [&](const std::string& mount, std::string_view controller, const char* file) {
+        std::vector<std::string> candidates;
+        if (auto path = CqdParseCgroupPath(self, controller); path && *path != "/")
+            candidates.push_back(mount + *path + "/" + file);
+        candidates.push_back(mount + "/" + file);
+        for (const std::string& candidate : candidates) {
+            if (auto text = ReadWholeFile(candidate)) {
+                if (auto limit = CqdParseCgroupMemoryLimit(*text); limit && (!tightest || *limit < *tightest))
+                    tightest = limit;
+                return;
             }
         }
-    }
-    if (auto text = ReadWholeFile("/sys/fs/cgroup/memory/memory.limit_in_bytes"))
-        return CqdParseCgroupMemoryLimit(*text);
-    return std::nullopt;
+    };
+    consider("/sys/fs/cgroup", "", "memory.max");
+    consider("/sys/fs/cgroup/memory", "memory", "memory.limit_in_bytes");
+    return tightest;
 }
 
 std::uint64_t CqdGetPhysicalMemory() {

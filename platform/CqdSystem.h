@@ -21,9 +21,10 @@ std::optional<std::uint64_t> CqdGetCgroupMemoryLimit();
 // are how cgroup v1 says "unlimited" and give none too, as does anything that is not a plain number.
 std::optional<std::uint64_t> CqdParseCgroupMemoryLimit(std::string_view text);
 
-// From the contents of /proc/self/cgroup, the cgroup v2 path of the process ("/" for the root); none when the
-// process has no v2 entry.
-std::optional<std::string> CqdParseCgroupV2Path(std::string_view procSelfCgroup);
+// From the contents of /proc/self/cgroup, the process's cgroup path ("/" for the root) in the hierarchy of a
+// cgroup v1 controller ("memory"), or in the unified v2 hierarchy when controller is empty; none when the
+// process has no such entry.
+std::optional<std::string> CqdParseCgroupPath(std::string_view procSelfCgroup, std::string_view controller);
 
 // The absolute path of the running executable (UTF-8), empty when it cannot be read.
 std::string CqdGetExecutablePath();

@@ -24,11 +24,24 @@ TEST(CgroupLimit, ParsesLimitFiles) {
     for (const Case& c : cases) EXPECT_EQ(CqdParseCgroupMemoryLimit(c.text), c.limit) << c.name;
 }
 
-TEST(CgroupLimit, FindsTheUnifiedHierarchyPath) {
-    EXPECT_EQ(CqdParseCgroupV2Path("0::/\n"), "/");
-    EXPECT_EQ(CqdParseCgroupV2Path("12:memory:/docker/x\n0::/user.slice/app.scope\n"), "/user.slice/app.scope");
-    EXPECT_EQ(CqdParseCgroupV2Path("4:memory:/x\n"), std::nullopt);
-    EXPECT_EQ(CqdParseCgroupV2Path(""), std::nullopt);
+TEST(CgroupLimit, FindsTheProcessCgroupPath) {
+    const char* hybrid = "9:name=systemd:/\n5:cpu,cpuacct:/\n4:memory:/jobs/42\n0::/user.slice/app.scope\n";
+    struct Case {
+        const char* name;
+        const char* procSelfCgroup;
+        const char* controller;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"unified root", "0::/\n", "", "/"},
+        {"unified in a hybrid system", hybrid, "", "/user.slice/app.scope"},
+        {"v1 memory controller", hybrid, "memory", "/jobs/42"},
+        {"v1 controller in a list", hybrid, "cpuacct", "/"},
+        {"v1 controller missing", "0::/\n", "memory", std::nullopt},
+        {"unified missing", "4:memory:/x\n", "", std::nullopt},
+        {"empty file", "", "", std::nullopt},
+        {"malformed lines", "garbage\n0:/x\n", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CqdParseCgroupPath(c.procSelfCgroup, c.controller), c.path) << c.name;
 }
 
 TEST(SystemQueries, PhysicalMemoryIsCappedByTheMachine) {
