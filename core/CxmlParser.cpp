@@ -31,8 +31,7 @@ public:
 
     bool StartElement(const std::string& name, const Attributes& attributes) override {
         if (m_stack.size() >= CxmlParser::kMaxDepth) {
-            Count("Elements are nested more than " + std::to_string(CxmlParser::kMaxDepth) + " deep.", 0);
-            m_factory.OnFatalError(0, "elements nested too deeply");
+            FatalError(0, "elements are nested more than " + std::to_string(CxmlParser::kMaxDepth) + " deep");
             return false;
         }
         auto element = std::make_unique<CxmlElement>(name);
