@@ -5,7 +5,7 @@
 #include "core/CqdWidgetServer.h"
 
 CqdWidget::~CqdWidget() {
-    if (m_server) m_server->UnbindWidget(this);
+    if (m_server) m_server->ReleaseWidget(this);
 }
 
 int32_t CqdWidget::GetParam(int32_t) { return m_param; }

@@ -59,12 +59,26 @@ void CqdWidgetServer::RemoveDataId(CqdWidget* widget, int32_t dataId) { RemoveFr
 
 void CqdWidgetServer::UnbindWidget(CqdWidget* widget) {
     if (widget == nullptr) return;
-    // Every set, not only those of the widget's own ids: a widget that followed further ids
-    // and is destroyed without removing them must not stay behind as a dangling entry.
+    // Further ids entered with AddDataId stay: their owner removes them (a multi-data widget
+    // keeps following them when it is bound again).
     bool removed = m_bound.erase(widget) != 0;
-    for (auto& [id, set] : m_widgets) removed |= set->erase(widget) != 0;
-    for (auto& [id, group] : m_groups) removed |= group->widgets.erase(widget) != 0;
+    removed |= RemoveFromSet(widget->GetDataId(), widget);
+    if (widget->GetSecondaryDataId() != -1) removed |= RemoveFromSet(widget->GetSecondaryDataId(), widget);
+    if (widget->HasGroup()) {
+        auto group = m_groups.find(widget->GetGroupId());
+        if (group != m_groups.end()) removed |= group->second->widgets.erase(widget) != 0;
+    }
     if (removed && widget->GetWidgetServer() == this) widget->Unbind();
+}
+
+void CqdWidgetServer::ReleaseWidget(CqdWidget* widget) {
+    if (widget == nullptr) return;
+    // Every set, not only those of the widget's own ids: a widget destroyed without removing
+    // its further ids must not stay behind to be refreshed.
+    for (auto& [id, set] : m_widgets) set->erase(widget);
+    for (auto& [id, group] : m_groups) group->widgets.erase(widget);
+    m_bound.erase(widget);
+    if (widget->GetWidgetServer() == this) widget->Unbind();
 }
 
 void CqdWidgetServer::PushControl() { m_controls.emplace_back(); }

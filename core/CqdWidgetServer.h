@@ -44,9 +44,12 @@ public:
     void AdoptWidget(CqdWidget* widget);
     void AddDataId(CqdWidget* widget, int32_t dataId);
     void RemoveDataId(CqdWidget* widget, int32_t dataId);
-    // Removes the widget from every set of this server and unbinds it, so that no destroyed
-    // widget is ever refreshed.
+    // Removes the widget from the sets of its data id, secondary data id and group, and
+    // unbinds it.
     void UnbindWidget(CqdWidget* widget);
+    // For a widget being destroyed: removes it from every set, further ids included, so that
+    // it is never refreshed again.
+    void ReleaseWidget(CqdWidget* widget);
 
     void PushControl();
     void PopControl();

@@ -372,6 +372,21 @@ TEST_F(CqdWidgetServerTest, RebindingToAnotherServerLeavesTheOldOne) {
     EXPECT_FALSE(widgets.GetGroupWidgets(kGroupA)->count(&w));
 }
 
+TEST_F(CqdWidgetServerTest, BindingAgainKeepsFurtherIdsButUnbindingLeavesItsOwnIds) {
+    TestWidget w;
+    widgets.BindWidget(&w, 0, kValueId, kGroupA, kListId, -1);
+    widgets.AddDataId(&w, kChoiceId);
+    widgets.BindWidget(&w, 0, kValueId, kGroupA, kListId, -1);
+    EXPECT_TRUE(widgets.GetWidgets(kChoiceId)->count(&w)) << "a multi-data widget keeps following its ids";
+    widgets.UnbindWidget(&w);
+    EXPECT_EQ(w.GetWidgetServer(), nullptr);
+    EXPECT_FALSE(widgets.GetWidgets(kValueId)->count(&w));
+    EXPECT_FALSE(widgets.GetWidgets(kListId)->count(&w));
+    EXPECT_FALSE(widgets.GetGroupWidgets(kGroupA)->count(&w));
+    widgets.RemoveDataId(&w, kChoiceId);
+    EXPECT_TRUE(widgets.GetWidgets(kChoiceId)->empty());
+}
+
 TEST_F(CqdWidgetServerTest, DestroyedWidgetsAndServersLeaveNothingDangling) {
     auto extra = std::make_unique<TestWidget>();
     widgets.BindWidget(extra.get(), 0, kValueId, kGroupA, -1, -1);
