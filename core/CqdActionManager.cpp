@@ -42,21 +42,24 @@ void CqdActionManager::Do(CqdAction* raw, bool immediate) {
         m_pending.reset(raw);
     }
 
-    switch (m_pending->GetState()) {
+    // The action may hand over further actions while it runs, which records it; it then
+    // belongs to the undo stack and keeps the state recording gave it.
+    CqdAction* action = m_pending.get();
+    switch (action->GetState()) {
         case kActionNew:
             Record(std::move(m_pending));
             break;
         case kActionNewPending:
-            m_pending->Prepare(false);
-            m_pending->SetState(kActionPrepared);
-            m_pending->Do();
-            m_pending->SetState(kActionDone);
+            action->Prepare(false);
+            action->SetState(kActionPrepared);
+            action->Do();
+            if (m_pending.get() == action) action->SetState(kActionDone);
             break;
         case kActionPrepared:
         case kActionDone:
             // The pending interactive change runs again with its updated values.
-            m_pending->Do();
-            m_pending->SetState(kActionDone);
+            action->Do();
+            if (m_pending.get() == action) action->SetState(kActionDone);
             break;
         default:
             break;

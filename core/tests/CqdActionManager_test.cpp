@@ -233,6 +233,30 @@ TEST_F(CqdActionManagerTest, ANewActionWhilePendingCommitsThePendingOne) {
     EXPECT_EQ(log, (std::vector<std::string>{"other undo", "drag undo"})) << "both changes stay undoable";
 }
 
+// A pending action that hands over another action while it runs gets recorded first.
+class NestingAction : public LoggedAction {
+public:
+    NestingAction(std::vector<std::string>& log, CqdActionManager& manager)
+        : LoggedAction(log, "outer"), m_log(log), m_manager(manager) {}
+    void Do() override {
+        LoggedAction::Do();
+        m_manager.Do(new LoggedAction(m_log, "inner"), false);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    CqdActionManager& m_manager;
+};
+
+TEST_F(CqdActionManagerTest, APendingActionHandingOverAnotherWhileRunningStaysSound) {
+    auto* outer = new NestingAction(log, manager);
+    outer->SetPending();
+    manager.Do(outer, false);
+    EXPECT_EQ(manager.GetPendingAction(), nullptr);
+    EXPECT_EQ(manager.GetUndoCount(), 2);
+    EXPECT_EQ(outer->GetState(), kActionToRecord);
+}
+
 TEST_F(CqdActionManagerTest, CancelGroupWithdrawsTheWholeGroupIncludingThePendingAction) {
     Record("before");
     Record("undone");
