@@ -54,6 +54,17 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& c) {
 // Characters XML 1.0 cannot carry at all, not even as references.
 bool IsForbidden(char32_t c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF; }
 
+// A name (tag or attribute) cannot hold a character reference, so a name with characters beyond
+// Latin-1 cannot be written in an ISO-8859-1 file at all.
+bool IsLatin1Name(std::string_view name) {
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t c = 0;
+        i += DecodeUtf8(name, i, c);
+        if (c > 0xFF) return false;
+    }
+    return true;
+}
+
 void WriteExponentDigits(std::string& text) {
     // The system's files carry three exponent digits ("1e+006"); to_chars gives at least two.
     const std::size_t e = text.find('e');
@@ -156,7 +167,8 @@ void CxmlFormatter::WriteHeader(const CxmlDocument& document) {
 }
 
 void CxmlFormatter::WriteElement(const CxmlElement& element) {
-    if (element.IsDefault()) return;
+    // Such an element can only come from a file of elsewhere; leaving it out keeps the file readable.
+    if (element.IsDefault() || !IsLatin1Name(element.GetName())) return;
     Indent();
     Put("<");
     PutEncoded(element.GetName(), Escape::None);
@@ -192,6 +204,7 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
 }
 
 void CxmlFormatter::WriteAttribute(std::string_view name, std::string_view text) {
+    if (!IsLatin1Name(name)) return;
     Put(" ");
     PutEncoded(name, Escape::None);
     Put("=\"");

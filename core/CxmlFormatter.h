@@ -26,10 +26,12 @@ public:
 
     // The declaration line, then the root element with its subtree.
     void WriteHeader(const CxmlDocument& document);
-    // One element and its subtree at the current depth; nothing when its IsDefault is true.
+    // One element and its subtree at the current depth; nothing when its IsDefault is true or its
+    // tag has characters beyond Latin-1 (which no ISO-8859-1 file can hold in a name).
     void WriteElement(const CxmlElement& element);
 
-    // ' name="text"', with & < > " and tab, CR, LF written as references.
+    // ' name="text"', with & < > " and tab, CR, LF written as references; nothing for a name with
+    // characters beyond Latin-1.
     void WriteAttribute(std::string_view name, std::string_view text);
     void WriteIntAttribute(std::string_view name, std::int32_t value);
     void WriteUIntAttribute(std::string_view name, std::uint32_t value);

@@ -143,6 +143,22 @@ TEST(CxmlFormatterTest, InvalidUtf8StillGivesAWellFormedFile) {
     EXPECT_TRUE(XmllintAccepts(path));
 }
 
+TEST(CxmlFormatterTest, LeavesOutNamesNoLatin1FileCanHold) {
+    XmlScratch scratch;
+    CxmlDocument document;
+    CxmlElement* root = document.NewRootElement("R");
+    root->AddAttribute("\xE6\x97\xA5", "1");
+    root->AddAttribute("na\xC3\xAFve", "2");
+    root->NewChild("\xE6\x97\xA5")->NewChild("INSIDE");
+    root->NewChild("caf\xC3\xA9");
+    const std::string path = scratch.Path("names.xml");
+    ASSERT_TRUE(CxmlSaveDocument(path, document, false));
+    EXPECT_EQ(ReadBytes(path),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+              "<R na\xEFve=\"2\">\r\n<caf\xE9/>\r\n</R>\r\n");
+    EXPECT_TRUE(XmllintAccepts(path));
+}
+
 TEST(CxmlSaveDocumentTest, ReplacesTheFileWithTheWrittenForm) {
     XmlScratch scratch;
     CxmlDocument document;
