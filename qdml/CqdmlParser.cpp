@@ -6,7 +6,15 @@
 #include "qdml/CqdmlProject.h"
 #include "qdml/QdmlTagTable.h"
 
+CqdmlParser::CqdmlParser() : m_table(QdmlTagTable()) {}
+
 CqdmlParser::~CqdmlParser() = default;
+
+const QdmlTagRow* CqdmlParser::FindTag(std::string_view tag) const {
+    for (const QdmlTagRow& row : m_table)
+        if (tag == row.tag) return &row;
+    return nullptr;
+}
 
 CqdmlElement* CqdmlParser::CreateTyped(const QdmlTagRow& row, CxmlElement* parent, CqdmlDocument& document) {
     if (std::string_view(row.tag) == CqdmlProject::kTag) {
@@ -30,7 +38,7 @@ CqdmlElement* CqdmlParser::CreateTyped(const QdmlTagRow& row, CxmlElement* paren
 
 CxmlElement* CqdmlParser::CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent) {
     auto* document = dynamic_cast<CqdmlDocument*>(GetDocument());
-    const QdmlTagRow* row = QdmlFindTag(element->GetName());
+    const QdmlTagRow* row = FindTag(element->GetName());
     if (!document || !row || !row->make) return CxmlParser::CreateElement(element, parent);
 
     CqdmlElement* made = CreateTyped(*row, parent, *document);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "core/CxmlParser.h"
 
@@ -18,7 +20,9 @@ struct QdmlTagRow;
 
 class CqdmlParser : public CxmlParser {
 public:
-    CqdmlParser() = default;
+    CqdmlParser();
+    // A factory over another tag table (for tests of the factory's rules).
+    explicit CqdmlParser(std::span<const QdmlTagRow> table) : m_table(table) {}
     ~CqdmlParser() override;
 
     // The document given to Parse must be a CqdmlDocument; any other document is filled with
@@ -26,5 +30,8 @@ public:
     CxmlElement* CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent) override;
 
 private:
+    const QdmlTagRow* FindTag(std::string_view tag) const;
     CqdmlElement* CreateTyped(const QdmlTagRow& row, CxmlElement* parent, CqdmlDocument& document);
+
+    std::span<const QdmlTagRow> m_table;
 };

@@ -205,3 +205,92 @@ TEST(QdmlIdRegistryTest, TheLastElementRegisteredUnderAnIdWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small tag table of test classes, so the factory's rules for typed elements can be seen before
+// (and independently of) the format's own classes.
+class CqdmlTestItem : public CqdmlElementT<CqdmlTestItem> {
+public:
+    CqdmlTestItem() : CqdmlElementT("ITEM") { ResetAttributes(); }
+    static const QdmlAttributeTable<CqdmlTestItem>& Attributes() {
+        using A = QdmlAttribute<CqdmlTestItem>;
+        static const QdmlAttributeTable<CqdmlTestItem> table{
+            A::Unsigned("i", &CqdmlTestItem::id, 0, QdmlWritten::WhenNotDefault),
+            A::String("n", &CqdmlTestItem::name, "", QdmlWritten::WhenNotDefault),
+        };
+        return table;
+    }
+    std::uint32_t GetId() const { return id; }
+    std::uint32_t id;
+    std::string name;
+};
+
+class CqdmlTestOwner : public CqdmlElementT<CqdmlTestOwner> {
+public:
+    CqdmlTestOwner() : CqdmlElementT("OWNER") { ResetAttributes(); }
+    static const QdmlAttributeTable<CqdmlTestOwner>& Attributes() {
+        static const QdmlAttributeTable<CqdmlTestOwner> none;
+        return none;
+    }
+    CqdmlTestItem* NewItem() { return items.New(*this); }
+    QdmlChildList<CqdmlTestItem> items;
+};
+
+std::vector<std::pair<std::uint32_t, const CqdmlElement*>> registered;
+
+void RecordId(CqdmlDocument&, CqdmlElement& element) {
+    registered.emplace_back(static_cast<CqdmlTestItem&>(element).GetId(), &element);
+}
+
+const QdmlTagRow kTestRows[] = {
+    {"QDML", QdmlMake<CqdmlProject>, {}, nullptr},
+    {"OWNER", QdmlMake<CqdmlTestOwner>, {}, nullptr},
+    {"ITEM",
+     QdmlMake<CqdmlTestItem>,
+     {{{"OWNER", QdmlAdopt<CqdmlTestOwner, CqdmlTestItem, &CqdmlTestOwner::NewItem>}}},
+     RecordId},
+};
+
+TEST_F(CqdmlParserTest, TypedElementsJoinTheirExpectedParentAndRegisterTheirIds) {
+    registered.clear();
+    CqdmlDocument document;
+    CqdmlParser parser(kTestRows);
+    const std::string path = scratch.Write("t.qdm",
+                                           "<QDML><OWNER>"
+                                           "<ITEM i=\"5\"/><ITEM zz=\"1\" i=\"abc\"/><ITEM I=\"7\" n=\"x\"/>"
+                                           "</OWNER><OTHER><ITEM i=\"5\" n=\"y\"/></OTHER></QDML>");
+    ASSERT_TRUE(parser.Parse(path, document)) << parser.GetErrorMessage();
+
+    const auto* owner = dynamic_cast<const CqdmlTestOwner*>(document.GetProject()->GetChild(0));
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->items.GetCount(), 3u);
+    EXPECT_EQ(owner->GetChild(2), owner->items.Get(2));
+    const CxmlElement* other = document.GetProject()->GetChild(1);
+    const auto* stray = dynamic_cast<const CqdmlTestItem*>(other->GetChild(0));
+    ASSERT_NE(stray, nullptr) << "a known element under another parent still gets its class";
+    EXPECT_EQ(stray->name, "y");
+
+    // "abc" reads as 0 and registers; "I" is not the id and registers nothing.
+    const std::vector<std::pair<std::uint32_t, const CqdmlElement*>> expected{
+        {5, owner->items.Get(0)}, {0, owner->items.Get(1)}, {5, stray}};
+    EXPECT_EQ(registered, expected);
+
+    EXPECT_EQ(Written(document, false),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+              "<QDML v=\"1.1.1\" app=\"Quandor\">\r\n<OWNER>\r\n"
+              "<ITEM i=\"5\"/>\r\n<ITEM zz=\"1\"/>\r\n<ITEM n=\"x\" I=\"7\"/>\r\n"
+              "</OWNER>\r\n<OTHER>\r\n<ITEM i=\"5\" n=\"y\"/>\r\n</OTHER>\r\n</QDML>\r\n");
+}
+
+TEST_F(CqdmlParserTest, ATypedElementAtTheTopBecomesTheRoot) {
+    CqdmlDocument document;
+    CqdmlParser parser(kTestRows);
+    ASSERT_TRUE(parser.Parse(scratch.Write("t.qdm", "<ITEM n=\"top\"/>"), document));
+    const auto* root = dynamic_cast<const CqdmlTestItem*>(document.GetRootElement());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "top");
+    EXPECT_EQ(document.GetProject(), nullptr);
+}
+
+}  // namespace
