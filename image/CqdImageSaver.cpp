@@ -1,5 +1,7 @@
 #include "image/CqdImageSaver.h"
 
+#include "image/JPGLoader.h"
+
 namespace {
 
 struct FormatRow {
@@ -15,8 +17,9 @@ template <typename S>
 
 // One row per output format; a format whose saver is not built yet has no maker.
 const FormatRow kFormats[] = {
-    {ImageFormatIFF, ".iff", nullptr}, {ImageFormatJPEG, ".jpg", nullptr}, {ImageFormatPIC, ".pic", nullptr},
-    {ImageFormatPNG, ".png", nullptr}, {ImageFormatPNM, ".ppm", nullptr},  {ImageFormatSGI, ".sgi", nullptr},
+    {ImageFormatIFF, ".iff", nullptr}, {ImageFormatJPEG, ".jpg", Make<CqdJPGSaver>},
+    {ImageFormatPIC, ".pic", nullptr}, {ImageFormatPNG, ".png", nullptr},
+    {ImageFormatPNM, ".ppm", nullptr}, {ImageFormatSGI, ".sgi", nullptr},
     {ImageFormatTGA, ".tga", nullptr}, {ImageFormatTIFF, ".tif", nullptr},
 };
 

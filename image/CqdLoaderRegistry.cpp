@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "image/JPGLoader.h"
+
 namespace {
 
 using LoaderFactory = std::unique_ptr<CpqdLoader> (*)();
@@ -22,7 +24,7 @@ const std::vector<LoaderFactory> kProbeOrder = {
     // BMP
     // Cineon
     // TIFF
-    // JPEG
+    Make<JPGLoader>,
     // PNG
     // TGA
     // catch-all importer

@@ -1,0 +1,173 @@
+#include "image/JPGLoader.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "image/CqdAtomicFile.h"
+#include "image/CqdImageConversion.h"
+
+namespace {
+
+// Error manager: the error exit throws, warnings and trace messages are dropped, except that a
+// file ending before its last scan is an error here. The library would otherwise fill the rest
+// of the picture with grey and report success.
+struct ErrorManager : jpeg_error_mgr {
+    ErrorManager() {
+        jpeg_std_error(this);
+        error_exit = [](j_common_ptr) { throw jpg_exception(); };
+        emit_message = [](j_common_ptr cinfo, int level) {
+            if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) throw jpg_exception();
+        };
+        output_message = [](j_common_ptr) {};
+    }
+};
+
+// Decompression object that is always destroyed, whichever way the load ends.
+struct Decompressor {
+    ErrorManager errors;
+    jpeg_decompress_struct info{};
+
+    explicit Decompressor(std::FILE* stream) {
+        info.err = &errors;
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, stream);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+
+    // Reads the header and chooses the output: gray8 for grey files, blue-first RGB8 for RGB and
+    // YCbCr. Other colour spaces (CMYK, YCCK, unknown) give ImageTypeFloat, meaning "refused".
+    ImageTypeCode Start() {
+        jpeg_read_header(&info, TRUE);
+        ImageTypeCode type = ImageTypeFloat;
+        switch (info.jpeg_color_space) {
+            case JCS_GRAYSCALE:
+                info.out_color_space = JCS_GRAYSCALE;
+                type = ImageTypeGray8;
+                break;
+            case JCS_RGB:
+            case JCS_YCbCr:
+                info.out_color_space = JCS_EXT_BGR;
+                type = ImageTypeRGB8;
+                break;
+            default:
+                return ImageTypeFloat;
+        }
+        if (!CpqdLoader::SizeAllowed(info.image_width, info.image_height)) return ImageTypeFloat;
+        jpeg_start_decompress(&info);
+        const int channels = type == ImageTypeGray8 ? 1 : 3;
+        if (info.output_components != channels) return ImageTypeFloat;
+        return type;
+    }
+};
+
+}  // namespace
+
+bool JPGLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
+    return header[0] == 0xFF && header[1] == 0xD8;
+}
+
+std::unique_ptr<CqdImage> JPGLoader::Load(std::FILE* stream) {
+    if (std::fseek(stream, 0, SEEK_SET) != 0) return nullptr;
+    try {
+        Decompressor d(stream);
+        const ImageTypeCode type = d.Start();
+        if (type == ImageTypeFloat) return nullptr;
+        std::unique_ptr<CqdImage> image = CreateImage(type, int(d.info.output_width), int(d.info.output_height));
+        while (d.info.output_scanline < d.info.output_height) {
+            JSAMPROW row = image->rows[d.info.output_scanline];
+            jpeg_read_scanlines(&d.info, &row, 1);
+        }
+        jpeg_finish_decompress(&d.info);
+        return image;
+    } catch (const jpg_exception&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CqdImage> JPGLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
+    if (std::fseek(stream, 0, SEEK_SET) != 0) return nullptr;
+    try {
+        Decompressor d(stream);
+        const ImageTypeCode type = d.Start();
+        if (type == ImageTypeFloat) return nullptr;
+        const int64_t width = d.info.output_width, height = d.info.output_height;
+        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height) return nullptr;
+        std::unique_ptr<CqdImage> region = CreateImage(type, w, h);
+        const int channels = d.info.output_components;
+        std::vector<JSAMPLE> buffer(size_t(width) * size_t(channels));
+        JSAMPROW row = buffer.data();
+        const JDIMENSION last = JDIMENSION(y + h);
+        while (d.info.output_scanline < last) {
+            const int at = int(d.info.output_scanline);
+            jpeg_read_scanlines(&d.info, &row, 1);
+            if (at >= y)
+                std::memcpy(region->rows[at - y], buffer.data() + size_t(x) * size_t(channels),
+                            size_t(w) * size_t(channels));
+        }
+        // The rows below the region are never decoded; abandon the rest of the file.
+        jpeg_abort_decompress(&d.info);
+        return region;
+    } catch (const jpg_exception&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
+    if (source.GetType() == ImageTypeFloat || source.IsEmpty()) return false;
+    std::unique_ptr<CqdImage> converted;
+    const CqdImage* image = &source;
+    try {
+        if (source.GetType() == ImageTypeGray16)
+            converted = std::make_unique<CqdImageGray8>(source, nullptr);
+        else if (source.GetType() != ImageTypeGray8 && source.GetType() != ImageTypeRGB8)
+            converted = std::make_unique<CqdImageRGB8>(source, nullptr);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (converted) image = converted.get();
+
+    CqdAtomicFile target(fileName);
+    if (!target.IsReady()) return false;
+    std::FILE* out = std::fopen(target.TempName().c_str(), "wb");
+    if (!out) return false;
+    ErrorManager errors;
+    jpeg_compress_struct info{};
+    info.err = &errors;
+    bool written = false;
+    try {
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, out);
+        info.image_width = JDIMENSION(image->width);
+        info.image_height = JDIMENSION(image->height);
+        const bool colour = image->GetType() == ImageTypeRGB8;
+        info.input_components = colour ? 3 : 1;
+        info.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, quality, TRUE);
+        info.optimize_coding = optimize ? TRUE : FALSE;
+        if (smoothing > 0) info.smoothing_factor = std::min(smoothing, 100);
+        if (progressive) jpeg_simple_progression(&info);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = image->rows[info.next_scanline];
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        written = true;
+    } catch (const jpg_exception&) {
+    }
+    jpeg_destroy_compress(&info);
+    const bool closed = std::ferror(out) == 0 && std::fclose(out) == 0;
+    return written && closed && target.Commit();
+}
