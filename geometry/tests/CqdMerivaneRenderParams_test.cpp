@@ -1,0 +1,198 @@
+#include "geometry/CqdMerivaneRenderParams.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Written(const CqdMerivaneRenderParams& r) {
+    FILE* f = std::tmpfile();
+    EXPECT_TRUE(r.Write(f));
+    Bytes bytes(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    return bytes;
+}
+
+bool ReadFrom(const Bytes& bytes, CqdMerivaneRenderParams& r) {
+    FILE* f = std::tmpfile();
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    const bool ok = r.Read(f);
+    std::fclose(f);
+    return ok;
+}
+
+CqdMerivaneRenderParams Filled() {
+    CqdMerivaneRenderParams r;
+    r.exportType = 6;
+    r.projection = kProjectionCube;
+    r.imageFormat = 2;
+    r.cubeFace = kCubeFaceLeft;
+    r.warpMode = 1;
+    r.outputOrientation = 5;
+    r.renderMethod = 1;
+    r.viewingCamera.focal = 1234.5;
+    r.viewingCamera.cfFlag = 1;
+    r.referenceWidth = 640;
+    r.referenceHeight = 480;
+    r.referenceFocal = 700.25;
+    r.writeCameraFile = true;
+    r.outputWidth = 4000;
+    r.outputHeight = 2000;
+    r.channelCount = 4;
+    r.bitsPerChannel = 16;
+    r.borderMargin = 3;
+    r.tileOutput = true;
+    r.tile = true;
+    r.tileLeft = 10;
+    r.tileTop = 20;
+    r.tileWidth = 300;
+    r.tileHeight = 400;
+    r.outputDirectory = "/tmp/out";
+    r.reservedText = "x";
+    r.outputName = "pano";
+    r.faceNaming = 1;
+    r.addExtension = false;
+    return r;
+}
+
+void ExpectSameStoredFields(const CqdMerivaneRenderParams& a, const CqdMerivaneRenderParams& b) {
+    EXPECT_EQ(a.exportType, b.exportType);
+    EXPECT_EQ(a.projection, b.projection);
+    EXPECT_EQ(a.imageFormat, b.imageFormat);
+    EXPECT_EQ(a.cubeFace, b.cubeFace);
+    EXPECT_EQ(a.warpMode, b.warpMode);
+    EXPECT_EQ(a.outputOrientation, b.outputOrientation);
+    EXPECT_EQ(a.viewingCamera, b.viewingCamera);
+    EXPECT_EQ(a.referenceWidth, b.referenceWidth);
+    EXPECT_EQ(a.referenceHeight, b.referenceHeight);
+    EXPECT_EQ(a.referenceFocal, b.referenceFocal);
+    EXPECT_EQ(a.writeCameraFile, b.writeCameraFile);
+    EXPECT_EQ(a.outputWidth, b.outputWidth);
+    EXPECT_EQ(a.outputHeight, b.outputHeight);
+    EXPECT_EQ(a.channelCount, b.channelCount);
+    EXPECT_EQ(a.bitsPerChannel, b.bitsPerChannel);
+    EXPECT_EQ(a.borderMargin, b.borderMargin);
+    EXPECT_EQ(a.tileOutput, b.tileOutput);
+    EXPECT_EQ(a.tile, b.tile);
+    EXPECT_EQ(a.tileLeft, b.tileLeft);
+    EXPECT_EQ(a.tileTop, b.tileTop);
+    EXPECT_EQ(a.tileWidth, b.tileWidth);
+    EXPECT_EQ(a.tileHeight, b.tileHeight);
+    EXPECT_TRUE(a.outputDirectory == b.outputDirectory);
+    EXPECT_TRUE(a.reservedText == b.reservedText);
+    EXPECT_TRUE(a.outputName == b.outputName);
+    EXPECT_EQ(a.faceNaming, b.faceNaming);
+    EXPECT_EQ(a.addExtension, b.addExtension);
+}
+
+TEST(CqdMerivaneRenderParams, DefaultsAndSize) {
+    const CqdMerivaneRenderParams r;
+    EXPECT_EQ(r.exportType, 0);
+    EXPECT_EQ(r.channelCount, 3);
+    EXPECT_EQ(r.bitsPerChannel, 8);
+    EXPECT_TRUE(r.addExtension);
+    EXPECT_FALSE(r.tile);
+    EXPECT_TRUE(r.outputName.IsEmpty());
+    EXPECT_EQ(r.viewingCamera.focal, 622.222);
+    EXPECT_EQ(Written(r).size(), 233u);
+
+    CqdMerivaneRenderParams changed = Filled();
+    changed.viewingCamera.focal = 1000;
+    changed.SetDefaults();
+    EXPECT_EQ(changed.viewingCamera.focal, 1000.0);
+    EXPECT_EQ(changed.outputWidth, 0);
+    EXPECT_EQ(changed.outputHeight, 0);
+    EXPECT_TRUE(changed.GetOutputDirectory().IsEmpty());
+}
+
+TEST(CqdMerivaneRenderParams, BinaryLayout) {
+    const Bytes b = Written(Filled());
+    // 221 fixed bytes and three texts of 8, 1 and 4 characters with their counts and
+    // terminating zeros.
+    ASSERT_EQ(b.size(), 221u + (4 + 9 * 2) + (4 + 2 * 2) + (4 + 5 * 2));
+    EXPECT_EQ(b[0], 6);         // export type
+    EXPECT_EQ(b[20], 5);        // output orientation
+    EXPECT_EQ(b[24 + 136], 1);  // camera cf flag
+    EXPECT_EQ(b[161], 0x80);    // reference width 640 = 0x280
+    EXPECT_EQ(b[162], 0x02);
+    EXPECT_EQ(b[177], 1);           // write camera file
+    EXPECT_EQ(b[198], 1);           // tile-output flag
+    EXPECT_EQ(b[199], 1);           // tile flag
+    EXPECT_EQ(b[216], 8);           // output directory length
+    EXPECT_EQ(b[b.size() - 5], 1);  // face naming
+    EXPECT_EQ(b.back(), 0);         // add extension
+}
+
+TEST(CqdMerivaneRenderParams, RoundTripKeepsTheReadersRenderMethod) {
+    const CqdMerivaneRenderParams source = Filled();
+    CqdMerivaneRenderParams target;
+    target.renderMethod = 0;
+    ASSERT_TRUE(ReadFrom(Written(source), target));
+    ExpectSameStoredFields(target, source);
+    EXPECT_EQ(target.renderMethod, 0);
+}
+
+TEST(CqdMerivaneRenderParams, EmptyStoredTextKeepsTheTargetsText) {
+    CqdMerivaneRenderParams target;
+    target.outputDirectory = "/keep";
+    ASSERT_TRUE(ReadFrom(Written(CqdMerivaneRenderParams()), target));
+    EXPECT_TRUE(target.outputDirectory == "/keep");
+}
+
+TEST(CqdMerivaneRenderParams, TruncatedStreamsChangeNothing) {
+    const Bytes good = Written(Filled());
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        CqdMerivaneRenderParams target;
+        EXPECT_FALSE(ReadFrom(Bytes(good.begin(), good.begin() + cut), target)) << "cut at " << cut;
+        ExpectSameStoredFields(target, CqdMerivaneRenderParams());
+    }
+    // A text count far beyond the stream.
+    Bytes hostile = good;
+    hostile[216] = 0xFF, hostile[217] = 0xFF, hostile[218] = 0xFF, hostile[219] = 0x0F;
+    CqdMerivaneRenderParams target;
+    EXPECT_FALSE(ReadFrom(hostile, target));
+    EXPECT_EQ(target.exportType, 0);
+}
+
+TEST(CqdMerivaneRenderParams, OutputOrientation) {
+    struct Case {
+        int32_t code;
+        int32_t x, y;
+        int32_t ex, ey;
+    };
+    // A 100 x 50 output.
+    const Case cases[] = {
+        {0, 3, 4, 3, 4},  {1, 3, 4, 4, 96}, {2, 3, 4, 96, 45}, {3, 3, 4, 45, 96},
+        {4, 3, 4, 96, 4}, {5, 0, 0, 0, 49}, {6, 3, 4, 96, 45},
+    };
+    CqdMerivaneRenderParams r;
+    r.outputWidth = 100;
+    r.outputHeight = 50;
+    for (const Case& c : cases) {
+        r.outputOrientation = c.code;
+        int32_t x = -1, y = -1;
+        ASSERT_TRUE(r.OrientPixel(c.x, c.y, x, y)) << c.code;
+        EXPECT_EQ(x, c.ex) << c.code;
+        EXPECT_EQ(y, c.ey) << c.code;
+    }
+    r.outputOrientation = 7;
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(r.OrientPixel(1, 1, x, y));
+
+    // Tile output: positions relative to the tile, a negative corner counting as 0.
+    r.outputOrientation = 0;
+    r.tileOutput = true;
+    r.tileLeft = 10;
+    r.tileTop = -5;
+    ASSERT_TRUE(r.OrientPixel(15, 7, x, y));
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+}
+
+}  // namespace
