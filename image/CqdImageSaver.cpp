@@ -1,6 +1,7 @@
 #include "image/CqdImageSaver.h"
 
 #include "image/JPGLoader.h"
+#include "image/PNGLoader.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ template <typename S>
 // One row per output format; a format whose saver is not built yet has no maker.
 const FormatRow kFormats[] = {
     {ImageFormatIFF, ".iff", nullptr}, {ImageFormatJPEG, ".jpg", Make<CqdJPGSaver>},
-    {ImageFormatPIC, ".pic", nullptr}, {ImageFormatPNG, ".png", nullptr},
+    {ImageFormatPIC, ".pic", nullptr}, {ImageFormatPNG, ".png", Make<CqdPNGSaver>},
     {ImageFormatPNM, ".ppm", nullptr}, {ImageFormatSGI, ".sgi", nullptr},
     {ImageFormatTGA, ".tga", nullptr}, {ImageFormatTIFF, ".tif", nullptr},
 };

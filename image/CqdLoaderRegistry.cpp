@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/JPGLoader.h"
+#include "image/PNGLoader.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ const std::vector<LoaderFactory> kProbeOrder = {
     // BMP
     // Cineon
     // TIFF
-    Make<JPGLoader>,
-    // PNG
+    Make<JPGLoader>, Make<PNGLoader>,
     // TGA
     // catch-all importer
 };

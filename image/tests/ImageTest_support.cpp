@@ -38,7 +38,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool RunTool(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0; }
 
 std::unique_ptr<CqdImage> MakePattern(ImageTypeCode type, int w, int h) {
     std::unique_ptr<CqdImage> image = CreateImage(type, w, h, true);
