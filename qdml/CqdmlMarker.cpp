@@ -35,16 +35,18 @@ const QdmlAttributeTable<CqdmlMarker>& CqdmlMarker::Attributes() {
     using A = QdmlAttribute<CqdmlMarker>;
     using M = CqdmlMarker;
     constexpr QdmlWritten kChanged = QdmlWritten::WhenNotDefault;
+    // A marker's optional reals are left out when they are not a number.
+    constexpr QdmlWritten kNumber = QdmlWritten::WhenNumberNotDefault;
     static const QdmlAttributeTable<CqdmlMarker> table{
         A::Unsigned("i", &M::m_id, 0, kChanged),
         A::Letters("k", &M::m_kind, QdmlMarkerKindLetters(), 5, kChanged),
         A::Real("x", &M::m_x, 0.0, QdmlWritten::Always, 100),
         A::Real("y", &M::m_y, 0.0, QdmlWritten::Always, 100),
-        A::Real("re", &M::m_re, 0.0, kChanged, 100),
-        A::Real("tt", &M::m_tt, 0.0, kChanged),
+        A::Real("re", &M::m_re, 0.0, kNumber, 100),
+        A::Real("tt", &M::m_tt, 0.0, kNumber),
         A::Letters("tm", &M::m_trackingDirection, QdmlTrackingDirectionLetters(), 0, kChanged),
         A::Boolean("cf", &M::m_cf, true, kChanged),
-        A::Real("cs", &M::m_cs, 0.0, kChanged),
+        A::Real("cs", &M::m_cs, 0.0, kNumber),
     };
     return table;
 }

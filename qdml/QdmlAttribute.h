@@ -10,6 +10,7 @@
 //   Letters   an enumeration written as its letters    IntList   decimals separated by one blank
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -25,6 +26,9 @@
 enum class QdmlWritten {
     Always,
     WhenNotDefault,  // texts when not empty, numbers/flags/letters when not equal, lists when not empty
+    // Reals: as WhenNotDefault, and a value that does not compare with its default (not a number)
+    // is not written either.
+    WhenNumberNotDefault,
 };
 
 // The letter texts of an enumeration: value to letters and back. Text that matches no letters
@@ -192,7 +196,10 @@ public:
 
     // Writes the attribute when its writing rule says so.
     void Write(const E& element, CxmlFormatter& formatter) const {
-        if (m_written == QdmlWritten::WhenNotDefault && IsDefault(element)) return;
+        if (m_written != QdmlWritten::Always && IsDefault(element)) return;
+        if (m_written == QdmlWritten::WhenNumberNotDefault && m_kind == Kind::Real &&
+            std::isnan(element.*Field<double>()))
+            return;
         switch (m_kind) {
             case Kind::String:
                 formatter.WriteAttribute(m_name, element.*Field<std::string>());
