@@ -204,3 +204,33 @@ TEST(QdmlProjectFile, TruncatedFilesFailWithAMessage) {
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(QdmlProjectFile, DamagedBytesNeverBreakReadingOrWriting) {
+    // Deterministic damage: overwrite a few bytes of the project with characters that matter to
+    // the value decoders and to the markup. Whatever reads must write a file that reads again.
+    // (The bytes need not stay the same from one round trip to the next: an element whose
+    // children all are left out keeps its end tag, and kept text gains folded blanks.)
+    const std::string whole = QdmlReadFile(kProjectFile);
+    const char replacements[] = "0123456789-+.eE \"<>/&xnaf;";
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) & 0x7FFFu;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::string damaged = whole;
+        const int changes = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < changes; ++i)
+            damaged[next() % damaged.size()] = replacements[next() % (sizeof replacements - 1)];
+        CqdmlDocument document;
+        if (!QdmlParseText(damaged, document) || !document.GetRootElement()) continue;
+        const std::string written = QdmlWriteDocument(document);
+        CqdmlDocument again;
+        std::string error;
+        EXPECT_TRUE(QdmlParseText(written, again, &error)) << error;
+        ASSERT_NE(again.GetRootElement(), nullptr);
+        CqdmlDocument third;
+        EXPECT_TRUE(QdmlParseText(QdmlWriteDocument(again), third, &error)) << error;
+    }
+}
