@@ -2,6 +2,7 @@
 
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/TIFFLoader.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ const FormatRow kFormats[] = {
     {ImageFormatIFF, ".iff", nullptr}, {ImageFormatJPEG, ".jpg", Make<CqdJPGSaver>},
     {ImageFormatPIC, ".pic", nullptr}, {ImageFormatPNG, ".png", Make<CqdPNGSaver>},
     {ImageFormatPNM, ".ppm", nullptr}, {ImageFormatSGI, ".sgi", nullptr},
-    {ImageFormatTGA, ".tga", nullptr}, {ImageFormatTIFF, ".tif", nullptr},
+    {ImageFormatTGA, ".tga", nullptr}, {ImageFormatTIFF, ".tif", Make<CqdTIFFSaver>},
 };
 
 const FormatRow* Find(int code) {

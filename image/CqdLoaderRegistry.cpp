@@ -5,6 +5,7 @@
 
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/TIFFLoader.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ const std::vector<LoaderFactory> kProbeOrder = {
     // PNM
     // BMP
     // Cineon
-    // TIFF
-    Make<JPGLoader>, Make<PNGLoader>,
+    Make<TIFFLoader>, Make<JPGLoader>, Make<PNGLoader>,
     // TGA
     // catch-all importer
 };

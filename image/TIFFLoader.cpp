@@ -1,0 +1,249 @@
+#include "image/TIFFLoader.h"
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <vector>
+
+#include "image/CqdAtomicFile.h"
+
+namespace {
+
+// The library reports nothing itself: failures come back as results.
+void Silence() {
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// What a file holds and how it is to be read; `type` is ImageTypeFloat for files refused.
+struct Layout {
+    uint32_t width = 0, height = 0;
+    uint16_t planar = 1, bits = 1, samples = 1, compression = 1, photometric = 0;
+    ImageTypeCode type = ImageTypeFloat;
+    // Palette files: the three maps and whether any entry needs 16 bits.
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    bool wideMap = false;
+
+    bool Palette() const { return photometric == PHOTOMETRIC_PALETTE; }
+    bool Grey() const { return samples == 1 && !Palette(); }
+    bool Separate() const { return planar == PLANARCONFIG_SEPARATE && samples > 1; }
+};
+
+Layout ReadLayout(TIFF* tif) {
+    Layout l;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+        return l;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) return l;
+
+    // Everything outside the reader's table is refused here, before any row is read.
+    if (TIFFIsTiled(tif) || sampleFormat != SAMPLEFORMAT_UINT) return l;
+    if (l.planar != PLANARCONFIG_CONTIG && l.planar != PLANARCONFIG_SEPARATE) return l;
+    if (!CpqdLoader::SizeAllowed(l.width, l.height) || (l.bits != 8 && l.bits != 16)) return l;
+    const bool wide = l.bits == 16;
+    if (l.Palette()) {
+        if (l.samples != 1 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue)) return l;
+        const size_t entries = size_t{1} << l.bits;
+        for (size_t i = 0; i < entries && !l.wideMap; ++i)
+            l.wideMap = l.red[i] > 255 || l.green[i] > 255 || l.blue[i] > 255;
+        l.type = l.wideMap ? ImageTypeRGB16 : ImageTypeRGB8;
+    } else if (l.photometric <= PHOTOMETRIC_RGB) {
+        if (l.samples == 1 && l.photometric != PHOTOMETRIC_RGB)
+            l.type = wide ? ImageTypeGray16 : ImageTypeGray8;
+        else if (l.samples == 3)
+            l.type = wide ? ImageTypeRGB16 : ImageTypeRGB8;
+        else if (l.samples == 4)
+            l.type = wide ? ImageTypeRGBA16 : ImageTypeRGBA8;
+    }
+    // The scanline must be exactly what the layout says, or rows would be misread.
+    const int64_t perRow = l.Separate() ? 1 : l.samples;
+    if (l.type != ImageTypeFloat && int64_t(TIFFScanlineSize64(tif)) != int64_t(l.width) * perRow * (l.bits / 8))
+        l.type = ImageTypeFloat;
+    return l;
+}
+
+// Rows y0 .. y0 + h - 1, columns x0 .. x0 + w - 1 of the file into `image` (w x h, row 0 the
+// region's top). In is the file's sample type, Out the image's channel type (they differ only
+// for palette files, whose index width and colour depth are independent). False on the first
+// failed scanline read.
+template <typename In, typename Out>
+bool ReadRows(TIFF* tif, const Layout& l, CqdImage& image, int x0, int y0) {
+    const int w = image.width, h = image.height;
+    const int channels = image.GetChannelCount();
+    std::vector<In> line(size_t(TIFFScanlineSize64(tif) / int64_t(sizeof(In))) + 1);
+    auto read = [&](int row, uint16_t sample) {
+        return TIFFReadScanline(tif, line.data(), uint32_t(row), sample) >= 0;
+    };
+
+    if (l.Separate()) {
+        // Plane s holds red, green, blue, alpha for s = 0, 1, 2, 3; memory is blue first.
+        for (uint16_t s = 0; s < l.samples; ++s) {
+            const int channel = s < 3 ? 2 - s : s;
+            for (int i = 0; i < h; ++i) {
+                if (!read(y0 + i, s)) return false;
+                Out* out = reinterpret_cast<Out*>(image.rows[i]);
+                for (int x = 0; x < w; ++x) out[x * channels + channel] = Out(line[size_t(x0 + x)]);
+            }
+        }
+        return true;
+    }
+    for (int i = 0; i < h; ++i) {
+        if (!read(y0 + i, 0)) return false;
+        Out* out = reinterpret_cast<Out*>(image.rows[i]);
+        if (l.Palette()) {
+            // An 8-bit map keeps the low byte of each entry.
+            const uint16_t mask = l.wideMap ? 0xFFFF : 0xFF;
+            for (int x = 0; x < w; ++x) {
+                const size_t index = line[size_t(x0 + x)];
+                Out* p = out + 3 * x;
+                p[0] = Out(l.blue[index] & mask), p[1] = Out(l.green[index] & mask), p[2] = Out(l.red[index] & mask);
+            }
+        } else if (l.Grey()) {
+            std::memcpy(out, line.data() + x0, sizeof(Out) * size_t(w));
+            if (l.photometric == PHOTOMETRIC_MINISWHITE)
+                for (int x = 0; x < w; ++x) out[x] = Out(~out[x]);
+        } else {
+            // Red first in the file, blue first in memory.
+            const In* in = line.data() + size_t(x0) * l.samples;
+            for (int x = 0; x < w; ++x, in += l.samples, out += channels) {
+                out[0] = Out(in[2]), out[1] = Out(in[1]), out[2] = Out(in[0]);
+                if (channels == 4) out[3] = Out(in[3]);
+            }
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<CqdImage> ReadRegion(TIFF* tif, const Layout& l, int x, int y, int w, int h) {
+    std::unique_ptr<CqdImage> image = CreateImage(l.type, w, h);
+    const bool wideIn = l.bits == 16, wideOut = image->GetBitsPerChannel() == 16;
+    bool ok;
+    if (wideIn)
+        ok = wideOut ? ReadRows<uint16_t, uint16_t>(tif, l, *image, x, y)
+                     : ReadRows<uint16_t, uint8_t>(tif, l, *image, x, y);
+    else
+        ok = wideOut ? ReadRows<uint8_t, uint16_t>(tif, l, *image, x, y)
+                     : ReadRows<uint8_t, uint8_t>(tif, l, *image, x, y);
+    if (!ok) return nullptr;
+    return image;
+}
+
+// An uncompressed file must hold every row it claims; a short one is refused before the image
+// is allocated.
+bool FitsInFile(TIFF* tif, const Layout& l, const std::string& fileName) {
+    if (l.compression != COMPRESSION_NONE) return true;
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) return false;
+    const int64_t size = CpqdLoader::StreamSize(f);
+    std::fclose(f);
+    const int64_t planes = l.Separate() ? l.samples : 1;
+    return size >= 0 && int64_t(TIFFScanlineSize64(tif)) * int64_t(l.height) * planes <= size;
+}
+
+}  // namespace
+
+bool TIFFLoader::Probe(std::FILE*, const uint8_t* header, const std::string& fileName) {
+    if (!((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) return false;
+    m_fileName = fileName;
+    return true;
+}
+
+std::unique_ptr<CqdImage> TIFFLoader::Load(std::FILE*) {
+    Silence();
+    try {
+        TiffHandle tif(TIFFOpen(m_fileName.c_str(), "r"));
+        if (!tif) return nullptr;
+        const Layout l = ReadLayout(tif.get());
+        if (l.type == ImageTypeFloat || !FitsInFile(tif.get(), l, m_fileName)) return nullptr;
+        return ReadRegion(tif.get(), l, 0, 0, int(l.width), int(l.height));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CqdImage> TIFFLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
+    Silence();
+    try {
+        TiffHandle tif(TIFFOpen(m_fileName.c_str(), "r"));
+        if (!tif) return nullptr;
+        const Layout l = ReadLayout(tif.get());
+        if (l.type == ImageTypeFloat || !FitsInFile(tif.get(), l, m_fileName)) return nullptr;
+        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > l.width || int64_t(y) + h > l.height) return nullptr;
+        if (l.compression != COMPRESSION_NONE) {
+            tif.reset();
+            return CpqdLoader::LoadRegion(stream, x, y, w, h);
+        }
+        return ReadRegion(tif.get(), l, x, y, w, h);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool CqdTIFFSaver::Save(const CqdImage& image, const std::string& fileName) {
+    Silence();
+    if (image.GetType() == ImageTypeFloat || image.IsEmpty()) return false;
+    const uint16_t samples = uint16_t(image.GetChannelCount());
+    const uint16_t bits = uint16_t(image.GetBitsPerChannel());
+    const uint16_t scheme = compression == 1   ? COMPRESSION_LZW
+                            : compression == 2 ? COMPRESSION_PACKBITS
+                                               : COMPRESSION_NONE;
+
+    CqdAtomicFile target(fileName);
+    if (!target.IsReady()) return false;
+    bool ok = false;
+    try {
+        TiffHandle tif(TIFFOpen(target.TempName().c_str(), "w"));
+        if (!tif) return false;
+        TIFF* t = tif.get();
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, scheme);
+        if (samples > 3) {
+            const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, uint32_t(-1)));
+
+        const size_t values = size_t(image.width) * samples;
+        std::vector<uint8_t> line(values * (bits / 8));
+        ok = true;
+        for (int y = 0; y < image.height && ok; ++y) {
+            void* data = image.rows[y];
+            if (samples > 1) {
+                // Blue first in memory, red first in the file.
+                auto swap = [&](auto* out, const auto* in) {
+                    for (size_t i = 0; i < values; i += samples) {
+                        out[i] = in[i + 2], out[i + 1] = in[i + 1], out[i + 2] = in[i];
+                        if (samples == 4) out[i + 3] = in[i + 3];
+                    }
+                };
+                if (bits == 16)
+                    swap(reinterpret_cast<uint16_t*>(line.data()), reinterpret_cast<const uint16_t*>(image.rows[y]));
+                else
+                    swap(line.data(), image.rows[y]);
+                data = line.data();
+            }
+            ok = TIFFWriteScanline(t, data, uint32_t(y), 0) >= 0;
+        }
+        ok = ok && TIFFFlush(t) == 1;
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    return ok && target.Commit();
+}
