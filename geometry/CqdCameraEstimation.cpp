@@ -25,6 +25,21 @@ CqdVect2<double> LonLat(const CqdVect3<double>& d) {
     return {lon, std::atan(d.z / std::sqrt(d.x * d.x + d.y * d.y))};
 }
 
+// True when p lies on an edge of the quadrilateral (up to rounding). An outline edge
+// that runs along a quadrilateral edge crosses no edge inside its span, so its ends
+// are kept only through this test: two shots with the same outline overlap wholly.
+bool OnOutline(const CqdVect2<double>& p, const CqdVect2<double> (&quad)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        const CqdVect2<double> e = quad[(i + 1) % 4].Subtract(quad[i]);
+        const CqdVect2<double> r = p.Subtract(quad[i]);
+        const double length2 = e.x * e.x + e.y * e.y;
+        const double cross = e.x * r.y - e.y * r.x;
+        const double along = e.x * r.x + e.y * r.y;
+        if (std::fabs(cross) <= 1e-12 * length2 && along >= 0 && along <= length2) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CqdMatrix33 CameraPairHomographyFirstFrame(CqdCamera& first, CqdCamera& second) {
@@ -172,7 +187,7 @@ int ClipPolygonByQuad(const CqdVect2<double> (&corners)[4], const CqdVect2<doubl
                 else if (along[edge] > 1)
                     p = quad[(edge + 1) % 4];
                 out.push_back(p);
-            } else if (PointInPolygon(p, quad, 4)) {
+            } else if (PointInPolygon(p, quad, 4) || OnOutline(p, quad)) {
                 out.push_back(p);
             }
         };

@@ -123,6 +123,8 @@ TEST(CqdCameraEstimation, ClipPolygonByQuad) {
         {"disjoint", &ccw, apart, 0.0},
         {"polygon inside", &ccw, within, 1.0},
         {"diamond over the square", &ccw, diamond, 14.0},
+        {"the same outline", &ccw, ccw, 16.0},
+        {"the same outline the other way round", &ccw, cw, 16.0},
     };
     for (const Case& c : cases) {
         std::vector<CqdVect2<double>> out;
@@ -170,6 +172,7 @@ TEST(CqdCameraEstimation, ShotOverlapArea) {
         double expected;
     };
     const Case cases[] = {
+        {"same direction", CqdMatrix33(), 640.0 * 480.0},
         {"side by side", RotationAboutY(0.3), 214272},
         {"other side", RotationAboutY(-0.3), 214272},
         {"diagonal", Matrix33Multiply(RotationAboutX(0.2), RotationAboutY(0.3)), 169120},
