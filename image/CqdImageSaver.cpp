@@ -2,6 +2,9 @@
 
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/PNMLoader.h"
+#include "image/SGILoader.h"
+#include "image/TGALoader.h"
 #include "image/TIFFLoader.h"
 
 namespace {
@@ -19,10 +22,14 @@ template <typename S>
 
 // One row per output format; a format whose saver is not built yet has no maker.
 const FormatRow kFormats[] = {
-    {ImageFormatIFF, ".iff", nullptr}, {ImageFormatJPEG, ".jpg", Make<CqdJPGSaver>},
-    {ImageFormatPIC, ".pic", nullptr}, {ImageFormatPNG, ".png", Make<CqdPNGSaver>},
-    {ImageFormatPNM, ".ppm", nullptr}, {ImageFormatSGI, ".sgi", nullptr},
-    {ImageFormatTGA, ".tga", nullptr}, {ImageFormatTIFF, ".tif", Make<CqdTIFFSaver>},
+    {ImageFormatIFF, ".iff", nullptr},              // IFF image
+    {ImageFormatJPEG, ".jpg", Make<CqdJPGSaver>},   // JPEG
+    {ImageFormatPIC, ".pic", nullptr},              // Softimage PIC
+    {ImageFormatPNG, ".png", Make<CqdPNGSaver>},    // PNG
+    {ImageFormatPNM, ".ppm", Make<CqdPNMSaver>},    // PNM
+    {ImageFormatSGI, ".sgi", Make<CqdSGISaver>},    // SGI image
+    {ImageFormatTGA, ".tga", Make<CqdTGASaver>},    // TGA
+    {ImageFormatTIFF, ".tif", Make<CqdTIFFSaver>},  // TIFF
 };
 
 const FormatRow* Find(int code) {

@@ -5,6 +5,9 @@
 
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/PNMLoader.h"
+#include "image/SGILoader.h"
+#include "image/TGALoader.h"
 #include "image/TIFFLoader.h"
 
 namespace {
@@ -19,14 +22,16 @@ template <typename L>
 // Probe order. Exact signatures come first; TGA's one-byte test would take many files, so it
 // comes late, and the catch-all importer last. Formats not listed here are not read.
 const std::vector<LoaderFactory> kProbeOrder = {
-    // SGI image
+    Make<SGILoader>,  // SGI image
     // Softimage PIC
     // IFF image
-    // PNM
+    Make<PNMLoader>,  // PNM
     // BMP
     // Cineon
-    Make<TIFFLoader>, Make<JPGLoader>, Make<PNGLoader>,
-    // TGA
+    Make<TIFFLoader>,  // TIFF
+    Make<JPGLoader>,   // JPEG
+    Make<PNGLoader>,   // PNG
+    Make<TGALoader>,   // TGA
     // catch-all importer
 };
 

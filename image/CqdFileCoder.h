@@ -1,0 +1,92 @@
+// Fixed-width numbers of image file headers on stdio streams, for the formats the system reads
+// and writes itself (TGA, SGI, Softimage PIC, IFF, PNM, BMP, Cineon). CqdFileReader and
+// CqdFileWriter keep a sticky failure flag, so a coder can read or write a whole header and test
+// once at the end; a read past the end of the file gives zeros and fails the reader. SaveAtomically
+// runs a saver's writing on a temporary beside the target and renames it into place only when
+// every byte was written and the file closed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "image/CqdAtomicFile.h"
+#include "image/CqdImage.h"
+
+class CqdFileReader {
+public:
+    explicit CqdFileReader(std::FILE* stream) : m_stream(stream) {}
+
+    bool Ok() const { return m_ok; }
+    void Fail() { m_ok = false; }
+
+    bool Seek(int64_t position);
+    bool Skip(int64_t bytes);
+    int64_t Tell() const;
+    // Bytes in the whole file, or -1 when it cannot be told.
+    int64_t Size() const;
+    // True when the file holds at least `bytes` more bytes from `position`. A seek past the end of
+    // a file succeeds, so formats whose data size follows from the header test this before they
+    // allocate.
+    bool Holds(int64_t position, int64_t bytes) const;
+
+    bool Bytes(void* to, size_t count);
+    uint8_t U8();
+    uint16_t U16LE();
+    uint16_t U16BE();
+    uint32_t U32LE();
+    uint32_t U32BE();
+    float F32BE();
+
+private:
+    std::FILE* m_stream;
+    bool m_ok = true;
+};
+
+class CqdFileWriter {
+public:
+    explicit CqdFileWriter(std::FILE* stream) : m_stream(stream) {}
+
+    bool Ok() const { return m_ok; }
+    bool Seek(int64_t position);
+    int64_t Tell() const;
+
+    bool Bytes(const void* from, size_t count);
+    bool Zeros(size_t count);
+    bool U8(uint32_t v);
+    bool U16LE(uint32_t v);
+    bool U16BE(uint32_t v);
+    bool U32LE(uint32_t v);
+    bool U32BE(uint32_t v);
+    bool F32BE(float v);
+
+private:
+    std::FILE* m_stream;
+    bool m_ok = true;
+};
+
+// Opens a temporary beside `fileName`, lets `write` fill it and renames it over `fileName` when
+// `write` returned true and the stream was flushed and closed without error. Nothing is left
+// behind on failure.
+template <typename Write>
+bool SaveAtomically(const std::string& fileName, Write&& write) {
+    if (fileName.empty()) return false;
+    CqdAtomicFile target(fileName);
+    if (!target.IsReady()) return false;
+    std::FILE* stream = std::fopen(target.TempName().c_str(), "wb");
+    if (!stream) return false;
+    CqdFileWriter out(stream);
+    bool written = false;
+    try {
+        written = write(out) && out.Ok();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    const bool closed = std::ferror(stream) == 0 && std::fclose(stream) == 0;
+    return written && closed && target.Commit();
+}
+
+// The image a saver writes: `source` itself when its type is `to`, else a converted copy kept in
+// `holder`. Null for float images and when the copy cannot be had.
+const CqdImage* ImageForSaving(const CqdImage& source, ImageTypeCode to, std::unique_ptr<CqdImage>& holder);

@@ -1,0 +1,21 @@
+// Raw portable greymaps and pixmaps ("P5" and "P6"). PNMLoader reads them into gray8 or RGB8,
+// or into gray16 or RGB16 when the maximum sample value asks for two bytes per sample, and reads
+// regions directly. CqdPNMSaver writes gray8 as "P5" and RGB8 as "P6" with maximum 255,
+// converting every other type to one of the two first.
+#pragma once
+
+#include "image/CpqdLoader.h"
+#include "image/CqdImageSaver.h"
+
+class PNMLoader : public CpqdLoader {
+public:
+    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
+    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
+    std::unique_ptr<CqdImage> LoadRegion(std::FILE* stream, int x, int y, int w, int h) override;
+};
+
+class CqdPNMSaver : public CqdImageSaver {
+public:
+    std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdPNMSaver>(*this); }
+    bool Save(const CqdImage& image, const std::string& fileName) override;
+};

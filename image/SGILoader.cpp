@@ -1,0 +1,223 @@
+#include "image/SGILoader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "image/CqdFileCoder.h"
+
+namespace {
+
+constexpr int kHeaderBytes = 512;
+
+struct Header {
+    int storage = 0;
+    int bytesPerSample = 0;
+    int dimension = 0;
+    int xsize = 0;
+    int ysize = 0;
+    int zsize = 0;
+};
+
+bool ReadHeader(CqdFileReader& in, Header& h) {
+    in.Seek(0);
+    in.U16BE();  // magic, tested by the probe
+    h.storage = in.U8();
+    h.bytesPerSample = in.U8();
+    h.dimension = in.U16BE();
+    h.xsize = in.U16BE();
+    h.ysize = in.U16BE();
+    h.zsize = in.U16BE();
+    in.U32BE();  // minimum and maximum sample values
+    in.U32BE();
+    uint8_t rest[kHeaderBytes - 20];
+    in.Bytes(rest, sizeof rest);
+    return in.Ok() && (h.bytesPerSample == 1 || h.bytesPerSample == 2) && (h.dimension == 2 || h.dimension == 3) &&
+           (h.storage == 0 || (h.storage == 1 && h.bytesPerSample == 1)) &&
+           (h.zsize == 1 || h.zsize == 3 || h.zsize == 4) && CpqdLoader::SizeAllowed(h.xsize, h.ysize);
+}
+
+ImageTypeCode TypeOf(const Header& h) {
+    const bool wide = h.bytesPerSample == 2;
+    switch (h.zsize) {
+        case 1:
+            return wide ? ImageTypeGray16 : ImageTypeGray8;
+        case 3:
+            return wide ? ImageTypeRGB16 : ImageTypeRGB8;
+        default:
+            return wide ? ImageTypeRGBA16 : ImageTypeRGBA8;
+    }
+}
+
+// File channels are red, green, blue, alpha; images hold blue first.
+int MemoryChannel(int c, int zsize) { return zsize == 1 ? 0 : c < 3 ? 2 - c : 3; }
+
+// Stores `count` file samples (big-endian when 2 bytes) into channel `channel` of an image row,
+// from column `x0`.
+void PutSamples(uint8_t* row, int zsize, int channel, int bytesPerSample, const uint8_t* samples, int count, int x0) {
+    if (bytesPerSample == 1) {
+        for (int i = 0; i < count; ++i) row[size_t(x0 + i) * zsize + channel] = samples[i];
+    } else {
+        uint16_t* wide = reinterpret_cast<uint16_t*>(row);
+        for (int i = 0; i < count; ++i)
+            wide[size_t(x0 + i) * zsize + channel] = uint16_t(samples[2 * i] << 8 | samples[2 * i + 1]);
+    }
+}
+
+// Decodes one run-length scanline into `row` (xsize bytes, zero where the scanline ends early).
+// False when a packet would run past the scanline or the row.
+bool DecodeScanline(const uint8_t* data, size_t length, uint8_t* row, int xsize) {
+    std::memset(row, 0, size_t(xsize));
+    size_t i = 0, o = 0;
+    while (i < length) {
+        const uint8_t k = data[i++];
+        const size_t n = k & 0x7F;
+        if (n == 0) break;
+        if (o + n > size_t(xsize)) return false;
+        if (k & 0x80) {
+            if (i + n > length) return false;
+            std::memcpy(row + o, data + i, n);
+            i += n;
+        } else {
+            if (i >= length) return false;
+            std::memset(row + o, data[i++], n);
+        }
+        o += n;
+    }
+    return true;
+}
+
+// Reads file rows [firstRow, endRow) of every channel of an uncompressed file, columns x to
+// x + w - 1, into `image`, whose row 0 takes file row endRow - 1.
+bool ReadVerbatim(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
+    const int64_t bps = h.bytesPerSample;
+    if (!in.Holds(kHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * bps)) return false;
+    std::vector<uint8_t> samples(size_t(w) * size_t(bps));
+    for (int c = 0; c < h.zsize; ++c) {
+        for (int r = firstRow; r < endRow; ++r) {
+            const int64_t at = kHeaderBytes + ((int64_t(c) * h.ysize + r) * h.xsize + x) * bps;
+            if (!in.Seek(at) || !in.Bytes(samples.data(), samples.size())) return false;
+            PutSamples(image.rows[endRow - 1 - r], h.zsize, MemoryChannel(c, h.zsize), h.bytesPerSample, samples.data(),
+                       w, 0);
+        }
+    }
+    return true;
+}
+
+bool ReadRunLength(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
+    const size_t entries = size_t(h.ysize) * size_t(h.zsize);
+    std::vector<uint32_t> starts(entries), lengths(entries);
+    for (uint32_t& s : starts) s = in.U32BE();
+    for (uint32_t& l : lengths) l = in.U32BE();
+    if (!in.Ok()) return false;
+
+    // Files written row by row are read in that order, others channel by channel, so that an
+    // ordinary file is read front to back without seeking.
+    bool rowWise = true;
+    for (size_t r = 0, prev = 0; r < size_t(h.ysize) && rowWise; ++r)
+        for (size_t c = 0; c < size_t(h.zsize); ++c) {
+            const uint32_t s = starts[r + c * size_t(h.ysize)];
+            if (s < prev) {
+                rowWise = false;
+                break;
+            }
+            prev = s;
+        }
+
+    const size_t bufferBytes = 2 * size_t(h.xsize) + 10;
+    std::vector<uint8_t> scanline(bufferBytes), decoded(size_t(h.xsize));
+    int64_t position = kHeaderBytes + 8 * int64_t(entries);
+    auto readOne = [&](int r, int c) {
+        const size_t index = size_t(r) + size_t(c) * size_t(h.ysize);
+        // A scanline never needs more than the buffer; a longer one is damaged.
+        if (lengths[index] > bufferBytes) return false;
+        if (starts[index] != position) {
+            if (!in.Seek(starts[index])) return false;
+            position = starts[index];
+        }
+        if (!in.Bytes(scanline.data(), lengths[index])) return false;
+        position += lengths[index];
+        if (!DecodeScanline(scanline.data(), lengths[index], decoded.data(), h.xsize)) return false;
+        PutSamples(image.rows[endRow - 1 - r], h.zsize, MemoryChannel(c, h.zsize), 1, decoded.data() + x, w, 0);
+        return true;
+    };
+    if (rowWise) {
+        for (int r = firstRow; r < endRow; ++r)
+            for (int c = 0; c < h.zsize; ++c)
+                if (!readOne(r, c)) return false;
+    } else {
+        for (int c = 0; c < h.zsize; ++c)
+            for (int r = firstRow; r < endRow; ++r)
+                if (!readOne(r, c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SGILoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
+    return header[0] == 0x01 && header[1] == 0xDA;
+}
+
+std::unique_ptr<CqdImage> SGILoader::Load(std::FILE* stream) {
+    CqdFileReader in(stream);
+    Header h;
+    if (!ReadHeader(in, h)) return nullptr;
+    std::unique_ptr<CqdImage> image = CreateImage(TypeOf(h), h.xsize, h.ysize);
+    const bool read = h.storage == 0 ? ReadVerbatim(in, h, *image, 0, h.ysize, 0, h.xsize)
+                                     : ReadRunLength(in, h, *image, 0, h.ysize, 0, h.xsize);
+    return read ? std::move(image) : nullptr;
+}
+
+std::unique_ptr<CqdImage> SGILoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
+    CqdFileReader in(stream);
+    Header hd;
+    if (!ReadHeader(in, hd)) return nullptr;
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.xsize || int64_t(y) + h > hd.ysize) return nullptr;
+    std::unique_ptr<CqdImage> region = CreateImage(TypeOf(hd), w, h);
+    if (region->IsEmpty()) return region;
+    // File rows count from the bottom of the picture.
+    const int firstRow = hd.ysize - y - h, endRow = hd.ysize - y;
+    // Region row 0 takes file row endRow - 1, which the readers place at image row
+    // endRow - 1 - r for file row r.
+    const bool read = hd.storage == 0 ? ReadVerbatim(in, hd, *region, firstRow, endRow, x, w)
+                                      : ReadRunLength(in, hd, *region, firstRow, endRow, x, w);
+    return read ? std::move(region) : nullptr;
+}
+
+bool CqdSGISaver::Save(const CqdImage& image, const std::string& fileName) {
+    // Sizes are 16-bit header fields.
+    if (image.GetType() == ImageTypeFloat || image.IsEmpty() || image.width > 65535 || image.height > 65535)
+        return false;
+    const int channels = image.GetChannelCount();
+    const bool wide = image.GetBitsPerChannel() == 16;
+    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+        out.U16BE(474);
+        out.U8(0);
+        out.U8(wide ? 2 : 1);
+        out.U16BE(channels == 1 ? 2 : 3);
+        out.U16BE(uint32_t(image.width));
+        out.U16BE(uint32_t(image.height));
+        out.U16BE(uint32_t(channels));
+        out.U32BE(0);
+        out.U32BE(wide ? 65535 : 255);
+        out.Zeros(kHeaderBytes - 20);
+        std::vector<uint8_t> samples(size_t(image.width) * (wide ? 2 : 1));
+        for (int c = 0; c < channels && out.Ok(); ++c) {
+            const int m = MemoryChannel(c, channels);
+            for (int y = image.height - 1; y >= 0 && out.Ok(); --y) {
+                const uint8_t* row = image.rows[y];
+                for (int x = 0; x < image.width; ++x) {
+                    if (wide) {
+                        const uint16_t v = reinterpret_cast<const uint16_t*>(row)[size_t(x) * channels + m];
+                        samples[2 * size_t(x)] = uint8_t(v >> 8);
+                        samples[2 * size_t(x) + 1] = uint8_t(v);
+                    } else {
+                        samples[size_t(x)] = row[size_t(x) * channels + m];
+                    }
+                }
+                out.Bytes(samples.data(), samples.size());
+            }
+        }
+        return out.Ok();
+    });
+}

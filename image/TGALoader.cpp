@@ -1,0 +1,377 @@
+#include "image/TGALoader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+
+#include "image/CqdFileCoder.h"
+#include "image/CqdImageFlip.h"
+
+namespace {
+
+constexpr int kHeaderBytes = 18;
+constexpr int kFooterBytes = 26;
+constexpr int kExtensionBytes = 495;
+constexpr char kSignature[] = "TRUEVISION-XFILE";
+
+// 5-bit channel values widened to 8 bits, the low bits repeating the high ones.
+constexpr std::array<uint8_t, 32> kFiveBits = [] {
+    std::array<uint8_t, 32> t{};
+    for (int v = 0; v < 32; ++v) t[v] = uint8_t(v << 3 | v >> 2);
+    return t;
+}();
+
+CqdColor FromWord(uint16_t w) {
+    return CqdColor(kFiveBits[(w >> 10) & 31], kFiveBits[(w >> 5) & 31], kFiveBits[w & 31]);
+}
+
+// How the pixels of one file are stored and what they become.
+struct Layout {
+    ImageTypeCode type = ImageTypeFloat;
+    int bytesPerPixel = 0;
+    bool mapped = false;
+    bool runLength = false;
+    std::vector<CqdColor> map;
+    int mapFirst = 0;
+
+    // Converts n file pixels into image pixels; false for a colour index outside the map.
+    bool Convert(const uint8_t* from, uint8_t* to, int n) const {
+        switch (bytesPerPixel) {
+            case 1:
+                if (!mapped) {
+                    std::memcpy(to, from, size_t(n));
+                    return true;
+                }
+                for (int i = 0; i < n; ++i) {
+                    const int entry = int(from[i]) - mapFirst;
+                    if (entry < 0 || entry >= int(map.size())) return false;
+                    std::memcpy(to + 3 * i, &map[size_t(entry)], 3);
+                }
+                return true;
+            case 2:
+                for (int i = 0; i < n; ++i) {
+                    const CqdColor c = FromWord(uint16_t(from[2 * i] | from[2 * i + 1] << 8));
+                    std::memcpy(to + 3 * i, &c, 3);
+                }
+                return true;
+            default:
+                // 24 and 32 bits are stored blue first, as the images hold them.
+                std::memcpy(to, from, size_t(n) * size_t(bytesPerPixel));
+                return true;
+        }
+    }
+};
+
+bool ChooseLayout(const TGALoader::Header& h, Layout& layout) {
+    const int type = h.imageType;
+    layout.runLength = type >= 9;
+    const int base = layout.runLength ? type - 8 : type;
+    if (h.pixelDepth == 8 && base == 1) {
+        layout.type = ImageTypeRGB8;
+        layout.mapped = true;
+    } else if (h.pixelDepth == 8 && base == 3) {
+        layout.type = ImageTypeGray8;
+    } else if ((h.pixelDepth == 16 || h.pixelDepth == 24) && base == 2) {
+        layout.type = ImageTypeRGB8;
+    } else if (h.pixelDepth == 32 && base == 2) {
+        layout.type = ImageTypeRGBA8;
+    } else {
+        return false;
+    }
+    layout.bytesPerPixel = h.pixelDepth / 8;
+    return CpqdLoader::SizeAllowed(h.width, h.height);
+}
+
+// Reads the colour map of a colour-mapped file into the layout, or skips the map of any other.
+bool ReadMap(CqdFileReader& in, const TGALoader::Header& h, Layout& layout) {
+    const int entrySize = h.colorMapEntrySize;
+    if (!layout.mapped) return h.colorMapLength == 0 || in.Skip(int64_t(h.colorMapLength) * ((entrySize + 7) / 8));
+    if (h.colorMapLength == 0) return false;
+    int entryBytes;
+    switch (entrySize) {
+        case 15:
+        case 16:
+            entryBytes = 2;
+            break;
+        case 24:
+            entryBytes = 3;
+            break;
+        case 32:
+            entryBytes = 4;
+            break;
+        default:
+            return false;
+    }
+    std::vector<uint8_t> raw(size_t(h.colorMapLength) * size_t(entryBytes));
+    if (!in.Bytes(raw.data(), raw.size())) return false;
+    layout.map.resize(h.colorMapLength);
+    layout.mapFirst = h.colorMapFirst;
+    for (size_t i = 0; i < layout.map.size(); ++i) {
+        const uint8_t* e = &raw[i * size_t(entryBytes)];
+        layout.map[i] = entryBytes == 2 ? FromWord(uint16_t(e[0] | e[1] << 8)) : CqdColor(e[2], e[1], e[0]);
+    }
+    return true;
+}
+
+// Packets may run from one row into the next, so the state outlives a row.
+class PacketReader {
+public:
+    PacketReader(CqdFileReader& in, int bytesPerPixel) : m_in(in), m_bpp(size_t(bytesPerPixel)) {}
+
+    bool Row(uint8_t* row, int width) {
+        int filled = 0;
+        while (filled < width) {
+            if (m_left == 0) {
+                const uint8_t h = m_in.U8();
+                m_run = (h & 0x80) != 0;
+                m_left = (h & 0x7F) + 1;
+                if (m_run) m_in.Bytes(m_pixel, m_bpp);
+                if (!m_in.Ok()) return false;
+            }
+            const int n = std::min(m_left, width - filled);
+            uint8_t* to = row + size_t(filled) * m_bpp;
+            if (m_run) {
+                for (int i = 0; i < n; ++i) std::memcpy(to + size_t(i) * m_bpp, m_pixel, m_bpp);
+            } else if (!m_in.Bytes(to, size_t(n) * m_bpp)) {
+                return false;
+            }
+            filled += n;
+            m_left -= n;
+        }
+        return true;
+    }
+
+private:
+    CqdFileReader& m_in;
+    size_t m_bpp;
+    int m_left = 0;
+    bool m_run = false;
+    uint8_t m_pixel[4] = {};
+};
+
+}  // namespace
+
+bool TGALoader::Probe(std::FILE* stream, const uint8_t* header, const std::string&) {
+    m_footer = Footer();
+    CqdFileReader in(stream);
+    const int64_t size = in.Size();
+    if (size >= kFooterBytes && in.Seek(size - kFooterBytes)) {
+        m_footer.extensionOffset = in.U32LE();
+        m_footer.developerOffset = in.U32LE();
+        in.Bytes(m_footer.signature, sizeof m_footer.signature);
+        if (in.Ok() && std::memcmp(m_footer.signature, kSignature, 16) == 0) return true;
+        m_footer = Footer();
+    }
+    switch (header[2]) {
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 10:
+        case 11:
+            return true;
+    }
+    return false;
+}
+
+bool TGALoader::ReadHeader(std::FILE* stream) {
+    m_header = Header();
+    m_footer = Footer();
+    CqdFileReader in(stream);
+    in.Seek(0);
+    Header& h = m_header;
+    h.idLength = in.U8();
+    h.colorMapType = in.U8();
+    h.imageType = in.U8();
+    h.colorMapFirst = in.U16LE();
+    h.colorMapLength = in.U16LE();
+    h.colorMapEntrySize = in.U8();
+    h.xOrigin = in.U16LE();
+    h.yOrigin = in.U16LE();
+    h.width = in.U16LE();
+    h.height = in.U16LE();
+    h.pixelDepth = in.U8();
+    h.descriptor = in.U8();
+    m_alphaBits = h.descriptor & 0x0F;
+    m_rightToLeft = (h.descriptor & 0x10) != 0;
+    m_topToBottom = (h.descriptor & 0x20) != 0;
+    return in.Ok();
+}
+
+std::unique_ptr<CqdImage> TGALoader::Load(std::FILE* stream) {
+    Layout layout;
+    if (!ReadHeader(stream) || !ChooseLayout(m_header, layout)) return nullptr;
+    CqdFileReader in(stream);
+    if (!in.Seek(kHeaderBytes + m_header.idLength) || !ReadMap(in, m_header, layout)) return nullptr;
+
+    const int w = m_header.width, h = m_header.height;
+    const int64_t bpp = layout.bytesPerPixel;
+    // A packet holds at most 128 pixels, so even run-length data has a least size.
+    const int64_t least = layout.runLength ? (int64_t(w) * h + 127) / 128 * (1 + bpp) : int64_t(w) * h * bpp;
+    if (!in.Holds(in.Tell(), least)) return nullptr;
+
+    std::unique_ptr<CqdImage> image = CreateImage(layout.type, w, h);
+    std::vector<uint8_t> row(size_t(w) * size_t(bpp));
+    PacketReader packets(in, layout.bytesPerPixel);
+    for (int y = h - 1; y >= 0; --y) {
+        const bool read = layout.runLength ? packets.Row(row.data(), w) : in.Bytes(row.data(), row.size());
+        if (!read || !layout.Convert(row.data(), image->rows[y], w)) return nullptr;
+    }
+    if (m_topToBottom) FlipImageRows(*image);
+    if (m_rightToLeft) MirrorImageRows(*image);
+    return image;
+}
+
+std::unique_ptr<CqdImage> TGALoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
+    if (!ReadHeader(stream)) return nullptr;
+    if (m_header.imageType > 3) return CpqdLoader::LoadRegion(stream, x, y, w, h);
+    const int width = m_header.width, height = m_header.height;
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height) return nullptr;
+    if (m_rightToLeft) x = width - x - w;
+    if (m_topToBottom) y = height - y - h;
+    Layout layout;
+    if (!ChooseLayout(m_header, layout)) return nullptr;
+    CqdFileReader in(stream);
+    if (!in.Seek(kHeaderBytes + m_header.idLength) || !ReadMap(in, m_header, layout)) return nullptr;
+
+    const int64_t dataStart = in.Tell();
+    const int64_t bpp = layout.bytesPerPixel;
+    std::unique_ptr<CqdImage> region = CreateImage(layout.type, w, h);
+    std::vector<uint8_t> row(size_t(w) * size_t(bpp));
+    // File rows run from the bottom of the (unflipped) picture; region row h - 1 is the lowest.
+    for (int i = 0; i < h; ++i) {
+        const int64_t fileRow = int64_t(height) - y - h + i;
+        if (!in.Seek(dataStart + (fileRow * width + x) * bpp) || !in.Bytes(row.data(), row.size()) ||
+            !layout.Convert(row.data(), region->rows[h - 1 - i], w))
+            return nullptr;
+    }
+    if (m_topToBottom) FlipImageRows(*region);
+    if (m_rightToLeft) MirrorImageRows(*region);
+    return region;
+}
+
+void CqdTGASaver::EncodeRow(const uint8_t* row, int width, int bytesPerPixel, std::vector<uint8_t>& out) {
+    const size_t p = size_t(bytesPerPixel);
+    size_t rawHeader = 0;
+    bool rawOpen = false;
+    auto single = [&](const uint8_t* pixel) {
+        if (rawOpen) {
+            ++out[rawHeader];
+        } else {
+            rawHeader = out.size();
+            out.push_back(0);
+            rawOpen = true;
+        }
+        out.insert(out.end(), pixel, pixel + p);
+        if (out[rawHeader] == 127) rawOpen = false;
+    };
+    for (int i = 0; i < width;) {
+        const uint8_t* pixel = row + size_t(i) * p;
+        int n = 1;
+        while (i + n < width && std::memcmp(row + size_t(i + n) * p, pixel, p) == 0) ++n;
+        i += n;
+        if (n == 1) {
+            single(pixel);
+            continue;
+        }
+        rawOpen = false;
+        for (; n > 128; n -= 128) {
+            out.push_back(255);
+            out.insert(out.end(), pixel, pixel + p);
+        }
+        if (n >= 2) {
+            out.push_back(uint8_t(n + 127));
+            out.insert(out.end(), pixel, pixel + p);
+        } else {
+            single(pixel);
+        }
+    }
+}
+
+bool CqdTGASaver::Save(const CqdImage& source, const std::string& fileName) {
+    // Width and height are 16-bit fields.
+    if (source.IsEmpty() || source.width > 65535 || source.height > 65535) return false;
+    ImageTypeCode to;
+    switch (source.GetType()) {
+        case ImageTypeGray8:
+        case ImageTypeGray16:
+            to = ImageTypeGray8;
+            break;
+        case ImageTypeRGB8:
+        case ImageTypeRGB16:
+            to = ImageTypeRGB8;
+            break;
+        case ImageTypeRGBA8:
+        case ImageTypeRGBA16:
+            to = ImageTypeRGBA8;
+            break;
+        default:
+            return false;
+    }
+    std::unique_ptr<CqdImage> converted;
+    const CqdImage* image = ImageForSaving(source, to, converted);
+    if (!image) return false;
+    const bool grey = to == ImageTypeGray8, alpha = to == ImageTypeRGBA8;
+    const int bpp = grey ? 1 : alpha ? 4 : 3;
+    const bool rle = compression;
+
+    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+        out.U8(0);
+        out.U8(0);
+        out.U8(grey ? (rle ? 11 : 3) : (rle ? 10 : 2));
+        out.U16LE(0);
+        out.U16LE(0);
+        out.U8(0);
+        out.U16LE(0);
+        out.U16LE(0);
+        out.U16LE(uint32_t(image->width));
+        out.U16LE(uint32_t(image->height));
+        out.U8(uint32_t(bpp * 8));
+        out.U8(alpha ? 8 : 0);
+
+        const size_t rowBytes = size_t(image->width) * size_t(bpp);
+        std::vector<uint8_t> packets;
+        packets.reserve(2 * rowBytes);
+        for (int y = image->height - 1; y >= 0 && out.Ok(); --y) {
+            if (!rle) {
+                out.Bytes(image->rows[y], rowBytes);
+                continue;
+            }
+            packets.clear();
+            EncodeRow(image->rows[y], image->width, bpp, packets);
+            out.Bytes(packets.data(), packets.size());
+        }
+
+        const int64_t extension = out.Tell();
+        if (extension < 0 || extension > int64_t(UINT32_MAX)) return false;
+        std::tm local{};
+        const std::time_t now = std::time(nullptr);
+        const bool haveTime = localtime_r(&now, &local) != nullptr;
+        out.U16LE(kExtensionBytes);
+        out.Zeros(41 + 324);
+        out.U16LE(haveTime ? uint32_t(local.tm_mon + 1) : 0);
+        out.U16LE(haveTime ? uint32_t(local.tm_mday) : 0);
+        out.U16LE(haveTime ? uint32_t(local.tm_year + 1900) : 0);
+        out.U16LE(haveTime ? uint32_t(local.tm_hour) : 0);
+        out.U16LE(haveTime ? uint32_t(local.tm_min) : 0);
+        out.U16LE(haveTime ? uint32_t(local.tm_sec) : 0);
+        out.Zeros(41 + 6);
+        char software[41] = "Quandor";
+        out.Bytes(software, sizeof software);
+        out.U16LE(100);
+        out.U8(' ');
+        out.Zeros(4);
+        out.U16LE(1);
+        out.U16LE(1);
+        out.U16LE(1000);
+        out.U16LE(1000);
+        out.Zeros(12);
+        out.U8(alpha ? 3 : 0);
+
+        out.U32LE(uint32_t(extension));
+        out.U32LE(0);
+        out.Bytes("TRUEVISION-XFILE.", 18);
+        return out.Ok();
+    });
+}

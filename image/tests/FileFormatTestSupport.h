@@ -1,0 +1,57 @@
+// Helpers of the file-format tests: building small files byte by byte in either byte order,
+// loading them through the process registry, checking that no prefix of a file loads, and the
+// output of the outside tools that read our files independently.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImageTestSupport.h"
+
+struct ByteBuilder {
+    std::vector<uint8_t> bytes;
+
+    ByteBuilder& U8(uint32_t v) {
+        bytes.push_back(uint8_t(v));
+        return *this;
+    }
+    ByteBuilder& U8s(std::initializer_list<int> values) {
+        for (int v : values) bytes.push_back(uint8_t(v));
+        return *this;
+    }
+    ByteBuilder& LE16(uint32_t v) { return U8(v).U8(v >> 8); }
+    ByteBuilder& BE16(uint32_t v) { return U8(v >> 8).U8(v); }
+    ByteBuilder& LE32(uint32_t v) { return LE16(v).LE16(v >> 16); }
+    ByteBuilder& BE32(uint32_t v) { return BE16(v >> 16).BE16(v); }
+    ByteBuilder& Text(const std::string& s) {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    ByteBuilder& Fill(size_t n, uint8_t v = 0) {
+        bytes.insert(bytes.end(), n, v);
+        return *this;
+    }
+    ByteBuilder& Append(const std::vector<uint8_t>& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    size_t Size() const { return bytes.size(); }
+};
+
+// Writes the bytes to `path` and loads them through the process registry.
+std::unique_ptr<CqdImage> LoadFileBytes(const std::vector<uint8_t>& bytes, const std::string& path);
+std::unique_ptr<CqdImage> LoadFileRegion(const std::vector<uint8_t>& bytes, const std::string& path, int x, int y,
+                                         int w, int h);
+// The lengths of the proper prefixes of `bytes` from which a whole or a region load (of the
+// whole picture) still gives an image; a file whose every byte is needed gives none.
+std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const std::string& path, int width, int height);
+// Runs a shell command line (redirections included); true when it exits with status 0.
+bool RunCommand(const std::string& command);
+// Standard output of a shell command, standard error dropped.
+std::string CommandOutput(const std::string& command);
+// The first rows x width pixels of raw interleaved 8-bit samples (red first, as tools write raw
+// RGB/RGBA/grey) compared with an 8-bit image.
+testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw);

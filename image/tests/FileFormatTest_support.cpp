@@ -1,0 +1,57 @@
+#include <cstdio>
+
+#include "FileFormatTestSupport.h"
+#include "image/CqdLoaderRegistry.h"
+
+std::unique_ptr<CqdImage> LoadFileBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
+    WriteBytes(path, bytes);
+    return CqdLoaderRegistry::Instance().Load(path);
+}
+
+std::unique_ptr<CqdImage> LoadFileRegion(const std::vector<uint8_t>& bytes, const std::string& path, int x, int y,
+                                         int w, int h) {
+    WriteBytes(path, bytes);
+    return CqdLoaderRegistry::Instance().LoadRegion(path, x, y, w, h);
+}
+
+std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const std::string& path, int width,
+                                     int height) {
+    std::vector<size_t> loaded;
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(cut));
+        if (LoadFileBytes(prefix, path) || LoadFileRegion(prefix, path, 0, 0, width, height)) loaded.push_back(cut);
+    }
+    return loaded;
+}
+
+bool RunCommand(const std::string& command) { return RunTool("(" + command + ")"); }
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw) {
+    const int channels = image.GetChannelCount();
+    if (image.GetBitsPerChannel() != 8) return testing::AssertionFailure() << "not an 8-bit image";
+    if (raw.size() != size_t(image.width) * image.height * channels)
+        return testing::AssertionFailure() << "raw size " << raw.size();
+    size_t at = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < channels; ++c, ++at) {
+                // Raw files are red first; images hold blue first.
+                const int m = channels >= 3 && c < 3 ? 2 - c : c;
+                const int v = image.rows[y][x * channels + m];
+                if (v != raw[at])
+                    return testing::AssertionFailure()
+                           << "pixel (" << x << ", " << y << ") channel " << c << ": " << v << " and " << int(raw[at]);
+            }
+    return testing::AssertionSuccess();
+}
