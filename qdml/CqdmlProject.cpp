@@ -6,6 +6,7 @@
 #include "qdml/CqdmlMaterial.h"
 #include "qdml/CqdmlMosaic.h"
 #include "qdml/CqdmlPlaneRelation.h"
+#include "qdml/CqdmlPreferences.h"
 #include "qdml/CqdmlReferenceSystem.h"
 #include "qdml/CqdmlSceneObject.h"
 #include "qdml/CqdmlShot.h"
@@ -33,3 +34,4 @@ CqdmlFocalRelation* CqdmlProject::NewFocalRelation() { return m_focalRelations.N
 CqdmlMosaic* CqdmlProject::NewMosaic() { return m_mosaic.New(*this); }
 CqdmlMaterial* CqdmlProject::NewMaterial() { return m_materials.New(*this); }
 CqdmlSceneObject* CqdmlProject::NewSceneObject() { return m_sceneObjects.New(*this); }
+CqdmlPreferences* CqdmlProject::NewPreferences() { return m_preferences.New(*this); }

@@ -17,6 +17,7 @@
 #include "qdml/CqdmlPanorama.h"
 #include "qdml/CqdmlPlaneRelation.h"
 #include "qdml/CqdmlPosition.h"
+#include "qdml/CqdmlPreferences.h"
 #include "qdml/CqdmlProject.h"
 #include "qdml/CqdmlReferenceSystem.h"
 #include "qdml/CqdmlSceneObject.h"
@@ -197,13 +198,34 @@ const QdmlTagRow kRows[] = {
      QdmlMake<CqdmlScalingCompensation>,
      {{{"XF", QdmlAdopt<CqdmlTransform, CqdmlScalingCompensation, &CqdmlTransform::NewScalingCompensation>}}},
      nullptr},
-    {"PREFS", nullptr, {{{"QDML", nullptr}}}, nullptr},
-    {"VINT", nullptr, {{{"PREFS", nullptr}}}, nullptr},
-    {"VBOOL", nullptr, {{{"PREFS", nullptr}}}, nullptr},
-    {"VREAL", nullptr, {{{"PREFS", nullptr}}}, nullptr},
-    {"VSTR", nullptr, {{{"PREFS", nullptr}}}, nullptr},
-    {"VCLR", nullptr, {{{"PREFS", nullptr}}}, nullptr},
-    {"VBLOB", nullptr, {{{"PREFS", nullptr}}}, nullptr},
+    {"PREFS",
+     QdmlMake<CqdmlPreferences>,
+     {{{"QDML", QdmlAdopt<CqdmlProject, CqdmlPreferences, &CqdmlProject::NewPreferences>}}},
+     nullptr},
+    {"VINT",
+     QdmlMake<CqdmlIntegerValue>,
+     {{{"PREFS", QdmlAdopt<CqdmlPreferences, CqdmlIntegerValue, &CqdmlPreferences::NewIntegerValue>}}},
+     nullptr},
+    {"VBOOL",
+     QdmlMake<CqdmlBooleanValue>,
+     {{{"PREFS", QdmlAdopt<CqdmlPreferences, CqdmlBooleanValue, &CqdmlPreferences::NewBooleanValue>}}},
+     nullptr},
+    {"VREAL",
+     QdmlMake<CqdmlRealValue>,
+     {{{"PREFS", QdmlAdopt<CqdmlPreferences, CqdmlRealValue, &CqdmlPreferences::NewRealValue>}}},
+     nullptr},
+    {"VSTR",
+     QdmlMake<CqdmlStringValue>,
+     {{{"PREFS", QdmlAdopt<CqdmlPreferences, CqdmlStringValue, &CqdmlPreferences::NewStringValue>}}},
+     nullptr},
+    {"VCLR",
+     QdmlMake<CqdmlColorValue>,
+     {{{"PREFS", QdmlAdopt<CqdmlPreferences, CqdmlColorValue, &CqdmlPreferences::NewColorValue>}}},
+     nullptr},
+    {"VBLOB",
+     QdmlMake<CqdmlBinaryObject>,
+     {{{"PREFS", QdmlAdopt<CqdmlPreferences, CqdmlBinaryObject, &CqdmlPreferences::NewBinaryObject>}}},
+     nullptr},
 };
 
 }  // namespace
