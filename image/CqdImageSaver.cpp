@@ -1,9 +1,11 @@
 #include "image/CqdImageSaver.h"
 
 #include "image/JPGLoader.h"
+#include "image/PICTLoader.h"
 #include "image/PNGLoader.h"
 #include "image/PNMLoader.h"
 #include "image/SGILoader.h"
+#include "image/TDILoader.h"
 #include "image/TGALoader.h"
 #include "image/TIFFLoader.h"
 
@@ -22,9 +24,9 @@ template <typename S>
 
 // One row per output format; a format whose saver is not built yet has no maker.
 const FormatRow kFormats[] = {
-    {ImageFormatIFF, ".iff", nullptr},              // IFF image
+    {ImageFormatIFF, ".iff", Make<CqdTDISaver>},    // IFF image
     {ImageFormatJPEG, ".jpg", Make<CqdJPGSaver>},   // JPEG
-    {ImageFormatPIC, ".pic", nullptr},              // Softimage PIC
+    {ImageFormatPIC, ".pic", Make<CqdPICTSaver>},   // Softimage PIC
     {ImageFormatPNG, ".png", Make<CqdPNGSaver>},    // PNG
     {ImageFormatPNM, ".ppm", Make<CqdPNMSaver>},    // PNM
     {ImageFormatSGI, ".sgi", Make<CqdSGISaver>},    // SGI image

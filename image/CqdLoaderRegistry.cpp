@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "image/JPGLoader.h"
+#include "image/PICTLoader.h"
 #include "image/PNGLoader.h"
 #include "image/PNMLoader.h"
 #include "image/SGILoader.h"
+#include "image/TDILoader.h"
 #include "image/TGALoader.h"
 #include "image/TIFFLoader.h"
 
@@ -22,10 +24,10 @@ template <typename L>
 // Probe order. Exact signatures come first; TGA's one-byte test would take many files, so it
 // comes late, and the catch-all importer last. Formats not listed here are not read.
 const std::vector<LoaderFactory> kProbeOrder = {
-    Make<SGILoader>,  // SGI image
-    // Softimage PIC
-    // IFF image
-    Make<PNMLoader>,  // PNM
+    Make<SGILoader>,   // SGI image
+    Make<PICTLoader>,  // Softimage PIC
+    Make<TDILoader>,   // IFF image
+    Make<PNMLoader>,   // PNM
     // BMP
     // Cineon
     Make<TIFFLoader>,  // TIFF

@@ -1,0 +1,183 @@
+#include "image/PICTLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image/CqdFileCoder.h"
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {0x53, 0x80, 0xF6, 0x34};
+constexpr int kHeaderBytes = 104;
+constexpr uint8_t kRed = 0x80, kGreen = 0x40, kBlue = 0x20, kAlpha = 0x10, kColour = 0xE0;
+
+struct Packet {
+    uint8_t chained = 0, size = 0, type = 0, mask = 0;
+
+    int BytesPerPixel() const { return mask == kColour ? 3 : 1; }
+};
+
+struct Layout {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<Packet> packets;
+};
+
+// Reads the header and the channel packets. Only packets the reader can place are taken: size 8,
+// uncompressed or mixed run-length, each holding red, green and blue together or one channel,
+// no channel twice, and red, green and blue all present.
+bool ReadLayout(CqdFileReader& in, Layout& layout) {
+    uint8_t magic[4];
+    in.Seek(0);
+    in.Bytes(magic, 4);
+    in.Skip(4 + 80 + 4);  // version, comment, id
+    layout.width = in.U16BE();
+    layout.height = in.U16BE();
+    in.Skip(4);  // pixel ratio
+    const int fields = in.U16BE();
+    in.U16BE();
+    if (!in.Ok() || std::memcmp(magic, kMagic, 4) != 0 || (fields != 0 && fields != 3)) return false;
+    unsigned seen = 0;
+    for (;;) {
+        Packet p;
+        p.chained = in.U8();
+        p.size = in.U8();
+        p.type = in.U8();
+        p.mask = in.U8();
+        if (!in.Ok() || p.size != 8 || (p.type != 0 && p.type != 2)) return false;
+        const bool known =
+            p.mask == kColour || p.mask == kRed || p.mask == kGreen || p.mask == kBlue || p.mask == kAlpha;
+        if (!known || (seen & p.mask) != 0) return false;
+        seen |= p.mask;
+        layout.packets.push_back(p);
+        if (p.chained == 0) break;
+        // Four disjoint channel sets at most; a longer chain is damaged.
+        if (layout.packets.size() == 4) return false;
+    }
+    if ((seen & kColour) != kColour) return false;
+    layout.channels = seen & kAlpha ? 4 : 3;
+    return CpqdLoader::SizeAllowed(layout.width, layout.height);
+}
+
+// Reads one packet's mixed run-length data for a row of `width` pixels of `p` bytes. Runs that
+// reach past the row are cut at its end.
+bool DecodeMixed(CqdFileReader& in, uint8_t* out, int width, int p) {
+    uint8_t pixel[3];
+    uint8_t raw[128 * 3];
+    for (int done = 0; done < width;) {
+        const int c = in.U8();
+        int n;
+        if (c < 128) {
+            n = c + 1;
+            if (!in.Bytes(raw, size_t(n) * size_t(p))) return false;
+            n = std::min(n, width - done);
+            std::memcpy(out + size_t(done) * size_t(p), raw, size_t(n) * size_t(p));
+        } else {
+            n = c == 128 ? in.U16BE() : c - 127;
+            if (!in.Bytes(pixel, size_t(p))) return false;
+            n = std::min(n, width - done);
+            for (int i = 0; i < n; ++i) std::memcpy(out + size_t(done + i) * size_t(p), pixel, size_t(p));
+        }
+        done += n;
+    }
+    return in.Ok();
+}
+
+}  // namespace
+
+bool PICTLoader::Probe(std::FILE* stream, const uint8_t* header, const std::string&) {
+    if (std::memcmp(header, kMagic, 4) != 0) return false;
+    CqdFileReader in(stream);
+    Layout layout;
+    return ReadLayout(in, layout);
+}
+
+std::unique_ptr<CqdImage> PICTLoader::Load(std::FILE* stream) {
+    CqdFileReader in(stream);
+    Layout layout;
+    if (!ReadLayout(in, layout)) return nullptr;
+    const int w = layout.width, h = layout.height;
+    bool compressed = false;
+    int64_t leastPerRow = 0;
+    for (const Packet& p : layout.packets) {
+        compressed |= p.type != 0;
+        leastPerRow += p.type == 0 ? int64_t(w) * p.BytesPerPixel() : 1 + p.BytesPerPixel();
+    }
+    if (!in.Holds(in.Tell(), leastPerRow * h)) return nullptr;
+
+    std::unique_ptr<CqdImage> image = CreateImage(layout.channels == 4 ? ImageTypeRGBA8 : ImageTypeRGB8, w, h);
+    const int channels = layout.channels;
+    std::vector<uint8_t> buffer(size_t(w) * size_t(channels));
+    for (int y = 0; y < h; ++y) {
+        if (compressed) {
+            uint8_t* part = buffer.data();
+            for (const Packet& p : layout.packets) {
+                const bool read = p.type == 2 ? DecodeMixed(in, part, w, p.BytesPerPixel())
+                                              : in.Bytes(part, size_t(w) * size_t(p.BytesPerPixel()));
+                if (!read) return nullptr;
+                part += size_t(w) * size_t(p.BytesPerPixel());
+            }
+        } else if (!in.Bytes(buffer.data(), buffer.size())) {
+            return nullptr;
+        }
+        uint8_t* row = image->rows[y];
+        const uint8_t* part = buffer.data();
+        for (const Packet& p : layout.packets) {
+            if (p.mask == kColour) {
+                for (int x = 0; x < w; ++x) {
+                    row[x * channels + 2] = part[3 * x];
+                    row[x * channels + 1] = part[3 * x + 1];
+                    row[x * channels] = part[3 * x + 2];
+                }
+            } else {
+                const int at = p.mask == kBlue ? 0 : p.mask == kGreen ? 1 : p.mask == kRed ? 2 : 3;
+                for (int x = 0; x < w; ++x) row[x * channels + at] = part[x];
+            }
+            part += size_t(w) * size_t(p.BytesPerPixel());
+        }
+    }
+    return image;
+}
+
+bool CqdPICTSaver::Save(const CqdImage& source, const std::string& fileName) {
+    // Width and height are 16-bit fields.
+    if (source.IsEmpty() || source.width > 65535 || source.height > 65535) return false;
+    const ImageTypeCode type = source.GetType();
+    const bool alpha = type == ImageTypeRGBA8 || type == ImageTypeRGBA16;
+    std::unique_ptr<CqdImage> converted;
+    const CqdImage* image = ImageForSaving(source, alpha ? ImageTypeRGBA8 : ImageTypeRGB8, converted);
+    if (!image) return false;
+    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+        out.Bytes(kMagic, 4);
+        out.F32BE(1.0f);
+        char comment[80] = "Quandor";
+        out.Bytes(comment, sizeof comment);
+        out.Bytes("PICT", 4);
+        out.U16BE(uint32_t(image->width));
+        out.U16BE(uint32_t(image->height));
+        out.F32BE(1.0f);
+        out.U16BE(3);  // full frame
+        out.U16BE(0);
+        if (alpha) {
+            out.Bytes(std::vector<uint8_t>{1, 8, 0, kColour, 0, 8, 0, kAlpha}.data(), 8);
+        } else {
+            out.Bytes(std::vector<uint8_t>{0, 8, 0, kColour}.data(), 4);
+        }
+        const int channels = alpha ? 4 : 3;
+        const size_t w = size_t(image->width);
+        std::vector<uint8_t> row(w * size_t(channels));
+        for (int y = 0; y < image->height && out.Ok(); ++y) {
+            const uint8_t* from = image->rows[y];
+            for (size_t x = 0; x < w; ++x) {
+                row[3 * x] = from[x * channels + 2];
+                row[3 * x + 1] = from[x * channels + 1];
+                row[3 * x + 2] = from[x * channels];
+                if (alpha) row[3 * w + x] = from[x * channels + 3];
+            }
+            out.Bytes(row.data(), row.size());
+        }
+        return out.Ok();
+    });
+}

@@ -1,0 +1,276 @@
+#include "image/TDILoader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "image/CqdFileCoder.h"
+
+namespace {
+
+constexpr uint32_t Id(const char (&s)[5]) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint32_t(uint8_t(s[3]));
+}
+
+constexpr uint32_t kFOR4 = Id("FOR4"), kCIMG = Id("CIMG"), kTBMP = Id("TBMP"), kTBHD = Id("TBHD"), kRGBA = Id("RGBA"),
+                   kFVER = Id("FVER");
+
+int64_t Align4(int64_t position) { return (position + 3) & ~int64_t{3}; }
+
+struct Chunk {
+    int64_t start = 0;
+    uint32_t id = 0;
+    uint32_t size = 0;
+    uint32_t type = 0;  // groups only
+
+    bool Is(uint32_t groupType) const { return id == kFOR4 && type == groupType; }
+};
+
+bool ReadChunk(CqdFileReader& in, Chunk& c) {
+    c.start = in.Tell();
+    c.id = in.U32BE();
+    c.size = in.U32BE();
+    c.type = c.id == kFOR4 ? in.U32BE() : 0;
+    return in.Ok();
+}
+
+// Seeks past the chunk and its padding; a group's size already counts its type.
+bool SkipChunk(CqdFileReader& in, const Chunk& c) { return in.Seek(Align4(c.start + 8 + int64_t(c.size))); }
+
+// Channel order in the file and where each channel lies in memory (blue first).
+struct Layout {
+    int channels = 1;
+    int bytes = 1;  // per channel
+    int memoryChannel[4] = {0, 0, 0, 0};
+
+    int PixelBytes() const { return channels * bytes; }
+};
+
+Layout MakeLayout(int channels, int bytes) {
+    Layout l;
+    l.channels = channels;
+    l.bytes = bytes;
+    // Files hold grey; blue, green, red; or alpha, blue, green, red.
+    static const int kRGB[] = {0, 1, 2}, kRGBA[] = {3, 0, 1, 2};
+    for (int c = 0; c < channels; ++c) l.memoryChannel[c] = channels == 3 ? kRGB[c] : channels == 4 ? kRGBA[c] : 0;
+    return l;
+}
+
+// Sets byte `part` (0 the high byte of a 16-bit value, 1 the low byte) of file channel `c` of the
+// pixel at (x, row).
+inline void SetByte(const Layout& l, uint8_t* row, int x, int c, int part, uint8_t v) {
+    const size_t at = size_t(x) * size_t(l.channels) + size_t(l.memoryChannel[c]);
+    if (l.bytes == 1) {
+        row[at] = v;
+        return;
+    }
+    uint16_t& s = reinterpret_cast<uint16_t*>(row)[at];
+    s = part == 0 ? uint16_t((s & 0x00FF) | v << 8) : uint16_t((s & 0xFF00) | v);
+}
+
+// Decodes one byte plane of `count` bytes from `data`; false when a packet runs past the plane
+// or the data.
+bool DecodePlane(const uint8_t*& data, const uint8_t* end, uint8_t* plane, size_t count) {
+    size_t o = 0;
+    while (o < count) {
+        if (data >= end) return false;
+        const uint8_t c = *data++;
+        const size_t n = (c & 0x7F) + 1u;
+        if (o + n > count) return false;
+        if (c & 0x80) {
+            if (data >= end) return false;
+            std::memset(plane + o, *data++, n);
+        } else {
+            if (size_t(end - data) < n) return false;
+            std::memcpy(plane + o, data, n);
+            data += n;
+        }
+        o += n;
+    }
+    return true;
+}
+
+bool ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& image) {
+    const int x1 = in.U16BE(), y1 = in.U16BE(), x2 = in.U16BE(), y2 = in.U16BE();
+    if (!in.Ok() || x1 > x2 || y1 > y2 || x2 >= image.width || y2 >= image.height || chunk.size < 8) return false;
+    const int tw = x2 - x1 + 1, th = y2 - y1 + 1;
+    const size_t pixels = size_t(tw) * size_t(th);
+    const size_t plain = pixels * size_t(l.PixelBytes());
+    const size_t dataBytes = chunk.size - 8;
+    const bool runLength = dataBytes < plain;
+    const size_t need = runLength ? dataBytes : plain;
+    if (!in.Holds(in.Tell(), int64_t(need))) return false;
+    std::vector<uint8_t> data(need);
+    if (!in.Bytes(data.data(), data.size())) return false;
+
+    // Tile rows run from the tile's bottom row up; y1 counts from the bottom of the picture.
+    auto rowOf = [&](int i) { return image.rows[image.height - 1 - y1 - i]; };
+    if (!runLength) {
+        const uint8_t* p = data.data();
+        for (int i = 0; i < th; ++i) {
+            uint8_t* row = rowOf(i);
+            for (int x = x1; x <= x2; ++x)
+                for (int c = 0; c < l.channels; ++c)
+                    for (int part = 0; part < l.bytes; ++part) SetByte(l, row, x, c, part, *p++);
+        }
+        return true;
+    }
+    // One plane per channel byte: the high bytes of every channel, then the low bytes.
+    const uint8_t* at = data.data();
+    const uint8_t* end = at + data.size();
+    std::vector<uint8_t> plane(pixels);
+    for (int part = 0; part < l.bytes; ++part) {
+        for (int c = 0; c < l.channels; ++c) {
+            if (!DecodePlane(at, end, plane.data(), pixels)) return false;
+            const uint8_t* v = plane.data();
+            for (int i = 0; i < th; ++i) {
+                uint8_t* row = rowOf(i);
+                for (int x = x1; x <= x2; ++x) SetByte(l, row, x, c, part, *v++);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TDILoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
+    return std::memcmp(header, "FOR4", 4) == 0;
+}
+
+std::unique_ptr<CqdImage> TDILoader::Load(std::FILE* stream) {
+    CqdFileReader in(stream);
+    Chunk c;
+    if (!in.Seek(0) || !ReadChunk(in, c) || !c.Is(kCIMG)) return nullptr;
+    do {
+        if (!ReadChunk(in, c)) return nullptr;
+    } while (c.id != kTBHD && SkipChunk(in, c));
+    if (c.id != kTBHD) return nullptr;
+
+    const uint32_t width = in.U32BE(), height = in.U32BE();
+    in.U16BE();
+    in.U16BE();
+    const uint32_t flags = in.U32BE();
+    const int bytes = in.U16BE();
+    const int tiles = in.U16BE();
+    const uint32_t compression = in.U32BE();
+    // A picture without tiles would come back unset.
+    if (!in.Ok() || compression >= 2 || (bytes != 0 && bytes != 1) || tiles == 0 || !SkipChunk(in, c) ||
+        !SizeAllowed(width, height))
+        return nullptr;
+    int channels = (flags & 1 ? 3 : 0) + (flags & 2 ? 1 : 0);
+    if (channels == 0) channels = 1;
+    const Layout layout = MakeLayout(channels, bytes + 1);
+
+    do {
+        if (!ReadChunk(in, c)) return nullptr;
+    } while (!c.Is(kTBMP) && SkipChunk(in, c));
+    if (!c.Is(kTBMP)) return nullptr;
+
+    const ImageTypeCode type = channels == 1   ? (bytes ? ImageTypeGray16 : ImageTypeGray8)
+                               : channels == 3 ? (bytes ? ImageTypeRGB16 : ImageTypeRGB8)
+                                               : (bytes ? ImageTypeRGBA16 : ImageTypeRGBA8);
+    // Cleared, since the tiles need not cover the whole picture.
+    std::unique_ptr<CqdImage> image = CreateImage(type, int(width), int(height), true);
+    for (int read = 0; read < tiles;) {
+        if (!ReadChunk(in, c)) return nullptr;
+        if (c.id == kRGBA) {
+            if (!ReadTile(in, c, layout, *image)) return nullptr;
+            ++read;
+        }
+        if (!SkipChunk(in, c)) return nullptr;
+    }
+    return image;
+}
+
+namespace {
+
+// Chunks being written: beginning one pushes it, ending one pads the file to 4 bytes and patches
+// the chunk's size.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(CqdFileWriter& out) : m_out(out) {}
+
+    bool Begin(uint32_t id, uint32_t groupType = 0) {
+        m_open.push_back(m_out.Tell());
+        m_out.U32BE(id);
+        m_out.U32BE(0);
+        if (id == kFOR4) m_out.U32BE(groupType);
+        return m_out.Ok();
+    }
+    bool End() {
+        const int64_t start = m_open.back();
+        m_open.pop_back();
+        int64_t end = m_out.Tell();
+        const int64_t size = end - start - 8;
+        if (end % 4) m_out.Zeros(size_t(4 - end % 4));
+        end = Align4(end);
+        return m_out.Seek(start + 4) && m_out.U32BE(uint32_t(size)) && m_out.Seek(end);
+    }
+
+private:
+    CqdFileWriter& m_out;
+    std::vector<int64_t> m_open;
+};
+
+}  // namespace
+
+bool CqdTDISaver::Save(const CqdImage& image, const std::string& fileName) {
+    if (image.GetType() == ImageTypeFloat || image.IsEmpty()) return false;
+    const int channels = image.GetChannelCount();
+    const int bytes = image.GetBitsPerChannel() == 16 ? 2 : 1;
+    const Layout layout = MakeLayout(channels, bytes);
+    const uint64_t tileBytes = uint64_t(image.width) * uint64_t(image.height) * uint64_t(layout.PixelBytes());
+    // The tile rectangle holds 16-bit corners and every chunk a 32-bit size; a picture that does
+    // not fit them is refused rather than written with cut sizes.
+    constexpr uint64_t kHeadersBytes = 12 + 12 + 40 + 12 + 16 + 3;
+    if (image.width > 65536 || image.height > 65536 || tileBytes + kHeadersBytes > UINT32_MAX) return false;
+
+    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+        ChunkWriter chunks(out);
+        chunks.Begin(kFOR4, kCIMG);
+        chunks.Begin(kFVER);
+        out.U16BE(1);
+        out.U16BE(1);
+        chunks.End();
+        chunks.Begin(kTBHD);
+        out.U32BE(uint32_t(image.width));
+        out.U32BE(uint32_t(image.height));
+        out.U16BE(1);
+        out.U16BE(1);
+        out.U32BE(channels == 3 ? 1 : channels == 4 ? 3 : 0);
+        out.U16BE(uint32_t(bytes - 1));
+        out.U16BE(1);
+        out.U32BE(0);
+        out.U32BE(0);
+        out.U32BE(0);
+        chunks.End();
+        chunks.Begin(kFOR4, kTBMP);
+        chunks.Begin(kRGBA);
+        out.U16BE(0);
+        out.U16BE(0);
+        out.U16BE(uint32_t(image.width - 1));
+        out.U16BE(uint32_t(image.height - 1));
+        std::vector<uint8_t> row(size_t(image.width) * size_t(layout.PixelBytes()));
+        for (int y = image.height - 1; y >= 0 && out.Ok(); --y) {
+            uint8_t* p = row.data();
+            const uint8_t* from = image.rows[y];
+            for (int x = 0; x < image.width; ++x)
+                for (int c = 0; c < channels; ++c) {
+                    const size_t at = size_t(x) * size_t(channels) + size_t(layout.memoryChannel[c]);
+                    if (bytes == 1) {
+                        *p++ = from[at];
+                    } else {
+                        const uint16_t v = reinterpret_cast<const uint16_t*>(from)[at];
+                        *p++ = uint8_t(v >> 8);
+                        *p++ = uint8_t(v);
+                    }
+                }
+            out.Bytes(row.data(), row.size());
+        }
+        chunks.End();
+        chunks.End();
+        chunks.End();
+        return out.Ok();
+    });
+}
