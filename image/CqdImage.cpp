@@ -1,5 +1,8 @@
 #include "image/CqdImage.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -9,11 +12,23 @@
 
 namespace {
 
-// Pixel buffers are aligned for vector loads in the pixel loops.
-constexpr std::align_val_t kPixelAlignment{32};
+// Heap pixel buffers are aligned for vector loads; large ones on huge-page boundaries and marked
+// for huge pages, since first touching a photo-sized buffer page by page costs as much as
+// decoding it.
+constexpr size_t kPixelAlignment = 64;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void* HeapBlock(size_t bytes) {
+    const bool large = bytes >= 2 * kHugePage;
+    const size_t align = large ? kHugePage : kPixelAlignment;
+    const size_t rounded = (bytes + align - 1) / align * align;
+    void* block = std::aligned_alloc(align, rounded);
+    if (block && large) madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
 
 void* AllocateBlock(size_t bytes, CqdMemoryPool* pool) {
-    void* block = pool ? PoolAllocate(bytes, pool) : ::operator new(bytes, kPixelAlignment, std::nothrow);
+    void* block = pool ? PoolAllocate(bytes, pool) : HeapBlock(bytes);
     if (!block) throw std::bad_alloc();
     return block;
 }
@@ -29,7 +44,7 @@ void FreeBlock(void* block, CqdMemoryPool* pool) {
     if (pool)
         PoolFree(block, pool);
     else
-        ::operator delete(block, kPixelAlignment);
+        std::free(block);
 }
 
 }  // namespace
