@@ -121,9 +121,10 @@ TEST_F(CqdmlParserTest, EveryTagAndEveryUnknownPieceIsWrittenBackInPlace) {
     ASSERT_TRUE(Read(kEveryTag, document)) << message;
     ASSERT_NE(document.GetProject(), nullptr);
     std::string expected = kEveryTag;
-    // The one text the writer forms itself: a CDATA section reads back as plain text.
+    // The one text the writer forms itself: a byte block's base64 stands in a CDATA section of
+    // its own lines, at the element's indentation.
     const std::string cdata = "<![CDATA[AAEC]]>";
-    expected.replace(expected.find(cdata), cdata.size(), "AAEC");
+    expected.replace(expected.find(cdata), cdata.size(), "\r\n\t\t<![CDATA[\r\n\t\tAAEC\r\n\t\t]]>\r\n\t\t");
     EXPECT_EQ(Written(document, true), expected);
 
     const std::string file = scratch.Path("again.qdm");

@@ -30,7 +30,8 @@ TEST(CqdmlSceneObject, ReadAndWriteRules) {
         {"an unknown child keeps the transform", "<XF><PIVOT/></XF>", "<XF>\n<PIVOT/>\n</XF>\n"},
         {"value elements and other children keep their place",
          "<SOBJ n=\"room\"><VCLR n=\"c\"/><XF><T x=\"1\"/></XF><SOBJ n=\"lamp\"/></SOBJ>",
-         "<SOBJ n=\"room\">\n<VCLR n=\"c\"/>\n<XF>\n<T x=\"1\"/>\n</XF>\n<SOBJ n=\"lamp\"/>\n</SOBJ>\n"},
+         "<SOBJ n=\"room\">\n<VCLR n=\"c\" r=\"0\" g=\"0\" b=\"0\"/>\n<XF>\n<T x=\"1\"/>\n</XF>\n<SOBJ "
+         "n=\"lamp\"/>\n</SOBJ>\n"},
     };
     QdmlExpectRewrites(cases);
 }
