@@ -225,6 +225,9 @@ public:
 
     T* Row(int y) const { return reinterpret_cast<T*>(rows[y]); }
     T& At(int x, int y) const { return Row(y)[x]; }
+    // The pixel at a real position: mode 0 nearest, 1 bilinear, black outside the image or for
+    // another mode; integer types only (image/CqdImageSample.h).
+    T Sample(double x, double y, int mode) const requires(!kFloat);
 
     std::unique_ptr<CqdClonable> Clone() const override;
     ImageTypeCode GetType() const override { return Traits::kType; }
@@ -295,3 +298,5 @@ decltype(auto) VisitPixelType(ImageTypeCode type, F&& f) {
 // A new image of the given type and size; throws std::bad_alloc.
 std::unique_ptr<CqdImage> CreateImage(ImageTypeCode type, int w, int h, bool clear = false,
                                       CqdMemoryPool* pool = nullptr);
+
+#include "image/CqdImageSample.h"
