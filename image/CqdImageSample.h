@@ -8,8 +8,7 @@
 #include <type_traits>
 
 template <typename T>
-T CqdImageT<T>::Sample(double x, double y, int mode) const requires(!kFloat)
-{
+T CqdImageT<T>::Sample(double x, double y, int mode) const requires(!kFloat) {
     using Channel = typename Traits::Channel;
     constexpr int kN = Traits::kChannels;
     if (!(x >= 0 && y >= 0 && x < width && y < height)) return T{};
@@ -30,8 +29,8 @@ T CqdImageT<T>::Sample(double x, double y, int mode) const requires(!kFloat)
         // 8-bit weights: the common case stays in integer arithmetic.
         const uint32_t a = uint32_t(fx * 256 + 0.5), b = uint32_t(fy * 256 + 0.5);
         for (int c = 0; c < kN; ++c)
-            o[c] = Channel((b * ((256 - a) * p01[c] + a * p11[c]) + (256 - b) * ((256 - a) * p00[c] + a * p10[c])) >>
-                           16);
+            o[c] =
+                Channel((b * ((256 - a) * p01[c] + a * p11[c]) + (256 - b) * ((256 - a) * p00[c] + a * p10[c])) >> 16);
     } else {
         for (int c = 0; c < kN; ++c)
             o[c] = Channel((1 - fy) * ((1 - fx) * p00[c] + fx * p10[c]) + fy * ((1 - fx) * p01[c] + fx * p11[c]));

@@ -61,9 +61,7 @@ void EqualizeChannels16(const CqdEqualizationFunction* f, double k, int r, int g
 constexpr double Luma601(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
 
 void Equalize(const CqdEqualizationFunction* f, CqdGrayT<unsigned char>& p, double k) { EqualizePixelGray8(f, p, k); }
-void Equalize(const CqdEqualizationFunction* f, CqdGrayT<unsigned short>& p, double k) {
-    EqualizePixelGray16(f, p, k);
-}
+void Equalize(const CqdEqualizationFunction* f, CqdGrayT<unsigned short>& p, double k) { EqualizePixelGray16(f, p, k); }
 void Equalize(const CqdEqualizationFunction* f, CqdColor& p, double k) { EqualizePixelRGB8(f, p, k); }
 void Equalize(const CqdEqualizationFunction* f, CqdColor16& p, double k) { EqualizePixelRGB16(f, p, k); }
 void Equalize(const CqdEqualizationFunction* f, CqdRGBA& p, double k) { EqualizePixelRGBA8(f, p, k); }
@@ -256,24 +254,24 @@ void CmvWarper::SampleAndAccumulate(double sx, double sy, int column, int row, c
     const int n = std::min(channels, buffers.channels);
     switch (image.GetType()) {
         case ImageTypeGray8:
-            AddSample(static_cast<const CqdImageGray8&>(image), sx, sy, column, row, buffers, equalization,
-                      coefficient, n, ws, equalize);
+            AddSample(static_cast<const CqdImageGray8&>(image), sx, sy, column, row, buffers, equalization, coefficient,
+                      n, ws, equalize);
             break;
         case ImageTypeGray16:
             AddSample(static_cast<const CqdImageGray16&>(image), sx, sy, column, row, buffers, equalization,
                       coefficient, n, ws, equalize);
             break;
         case ImageTypeRGB8:
-            AddSample(static_cast<const CqdImageRGB8&>(image), sx, sy, column, row, buffers, equalization,
-                      coefficient, n, ws, equalize);
+            AddSample(static_cast<const CqdImageRGB8&>(image), sx, sy, column, row, buffers, equalization, coefficient,
+                      n, ws, equalize);
             break;
         case ImageTypeRGB16:
-            AddSample(static_cast<const CqdImageRGB16&>(image), sx, sy, column, row, buffers, equalization,
-                      coefficient, n, ws, equalize);
+            AddSample(static_cast<const CqdImageRGB16&>(image), sx, sy, column, row, buffers, equalization, coefficient,
+                      n, ws, equalize);
             break;
         case ImageTypeRGBA8:
-            AddSample(static_cast<const CqdImageRGBA8&>(image), sx, sy, column, row, buffers, equalization,
-                      coefficient, n, ws, equalize);
+            AddSample(static_cast<const CqdImageRGBA8&>(image), sx, sy, column, row, buffers, equalization, coefficient,
+                      n, ws, equalize);
             break;
         case ImageTypeRGBA16:
             AddSample(static_cast<const CqdImageRGBA16&>(image), sx, sy, column, row, buffers, equalization,

@@ -68,6 +68,10 @@ public:
     // a pixel); tiled rendering keeps regions far below it.
     static constexpr int64_t kMaxRegionPixels = int64_t{1} << 30;
 
+    CmvWarper() = default;
+    // One warper serves a whole computation through virtual inheritance; it is never copied.
+    CmvWarper(const CmvWarper&) = delete;
+    CmvWarper& operator=(const CmvWarper&) = delete;
     ~CmvWarper() override = default;
 
     // Rendering call (cost null): renders the region of the settings into the working set's
@@ -95,8 +99,8 @@ public:
     // positions, bent: the same after the morph). False when the render was cancelled.
     virtual bool FillCell(const CqdVect2<double> (&c)[4], const CqdVect2<double> (&mapped)[4],
                           const CqdVect2<double> (&bent)[4], const CqdImage& image, CmvAccumulationBuffers& buffers,
-                          const CqdEqualizationFunction* equalization, float coefficient, int channels, int bits,
-                          int x, int y, int x0, int y0, int x1, int y1, int borderMargin, int32_t maskMode) = 0;
+                          const CqdEqualizationFunction* equalization, float coefficient, int channels, int bits, int x,
+                          int y, int x0, int y0, int x1, int y1, int borderMargin, int32_t maskMode) = 0;
 
     // Ids of the shots that the last Warp had to leave out because their image could not be had.
     const std::vector<int32_t>& GetMissingShots() const { return m_missingShots; }

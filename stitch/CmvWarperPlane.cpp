@@ -34,10 +34,9 @@ bool CmvWarperPlane::OutputToShot(double u, double v, const CqdDisto1Camera& sho
 }
 
 bool CmvWarperPlane::FillCell(const CqdVect2<double> (&c)[4], const CqdVect2<double> (&)[4],
-                              const CqdVect2<double> (&bent)[4], const CqdImage& image,
-                              CmvAccumulationBuffers& buffers, const CqdEqualizationFunction* equalization,
-                              float coefficient, int channels, int bits, int x, int y, int x0, int y0, int x1, int y1,
-                              int borderMargin, int32_t maskMode) {
+                              const CqdVect2<double> (&bent)[4], const CqdImage& image, CmvAccumulationBuffers& buffers,
+                              const CqdEqualizationFunction* equalization, float coefficient, int channels, int bits,
+                              int x, int y, int x0, int y0, int x1, int y1, int borderMargin, int32_t maskMode) {
     CqdMatrix33 h;
     const bool fitted = FourPointHomography(c, bent, h);
     // A degenerate cell has no map; its pixels are skipped but still counted. The diagnostic goes

@@ -26,8 +26,7 @@ CqdVect3<double> CmvWarperSphere::OutputDirection(double u, double v, int projec
 bool CmvWarperSphere::OutputToShot(double u, double v, const CqdDisto1Camera& shotCamera, const CqdDisto1Camera&,
                                    const CqdMerivaneRenderParams& settings, const CqdMatrix33& rotation,
                                    CqdVect2<double>& shot) {
-    const CqdVect3<double> d =
-        OutputDirection(u, v, settings.projection, settings.outputWidth, settings.outputHeight);
+    const CqdVect3<double> d = OutputDirection(u, v, settings.projection, settings.outputWidth, settings.outputHeight);
     return ShotPixelOfDirection(shotCamera, rotation.MultiplyVector(d), shot);
 }
 

@@ -27,12 +27,18 @@ bool RenderWorkingSet::AllocateOutputImage(const CqdMerivaneRenderParams& settin
     if (settings.outputOrientation == 1 || settings.outputOrientation == 3) std::swap(w, h);
     ImageTypeCode type;
     const int c = settings.channelCount, b = settings.bitsPerChannel;
-    if (c == 1 && b == 8) type = ImageTypeGray8;
-    else if (c == 3 && b == 8) type = ImageTypeRGB8;
-    else if (c == 4 && b == 8) type = ImageTypeRGBA8;
-    else if (c == 1 && b == 16) type = ImageTypeGray16;
-    else if (c == 3 && b == 16) type = ImageTypeRGB16;
-    else if (c == 4 && b == 16) type = ImageTypeRGBA16;
+    if (c == 1 && b == 8)
+        type = ImageTypeGray8;
+    else if (c == 3 && b == 8)
+        type = ImageTypeRGB8;
+    else if (c == 4 && b == 8)
+        type = ImageTypeRGBA8;
+    else if (c == 1 && b == 16)
+        type = ImageTypeGray16;
+    else if (c == 3 && b == 16)
+        type = ImageTypeRGB16;
+    else if (c == 4 && b == 16)
+        type = ImageTypeRGBA16;
     else {
         outputImage.reset();
         return false;

@@ -32,10 +32,10 @@ public:
     // pixel type is not one that can be rendered or the memory cannot be had.
     bool AllocateOutputImage(const CqdMerivaneRenderParams& settings);
 
-    CmvPointTable markers;       // marker key -> shot id -> observed position
-    CmvPointTable targets;       // shot id -> marker key -> target position
+    CmvPointTable markers;                                               // marker key -> shot id -> observed position
+    CmvPointTable targets;                                               // shot id -> marker key -> target position
     std::map<int32_t, std::unique_ptr<CqdDelaunayTree>> triangulations;  // shot id -> tree
-    CmvPointTable displacements;  // shot id -> vertex index -> displacement
+    CmvPointTable displacements;                                         // shot id -> vertex index -> displacement
     int32_t borderCounter = 0;
     std::unique_ptr<CqdImage> outputImage;
 };
