@@ -179,10 +179,11 @@ CqdImageT<T>::CqdImageT(const CqdImageT& source, CqdMemoryPool* fromPool) : CqdI
 }
 
 template <typename T>
-CqdImageT<T>::CqdImageT() requires kFloat {}
+CqdImageT<T>::CqdImageT() requires CqdImageKind::kFloat<T> {}
 
 template <typename T>
-CqdImageT<T>::CqdImageT(const CqdImageT& source, int x, int y, int w, int h, CqdMemoryPool* fromPool) requires kFloat {
+CqdImageT<T>::CqdImageT(const CqdImageT& source, int x, int y, int w, int h,
+                        CqdMemoryPool* fromPool) requires CqdImageKind::kFloat<T> {
     const bool inside =
         x >= 0 && y >= 0 && w >= 1 && h >= 1 && int64_t(x) + w <= source.width && int64_t(y) + h <= source.height;
     if (!inside) {
@@ -195,7 +196,7 @@ CqdImageT<T>::CqdImageT(const CqdImageT& source, int x, int y, int w, int h, Cqd
 }
 
 template <typename T>
-CqdImageT<T>::CqdImageT(int w, int h, int rowStride, void* callerPixels) requires kFloat {
+CqdImageT<T>::CqdImageT(int w, int h, int rowStride, void* callerPixels) requires CqdImageKind::kFloat<T> {
     if (w < 1 || h < 1) w = h = 0;
     width = w;
     height = h;
@@ -206,7 +207,7 @@ CqdImageT<T>::CqdImageT(int w, int h, int rowStride, void* callerPixels) require
 }
 
 template <typename T>
-CqdImageT<T>& CqdImageT<T>::operator=(const CqdImageT& other) requires kFloat {
+CqdImageT<T>& CqdImageT<T>::operator=(const CqdImageT& other) requires CqdImageKind::kFloat<T> {
     if (this == &other) return *this;
     // Build the copy first so that a failed allocation leaves this image as it was.
     CqdImageT copy(0, 0, false, nullptr);
@@ -227,7 +228,7 @@ CqdImageT<T>& CqdImageT<T>::operator=(const CqdImageT& other) requires kFloat {
 }
 
 template <typename T>
-void CqdImageT<T>::Fill(T value) requires(kFloat || kGray8) {
+void CqdImageT<T>::Fill(T value) requires(CqdImageKind::kFloat<T> || CqdImageKind::kGray8<T>) {
     if constexpr (kGray8) {
         if (pixels) std::memset(pixels, value.v, size_t(int64_t(stride) * height));
     } else {

@@ -190,10 +190,18 @@ protected:
     void FreeStorage();
 };
 
+// The pixel types some members of CqdImageT are limited to. They live outside the class because
+// clang 14 matches no out-of-line definition whose requires-clause names a class member.
+namespace CqdImageKind {
+template <typename T>
+inline constexpr bool kFloat = std::is_same_v<T, CqdGrayT<float>>;
+template <typename T>
+inline constexpr bool kGray8 = std::is_same_v<T, CqdGrayT<unsigned char>>;
+}  // namespace CqdImageKind
+
 template <typename T>
 class CqdImageT : public CqdImage {
-    static constexpr bool kFloat = std::is_same_v<T, CqdGrayT<float>>;
-    static constexpr bool kGray8 = std::is_same_v<T, CqdGrayT<unsigned char>>;
+    static constexpr bool kGray8 = CqdImageKind::kGray8<T>;
 
 public:
     using Pixel = T;
@@ -208,20 +216,21 @@ public:
 
     // Float images only: an empty image; the crop constructor behind Crop; a view of pixels owned
     // by the caller (rows in memory order once BuildRowTable has been called); assignment.
-    CqdImageT() requires kFloat;
-    CqdImageT(const CqdImageT& source, int x, int y, int w, int h, CqdMemoryPool* pool) requires kFloat;
-    CqdImageT(int w, int h, int rowStride, void* callerPixels) requires kFloat;
-    CqdImageT& operator=(const CqdImageT& other) requires kFloat;
+    CqdImageT() requires CqdImageKind::kFloat<T>;
+    CqdImageT(const CqdImageT& source, int x, int y, int w, int h,
+              CqdMemoryPool* pool) requires CqdImageKind::kFloat<T>;
+    CqdImageT(int w, int h, int rowStride, void* callerPixels) requires CqdImageKind::kFloat<T>;
+    CqdImageT& operator=(const CqdImageT& other) requires CqdImageKind::kFloat<T>;
 
     // Float: every pixel of the rows; gray8: every byte of the buffer rows, padding included.
-    void Fill(T value) requires(kFloat || kGray8);
+    void Fill(T value) requires(CqdImageKind::kFloat<T> || CqdImageKind::kGray8<T>);
 
     // Packed form of float images (zlib at `level`): raw pixel buffer, or two byte planes with
     // integer part and hundredths. False on a short read or write or a zlib error.
-    bool WritePacked(std::FILE* out, int level) const requires kFloat;
-    bool ReadPacked(std::FILE* in) requires kFloat;
-    bool WritePackedPlanes(std::FILE* out, int level) const requires kFloat;
-    bool ReadPackedPlanes(std::FILE* in) requires kFloat;
+    bool WritePacked(std::FILE* out, int level) const requires CqdImageKind::kFloat<T>;
+    bool ReadPacked(std::FILE* in) requires CqdImageKind::kFloat<T>;
+    bool WritePackedPlanes(std::FILE* out, int level) const requires CqdImageKind::kFloat<T>;
+    bool ReadPackedPlanes(std::FILE* in) requires CqdImageKind::kFloat<T>;
 
     T* Row(int y) const { return reinterpret_cast<T*>(rows[y]); }
     T& At(int x, int y) const { return Row(y)[x]; }

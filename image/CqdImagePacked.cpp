@@ -74,7 +74,7 @@ uint8_t Hundredths(float v, uint8_t a) {
 }  // namespace
 
 template <typename T>
-bool CqdImageT<T>::WritePacked(std::FILE* out, int level) const requires kFloat {
+bool CqdImageT<T>::WritePacked(std::FILE* out, int level) const requires CqdImageKind::kFloat<T> {
     if (!out) return false;
     const size_t size = size_t(int64_t(stride) * height);
     std::vector<uint8_t> packed;
@@ -84,7 +84,7 @@ bool CqdImageT<T>::WritePacked(std::FILE* out, int level) const requires kFloat 
 }
 
 template <typename T>
-bool CqdImageT<T>::ReadPacked(std::FILE* in) requires kFloat {
+bool CqdImageT<T>::ReadPacked(std::FILE* in) requires CqdImageKind::kFloat<T> {
     uint32_t w, h, unpackedSize, packedSize;
     if (!in || !ReadU32(in, w) || !ReadU32(in, h) || !ReadU32(in, unpackedSize) || !ReadU32(in, packedSize))
         return false;
@@ -100,7 +100,7 @@ bool CqdImageT<T>::ReadPacked(std::FILE* in) requires kFloat {
 }
 
 template <typename T>
-bool CqdImageT<T>::WritePackedPlanes(std::FILE* out, int level) const requires kFloat {
+bool CqdImageT<T>::WritePackedPlanes(std::FILE* out, int level) const requires CqdImageKind::kFloat<T> {
     if (!out) return false;
     const size_t planeSize = size_t(width) * size_t(height);
     std::vector<uint8_t> a, b, packedA, packedB;
@@ -126,7 +126,7 @@ bool CqdImageT<T>::WritePackedPlanes(std::FILE* out, int level) const requires k
 }
 
 template <typename T>
-bool CqdImageT<T>::ReadPackedPlanes(std::FILE* in) requires kFloat {
+bool CqdImageT<T>::ReadPackedPlanes(std::FILE* in) requires CqdImageKind::kFloat<T> {
     uint32_t w, h, planeSize, sizeA, sizeB;
     if (!in || !ReadU32(in, w) || !ReadU32(in, h) || !ReadU32(in, planeSize) || !ReadU32(in, sizeA) ||
         !ReadU32(in, sizeB))
