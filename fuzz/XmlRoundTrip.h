@@ -1,0 +1,79 @@
+// Reads the input as an XML file with a given parser and document type, writes what was read,
+// reads that back and writes it again: the two writes must be the same bytes, since a project
+// that changes each time it is saved and reopened loses data a little at a time.
+//
+// One change is by design: the line end the writer puts after the text of an element that also
+// has children reads back as a trailing blank. A document with such an element must therefore
+// settle after one more save; from then on every write must equal the one before.
+#pragma once
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "core/CxmlElement.h"
+#include "core/CxmlFormatter.h"
+#include "fuzz/FuzzInput.h"
+
+namespace XmlRoundTripDetail {
+
+inline bool HasTextAndChildren(const CxmlElement& element) {
+    if (element.GetChildCount() > 0 && element.HasText()) return true;
+    for (std::size_t i = 0; i < element.GetChildCount(); ++i)
+        if (HasTextAndChildren(*element.GetChild(i))) return true;
+    return false;
+}
+
+template <class Document>
+std::string Write(const Document& document) {
+    std::ostringstream text;
+    CxmlFormatter(text, true).WriteHeader(document);
+    return text.str();
+}
+
+// Reads bytes the system wrote; they must always read without error.
+template <class Document, class Parser>
+std::string Reread(const std::string& bytes, Document& document) {
+    static FuzzFile written(".xml");
+    if (!written.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) std::abort();
+    Parser parser;
+    if (!parser.Parse(written.Path(), document) || document.GetRootElement() == nullptr) {
+        std::fprintf(stderr, "written document does not read back: %s\n%s\n", parser.GetErrorMessage().c_str(),
+                     bytes.c_str());
+        std::abort();
+    }
+    return Write(document);
+}
+
+inline void RequireEqual(const std::string& first, const std::string& second) {
+    if (first == second) return;
+    std::fprintf(stderr, "a write differs from the one before\n--- before\n%s\n--- after\n%s\n", first.c_str(),
+                 second.c_str());
+    std::abort();
+}
+
+}  // namespace XmlRoundTripDetail
+
+template <class Document, class Parser>
+void XmlRoundTrip(const uint8_t* data, size_t size) {
+    using namespace XmlRoundTripDetail;
+    static FuzzFile input(".xml");
+    if (!input.Write(data, size)) return;
+
+    Document first;
+    Parser firstParser;
+    const bool read = firstParser.Parse(input.Path(), first);
+    // A failed read keeps what came before the error; writing that must be safe as well.
+    if (first.GetRootElement() == nullptr) return;
+    const std::string firstBytes = Write(first);
+    if (!read) return;
+
+    Document second;
+    const std::string secondBytes = Reread<Document, Parser>(firstBytes, second);
+    if (!HasTextAndChildren(*first.GetRootElement())) {
+        RequireEqual(firstBytes, secondBytes);
+        return;
+    }
+    Document third;
+    RequireEqual(secondBytes, Reread<Document, Parser>(secondBytes, third));
+}
