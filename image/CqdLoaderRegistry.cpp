@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "image/BMPLoader.h"
+#include "image/CINLoader.h"
 #include "image/JPGLoader.h"
 #include "image/PICTLoader.h"
 #include "image/PNGLoader.h"
@@ -28,8 +30,8 @@ const std::vector<LoaderFactory> kProbeOrder = {
     Make<PICTLoader>,  // Softimage PIC
     Make<TDILoader>,   // IFF image
     Make<PNMLoader>,   // PNM
-    // BMP
-    // Cineon
+    Make<BMPLoader>,   // BMP
+    Make<CINLoader>,   // Cineon
     Make<TIFFLoader>,  // TIFF
     Make<JPGLoader>,   // JPEG
     Make<PNGLoader>,   // PNG

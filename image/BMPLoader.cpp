@@ -1,0 +1,80 @@
+#include "image/BMPLoader.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "image/CqdFileCoder.h"
+
+namespace {
+
+uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t LE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool DepthTaken(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+
+}  // namespace
+
+bool BMPLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
+    // The first 256 bytes hold both headers.
+    return header[0] == 'B' && header[1] == 'M' && LE16(header + 26) == 1 && DepthTaken(LE16(header + 28)) &&
+           LE32(header + 30) == 0;
+}
+
+std::unique_ptr<CqdImage> BMPLoader::Load(std::FILE* stream) {
+    CqdFileReader in(stream);
+    uint8_t h[54];
+    if (!in.Seek(0) || !in.Bytes(h, sizeof h)) return nullptr;
+    const uint32_t pixelOffset = LE32(h + 10);
+    const uint32_t infoSize = LE32(h + 14);
+    const int32_t width = int32_t(LE32(h + 18));
+    const int32_t height = int32_t(LE32(h + 22));
+    const int bits = LE16(h + 28);
+    const uint32_t colorsUsed = LE32(h + 46);
+    // Smaller info headers have other fields at these places; a negative height stores the rows
+    // top-down.
+    if (h[0] != 'B' || h[1] != 'M' || infoSize < 40 || LE16(h + 26) != 1 || !DepthTaken(bits) || LE32(h + 30) != 0 ||
+        height == INT32_MIN)
+        return nullptr;
+    const bool topDown = height < 0;
+    const int w = width, rows = topDown ? -height : height;
+    if (!SizeAllowed(w, rows)) return nullptr;
+
+    std::vector<CqdColor> table(256);  // entries the file leaves out stay black
+    if (bits == 4 || bits == 8) {
+        const uint32_t full = 1u << bits;
+        const uint32_t entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
+        std::vector<uint8_t> raw(size_t(entries) * 4);
+        if (!in.Seek(14 + int64_t(infoSize)) || !in.Bytes(raw.data(), raw.size())) return nullptr;
+        for (size_t i = 0; i < entries; ++i) table[i] = CqdColor(raw[4 * i + 2], raw[4 * i + 1], raw[4 * i]);
+    }
+
+    const int64_t rowBytes = (int64_t(bits) * w + 31) / 32 * 4;
+    if (!in.Holds(pixelOffset, rowBytes * rows) || !in.Seek(pixelOffset)) return nullptr;
+    const ImageTypeCode type = bits == 1 ? ImageTypeGray8 : bits == 32 ? ImageTypeRGBA8 : ImageTypeRGB8;
+    std::unique_ptr<CqdImage> image = CreateImage(type, w, rows);
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int r = 0; r < rows; ++r) {
+        if (!in.Bytes(row.data(), row.size())) return nullptr;
+        uint8_t* to = image->rows[topDown ? r : rows - 1 - r];
+        CqdColor* colour = reinterpret_cast<CqdColor*>(to);
+        switch (bits) {
+            case 1:
+                for (int x = 0; x < w; ++x) to[x] = (row[size_t(x) >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+                break;
+            case 4:
+                for (int x = 0; x < w; ++x) colour[x] = table[(row[size_t(x) >> 1] >> (x & 1 ? 0 : 4)) & 15];
+                break;
+            case 8:
+                for (int x = 0; x < w; ++x) colour[x] = table[row[size_t(x)]];
+                break;
+            default:
+                // 24 and 32 bits are stored blue first, as the images hold them.
+                std::memcpy(to, row.data(), size_t(w) * size_t(bits / 8));
+                break;
+        }
+    }
+    return image;
+}
