@@ -12,9 +12,9 @@
 #include <set>
 
 #include "core/CqdVect2.h"
+#include "image/CqdEqualizationFunction.h"
 
 class CqdCamera;
-class CqdEqualizationFunction;
 
 class CqdMosaic {
 public:

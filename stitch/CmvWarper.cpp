@@ -444,8 +444,11 @@ bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, Rende
             if (c < 0 || r < 0 || c >= output->width || r >= output->height) continue;
             const double wsum = buffers.weights->At(x - x0, y - y0).v;
             double v[4] = {0, 0, 0, 0};
+            // The sums are single precision: an average of exactly v can come out a hair below v,
+            // which floor would turn into v - 1, so the quotient is nudged up by less than a level.
             if (wsum != 0)
-                for (int k = 0; k < n; ++k) v[k] = std::floor(buffers.sums[k]->At(x - x0, y - y0).v / wsum);
+                for (int k = 0; k < n; ++k)
+                    v[k] = std::floor(buffers.sums[k]->At(x - x0, y - y0).v / wsum + 1.0 / 1024);
             VisitPixelType(output->GetType(), [&](auto type) {
                 using T = typename decltype(type)::type;
                 if constexpr (!std::is_same_v<T, CqdGrayT<float>>) WritePixel<T>(*output, c, r, v, n);

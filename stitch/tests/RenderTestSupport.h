@@ -53,6 +53,8 @@ public:
         return static_cast<CmvRendererPlane&>(*this).PrepareMorph(mosaic, s, work, markers);
     }
 
+    std::vector<int32_t> GetMissingShotsOf() { return static_cast<CmvWarperSphere&>(*this).GetMissingShots(); }
+
     std::map<int32_t, CqdImage*> images;
     int64_t checks = 0;
     int64_t cancelAfter = -1;
