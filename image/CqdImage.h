@@ -236,7 +236,7 @@ public:
     T& At(int x, int y) const { return Row(y)[x]; }
     // The pixel at a real position: mode 0 nearest, 1 bilinear, black outside the image or for
     // another mode; integer types only (image/CqdImageSample.h).
-    T Sample(double x, double y, int mode) const requires(!kFloat);
+    T Sample(double x, double y, int mode) const requires(!CqdImageKind::kFloat<T>);
 
     std::unique_ptr<CqdClonable> Clone() const override;
     ImageTypeCode GetType() const override { return Traits::kType; }
