@@ -29,11 +29,21 @@ void BM_Convert(benchmark::State& state, ImageTypeCode from, ImageTypeCode to) {
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
-BENCHMARK_CAPTURE(BM_Convert, rgb8_to_gray8, ImageTypeRGB8, ImageTypeGray8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, gray8_to_rgb8, ImageTypeGray8, ImageTypeRGB8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, rgb16_to_rgb8, ImageTypeRGB16, ImageTypeRGB8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, rgba8_to_rgb8, ImageTypeRGBA8, ImageTypeRGB8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, rgb8_to_rgb16, ImageTypeRGB8, ImageTypeRGB16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, rgb8_to_gray8, ImageTypeRGB8, ImageTypeGray8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Convert, gray8_to_rgb8, ImageTypeGray8, ImageTypeRGB8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Convert, rgb16_to_rgb8, ImageTypeRGB16, ImageTypeRGB8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Convert, rgba8_to_rgb8, ImageTypeRGBA8, ImageTypeRGB8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Convert, rgb8_to_rgb16, ImageTypeRGB8, ImageTypeRGB16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Resampling, counted in output pixels; the time includes making the output image.
 void BM_Resample(benchmark::State& state, ImageTypeCode type, int srcW, int srcH, int outW, int outH) {
@@ -45,14 +55,19 @@ void BM_Resample(benchmark::State& state, ImageTypeCode type, int srcW, int srcH
     state.SetItemsProcessed(state.iterations() * int64_t(outW) * outH);
 }
 BENCHMARK_CAPTURE(BM_Resample, rgb8_down_to_thumbnail, ImageTypeRGB8, kWidth, kHeight, 256, 171)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Resample, rgba8_down_to_thumbnail, ImageTypeRGBA8, kWidth, kHeight, 256, 171)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Resample, rgb8_up_x2, ImageTypeRGB8, kWidth / 2, kHeight / 2, kWidth, kHeight)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Resample, rgba8_up_x2, ImageTypeRGBA8, kWidth / 2, kHeight / 2, kWidth, kHeight)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Resample, rgb16_up_x2, ImageTypeRGB16, kWidth / 2, kHeight / 2, kWidth, kHeight)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

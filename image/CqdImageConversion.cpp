@@ -135,8 +135,18 @@ void ConvertRows(const CqdImage& source, CqdImage& target) {
 
 void ConvertImagePixels(const CqdImage& source, CqdImage& target) {
     if (target.IsEmpty()) return;
-    if (source.GetType() == target.GetType() && source.stride == target.stride && source.ownsRowTable) {
-        std::memcpy(target.pixels, source.pixels, size_t(int64_t(target.stride) * target.height));
+    if (source.GetType() == target.GetType()) {
+        if (source.stride == target.stride && source.ownsPixels && source.ownsRowTable) {
+            std::memcpy(target.pixels, source.pixels, size_t(int64_t(target.stride) * target.height));
+            return;
+        }
+        // Caller-owned float pixels: their own stride, rows in memory order.
+        const size_t rowBytes =
+            size_t(target.width) * size_t(target.GetChannelCount() * target.GetBitsPerChannel() / 8);
+        for (int y = 0; y < target.height; ++y) {
+            const uint8_t* from = source.rows ? source.rows[y] : source.pixels + int64_t(y) * source.stride;
+            std::memcpy(target.rows[y], from, rowBytes);
+        }
         return;
     }
     if (source.GetType() == ImageTypeFloat || target.GetType() == ImageTypeFloat) return;

@@ -223,6 +223,9 @@ TEST(CqdImage, FloatOverCallerPixelsNeedsARowTableInMemoryOrder) {
     EXPECT_EQ(view.At(1, 2).v, 6);
     auto copy = view.CloneImage();
     EXPECT_EQ(static_cast<CqdImageGrayF&>(*copy).At(1, 2).v, 6);
+    CqdImageGrayF converted(static_cast<const CqdImage&>(view), nullptr);
+    EXPECT_EQ(converted.At(0, 0).v, 1);
+    EXPECT_EQ(converted.At(1, 2).v, 6);
     view.ReleaseRowTable();
     EXPECT_EQ(view.rows, nullptr);
     EXPECT_EQ(buffer[5], 6);  // caller's pixels untouched and not freed
