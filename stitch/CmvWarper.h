@@ -66,7 +66,7 @@ public:
     static constexpr int kCellSize = 20;
     // Render regions above this many pixels are refused before the sums are allocated (21 bytes
     // a pixel); tiled rendering keeps regions far below it.
-    static constexpr int64_t kMaxRegionPixels = int64_t{1} << 30;
+    static constexpr int64_t kMaxRegionPixels = int64_t{1} << 28;
 
     CmvWarper() = default;
     // One warper serves a whole computation through virtual inheritance; it is never copied.
