@@ -9,6 +9,7 @@
 #include "image/PICTLoader.h"
 #include "image/PNGLoader.h"
 #include "image/PNMLoader.h"
+#include "image/QTLoader.h"
 #include "image/SGILoader.h"
 #include "image/TDILoader.h"
 #include "image/TGALoader.h"
@@ -36,7 +37,7 @@ const std::vector<LoaderFactory> kProbeOrder = {
     Make<JPGLoader>,   // JPEG
     Make<PNGLoader>,   // PNG
     Make<TGALoader>,   // TGA
-    // catch-all importer
+    Make<QTLoader>,    // catch-all importer
 };
 
 struct FileCloser {
