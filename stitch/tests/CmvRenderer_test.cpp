@@ -416,3 +416,58 @@ TEST_F(MorphPreparation, MarkerOffsetsBecomeDisplacements) {
 }
 
 }  // namespace
+
+namespace {
+
+// A morph that pushes part of a shot out of its image: the per-pixel path must test the bent
+// position, or the negative border distance of a pushed-out position would skew the blend with
+// its neighbours. Flat shots of one grey show any skew as a value other than that grey.
+TEST_F(RenderScene, MorphBeyondTheShotDoesNotSkewTheBlend) {
+    CqdImageRGB8 flat(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) flat.At(x, y) = CqdColor(150, 150, 150);
+    computation.images = {{1, &flat}, {2, &flat}, {3, &flat}};
+    CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 240, 120);
+    s.warpMode = 1;
+    s.renderMethod = 0;
+    RenderWorkingSet work;
+    ASSERT_TRUE(work.Reset(s));
+    auto tree = std::make_unique<CqdDelaunayTree>();
+    int32_t index = 1;
+    for (const CqdVect2<double>& p : CmvRenderer::BorderPoints(160, 120)) {
+        tree->Insert(p.x, p.y, index);
+        work.displacements[1][index++] = {100, 0};
+    }
+    work.triangulations[1] = std::move(tree);
+    ASSERT_TRUE(computation.RenderAs(mosaic, s, work));
+    int covered = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const CqdColor c = Output(work).At(x, y);
+            if (IsBlack(c)) continue;
+            ++covered;
+            ASSERT_EQ(c, CqdColor(150, 150, 150)) << x << " " << y;
+        }
+    EXPECT_GT(covered, 1000);
+}
+
+// Corners with no projective map between them: the cell's pixels are skipped but counted, and the
+// diagnostic goes to standard error, leaving standard output to the batch program's progress.
+TEST(CmvWarperPlane, DegenerateCellIsSkippedWithADiagnostic) {
+    TestComputation computation;
+    CmvWarperPlane& warper = computation;
+    CmvAccumulationBuffers buffers;
+    ASSERT_TRUE(buffers.Allocate(20, 20, 3));
+    CqdImageRGB8 image(50, 50);
+    const CqdVect2<double> c[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+    const CqdVect2<double> m[4] = {{5, 5}, {25, 5}, {25, 25}, {5, 25}};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(warper.FillCell(c, m, m, image, buffers, nullptr, 1, 3, 8, 0, 0, 0, 0, 20, 20, 0, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "prob\n");
+    EXPECT_EQ(computation.advanced, 400);
+    EXPECT_EQ(buffers.weights->At(10, 10).v, 0);
+}
+
+}  // namespace
