@@ -105,7 +105,8 @@ std::unique_ptr<CqdImage> JPGLoader::LoadRegion(std::FILE* stream, int x, int y,
         const int channels = d.info.output_components;
         std::vector<JSAMPLE> buffer(size_t(width) * size_t(channels));
         JSAMPROW row = buffer.data();
-        const JDIMENSION last = JDIMENSION(y + h);
+        // An empty rectangle gives an image without rows: decode none for it.
+        const JDIMENSION last = JDIMENSION(y + region->height);
         while (d.info.output_scanline < last) {
             const int at = int(d.info.output_scanline);
             jpeg_read_scanlines(&d.info, &row, 1);

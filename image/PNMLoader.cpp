@@ -97,7 +97,8 @@ std::unique_ptr<CqdImage> ReadPixels(std::FILE* stream, bool whole, int x, int y
     if (!in.Holds(hd.dataStart, int64_t(hd.width) * hd.height * pixelBytes)) return nullptr;
     std::unique_ptr<CqdImage> image = CreateImage(hd.Type(), w, h);
     std::vector<uint8_t> row(size_t(w) * size_t(pixelBytes));
-    for (int i = 0; i < h; ++i) {
+    // An empty rectangle gives an image without rows, so there is nothing to read.
+    for (int i = 0; i < image->height; ++i) {
         if (!in.Seek(hd.dataStart + ((int64_t(y) + i) * hd.width + x) * pixelBytes) ||
             !in.Bytes(row.data(), row.size()))
             return nullptr;

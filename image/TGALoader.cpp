@@ -240,7 +240,8 @@ std::unique_ptr<CqdImage> TGALoader::LoadRegion(std::FILE* stream, int x, int y,
     std::unique_ptr<CqdImage> region = CreateImage(layout.type, w, h);
     std::vector<uint8_t> row(size_t(w) * size_t(bpp));
     // File rows run from the bottom of the (unflipped) picture; region row h - 1 is the lowest.
-    for (int i = 0; i < h; ++i) {
+    // An empty rectangle gives an image without rows, so there is nothing to read.
+    for (int i = 0; i < region->height; ++i) {
         const int64_t fileRow = int64_t(height) - y - h + i;
         if (!in.Seek(dataStart + (fileRow * width + x) * bpp) || !in.Bytes(row.data(), row.size()) ||
             !layout.Convert(row.data(), region->rows[h - 1 - i], w))

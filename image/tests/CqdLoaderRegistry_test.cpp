@@ -167,3 +167,24 @@ TEST(CqdAtomicFile, MissingFolderIsNotReady) {
 }
 
 }  // namespace
+
+// Files of every format the registry reads, written by ImageMagick (see tests/data/README.md),
+// asked for rectangles with no width or no height: loaders with region readers of their own
+// must not touch rows of an image that has none.
+TEST(CqdLoaderRegistryRegions, AnEmptyRectangleGivesNoPixelsInEveryFormat) {
+    const char* files[] = {"rgb.tga", "rle.tga", "rgb.sgi", "rle.sgi", "rgb.ppm",
+                           "rgb.jpg", "rgb.png", "rgb.tif", "rgb.bmp"};
+    struct Rectangle {
+        const char* name;
+        int x, y, w, h;
+    };
+    const Rectangle rectangles[] = {{"no width", 1, 1, 0, 2}, {"no height", 1, 1, 2, 0}, {"nothing", 0, 0, 0, 0}};
+    for (const char* file : files) {
+        const std::string path = std::string(MV_TEST_DATA_DIR) + "/" + file;
+        ASSERT_NE(CqdLoaderRegistry::Instance().Load(path), nullptr) << file;
+        for (const Rectangle& r : rectangles) {
+            auto region = CqdLoaderRegistry::Instance().LoadRegion(path, r.x, r.y, r.w, r.h);
+            if (region) EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
+        }
+    }
+}
