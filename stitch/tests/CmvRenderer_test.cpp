@@ -471,3 +471,24 @@ TEST(CmvWarperPlane, DegenerateCellIsSkippedWithADiagnostic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shot facing away from a plane output never intersects it and is never loaded.
+TEST_F(RenderScene, PlaneSkipsAShotBehindTheViewer) {
+    CqdCamera behind;
+    behind.Set(0, MakeCameraRecord(3.14159, 0, 80, 160, 120));
+    CqdMosaic one;
+    one.AddShot(160, 120, 1, 0, 1, nullptr, 1.0f, 1, &behind);
+    CqdMerivaneRenderParams s = MakeSettings(kProjectionPlane, 160, 120);
+    CmvWarperPlane& plane = computation;
+    CqdDisto1Camera shot;
+    ASSERT_TRUE(behind.GetDisto1Camera(shot, -1));
+    EXPECT_FALSE(plane.IntersectsOutput({160, 120}, s.viewingCamera.ToDisto1Camera(), shot, 0, 0, 160, 120));
+    RenderWorkingSet work;
+    ASSERT_TRUE(work.Reset(s));
+    EXPECT_TRUE(computation.RenderAs(one, s, work));
+    EXPECT_EQ(computation.locks, 0);
+}
+
+}  // namespace
