@@ -145,7 +145,8 @@ std::unique_ptr<CqdImage> TDILoader::Load(std::FILE* stream) {
     do {
         if (!ReadChunk(in, c)) return nullptr;
     } while (c.id != kTBHD && SkipChunk(in, c));
-    if (c.id != kTBHD) return nullptr;
+    // A header shorter than its fields would have them read from the chunks after it.
+    if (c.id != kTBHD || c.size < 32) return nullptr;
 
     const uint32_t width = in.U32BE(), height = in.U32BE();
     in.U16BE();

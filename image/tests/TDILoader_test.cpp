@@ -258,6 +258,11 @@ TEST(TDILoader, RefusesDamagedFiles) {
         {"not an image form", ByteBuilder().Text("FOR4").BE32(4).Text("ANIM").bytes},
         {"3 bytes per channel", IffBuilder().Begin("FOR4", "CIMG").Header(1, 1, 0, 2, 1).End().b.bytes},
         {"zero width", withTile(0, 1, 0, 0, 0, 0, {1})},
+        {"header chunk shorter than its fields", [&] {
+             auto b = withTile(2, 1, 0, 0, 1, 0, {1, 2});
+             b[12 + 7] = 8;  // TBHD claims 8 bytes
+             return b;
+         }()},
     };
     ScratchDir dir;
     for (const Case& c : cases) EXPECT_EQ(LoadFileBytes(c.bytes, dir / "bad.iff"), nullptr) << c.name;

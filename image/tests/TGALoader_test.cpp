@@ -7,6 +7,10 @@
 #include "FileFormatTestSupport.h"
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
+#include "image/PICTLoader.h"
+#include "image/PNMLoader.h"
+#include "image/SGILoader.h"
+#include "image/TDILoader.h"
 
 namespace {
 
@@ -156,6 +160,34 @@ TEST(CqdTGASaver, OtherReadersSeeTheSamePixels) {
         EXPECT_TRUE(SameAsRaw(*rgba, ReadBytes(dir / "rgba.raw")));
         EXPECT_EQ(CommandOutput("identify -format '%w %h' " + dir / "rgba.tga"), "150 9");
     }
+}
+
+TEST(CqdImageSaver, FactoryMakesTheFileFormatSavers) {
+    struct Case {
+        int code;
+        const char* extension;
+        bool (*isRightClass)(const CqdImageSaver*);
+    };
+    const Case cases[] = {
+        {ImageFormatIFF, ".iff", [](const CqdImageSaver* s) { return dynamic_cast<const CqdTDISaver*>(s) != nullptr; }},
+        {ImageFormatPIC, ".pic",
+         [](const CqdImageSaver* s) { return dynamic_cast<const CqdPICTSaver*>(s) != nullptr; }},
+        {ImageFormatPNM, ".ppm", [](const CqdImageSaver* s) { return dynamic_cast<const CqdPNMSaver*>(s) != nullptr; }},
+        {ImageFormatSGI, ".sgi", [](const CqdImageSaver* s) { return dynamic_cast<const CqdSGISaver*>(s) != nullptr; }},
+        {ImageFormatTGA, ".tga", [](const CqdImageSaver* s) { return dynamic_cast<const CqdTGASaver*>(s) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        auto saver = CreateImageSaver(c.code);
+        EXPECT_TRUE(c.isRightClass(saver.get())) << c.extension;
+        EXPECT_STREQ(ImageFormatExtension(c.code), c.extension);
+        auto clone = saver->Clone();
+        EXPECT_TRUE(c.isRightClass(dynamic_cast<const CqdImageSaver*>(clone.get()))) << c.extension;
+    }
+    auto tga = CreateImageSaver(ImageFormatTGA);
+    EXPECT_FALSE(dynamic_cast<CqdTGASaver&>(*tga).compression);
+    dynamic_cast<CqdTGASaver&>(*tga).compression = true;
+    auto clone = tga->Clone();
+    EXPECT_TRUE(dynamic_cast<CqdTGASaver&>(*clone).compression);
 }
 
 TEST(CqdTGASaver, RefusesSizesItsFieldsCannotHold) {
