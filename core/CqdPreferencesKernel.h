@@ -73,7 +73,8 @@ public:
     // Current record := working copy, without notifiers or a save.
     void CommitWorkingCopy();
 
-    // Sets the options of a JPEG or PNG saver from the current record; other savers are left alone.
+    // Sets the options of a JPEG, PNG, TGA or TIFF saver from the current record; other savers are
+    // left alone.
     // Defined with the savers (image library), so only its callers link them.
     void ConfigureSaver(CqdImageSaver* saver) const;
 

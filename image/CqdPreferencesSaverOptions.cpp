@@ -3,6 +3,8 @@
 #include "core/CqdPreferencesKernel.h"
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/TGALoader.h"
+#include "image/TIFFLoader.h"
 
 void CqdPreferencesKernel::ConfigureSaver(CqdImageSaver* saver) const {
     const CqdPreferences& current = m_current;
@@ -14,6 +16,10 @@ void CqdPreferencesKernel::ConfigureSaver(CqdImageSaver* saver) const {
     } else if (auto* png = dynamic_cast<CqdPNGSaver*>(saver)) {
         png->compressionLevel = current.GetPngCompression();
         png->interlace = current.GetPngInterlace();
+    } else if (auto* tga = dynamic_cast<CqdTGASaver*>(saver)) {
+        tga->compression = current.GetTgaCompression();
+    } else if (auto* tiff = dynamic_cast<CqdTIFFSaver*>(saver)) {
+        tiff->compression = current.GetTiffCompression();
     }
-    // The TGA and TIFF savers join here when they exist; any other saver keeps its options.
+    // Any other saver keeps its options.
 }

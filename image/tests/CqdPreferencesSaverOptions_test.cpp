@@ -3,6 +3,8 @@
 #include "core/CqdPreferencesKernel.h"
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/TGALoader.h"
+#include "image/TIFFLoader.h"
 
 namespace {
 
@@ -27,6 +29,16 @@ TEST(CqdPreferencesSaverOptions, SaversTakeTheirOptionsFromTheCurrentRecord) {
     kernel.ConfigureSaver(&png);
     EXPECT_EQ(png.compressionLevel, 2);
     EXPECT_TRUE(png.interlace);
+
+    current->SetTgaCompression(true);
+    CqdTGASaver tga;
+    kernel.ConfigureSaver(&tga);
+    EXPECT_TRUE(tga.compression);
+
+    current->SetTiffCompression(2);
+    CqdTIFFSaver tiff;
+    kernel.ConfigureSaver(&tiff);
+    EXPECT_EQ(tiff.compression, 2);
 
     kernel.ConfigureSaver(nullptr);  // no saver: nothing to do
 }
