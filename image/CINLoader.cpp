@@ -96,7 +96,8 @@ std::unique_ptr<CqdImage> CINLoader::LoadRegion(std::FILE* stream, int x, int y,
     auto region = std::make_unique<CqdImageRGB16>(w, h);
     std::vector<uint8_t> words(4 * size_t(w));
     // Every row from its absolute place, so that the top row needs no step back before the data.
-    for (int i = 0; i < h; ++i) {
+    // An empty rectangle gives an image without rows, so there is nothing to read.
+    for (int i = 0; i < region->height; ++i) {
         if (!in.Seek(hd.dataOffset + 4 * ((int64_t(y) + i) * hd.width + x)) || !in.Bytes(words.data(), words.size()))
             return nullptr;
         Convert(words.data(), region->Row(i), w);

@@ -67,6 +67,11 @@ TEST(CINLoader, RegionsAreReadInPlace) {
     }
     for (auto [x, y, w, h] : {std::array{-1, 0, 1, 1}, {0, 0, 5, 1}, {3, 2, 1, 2}, {0, 0, 1, -1}})
         EXPECT_EQ(LoadFileRegion(bytes, dir / "w.cin", x, y, w, h), nullptr);
+    for (auto [x, y, w, h] : {std::array{0, 0, 0, 2}, {1, 1, 2, 0}}) {
+        auto empty = LoadFileRegion(bytes, dir / "w.cin", x, y, w, h);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->IsEmpty());
+    }
 }
 
 TEST(CINLoader, RefusesOtherLayoutsAndShortFiles) {
