@@ -56,6 +56,19 @@ bool ReadAndUnpack(std::FILE* in, uint32_t packedSize, uint8_t* out, size_t size
     return uncompress(out, &outSize, packed.data(), packedSize) == Z_OK && outSize == size;
 }
 
+// Deflate shrinks data at most about 1032 to 1, so pixels that could not come from the packed
+// bytes, or packed bytes the stream does not hold, are refused before the image is allocated: a
+// header of a few bytes must not make the reader take and clear a gigabyte.
+bool PackedCanHold(std::FILE* in, uint64_t packedBytes, uint64_t unpackedBytes) {
+    constexpr uint64_t kMaxInflateRatio = 1032;
+    if (unpackedBytes > packedBytes * kMaxInflateRatio) return false;
+    const long at = std::ftell(in);
+    if (at < 0 || std::fseek(in, 0, SEEK_END) != 0) return true;  // not seekable: the reads tell
+    const long end = std::ftell(in);
+    if (std::fseek(in, at, SEEK_SET) != 0) return false;
+    return end < 0 || uint64_t(end - at) >= packedBytes;
+}
+
 bool ValidSize(uint32_t width, uint32_t height) {
     return width >= 1 && height >= 1 && width <= uint32_t(std::numeric_limits<int32_t>::max()) / 4 &&
            height <= uint32_t(std::numeric_limits<int32_t>::max()) && uint64_t(width) * height * 4 <= kMaxUnpackedBytes;
@@ -89,6 +102,7 @@ bool CqdImageT<T>::ReadPacked(std::FILE* in) requires CqdImageKind::kFloat<T> {
     if (!in || !ReadU32(in, w) || !ReadU32(in, h) || !ReadU32(in, unpackedSize) || !ReadU32(in, packedSize))
         return false;
     if (!ValidSize(w, h) || uint64_t(unpackedSize) != uint64_t(w) * h * 4) return false;
+    if (!PackedCanHold(in, packedSize, unpackedSize)) return false;
     try {
         FloatImage image(int(w), int(h), true, nullptr);
         if (!ReadAndUnpack(in, packedSize, image.pixels, unpackedSize)) return false;
@@ -132,6 +146,9 @@ bool CqdImageT<T>::ReadPackedPlanes(std::FILE* in) requires CqdImageKind::kFloat
         !ReadU32(in, sizeB))
         return false;
     if (!ValidSize(w, h) || uint64_t(planeSize) != uint64_t(w) * h) return false;
+    if (!PackedCanHold(in, uint64_t(sizeA) + sizeB, planeSize) || uint64_t(planeSize) > uint64_t(sizeA) * 1032 ||
+        uint64_t(planeSize) > uint64_t(sizeB) * 1032)
+        return false;
     try {
         std::vector<uint8_t> a(planeSize), b(planeSize);
         if (!ReadAndUnpack(in, sizeA, a.data(), planeSize) || !ReadAndUnpack(in, sizeB, b.data(), planeSize))

@@ -1,6 +1,7 @@
 #include "image/CqdImageOperations.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -162,6 +163,30 @@ TEST(PackedFloatImage, DamagedStreamsFailAndLeaveTheImage) {
     std::vector<uint8_t> corrupt = good;
     corrupt[good.size() - 3] ^= 0x55;
     EXPECT_FALSE(readFrom(corrupt));
+}
+
+// A header of a few bytes claiming the largest allowed image must be refused from what the
+// stream holds, not after a gigabyte has been taken and cleared for its pixels.
+TEST(PackedFloatImage, AFewBytesCannotClaimAGigabyte) {
+    const uint8_t raw[] = {0, 0x40, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0x40, 4, 0, 0, 0, 0x78, 0x9C, 3, 0};
+    const uint8_t planes[] = {0, 0x40, 0, 0, 0, 0x40, 0, 0, 0,    0,    0,    0x10,
+                              2, 0,    0, 0, 2, 0,    0, 0, 0x78, 0x9C, 0x78, 0x9C};
+    struct rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    for (bool twoPlanes : {false, true}) {
+        TempStream t;
+        if (twoPlanes)
+            std::fwrite(planes, 1, sizeof planes, t.f);
+        else
+            std::fwrite(raw, 1, sizeof raw, t.f);
+        std::rewind(t.f);
+        CqdImageFloat target(1, 1);
+        EXPECT_FALSE(twoPlanes ? target.ReadPackedPlanes(t.f) : target.ReadPacked(t.f));
+        EXPECT_EQ(target.width, 1);
+    }
+    struct rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "peak memory grew by kilobytes";
 }
 
 }  // namespace
