@@ -11,14 +11,13 @@
 
 namespace {
 
-// Frame files are written by an outside tool from a netpbm file of ours, as grey JPEG at full quality, which
-// gives these flat-row pictures back exactly; loaders go by content, so the names may say ".tif". The tool reads
-// "%" in names as its own placeholders, so it writes a plain name that is then renamed.
+// Frame files are TIFF, written by an outside tool from a netpbm file of ours. The tool reads "%" in names as
+// its own placeholders, so it writes a plain name that is then renamed.
 bool WriteFrame(const std::string& path, const CqdImage& image) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     const std::string pnm = folder + "frame.pnm", written = folder + "frame.out";
     if (!WriteNetpbm(image, pnm)) return false;
-    const bool ok = RunTool("convert '" + pnm + "' -quality 100 -type Grayscale 'jpg:" + written + "'");
+    const bool ok = RunTool("convert '" + pnm + "' -depth 8 -type Grayscale 'tiff:" + written + "'");
     std::remove(pnm.c_str());
     return ok && std::rename(written.c_str(), path.c_str()) == 0;
 }
