@@ -1,17 +1,15 @@
 #include "core/CxmlFormatter.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "core/CqdAtomicFile.h"
 #include "core/CxmlDocument.h"
 #include "core/CxmlElement.h"
 
@@ -255,20 +253,6 @@ std::ostream& operator<<(std::ostream& stream, const CxmlDocument& document) {
 
 namespace {
 
-mode_t NewFileMode() {
-    // The process umask, read without changing it (umask() would race with other threads).
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-            break;
-        }
-    }
-    return 0666 & ~mask;
-}
-
 bool Fail(std::string* error, const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
@@ -285,16 +269,11 @@ bool CxmlSaveDocument(const std::string& path, const CxmlDocument& document, boo
     }
     const std::string bytes = text.str();
 
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return Fail(error, "Cannot create a temporary file beside " + path);
-
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to lose the save
+    CqdAtomicFile file(path);
+    if (!file.IsReady()) return Fail(error, "Cannot create a temporary file beside " + path);
+    const std::string& temporary = file.TempName();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return Fail(error, "Cannot write " + temporary);
     bool ok = true;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -308,7 +287,6 @@ bool CxmlSaveDocument(const std::string& path, const CxmlDocument& document, boo
     }
     if (ok && ::fsync(fd) != 0) ok = Fail(error, "Cannot write " + temporary);
     if (::close(fd) != 0 && ok) ok = Fail(error, "Cannot write " + temporary);
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = Fail(error, "Cannot replace " + path);
-    if (!ok) ::unlink(temporary.c_str());
+    if (ok && !file.Commit()) ok = Fail(error, "Cannot replace " + path);
     return ok;
 }

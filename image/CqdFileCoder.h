@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "image/CqdAtomicFile.h"
+#include "core/CqdAtomicFile.h"
 #include "image/CqdImage.h"
 
 class CqdFileReader {

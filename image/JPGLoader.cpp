@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/CqdAtomicFile.h"
+#include "core/CqdAtomicFile.h"
 #include "image/CqdImageConversion.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <bit>
 #include <vector>
 
-#include "image/CqdAtomicFile.h"
+#include "core/CqdAtomicFile.h"
 
 namespace {
 

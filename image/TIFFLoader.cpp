@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/CqdAtomicFile.h"
+#include "core/CqdAtomicFile.h"
 
 namespace {
 

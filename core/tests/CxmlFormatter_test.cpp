@@ -172,6 +172,17 @@ TEST(CxmlSaveDocumentTest, ReplacesTheFileWithTheWrittenForm) {
         << "no temporary file is left behind";
 }
 
+TEST(CxmlSaveDocumentTest, AReplacedFileKeepsItsPermissions) {
+    XmlScratch scratch;
+    CxmlDocument document;
+    SampleDocument(document);
+    const std::string path = scratch.Write("private.qdm", "old");
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(CxmlSaveDocument(path, document, false));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(CxmlSaveDocumentTest, AFailedWriteKeepsTheOldFileAndReportsFailure) {
     XmlScratch scratch;
     const std::string path = scratch.Write("p.qdm", "old contents");

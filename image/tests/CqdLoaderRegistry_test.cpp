@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ImageTestSupport.h"
-#include "image/CqdAtomicFile.h"
+#include "core/CqdAtomicFile.h"
 
 namespace {
 
@@ -184,7 +184,9 @@ TEST(CqdLoaderRegistryRegions, AnEmptyRectangleGivesNoPixelsInEveryFormat) {
         ASSERT_NE(CqdLoaderRegistry::Instance().Load(path), nullptr) << file;
         for (const Rectangle& r : rectangles) {
             auto region = CqdLoaderRegistry::Instance().LoadRegion(path, r.x, r.y, r.w, r.h);
-            if (region) EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
+            if (region) {
+                EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
-#include "image/CqdAtomicFile.h"
+#include "core/CqdAtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,9 @@ CqdAtomicFile::CqdAtomicFile(std::string target) : m_target(std::move(target)) {
         // any newly created file.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // A replaced file keeps its permissions: saving must not make a private project readable.
+            struct stat old {};
+            if (::stat(m_target.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
             ::close(fd);
             m_tempName = std::move(name);
             return;
