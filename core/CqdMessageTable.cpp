@@ -31,20 +31,19 @@ std::string Signature(const CqdString& text) {
         while (k < length && (text.GetAt(k) == u'-' || text.GetAt(k) == u'+' || text.GetAt(k) == u' ' ||
                               text.GetAt(k) == u'#' || text.GetAt(k) == u'0' || text.GetAt(k) == u'\''))
             ++k;
-        if (k < length && text.GetAt(k) == u'*') {
-            stars += 'i';
-            ++k;
-        } else {
-            while (k < length && IsDigit(text.GetAt(k))) ++k;
-        }
-        if (k < length && text.GetAt(k) == u'.') {
-            ++k;
+        // A width or a precision is digits, or a '*' that takes an int argument of its own.
+        const auto skipCount = [&] {
             if (k < length && text.GetAt(k) == u'*') {
                 stars += 'i';
                 ++k;
             } else {
                 while (k < length && IsDigit(text.GetAt(k))) ++k;
             }
+        };
+        skipCount();
+        if (k < length && text.GetAt(k) == u'.') {
+            ++k;
+            skipCount();
         }
         std::string size;
         while (k < length && size.size() < 2 &&

@@ -94,14 +94,7 @@ void CqdProgressKernel::Begin(int64_t stageStepCount, int64_t totalStepCount, bo
     m_totalStepCount = totalStepCount;
     m_totalPerPercent = totalStepCount / 100;
     m_snap = snap;
-    Refresh(kStageStepCountId);
-    Refresh(kTotalStepCountId);
-    Refresh(kStagePercentId);
-    Refresh(kTotalPercentId);
-    if (m_twoBars) {
-        Refresh(kStageStepsDoneId);
-        Refresh(kTotalStepsDoneId);
-    }
+    RefreshCounts();
 }
 
 void CqdProgressKernel::BeginStages(const std::vector<int64_t>& stageStepCounts, bool snap) {
@@ -117,6 +110,10 @@ void CqdProgressKernel::BeginStages(const std::vector<int64_t>& stageStepCounts,
     m_totalStepCount = std::accumulate(m_stages.begin(), m_stages.end(), int64_t{0});
     m_totalPerPercent = m_totalStepCount / 100;
     m_snap = snap;
+    RefreshCounts();
+}
+
+void CqdProgressKernel::RefreshCounts() {
     Refresh(kStageStepCountId);
     Refresh(kTotalStepCountId);
     Refresh(kStagePercentId);

@@ -87,6 +87,8 @@ public:
 private:
     void Reset();
     void Refresh(int32_t dataId) { RefreshData(dataId, kRefreshStandard); }
+    // A new run changes every count and percentage a progress display shows.
+    void RefreshCounts();
     int32_t Capped(int64_t percent) const;
     // Advances one percent counter; true when the shown percent changed.
     bool AdvancePercent(int64_t steps, int64_t done, int64_t count, int64_t perPercent, int64_t& remainder,
