@@ -99,23 +99,16 @@ TEST_P(miniLeastSquaresByEntry, WeightsScaleTheResidualsNotTheSolution) {
         for (double v : f) s += v * v;
         return s;
     };
-    ASSERT_EQ(Solve(
-                  GetParam(), kDecayPoints, 2, plain, nullptr, f1.data(), nullptr,
-                  [](int m, int n, const double* x, double* f) {
-                      DecayResiduals(m, n, x, f);
-                      for (int i = 0; i < m; ++i) f[i] += (i % 2 ? 0.01 : -0.01);
-                      return 0;
-                  },
-                  DecayJacobianF, DecayJacobianC),
+    auto noisyDecay = [](int m, int n, const double* x, double* f) {
+        DecayResiduals(m, n, x, f);
+        for (int i = 0; i < m; ++i) f[i] += (i % 2 ? 0.01 : -0.01);
+        return 0;
+    };
+    ASSERT_EQ(Solve(GetParam(), kDecayPoints, 2, plain, nullptr, f1.data(), nullptr, noisyDecay, DecayJacobianF,
+                    DecayJacobianC),
               1);
-    ASSERT_EQ(Solve(
-                  GetParam(), kDecayPoints, 2, weighted, w.data(), f2.data(), nullptr,
-                  [](int m, int n, const double* x, double* f) {
-                      DecayResiduals(m, n, x, f);
-                      for (int i = 0; i < m; ++i) f[i] += (i % 2 ? 0.01 : -0.01);
-                      return 0;
-                  },
-                  DecayJacobianF, DecayJacobianC),
+    ASSERT_EQ(Solve(GetParam(), kDecayPoints, 2, weighted, w.data(), f2.data(), nullptr, noisyDecay, DecayJacobianF,
+                    DecayJacobianC),
               1);
     EXPECT_NEAR(weighted[0], plain[0], 1e-7);
     EXPECT_NEAR(weighted[1], plain[1], 1e-7);
