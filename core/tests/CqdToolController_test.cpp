@@ -227,6 +227,25 @@ TEST_F(ToolControllerTest, SecondKeyDuringKeyInteractionOfNonDefaultToolIsIgnore
     EXPECT_EQ(controller.GetHeldKey(), 0u);
 }
 
+// The pressing tool keeps the interaction: the first key goes to it, a further key and its release are
+// dropped instead of handing the interaction to the tool that key would choose.
+TEST_F(ToolControllerTest, FurtherKeyDuringPressOfNonDefaultToolIsIgnoredWithItsRelease) {
+    AddAuto("AutoShift", tooltest::WithFlags(ToolEventShift));
+    AddAuto("Pan", tooltest::WithKey(VK_H));
+    controller.OnButtonDown(Press(ToolEventLeftButton | ToolEventShift));
+    controller.OnKeyDown(Key(VK_G, ToolEventLeftButton));
+    controller.OnKeyDown(Key(VK_H, ToolEventLeftButton));
+    controller.OnKeyUp(Key(VK_H, ToolEventLeftButton));
+    EXPECT_EQ(TargetClass(), "AutoShift");
+    EXPECT_EQ(controller.GetState(), CqdToolController::StatePress);
+    controller.OnKeyUp(Key(VK_G, ToolEventLeftButton));  // button still held: the press goes on
+    EXPECT_EQ(TargetClass(), "AutoShift");
+    controller.OnButtonUp(Move(0));
+    EXPECT_EQ(log, (Log{"AutoShift.down", "AutoShift.keydown71", "AutoShift.keyup71", "AutoShift.up"}));
+    EXPECT_EQ(TargetClass(), "Default");
+    EXPECT_EQ(controller.GetState(), CqdToolController::StateIdle);
+}
+
 TEST_F(ToolControllerTest, KeyDuringPressOfDefaultToolChoosesAgain) {
     AddAuto("Pan", tooltest::WithKey(VK_H));
     controller.OnButtonDown(Press(ToolEventLeftButton));
