@@ -26,17 +26,6 @@ std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const st
 
 bool RunCommand(const std::string& command) { return RunTool("(" + command + ")"); }
 
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw) {
     const int channels = image.GetChannelCount();
     if (image.GetBitsPerChannel() != 8) return testing::AssertionFailure() << "not an 8-bit image";

@@ -89,7 +89,7 @@ TEST(CqdPICTSaver, OpenImageIOReadsOurFiles) {
     auto rgb = MakePattern(ImageTypeRGB8, 150, 6);
     ASSERT_TRUE(CqdPICTSaver().Save(*rgb, dir / "rgb.pic"));
     WriteBytes(dir / "rgb2.pic", AsRawPackets(ReadBytes(dir / "rgb.pic"), 150, 6, false));
-    EXPECT_EQ(CommandOutput("oiiotool --info " + dir / "rgb.pic").find("150 x    6, 3 channel, uint8 softimage") !=
+    EXPECT_EQ(ToolOutput("oiiotool --info " + dir / "rgb.pic").find("150 x    6, 3 channel, uint8 softimage") !=
                   std::string::npos,
               true);
     ASSERT_TRUE(RunCommand("oiiotool " + (dir / "rgb2.pic") + " -o " + dir / "rgb.ppm"));

@@ -39,7 +39,7 @@ TEST(CqdPNMSaver, EveryTypeIsWrittenAsGreyOrColourBytes) {
         SCOPED_TRACE(c.type);
         auto image = MakePattern(c.type, 11, 4);
         ASSERT_TRUE(CqdPNMSaver().Save(*image, dir / "a.ppm"));
-        EXPECT_EQ(CommandOutput("head -c 2 " + dir / "a.ppm"), c.magic);
+        EXPECT_EQ(ToolOutput("head -c 2 " + dir / "a.ppm"), c.magic);
         std::unique_ptr<CqdImage> expected = CreateImage(c.written, 11, 4);
         ConvertImagePixels(*image, *expected);
         auto loaded = CqdLoaderRegistry::Instance().Load(dir / "a.ppm");
@@ -48,7 +48,7 @@ TEST(CqdPNMSaver, EveryTypeIsWrittenAsGreyOrColourBytes) {
         auto viaNetpbm = ReadNetpbm(dir / "a.ppm");  // the tests' own independent reader
         ASSERT_NE(viaNetpbm, nullptr);
         EXPECT_TRUE(SamePixels(*viaNetpbm, *expected));
-        EXPECT_EQ(CommandOutput("pamfile " + dir / "a.ppm").find("11 by 4") != std::string::npos, true);
+        EXPECT_EQ(ToolOutput("pamfile " + dir / "a.ppm").find("11 by 4") != std::string::npos, true);
     }
 }
 

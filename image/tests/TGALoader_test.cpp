@@ -158,7 +158,7 @@ TEST(CqdTGASaver, OtherReadersSeeTheSamePixels) {
         ASSERT_TRUE(saver.Save(*rgba, dir / "rgba.tga"));
         ASSERT_TRUE(RunCommand("convert " + (dir / "rgba.tga") + " -auto-orient -depth 8 rgba:" + dir / "rgba.raw"));
         EXPECT_TRUE(SameAsRaw(*rgba, ReadBytes(dir / "rgba.raw")));
-        EXPECT_EQ(CommandOutput("identify -format '%w %h' " + dir / "rgba.tga"), "150 9");
+        EXPECT_EQ(ToolOutput("identify -format '%w %h' " + dir / "rgba.tga"), "150 9");
     }
 }
 
