@@ -143,6 +143,11 @@ bool CqdLoadPreferencesFile(CqdPreferences& preferences, const CqdString& path) 
     const CqdmlPreferences* values = project->GetPreferences();
     if (values == nullptr) return parsed;
     for (const Key& key : CqdPreferences::GetKeys()) ReadKey(key, *values, preferences);
+    // An old name shares its field with a key but not that key's allowed values; bring what it
+    // read to the nearest allowed one, as the key's own name would have been.
+    for (const Key& key : CqdPreferences::GetKeys())
+        if (!key.IsAlias() && key.GetKind() == Key::Kind::Integer)
+            key.Of<int32_t>(preferences) = key.Nearest(key.Of<int32_t>(preferences));
     if (preferences.GetRenderMethod() != 0 && preferences.GetRenderMethod() != 1) preferences.SetRenderMethod(0);
     return parsed;
 }

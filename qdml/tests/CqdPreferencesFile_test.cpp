@@ -103,6 +103,8 @@ TEST(CqdPreferencesFile, LoadTakesWhatTheFileHoldsAndKeepsTheRest) {
              p.SetManipSize(3);
          },
          [](auto& p) { return CodecLength(p) == 0 && p.GetManipSize() == 3; }},
+        {"the old name of the thumbnail size takes only sizes the program can use",
+         "<VINT n=\"QD-ThumbnailSize\" v=\"283\"/>\r\n", nothing, [](auto& p) { return p.Get2DTextureSize() == 256; }},
         {"the later of the two names of the thumbnail size counts",
          "<VINT n=\"MV-2DTextureSize\" v=\"64\"/>\r\n<VINT n=\"QD-ThumbnailSize\" v=\"256\"/>\r\n", nothing,
          [](auto& p) { return p.Get2DTextureSize() == 64; }},
