@@ -83,6 +83,9 @@ TEST(CqdImage, ClearZeroesTheBuffer) {
 
 TEST(CqdImage, SizeThatCannotBeAllocatedThrowsBadAlloc) {
     EXPECT_THROW(CqdImageRGBA16(std::numeric_limits<int>::max(), 2), std::bad_alloc);
+    // The operations that make a new image answer null rather than letting the failure out.
+    CqdImageRGBA16 small(2, 2);
+    EXPECT_EQ(small.Resample(std::numeric_limits<int>::max(), 2, nullptr), nullptr);
 }
 
 TEST(CqdImage, PoolGivesTheBuffersAndGetsThemBack) {
