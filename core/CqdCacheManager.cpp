@@ -65,10 +65,11 @@ CqdCacheManager::Handle CqdCacheManager::Register(CqdCachedObject* object) {
     if (m_nextHandle == std::numeric_limits<Handle>::max()) return kNoHandle;  // handles are never reused
 
     const Handle handle = m_nextHandle++;
-    m_total += object->GetMemorySize();
     m_recency.push_front(handle);
     Entry& entry = m_objects[handle];
     entry.object.reset(object);
+    entry.size = object->GetMemorySize();
+    m_total += entry.size;
     entry.recency = m_recency.begin();
     m_handles.emplace(object, handle);
 
@@ -95,7 +96,7 @@ CqdCacheManager::Handle CqdCacheManager::FindHandle(const CqdCachedObject* objec
 
 void CqdCacheManager::ForgetLocked(std::map<Handle, Entry>::iterator it, Evicted& evicted) {
     Entry& entry = it->second;
-    m_total -= entry.object->GetMemorySize();
+    m_total -= entry.size;
     m_handles.erase(entry.object.get());
     m_recency.erase(entry.recency);
     evicted.push_back(std::move(entry.object));

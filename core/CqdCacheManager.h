@@ -68,6 +68,9 @@ private:
         std::unique_ptr<CqdCachedObject> object;
         std::list<Handle>::iterator recency;
         int lockCount = 0;
+        // The size added to the total, taken off again as it was: an object whose size changed meanwhile
+        // (an image whose pixels were freed) must not leave the total off for good.
+        std::int64_t size = 0;
     };
     using Evicted = std::vector<std::unique_ptr<CqdCachedObject>>;
 

@@ -9,8 +9,8 @@ class CqdCachedObject {
 public:
     virtual ~CqdCachedObject();
 
-    // Bytes this object holds in memory. Asked again when the object leaves the cache, so it should stay
-    // the same for the object's life.
+    // Bytes this object holds in memory, asked once when the object is registered; the same figure leaves
+    // the total when the object leaves the cache.
     virtual std::int64_t GetMemorySize() const = 0;
 
 protected:

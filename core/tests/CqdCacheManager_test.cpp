@@ -25,6 +25,7 @@ public:
         if (m_live) --*m_live;
     }
     std::int64_t GetMemorySize() const override { return m_size; }
+    void SetMemorySize(std::int64_t size) { m_size = size; }
     bool IsIntact() const { return m_magic == kMagic; }
 
 private:
@@ -162,6 +163,33 @@ TEST_F(CacheTest, HandlesKeepIncreasingAndAreNeverReused) {
     handles.push_back(cache->Register(New(1)));
     for (std::size_t i = 1; i < handles.size(); ++i) EXPECT_GT(handles[i], handles[i - 1]);
     for (std::size_t i = 0; i + 1 < handles.size(); ++i) EXPECT_EQ(cache->Find(handles[i]), nullptr);
+}
+
+// An image whose pixels are freed or reallocated while cached changes its size; the total must still come
+// back to what the remaining objects were registered with, or the cache would evict everything from then on.
+TEST_F(CacheTest, TheTotalLosesWhatAnObjectAddedEvenIfItsSizeChanged) {
+    MakeCache(100);
+    const struct {
+        const char* name;
+        std::int64_t laterSize;
+    } rows[] = {{"shrunk", 0}, {"grown", 90}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SizedObject* changing = New(60);
+        const CqdCacheManager::Handle handle = cache->Register(changing);
+        changing->SetMemorySize(row.laterSize);
+        EXPECT_TRUE(cache->Remove(handle));
+        EXPECT_EQ(cache->GetTotal(), 0);
+
+        SizedObject* a = New(60);
+        SizedObject* b = New(30);
+        cache->Register(a);
+        cache->Register(b);
+        EXPECT_FALSE(IsDeleted(a));
+        EXPECT_EQ(cache->GetTotal(), 90);
+        cache->Flush();
+        EXPECT_EQ(cache->GetTotal(), 0);
+    }
 }
 
 TEST_F(CacheTest, UnknownHandlesAndNullObjects) {
