@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageTestSupport.h"
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
 #include "image/TIFFLoader.h"
@@ -22,6 +23,32 @@ TEST(CqdImageSaver, FactoryMakesTheSaversWithTheirInitialOptions) {
     EXPECT_STREQ(ImageFormatExtension(ImageFormatTIFF), ".tif");
     EXPECT_STREQ(ImageFormatExtension(ImageFormatPNM), ".ppm");
     EXPECT_STREQ(ImageFormatExtension(42), "");
+}
+
+// A save that fails must leave what was already at the target, byte for byte: a half-written
+// picture over a good one is worse than no save at all.
+TEST(CqdImageSaver, AFailedSaveLeavesTheExistingFileWhole) {
+    struct Refused {
+        const char* name;
+        std::unique_ptr<CqdImage> image;
+    };
+    // Neither can be written in any of the formats.
+    Refused refused[2];
+    refused[0] = {"empty", std::make_unique<CqdImageRGB8>(0, 0)};
+    refused[1] = {"float", std::make_unique<CqdImageFloat>(4, 4)};
+    const std::vector<uint8_t> good = {'g', 'o', 'o', 'd', 0, 255};
+    for (int format = ImageFormatIFF; format <= ImageFormatTIFF; ++format) {
+        auto saver = CreateImageSaver(format);
+        ASSERT_NE(saver, nullptr) << format;
+        for (const Refused& r : refused) {
+            ScratchDir dir;
+            const std::string target = dir / (std::string("old") + ImageFormatExtension(format));
+            WriteBytes(target, good);
+            EXPECT_FALSE(saver->Save(*r.image, target)) << format << " " << r.name;
+            EXPECT_EQ(ReadBytes(target), good) << format << " " << r.name;
+            EXPECT_EQ(dir.List().size(), 1u) << format << " " << r.name << ": a temporary was left";
+        }
+    }
 }
 
 }  // namespace
