@@ -150,6 +150,16 @@ bool FitsInFile(TIFF* tif, const Layout& l, const std::string& fileName) {
     return size >= 0 && int64_t(TIFFScanlineSize64(tif)) * int64_t(l.height) * planes <= size;
 }
 
+// Opens the file and reads its layout; null for a file that cannot be opened, holds a float image
+// or is too short for the rows it claims, so neither a whole nor a region load allocates for it.
+TiffHandle OpenReadable(const std::string& fileName, Layout& l) {
+    TiffHandle tif(TIFFOpen(fileName.c_str(), "r"));
+    if (!tif) return nullptr;
+    l = ReadLayout(tif.get());
+    if (l.type == ImageTypeFloat || !FitsInFile(tif.get(), l, fileName)) return nullptr;
+    return tif;
+}
+
 }  // namespace
 
 bool TIFFLoader::Probe(std::FILE*, const uint8_t* header, const std::string& fileName) {
@@ -161,10 +171,9 @@ bool TIFFLoader::Probe(std::FILE*, const uint8_t* header, const std::string& fil
 std::unique_ptr<CqdImage> TIFFLoader::Load(std::FILE*) {
     Silence();
     try {
-        TiffHandle tif(TIFFOpen(m_fileName.c_str(), "r"));
+        Layout l;
+        TiffHandle tif = OpenReadable(m_fileName, l);
         if (!tif) return nullptr;
-        const Layout l = ReadLayout(tif.get());
-        if (l.type == ImageTypeFloat || !FitsInFile(tif.get(), l, m_fileName)) return nullptr;
         return ReadRegion(tif.get(), l, 0, 0, int(l.width), int(l.height));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -174,10 +183,9 @@ std::unique_ptr<CqdImage> TIFFLoader::Load(std::FILE*) {
 std::unique_ptr<CqdImage> TIFFLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
     Silence();
     try {
-        TiffHandle tif(TIFFOpen(m_fileName.c_str(), "r"));
+        Layout l;
+        TiffHandle tif = OpenReadable(m_fileName, l);
         if (!tif) return nullptr;
-        const Layout l = ReadLayout(tif.get());
-        if (l.type == ImageTypeFloat || !FitsInFile(tif.get(), l, m_fileName)) return nullptr;
         if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > l.width || int64_t(y) + h > l.height) return nullptr;
         if (l.compression != COMPRESSION_NONE) {
             tif.reset();
