@@ -2,7 +2,30 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+// Pictures beyond this many pixels are refused before decoding, as the system's own loaders do.
+constexpr int64_t kMaxPixels = int64_t(1) << 30;
+
+// gdk-pixbuf's BMP decoder allocates a buffer of the size a file declares for its info header
+// before it checks that size, so a few damaged bytes can make it ask for gigabytes. A BMP whose
+// info header has a size no version of the format uses is refused before any decoder sees it.
+bool HasImpossibleBmpHeader(const std::string& fileName) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return false;
+    uint8_t b[18];
+    const size_t n = std::fread(b, 1, sizeof b, file);
+    std::fclose(file);
+    if (n < sizeof b || b[0] != 'B' || b[1] != 'M') return false;
+    const uint32_t size = uint32_t(b[14]) | uint32_t(b[15]) << 8 | uint32_t(b[16]) << 16 | uint32_t(b[17]) << 24;
+    static constexpr uint32_t kInfoHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+    return std::find(std::begin(kInfoHeaderSizes), std::end(kInfoHeaderSizes), size) == std::end(kInfoHeaderSizes);
+}
+
+}  // namespace
 
 CqdPlatformImageImporter::~CqdPlatformImageImporter() { Close(); }
 
@@ -39,9 +62,10 @@ bool CqdPlatformImageImporter::LoadPixbuf() {
 
 bool CqdPlatformImageImporter::Open(const std::string& fileName) {
     Close();
-    if (fileName.empty()) return false;
+    if (fileName.empty() || HasImpossibleBmpHeader(fileName)) return false;
     int width = 0, height = 0;
     if (!gdk_pixbuf_get_file_info(fileName.c_str(), &width, &height)) return false;
+    if (int64_t(width) * height > kMaxPixels) return false;
     m_fileName = fileName;
     // Some decoders tell the size only by decoding.
     if (width <= 0 || height <= 0) {

@@ -93,6 +93,24 @@ TEST(QTLoader, FilesNoDecoderReadsGiveNull) {
     EXPECT_EQ(own.Load(dir / "text.txt"), nullptr);
 }
 
+TEST(QTLoader, ABmpClaimingAnImpossibleInfoHeaderIsRefusedBeforeDecoding) {
+    ScratchDir dir;
+    // "BM", then an info-header size of 0xC5C5C5C5: the platform's decoder would first allocate
+    // that many bytes.
+    std::vector<uint8_t> bytes = {'B', 'M', 0xCA, 0, 0, 0, 0, 0, 0, 4, 0x8A, 0, 0, 0};
+    bytes.resize(172, 0xC5);
+    WriteBytes(dir / "damaged.bmp", bytes);
+    QTLoader loader;
+    uint8_t header[CpqdLoader::kHeaderSize] = {};
+    EXPECT_FALSE(loader.Probe(nullptr, header, dir / "damaged.bmp"));
+    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "damaged.bmp"), nullptr);
+    // A BMP with a real header size still reaches the importer.
+    auto picture = FewColours(6, 4, 0);
+    ASSERT_TRUE(WriteNetpbm(*picture, dir / "in.ppm"));
+    ASSERT_TRUE(RunCommand("ppmtobmp " + (dir / "in.ppm") + " > " + (dir / "good.bmp") + " 2>/dev/null"));
+    EXPECT_TRUE(loader.Probe(nullptr, header, dir / "good.bmp"));
+}
+
 TEST(QTLoader, NoPrefixOfAGifLoads) {
     ScratchDir dir;
     auto picture = FewColours(12, 6, 0);
