@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint8_t kMagic[4] = {0x53, 0x80, 0xF6, 0x34};
-constexpr int kHeaderBytes = 104;
 constexpr uint8_t kRed = 0x80, kGreen = 0x40, kBlue = 0x20, kAlpha = 0x10, kColour = 0xE0;
 
 struct Packet {
