@@ -129,7 +129,7 @@ TEST(BMPLoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunCommand("cd " + dir.Path() + " && " + c.command));
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
         auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.bmp");
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(SamePixels(*loaded, *c.expected));

@@ -112,7 +112,7 @@ TEST(CINLoader, ImageMagickFilesLoadWithTheirChannelsInPlace) {
     // Red, green, blue and black pixels; ImageMagick stores full scale as code 684 or so.
     WriteBytes(dir / "in.ppm",
                ByteBuilder().Text("P6\n2 2\n255\n").U8s({255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}).bytes);
-    ASSERT_TRUE(RunCommand("cd " + dir.Path() + " && convert in.ppm -depth 10 out.cin"));
+    ASSERT_TRUE(RunTool("cd " + dir.Path() + " && convert in.ppm -depth 10 out.cin"));
     auto image = CqdLoaderRegistry::Instance().Load(dir / "out.cin");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->GetType(), ImageTypeRGB16);

@@ -48,8 +48,6 @@ std::unique_ptr<CqdImage> LoadFileRegion(const std::vector<uint8_t>& bytes, cons
 // The lengths of the proper prefixes of `bytes` from which a whole or a region load (of the
 // whole picture) still gives an image; a file whose every byte is needed gives none.
 std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const std::string& path, int width, int height);
-// Runs a shell command line (redirections included); true when it exits with status 0.
-bool RunCommand(const std::string& command);
 // The first rows x width pixels of raw interleaved 8-bit samples (red first, as tools write raw
 // RGB/RGBA/grey) compared with an 8-bit image.
 testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw);

@@ -24,8 +24,6 @@ std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const st
     return loaded;
 }
 
-bool RunCommand(const std::string& command) { return RunTool("(" + command + ")"); }
-
 testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw) {
     const int channels = image.GetChannelCount();
     if (image.GetBitsPerChannel() != 8) return testing::AssertionFailure() << "not an 8-bit image";

@@ -29,7 +29,7 @@ std::unique_ptr<CqdImage> Opaque(const CqdImage& rgb) {
 }
 
 bool MakeGif(const CqdImage& rgb, const std::string& ppm, const std::string& gif) {
-    return WriteNetpbm(rgb, ppm) && RunCommand("convert " + ppm + " " + gif);
+    return WriteNetpbm(rgb, ppm) && RunTool("convert " + ppm + " " + gif);
 }
 
 TEST(QTLoader, PicturesOnlyTheImporterReadsLoadAsRgbaTopRowFirst) {
@@ -54,7 +54,7 @@ TEST(QTLoader, TransparentPixelsKeepTheirAlpha) {
     auto picture = FewColours(8, 4, 0);
     ASSERT_TRUE(WriteNetpbm(*picture, dir / "in.ppm"));
     // Black (the colour of columns 0, 4 in the top half... made transparent by ImageMagick).
-    ASSERT_TRUE(RunCommand("convert " + (dir / "in.ppm") + " -transparent 'rgb(0,20,0)' " + dir / "t.gif"));
+    ASSERT_TRUE(RunTool("convert " + (dir / "in.ppm") + " -transparent 'rgb(0,20,0)' " + dir / "t.gif"));
     auto image = CqdLoaderRegistry::Instance().Load(dir / "t.gif");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->GetType(), ImageTypeRGBA8);
@@ -107,7 +107,7 @@ TEST(QTLoader, ABmpClaimingAnImpossibleInfoHeaderIsRefusedBeforeDecoding) {
     // A BMP with a real header size still reaches the importer.
     auto picture = FewColours(6, 4, 0);
     ASSERT_TRUE(WriteNetpbm(*picture, dir / "in.ppm"));
-    ASSERT_TRUE(RunCommand("ppmtobmp " + (dir / "in.ppm") + " > " + (dir / "good.bmp") + " 2>/dev/null"));
+    ASSERT_TRUE(RunTool("ppmtobmp " + (dir / "in.ppm") + " > " + (dir / "good.bmp") + " 2>/dev/null"));
     EXPECT_TRUE(loader.Probe(nullptr, header, dir / "good.bmp"));
 }
 

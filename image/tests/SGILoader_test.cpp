@@ -98,17 +98,17 @@ TEST(CqdSGISaver, OtherReadersSeeTheSamePixels) {
         SCOPED_TRACE(type);
         auto image = MakePattern(type, 17, 5);
         ASSERT_TRUE(CqdSGISaver().Save(*image, dir / "a.sgi"));
-        ASSERT_TRUE(RunCommand("sgitopnm " + (dir / "a.sgi") + " > " + dir / "a.pnm"));
+        ASSERT_TRUE(RunTool("sgitopnm " + (dir / "a.sgi") + " > " + dir / "a.pnm"));
         auto viaNetpbm = ReadNetpbm(dir / "a.pnm");
         ASSERT_NE(viaNetpbm, nullptr);
         EXPECT_TRUE(SamePixels(*viaNetpbm, *image));
     }
     auto rgba = MakePattern(ImageTypeRGBA8, 17, 5);
     ASSERT_TRUE(CqdSGISaver().Save(*rgba, dir / "rgba.sgi"));
-    ASSERT_TRUE(RunCommand("convert " + (dir / "rgba.sgi") + " -depth 8 rgba:" + dir / "rgba.raw"));
+    ASSERT_TRUE(RunTool("convert " + (dir / "rgba.sgi") + " -depth 8 rgba:" + dir / "rgba.raw"));
     EXPECT_TRUE(SameAsRaw(*rgba, ReadBytes(dir / "rgba.raw")));
-    ASSERT_TRUE(RunCommand("oiiotool " + (dir / "rgba.sgi") + " --ch R,G,B -o " + dir / "rgb.ppm"));
-    ASSERT_TRUE(RunCommand("oiiotool " + (dir / "rgba.sgi") + " --ch A -o " + dir / "alpha.pgm"));
+    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.sgi") + " --ch R,G,B -o " + dir / "rgb.ppm"));
+    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.sgi") + " --ch A -o " + dir / "alpha.pgm"));
     auto colour = ReadNetpbm(dir / "rgb.ppm");
     ASSERT_NE(colour, nullptr);
     EXPECT_TRUE(SamePixels(*colour, CqdImageRGB8(*rgba, nullptr)));
@@ -150,7 +150,7 @@ TEST(SGILoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunCommand("cd " + dir.Path() + " && " + c.command));
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
         auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.sgi");
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(SamePixels(*loaded, *c.expected));

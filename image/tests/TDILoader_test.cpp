@@ -121,15 +121,15 @@ TEST(CqdTDISaver, OpenImageIOReadsOurFilesAndWeReadItsFiles) {
         SCOPED_TRACE(type);
         auto image = MakePattern(type, 70, 9);
         ASSERT_TRUE(CqdTDISaver().Save(*image, dir / "ours.iff"));
-        ASSERT_TRUE(RunCommand("oiiotool " + (dir / "ours.iff") + " --scanline -o " + dir / "ours.tif"));
+        ASSERT_TRUE(RunTool("oiiotool " + (dir / "ours.iff") + " --scanline -o " + dir / "ours.tif"));
         auto viaOiio = CqdLoaderRegistry::Instance().Load(dir / "ours.tif");
         ASSERT_NE(viaOiio, nullptr);
         EXPECT_TRUE(SamePixels(*viaOiio, *image));
     }
     auto rgba = MakePattern(ImageTypeRGBA8, 70, 9);
     ASSERT_TRUE(CqdTDISaver().Save(*rgba, dir / "rgba.iff"));
-    ASSERT_TRUE(RunCommand("oiiotool " + (dir / "rgba.iff") + " --ch A -o " + dir / "a.pgm"));
-    ASSERT_TRUE(RunCommand("oiiotool " + (dir / "rgba.iff") + " --ch R,G,B -o " + dir / "c.ppm"));
+    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.iff") + " --ch A -o " + dir / "a.pgm"));
+    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.iff") + " --ch R,G,B -o " + dir / "c.ppm"));
     auto alpha = ReadNetpbm(dir / "a.pgm");
     auto colour = ReadNetpbm(dir / "c.ppm");
     ASSERT_NE(alpha, nullptr);
@@ -151,8 +151,8 @@ TEST(CqdTDISaver, OpenImageIOReadsOurFilesAndWeReadItsFiles) {
         // Long runs, so that the tiles are run-length encoded.
         for (int y = 0; y < 70; y += 2) std::fill(image->rows[y], image->rows[y] + image->stride, 0);
         ASSERT_TRUE(CqdTIFFSaver().Save(*image, dir / "in.tif"));
-        ASSERT_TRUE(RunCommand("oiiotool " + (dir / "in.tif") + " --compression " + c.compression + " -o " +
-                               dir / "theirs.iff"));
+        ASSERT_TRUE(
+            RunTool("oiiotool " + (dir / "in.tif") + " --compression " + c.compression + " -o " + dir / "theirs.iff"));
         auto loaded = CqdLoaderRegistry::Instance().Load(dir / "theirs.iff");
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(SamePixels(*loaded, *image));

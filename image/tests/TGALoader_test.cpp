@@ -144,19 +144,19 @@ TEST(CqdTGASaver, OtherReadersSeeTheSamePixels) {
         saver.compression = rle;
         auto rgb = MakePattern(ImageTypeRGB8, 150, 9);
         ASSERT_TRUE(saver.Save(*rgb, dir / "rgb.tga"));
-        ASSERT_TRUE(RunCommand("tgatoppm " + (dir / "rgb.tga") + " > " + dir / "rgb.ppm"));
+        ASSERT_TRUE(RunTool("tgatoppm " + (dir / "rgb.tga") + " > " + dir / "rgb.ppm"));
         auto viaNetpbm = ReadNetpbm(dir / "rgb.ppm");
         ASSERT_NE(viaNetpbm, nullptr);
         EXPECT_TRUE(SamePixels(*viaNetpbm, *rgb));
 
         auto grey = MakePattern(ImageTypeGray8, 150, 9);
         ASSERT_TRUE(saver.Save(*grey, dir / "grey.tga"));
-        ASSERT_TRUE(RunCommand("convert " + (dir / "grey.tga") + " -auto-orient -depth 8 gray:" + dir / "grey.raw"));
+        ASSERT_TRUE(RunTool("convert " + (dir / "grey.tga") + " -auto-orient -depth 8 gray:" + dir / "grey.raw"));
         EXPECT_TRUE(SameAsRaw(*grey, ReadBytes(dir / "grey.raw")));
 
         auto rgba = MakePattern(ImageTypeRGBA8, 150, 9);
         ASSERT_TRUE(saver.Save(*rgba, dir / "rgba.tga"));
-        ASSERT_TRUE(RunCommand("convert " + (dir / "rgba.tga") + " -auto-orient -depth 8 rgba:" + dir / "rgba.raw"));
+        ASSERT_TRUE(RunTool("convert " + (dir / "rgba.tga") + " -auto-orient -depth 8 rgba:" + dir / "rgba.raw"));
         EXPECT_TRUE(SameAsRaw(*rgba, ReadBytes(dir / "rgba.raw")));
         EXPECT_EQ(ToolOutput("identify -format '%w %h' " + dir / "rgba.tga"), "150 9");
     }
@@ -238,7 +238,7 @@ TEST(TGALoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunCommand("cd " + dir.Path() + " && " + c.command));
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
         auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.tga");
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(SamePixels(*loaded, *c.expected));
