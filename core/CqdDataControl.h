@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/CqdString.h"
-#include "image/CqdColor.h"
+#include "core/CqdColor.h"
 
 // Bits of CqdDataControl::GetSetMask: which values a control carries.
 enum DataControlSetMask : uint32_t {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "project/CqdCachedMap.h"
+#include "core/CqdCachedMap.h"
 
 template <class T>
 class CqdMapIterator {

@@ -14,7 +14,7 @@
 
 #include "core/CqdString.h"
 #include "core/CqtCodecSettings.h"
-#include "image/CqdColor.h"
+#include "core/CqdColor.h"
 
 class CqdPreferenceKey;
 

@@ -13,7 +13,7 @@
 
 #include "core/CqdElement.h"
 #include "geometry/CqdCameraParameters.h"
-#include "project/CqdCachedMap.h"
+#include "core/CqdCachedMap.h"
 
 class CqdCamera : public CqdElementNamed, public CqdCachedMap<CqdCameraParameters> {
 public:

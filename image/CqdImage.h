@@ -15,7 +15,7 @@
 #include "core/CqdCachedObject.h"
 #include "core/CqdMemoryPool.h"
 #include "image/CqdClonable.h"
-#include "image/CqdColor.h"
+#include "core/CqdColor.h"
 
 // Codes are single bits so that callers can OR them into a type mask; float has no bit.
 enum ImageTypeCode : int {

@@ -1,4 +1,4 @@
-#include "stitch/CylinderToCube.h"
+#include "geometry/CylinderToCube.h"
 
 #include <cmath>
 #include <new>

@@ -1,4 +1,4 @@
-#include "project/CqdCachedMap.h"
+#include "core/CqdCachedMap.h"
 
 #include <gtest/gtest.h>
 
