@@ -1,0 +1,68 @@
+#include "StitchTestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+#include "geometry/CqdRotation.h"
+#include "image/CqdImageConversion.h"
+#include "image/CqdLoaderRegistry.h"
+
+StitchScratch::StitchScratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mv_stitch_XXXXXX").string();
+    if (mkdtemp(pattern.data())) m_path = pattern;
+}
+
+StitchScratch::~StitchScratch() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+bool RunQuietly(const std::string& command) {
+    return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string PhotographPath() { return std::string(MV_TEST_DATA_DIR) + "/evening_glow.jpg"; }
+
+std::unique_ptr<CqdImage> LoadPicture(const std::string& path, bool grey) {
+    std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(path);
+    if (image) ConvertImageType(image, grey ? ImageTypeGray8 : ImageTypeRGB8);
+    return image;
+}
+
+const CqdImage& Photograph() {
+    static std::unique_ptr<CqdImage> photo = LoadPicture(PhotographPath(), false);
+    if (!photo) {
+        ADD_FAILURE() << "cannot load " << PhotographPath();
+        static CqdImageRGB8 empty(0, 0);
+        return empty;
+    }
+    return *photo;
+}
+
+std::string PerspectiveArguments(const CqdVect2<double> (&from)[4], const CqdVect2<double> (&to)[4]) {
+    std::ostringstream out;
+    out.precision(10);
+    for (int k = 0; k < 4; ++k) {
+        if (k) out << "  ";
+        out << from[k].x + 0.5 << ',' << from[k].y + 0.5 << ' ' << to[k].x + 0.5 << ',' << to[k].y + 0.5;
+    }
+    return out.str();
+}
+
+double LargestGridDistance(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1,
+                           int n) {
+    double largest = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const CqdVect2<double> p(x0 + (x1 - x0) * i / (n - 1), y0 + (y1 - y0) * j / (n - 1));
+            CqdVect2<double> pa, pb;
+            if (!ApplyHomography(a, p, pa) || !ApplyHomography(b, p, pb))
+                return std::numeric_limits<double>::infinity();
+            largest = std::max(largest, std::hypot(pa.x - pb.x, pa.y - pb.y));
+        }
+    return largest;
+}
