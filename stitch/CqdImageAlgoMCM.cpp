@@ -227,7 +227,9 @@ double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, co
             }
         }
     }
-    if (found && ApplyHomography(h, {double(i + bestX), double(j + bestY)}, out)) return best;
+    // The point moves by the offset found and keeps its fraction: pairing it with the place of its
+    // truncated pixel would shift every match by up to a pixel and bias the fitted homography.
+    if (found && ApplyHomography(h, {p.x + bestX, p.y + bestY}, out)) return best;
     out = {double(i), double(j)};
     return stitch::kMatchFailed;
 }

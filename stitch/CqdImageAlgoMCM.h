@@ -79,7 +79,7 @@ MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, cons
                             const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second);
 
 // The best correlation above the threshold of the window around trunc(p) in a with the windows
-// of the warped b within the search radius, and in `out` where that offset lands in b; -2 (and
+// of the warped b within the search radius, and in `out` where p moved by that offset lands in b; -2 (and
 // out = trunc(p)) when the point is too near a's border, its search area maps outside b, or no
 // correlation exceeds the threshold. The cache is (wA + 2S) x (hA + 2S), cell (x + S, y + S)
 // for pixel (x, y) of a.

@@ -36,3 +36,6 @@ std::string PerspectiveArguments(const CqdVect2<double> (&from)[4], const CqdVec
 // through two homographies; infinity when either does not map a point.
 double LargestGridDistance(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1,
                            int n = 15);
+// The root mean square of the same distances.
+double GridDistanceRms(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1,
+                       int n = 15);

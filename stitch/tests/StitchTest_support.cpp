@@ -1,6 +1,8 @@
 #include "StitchTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,16 +55,35 @@ std::string PerspectiveArguments(const CqdVect2<double> (&from)[4], const CqdVec
     return out.str();
 }
 
-double LargestGridDistance(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1,
-                           int n) {
-    double largest = 0;
+namespace {
+
+// The distances between the images of an n x n grid through two homographies; false when either
+// does not map a point.
+bool GridDistances(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1, int n,
+                   std::vector<double>& out) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const CqdVect2<double> p(x0 + (x1 - x0) * i / (n - 1), y0 + (y1 - y0) * j / (n - 1));
             CqdVect2<double> pa, pb;
-            if (!ApplyHomography(a, p, pa) || !ApplyHomography(b, p, pb))
-                return std::numeric_limits<double>::infinity();
-            largest = std::max(largest, std::hypot(pa.x - pb.x, pa.y - pb.y));
+            if (!ApplyHomography(a, p, pa) || !ApplyHomography(b, p, pb)) return false;
+            out.push_back(std::hypot(pa.x - pb.x, pa.y - pb.y));
         }
-    return largest;
+    return true;
+}
+
+}  // namespace
+
+double LargestGridDistance(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1,
+                           int n) {
+    std::vector<double> d;
+    if (!GridDistances(a, b, x0, y0, x1, y1, n, d)) return std::numeric_limits<double>::infinity();
+    return *std::max_element(d.begin(), d.end());
+}
+
+double GridDistanceRms(const CqdMatrix33& a, const CqdMatrix33& b, double x0, double y0, double x1, double y1, int n) {
+    std::vector<double> d;
+    if (!GridDistances(a, b, x0, y0, x1, y1, n, d)) return std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (double v : d) sum += v * v;
+    return std::sqrt(sum / double(d.size()));
 }
