@@ -29,9 +29,13 @@ struct MaximaWorkspace {
 // Block prefix and suffix maxima of one line (van Herk / Gil-Werman): with blocks of the
 // window's length, the maximum of any window is max(suffix[start], prefix[end]).
 void BlockMaxima(const float* v, int n, int block, float* prefix, float* suffix) {
-    for (int i = 0; i < n; ++i) prefix[i] = (i % block == 0) ? v[i] : std::max(prefix[i - 1], v[i]);
-    for (int i = n - 1; i >= 0; --i)
-        suffix[i] = (i == n - 1 || i % block == block - 1) ? v[i] : std::max(suffix[i + 1], v[i]);
+    for (int start = 0; start < n; start += block) {
+        const int end = std::min(n, start + block);
+        prefix[start] = v[start];
+        for (int i = start + 1; i < end; ++i) prefix[i] = std::max(prefix[i - 1], v[i]);
+        suffix[end - 1] = v[end - 1];
+        for (int i = end - 2; i >= start; --i) suffix[i] = std::max(suffix[i + 1], v[i]);
+    }
 }
 
 // The maxima of R within the square of radius r, in row-major order, handed to `found(i, j)`.
