@@ -48,7 +48,8 @@ const Pair& ThePair() {
 // K·R·K⁻¹ of a camera turned by (pitch, yaw) degrees, principal point at the centre.
 CqdMatrix33 TurnHomography(const CqdImage& image, double pitch, double yaw) {
     const CqdMatrix33 k(kFocal, 0, image.width / 2.0, 0, kFocal, image.height / 2.0, 0, 0, 1);
-    const CqdMatrix33 r = Matrix33Multiply(RotationAboutX(pitch * kDegreesToRadians), RotationAboutY(yaw * kDegreesToRadians));
+    const CqdMatrix33 r =
+        Matrix33Multiply(RotationAboutX(pitch * kDegreesToRadians), RotationAboutY(yaw * kDegreesToRadians));
     return Matrix33Multiply(Matrix33Multiply(k, r), k.Inverse());
 }
 
@@ -89,8 +90,8 @@ double MatchPair(const GreyPyramid& a, const GreyPyramid& b, const ShotPoints& p
                                               kLevels, nullptr);
     if (score < 0) return score;
     CqdPointMap fine;
-    score = matcher.MatchImagePyramids(h, a, b, points.fine, fine, nullptr, nullptr, 0, kMatchKnownPairs, true, 1,
-                                       nullptr);
+    score =
+        matcher.MatchImagePyramids(h, a, b, points.fine, fine, nullptr, nullptr, 0, kMatchKnownPairs, true, 1, nullptr);
     fineMatches = fine.size();
     return score;
 }

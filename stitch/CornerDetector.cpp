@@ -60,7 +60,8 @@ void ForEachMaximum(const CqdImageGrayF& response, double threshold, int r, Maxi
         float* m = ws.suffix.data() + size_t(y) * size_t(w);
         std::fill(m, m + r, 0.0f);
         std::fill(m + (w - r), m + w, 0.0f);
-        for (int j = r; j < w - r; ++j) m[j] = std::max(0.0f, std::max(ws.rowSuffix[size_t(j - r)], ws.rowPrefix[size_t(j + r)]));
+        for (int j = r; j < w - r; ++j)
+            m[j] = std::max(0.0f, std::max(ws.rowSuffix[size_t(j - r)], ws.rowPrefix[size_t(j + r)]));
         float* p = ws.prefix.data() + size_t(y) * size_t(w);
         if (y % block == 0) {
             std::copy(m, m + w, p);
@@ -94,14 +95,18 @@ void SubPixelOffset(const CqdImageGrayF& response, int i, int j, double& dx, dou
     dx = dy = 0;
     if (i < 1 || j < 1 || i + 1 >= response.height || j + 1 >= response.width) return;
     auto R = [&response](int row, int column) { return double(response.At(column, row).v); };
-    const double gx = (2 * (R(i, j + 1) - R(i, j - 1)) + R(i - 1, j + 1) - R(i - 1, j - 1) + R(i + 1, j + 1) -
-                       R(i + 1, j - 1)) / 8;
-    const double gy = (2 * (R(i + 1, j) - R(i - 1, j)) + R(i + 1, j - 1) - R(i - 1, j - 1) + R(i + 1, j + 1) -
-                       R(i - 1, j + 1)) / 8;
-    const double kx = (2 * (2 * R(i, j) - R(i, j - 1) - R(i, j + 1)) + (2 * R(i - 1, j) - R(i - 1, j - 1) - R(i - 1, j + 1)) +
-                       (2 * R(i + 1, j) - R(i + 1, j - 1) - R(i + 1, j + 1))) / 8;
-    const double ky = (2 * (2 * R(i, j) - R(i - 1, j) - R(i + 1, j)) + (2 * R(i, j - 1) - R(i - 1, j - 1) - R(i + 1, j - 1)) +
-                       (2 * R(i, j + 1) - R(i - 1, j + 1) - R(i + 1, j + 1))) / 8;
+    const double gx =
+        (2 * (R(i, j + 1) - R(i, j - 1)) + R(i - 1, j + 1) - R(i - 1, j - 1) + R(i + 1, j + 1) - R(i + 1, j - 1)) / 8;
+    const double gy =
+        (2 * (R(i + 1, j) - R(i - 1, j)) + R(i + 1, j - 1) - R(i - 1, j - 1) + R(i + 1, j + 1) - R(i - 1, j + 1)) / 8;
+    const double kx =
+        (2 * (2 * R(i, j) - R(i, j - 1) - R(i, j + 1)) + (2 * R(i - 1, j) - R(i - 1, j - 1) - R(i - 1, j + 1)) +
+         (2 * R(i + 1, j) - R(i + 1, j - 1) - R(i + 1, j + 1))) /
+        8;
+    const double ky =
+        (2 * (2 * R(i, j) - R(i - 1, j) - R(i + 1, j)) + (2 * R(i, j - 1) - R(i - 1, j - 1) - R(i + 1, j - 1)) +
+         (2 * R(i, j + 1) - R(i - 1, j + 1) - R(i + 1, j + 1))) /
+        8;
     const double kxy = (R(i - 1, j + 1) + R(i + 1, j - 1) - R(i - 1, j - 1) - R(i + 1, j + 1)) / 8;
     const double d = kx * ky - kxy * kxy;
     const double ux = (ky * gx - kxy * gy) / 2, uy = (kx * gy - kxy * gx) / 2;
@@ -141,8 +146,8 @@ void CollectLocalMaxima(const CqdImageGrayF& response, CornerMap* corners, doubl
     CollectMaxima(response, corners, threshold, radius, counter, integerPositions, ws);
 }
 
-bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum,
-                             int maximum, int& radius) {
+bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
+                             int& radius) {
     if (target < 1) return false;
     MaximaWorkspace ws;
     std::map<int, int> counts;  // radius -> number of maxima, so that no radius is counted twice
@@ -176,10 +181,15 @@ bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tole
     auto proportional = [&](int current, int currentCount) {
         return int(double(currentCount) * current / target + 0.5);
     };
-    if (n > target) {
-        for (int step = 0; step < stitch::kRadiusSearchSteps && n > target; ++step) {
-            lower = r;
-            countLower = n;
+    if (n != target) {
+        // Too many maxima grow the radius in proportion, too few shrink it, until the count
+        // crosses the target; the last radius on each side bounds the interpolation.
+        const bool tooMany = n > target;
+        int& behind = tooMany ? lower : upper;
+        int& countBehind = tooMany ? countLower : countUpper;
+        for (int step = 0; step < stitch::kRadiusSearchSteps && (tooMany ? n > target : n < target); ++step) {
+            behind = r;
+            countBehind = n;
             const int next = proportional(r, n);
             if (next == r) break;
             n = count(next);
@@ -189,23 +199,8 @@ bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tole
             }
             r = next;
         }
-        upper = r;
-        countUpper = n;
-    } else if (n < target) {
-        for (int step = 0; step < stitch::kRadiusSearchSteps && n < target; ++step) {
-            upper = r;
-            countUpper = n;
-            const int next = proportional(r, n);
-            if (next == r) break;
-            n = count(next);
-            if (accepted(n)) {
-                radius = next;
-                return true;
-            }
-            r = next;
-        }
-        lower = r;
-        countLower = n;
+        (tooMany ? upper : lower) = r;
+        (tooMany ? countUpper : countLower) = n;
     } else {
         // Exactly the target but not above the minimum: nothing to interpolate towards.
         lower = r;
@@ -220,8 +215,10 @@ bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tole
         // midpoint serves then.
         int next = (lower + upper) / 2;
         if (countLower != countUpper) {
-            const double at = (double(target) * (upper - lower) - double(countUpper) * upper +
-                               double(countLower) * lower) / double(countLower - countUpper) + 0.5;
+            const double at =
+                (double(target) * (upper - lower) - double(countUpper) * upper + double(countLower) * lower) /
+                    double(countLower - countUpper) +
+                0.5;
             if (at > lower && at < upper) next = int(at);
         }
         if (next == lower || next == upper) next = (lower + upper) / 2;

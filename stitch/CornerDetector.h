@@ -44,11 +44,11 @@ bool DetectCorners(const CqdImage& image, int target, int tolerancePercent, int 
 // Searches the radius whose count of maxima lies within tolerancePercent of target and above
 // minimum: proportional steps, then interpolation between a radius giving too many and one giving
 // too few, then the better of the two. True when the radius left in `radius` is within tolerance.
-bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum,
-                             int maximum, int& radius);
+bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
+                             int& radius);
 
 // Counts the local maxima above `threshold` (ties with equal neighbours count) within the square
 // of `radius` into `counter`, and stores each in `corners` under the counter's value when a map
 // is given. Maxima lie at least `radius` pixels inside the image.
-void CollectLocalMaxima(const CqdImageGrayF& response, CornerMap* corners, double threshold, int radius,
-                        int& counter, bool integerPositions);
+void CollectLocalMaxima(const CqdImageGrayF& response, CornerMap* corners, double threshold, int radius, int& counter,
+                        bool integerPositions);

@@ -38,18 +38,7 @@ bool MakeFloatLevel(const CqdImage& level, FloatLevel& out) {
         return false;
     }
     if (grey) source = grey.get();
-    auto copy = std::make_unique<CqdImageGrayF>(source->width, source->height);
-    VisitPixelType(source->GetType(), [&](auto tag) {
-        using Pixel = typename decltype(tag)::type;
-        if constexpr (CqdPixelTraits<Pixel>::kChannels == 1) {
-            const auto& typed = static_cast<const CqdImageT<Pixel>&>(*source);
-            for (int y = 0; y < typed.height; ++y) {
-                const Pixel* row = typed.Row(y);
-                CqdGrayT<float>* dst = copy->Row(y);
-                for (int x = 0; x < typed.width; ++x) dst[x].v = float(row[x].v);
-            }
-        }
-    });
+    std::unique_ptr<CqdImageGrayF> copy = GreyToFloat(*source);
     out.image = copy.get();
     out.owned = std::move(copy);
     return true;
@@ -114,13 +103,13 @@ bool NearestIndex(double v, int size, int& index) {
 
 void ClearWarpCache(CqdImageGrayF& cache) { cache.Fill(kCellUnset); }
 
-bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1,
-                   const CqdMatrix33& h, int searchRadius) {
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
+                   int searchRadius) {
     const double wb = b.width, hb = b.height;
     // The bounding box of the mapped corners decides quickly that a rectangle is out of reach; a
     // corner behind the second camera leaves no box to test, and every cell is tested instead.
-    const CqdVect2<double> corners[4] = {{double(x0), double(y0)}, {double(x1), double(y0)},
-                                         {double(x1), double(y1)}, {double(x0), double(y1)}};
+    const CqdVect2<double> corners[4] = {
+        {double(x0), double(y0)}, {double(x1), double(y0)}, {double(x1), double(y1)}, {double(x0), double(y1)}};
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     int mapped = 0;
     for (const CqdVect2<double>& c : corners) {
@@ -447,61 +436,63 @@ bool TransformFromTwoPairs(const CqdFeatureRecord& f1, const CqdFeatureRecord& f
                            const CqdFeatureRecord& g2, CqdMatrix33& h) {
     const CqdVect2<double> from[4] = {Dehomogenise(f1.points[0]), Dehomogenise(f1.points[1]),
                                       Dehomogenise(f2.points[0]), Dehomogenise(f2.points[1])};
-    const CqdVect2<double> to[4] = {Dehomogenise(g1.points[0]), Dehomogenise(g1.points[1]),
-                                    Dehomogenise(g2.points[0]), Dehomogenise(g2.points[1])};
+    const CqdVect2<double> to[4] = {Dehomogenise(g1.points[0]), Dehomogenise(g1.points[1]), Dehomogenise(g2.points[0]),
+                                    Dehomogenise(g2.points[1])};
     return FourPointHomography(from, to, h);
 }
 
 double MatchFromFeaturePairs(const GreyPyramid& a, const GreyPyramid& b, const std::vector<CqdFeatureRecord>& fa,
-                             const std::vector<CqdFeatureRecord>& fb, const CqdPointMap& first,
-                             CqdPointMap& second, int levels) {
+                             const std::vector<CqdFeatureRecord>& fb, const CqdPointMap& first, CqdPointMap& second,
+                             int levels) {
     CqdImageAlgoMCM_Impl matcher;
     const MatchParams params{50, 5, 0.8f};
     double score = 0;
-    ForEachFeaturePairing(fa, fb, [&](const CqdFeatureRecord& f1, const CqdFeatureRecord& f2,
-                                      const CqdFeatureRecord& g1, const CqdFeatureRecord& g2) {
-        CqdMatrix33 m;
-        if (!FeaturePairsCompatible(f1, f2, g1, g2) || !TransformFromTwoPairs(f1, f2, g1, g2, m) ||
-            !PlausibleSeed(m))
-            return false;
-        score = matcher.MatchImagePyramids(m, a, b, first, second, &params, MatchMoreThanFive, 0.4,
-                                           kMatchTwiceCoarsest, true, levels, nullptr);
-        return score > stitch::kSeedAccept;
-    });
+    ForEachFeaturePairing(fa, fb,
+                          [&](const CqdFeatureRecord& f1, const CqdFeatureRecord& f2, const CqdFeatureRecord& g1,
+                              const CqdFeatureRecord& g2) {
+                              CqdMatrix33 m;
+                              if (!FeaturePairsCompatible(f1, f2, g1, g2) ||
+                                  !TransformFromTwoPairs(f1, f2, g1, g2, m) || !PlausibleSeed(m))
+                                  return false;
+                              score = matcher.MatchImagePyramids(m, a, b, first, second, &params, MatchMoreThanFive,
+                                                                 0.4, kMatchTwiceCoarsest, true, levels, nullptr);
+                              return score > stitch::kSeedAccept;
+                          });
     return score;
 }
 
 double MatchFromFeaturePairsWithCamera(const GreyPyramid& a, const GreyPyramid& b,
-                                       const std::vector<CqdFeatureRecord>& fa,
-                                       const std::vector<CqdFeatureRecord>& fb, const CqdDisto1Camera& camera,
-                                       const CqdPointMap& first, CqdPointMap& second, int levels) {
+                                       const std::vector<CqdFeatureRecord>& fa, const std::vector<CqdFeatureRecord>& fb,
+                                       const CqdDisto1Camera& camera, const CqdPointMap& first, CqdPointMap& second,
+                                       int levels) {
     CqdImageAlgoMCM_Impl matcher;
     const MatchParams params{50, 5, 0.8f};
     CqdDisto1Camera level = camera;
     level.SetParameters(std::nullopt, CqdMatrix33(), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     double score = 0;
-    ForEachFeaturePairing(fa, fb, [&](const CqdFeatureRecord& f1, const CqdFeatureRecord& f2,
-                                      const CqdFeatureRecord& g1, const CqdFeatureRecord& g2) {
-        if (!FeaturePairsCompatible(f1, f2, g1, g2)) return false;
-        CqdImageLMSCam fit(stitch::kLmsTrials, stitch::kLmsThreshold, level);
-        const CqdVect2<double> from[2] = {Dehomogenise(f1.points[0]), Dehomogenise(f2.points[0])};
-        const CqdVect2<double> to[2] = {Dehomogenise(g1.points[0]), Dehomogenise(g2.points[0])};
-        fit.Fit(from, to, true);
-        CqdMatrix33 m = CameraPairHomography(level, fit.GetModel());
-        if (!PlausibleSeed(m)) return false;
-        score = matcher.MatchImagePyramids(m, a, b, first, second, &params, MatchMoreThanFive, 0.4,
-                                           kMatchTwiceCoarsest, true, levels, nullptr);
-        if (score <= stitch::kSeedCameraAccept) return false;
-        // Back to the coarsest level for a full pass over every level.
-        const double s = std::ldexp(1.0, levels - 1);
-        m(0, 2) /= s;
-        m(1, 2) /= s;
-        m(2, 0) *= s;
-        m(2, 1) *= s;
-        score = matcher.MatchImagePyramids(m, a, b, first, second, &params, MatchMoreThanFive, 0.4, kMatchTwice,
-                                           true, levels, nullptr);
-        return score > stitch::kSeedCameraAccept;
-    });
+    ForEachFeaturePairing(fa, fb,
+                          [&](const CqdFeatureRecord& f1, const CqdFeatureRecord& f2, const CqdFeatureRecord& g1,
+                              const CqdFeatureRecord& g2) {
+                              if (!FeaturePairsCompatible(f1, f2, g1, g2)) return false;
+                              CqdImageLMSCam fit(stitch::kLmsTrials, stitch::kLmsThreshold, level);
+                              const CqdVect2<double> from[2] = {Dehomogenise(f1.points[0]), Dehomogenise(f2.points[0])};
+                              const CqdVect2<double> to[2] = {Dehomogenise(g1.points[0]), Dehomogenise(g2.points[0])};
+                              fit.Fit(from, to, true);
+                              CqdMatrix33 m = CameraPairHomography(level, fit.GetModel());
+                              if (!PlausibleSeed(m)) return false;
+                              score = matcher.MatchImagePyramids(m, a, b, first, second, &params, MatchMoreThanFive,
+                                                                 0.4, kMatchTwiceCoarsest, true, levels, nullptr);
+                              if (score <= stitch::kSeedCameraAccept) return false;
+                              // Back to the coarsest level for a full pass over every level.
+                              const double s = std::ldexp(1.0, levels - 1);
+                              m(0, 2) /= s;
+                              m(1, 2) /= s;
+                              m(2, 0) *= s;
+                              m(2, 1) *= s;
+                              score = matcher.MatchImagePyramids(m, a, b, first, second, &params, MatchMoreThanFive,
+                                                                 0.4, kMatchTwice, true, levels, nullptr);
+                              return score > stitch::kSeedCameraAccept;
+                          });
     return score;
 }
 

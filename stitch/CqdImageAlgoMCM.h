@@ -42,10 +42,10 @@ using LevelCallback = bool (*)(const MatchStats& stats, double parameter, void* 
 
 // How MatchImagePyramids runs its levels.
 enum MatchMode : int {
-    kMatchOnce = 0,            // match and fit once per level
-    kMatchKnownPairs = 1,      // match only while fewer than four pairs are known; one fit per level
-    kMatchTwice = 2,           // match, fit, forget the matches, match again, fit again
-    kMatchTwiceCoarsest = 3,   // as kMatchTwice at the coarsest level, then straight to level 0
+    kMatchOnce = 0,           // match and fit once per level
+    kMatchKnownPairs = 1,     // match only while fewer than four pairs are known; one fit per level
+    kMatchTwice = 2,          // match, fit, forget the matches, match again, fit again
+    kMatchTwiceCoarsest = 3,  // as kMatchTwice at the coarsest level, then straight to level 0
 };
 
 class CqdImageAlgoMCM : public virtual CqdComputationProgress_Itf {
@@ -57,8 +57,8 @@ public:
     // Returns the mean final score or -2: a level whose mean correlation stays below its
     // threshold, a callback that refuses a level, or at most six points with a final score.
     double MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a, const GreyPyramid& b, const CqdPointMap& first,
-                              CqdPointMap& second, const MatchParams* coarse, LevelCallback callback,
-                              double parameter, int mode, bool copyBack, int levels, void* user);
+                              CqdPointMap& second, const MatchParams* coarse, LevelCallback callback, double parameter,
+                              int mode, bool copyBack, int levels, void* user);
 };
 
 // A matcher used on its own: progress is ignored and it always continues.
@@ -88,8 +88,8 @@ double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, co
                              const MatchParams& params);
 // Samples b at H(x, y) into the unsampled cells of the rectangle; true, changing nothing, when the
 // rectangle maps wholly outside b.
-bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1,
-                   const CqdMatrix33& h, int searchRadius);
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
+                   int searchRadius);
 void ClearWarpCache(CqdImageGrayF& cache);
 
 // (1 + NCC)/2 of the (2r + 1)² samples around p in a and their images through H in b, or 0 when
@@ -122,15 +122,15 @@ bool TransformFromTwoPairs(const CqdFeatureRecord& f1, const CqdFeatureRecord& f
 // Matching seeded by every compatible pairing of two features of a with two of b: the first
 // score above 0.6, else the last score (0 when no seed was tried).
 double MatchFromFeaturePairs(const GreyPyramid& a, const GreyPyramid& b, const std::vector<CqdFeatureRecord>& fa,
-                             const std::vector<CqdFeatureRecord>& fb, const CqdPointMap& first,
-                             CqdPointMap& second, int levels);
+                             const std::vector<CqdFeatureRecord>& fb, const CqdPointMap& first, CqdPointMap& second,
+                             int levels);
 // The same with seeds from the camera rotation that carries the two pairs' rays onto each other,
 // for a camera (at the coarsest level; its own rotation is not used) shared by both pictures; a
 // seed scoring above 0.7 is refined over all levels and accepted above 0.7.
 double MatchFromFeaturePairsWithCamera(const GreyPyramid& a, const GreyPyramid& b,
-                                       const std::vector<CqdFeatureRecord>& fa,
-                                       const std::vector<CqdFeatureRecord>& fb, const CqdDisto1Camera& camera,
-                                       const CqdPointMap& first, CqdPointMap& second, int levels);
+                                       const std::vector<CqdFeatureRecord>& fa, const std::vector<CqdFeatureRecord>& fb,
+                                       const CqdDisto1Camera& camera, const CqdPointMap& first, CqdPointMap& second,
+                                       int levels);
 // MatchPoints through the homography from the camera to the same camera without distortion
 // or rotation.
 MatchStats MatchPointsWithCamera(const CqdPointMap& first, const CqdDisto1Camera& camera, const CqdImage& a,

@@ -13,6 +13,24 @@ namespace {
 
 constexpr double kUnmapped = std::numeric_limits<double>::max();
 
+// Squared residuals of n pairs through `map` (a pair that does not map gets the largest
+// double); returns how many mapped.
+template <typename Map>
+int SquaredResiduals(const CqdVect2<double>* first, const CqdVect2<double>* second, int n, double* out, Map&& map) {
+    int mapped = 0;
+    for (int j = 0; j < n; ++j) {
+        CqdVect2<double> p;
+        if (map(first[j], p)) {
+            const double dx = p.x - second[j].x, dy = p.y - second[j].y;
+            out[j] = dx * dx + dy * dy;
+            ++mapped;
+        } else {
+            out[j] = kUnmapped;
+        }
+    }
+    return mapped;
+}
+
 // Every k-subset of 0 ... n − 1: the largest index from n − 1 down, each smaller one from one
 // below the next larger down; each subset stored ascending.
 void ListSubsets(int k, int n, int* current, int level, int below, SampleSet& set) {
@@ -93,18 +111,9 @@ CqdImageLMSGeneric<Model>::CqdImageLMSGeneric(int trials, int threshold, int med
 template <typename Model>
 int CqdImageLMSGeneric<Model>::Residuals(const CqdVect2<double>* first, const CqdVect2<double>* second, int n,
                                          bool final, double* out) const {
-    int mapped = 0;
-    for (int j = 0; j < n; ++j) {
-        CqdVect2<double> p;
-        if (MapPoint(first[j], p, final)) {
-            const double dx = p.x - second[j].x, dy = p.y - second[j].y;
-            out[j] = dx * dx + dy * dy;
-            ++mapped;
-        } else {
-            out[j] = kUnmapped;
-        }
-    }
-    return mapped;
+    return SquaredResiduals(first, second, n, out, [this, final](const CqdVect2<double>& p, CqdVect2<double>& m) {
+        return MapPoint(p, m, final);
+    });
 }
 
 template <typename Model>
@@ -214,18 +223,8 @@ bool CqdImageLMSHomog::Fit(const CqdVect2<double>* first, const CqdVect2<double>
 int CqdImageLMSHomog::Residuals(const CqdVect2<double>* first, const CqdVect2<double>* second, int n, bool final,
                                 double* out) const {
     const CqdMatrix33& h = final ? m_final : m_trial;
-    int mapped = 0;
-    for (int j = 0; j < n; ++j) {
-        CqdVect2<double> p;
-        if (ApplyHomography(h, first[j], p)) {
-            const double dx = p.x - second[j].x, dy = p.y - second[j].y;
-            out[j] = dx * dx + dy * dy;
-            ++mapped;
-        } else {
-            out[j] = kUnmapped;
-        }
-    }
-    return mapped;
+    return SquaredResiduals(first, second, n, out,
+                            [&h](const CqdVect2<double>& p, CqdVect2<double>& m) { return ApplyHomography(h, p, m); });
 }
 
 // ---------------------------------------------------------------------------------------------

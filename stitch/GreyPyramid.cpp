@@ -154,18 +154,8 @@ bool BuildFloatPyramid(const CqdImage& image, std::vector<std::unique_ptr<CqdIma
                 grey = GreyCopy(image);
                 source = grey.get();
             }
-            auto level0 = std::make_unique<CqdImageGrayF>(source->width, source->height);
-            VisitPixelType(source->GetType(), [&](auto tag) {
-                using Pixel = typename decltype(tag)::type;
-                if constexpr (CqdPixelTraits<Pixel>::kChannels == 1) {
-                    const auto& typed = static_cast<const CqdImageT<Pixel>&>(*source);
-                    for (int y = 0; y < typed.height; ++y) {
-                        const Pixel* row = typed.Row(y);
-                        CqdGrayT<float>* dst = level0->Row(y);
-                        for (int x = 0; x < typed.width; ++x) dst[x].v = float(row[x].v);
-                    }
-                }
-            });
+            std::unique_ptr<CqdImageGrayF> level0 = GreyToFloat(*source);
+            if (!level0) return false;
             built.push_back(std::move(level0));
         }
         for (int i = 1; i < count; ++i) {
@@ -185,6 +175,23 @@ bool BuildFloatPyramid(const CqdImage& image, std::vector<std::unique_ptr<CqdIma
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+std::unique_ptr<CqdImageGrayF> GreyToFloat(const CqdImage& grey) {
+    if (grey.GetType() != ImageTypeGray8 && grey.GetType() != ImageTypeGray16) return nullptr;
+    auto copy = std::make_unique<CqdImageGrayF>(grey.width, grey.height);
+    VisitPixelType(grey.GetType(), [&](auto tag) {
+        using Pixel = typename decltype(tag)::type;
+        if constexpr (CqdPixelTraits<Pixel>::kChannels == 1) {
+            const auto& typed = static_cast<const CqdImageT<Pixel>&>(grey);
+            for (int y = 0; y < typed.height; ++y) {
+                const Pixel* row = typed.Row(y);
+                CqdGrayT<float>* dst = copy->Row(y);
+                for (int x = 0; x < typed.width; ++x) dst[x].v = float(row[x].v);
+            }
+        }
+    });
+    return copy;
 }
 
 std::unique_ptr<CqdImage> CropToGrey(const CqdImage& image, int x, int y, int width, int height) {

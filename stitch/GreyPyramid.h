@@ -58,6 +58,10 @@ std::unique_ptr<CqdImage> ReduceFloat(const CqdImage& image);
 // False, with nothing appended, for a float-less conversion failure or a count below 1.
 bool BuildFloatPyramid(const CqdImage& image, std::vector<std::unique_ptr<CqdImageGrayF>>& levels, int count);
 
+// A float copy of a one-channel integer picture (gray8 or gray16); null for other types. Throws
+// std::bad_alloc.
+std::unique_ptr<CqdImageGrayF> GreyToFloat(const CqdImage& grey);
+
 // The rectangle of the picture in grey: gray8 and gray16 as they are, RGB8 and RGBA8 as gray8,
 // RGB16 and RGBA16 as gray16. Null for a float picture or when memory runs out; a rectangle not
 // wholly inside gives an empty image.

@@ -11,16 +11,6 @@
 
 namespace {
 
-CqdImageGray8 Noise(int w, int h, uint32_t seed = 7) {
-    CqdImageGray8 image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            image.At(x, y) = uint8_t(seed >> 24);
-        }
-    return image;
-}
-
 bool ColumnIsZero(const CqdImageGrayF& r, int x) {
     for (int y = 0; y < r.height; ++y)
         if (r.At(x, y).v != 0) return false;
@@ -34,7 +24,7 @@ TEST(CornerDetector, TilesKeepTheirInnerPartsAndTheBorderStaysZero) {
     };
     for (Case c : {Case{532, 520}, Case{1000, 988}}) {
         SCOPED_TRACE(c.width);
-        CqdImageGray8 image = Noise(c.width, 40);
+        CqdImageGray8 image = GrainyPicture(c.width, 40);
         CqdImageGrayF response;
         ASSERT_TRUE(ComputeCornerResponse(image, response));
         for (int x = 0; x <= 10; ++x) EXPECT_TRUE(ColumnIsZero(response, x)) << x;
@@ -49,7 +39,7 @@ TEST(CornerDetector, SmallEmptyAndUnsupportedPictures) {
     CornerMap corners;
     corners[99] = {};
     int radius = 0, nextId = 5;
-    CqdImageGray8 tiny = Noise(21, 200);
+    CqdImageGray8 tiny = GrainyPicture(21, 200);
     EXPECT_TRUE(DetectCorners(tiny, 400, 20, 200, 1000, radius, corners, nextId, false));
     CqdImageGray8 empty(0, 0);
     EXPECT_TRUE(DetectCorners(empty, 400, 20, 200, 1000, radius, corners, nextId, false));
@@ -201,8 +191,10 @@ TEST(CornerDetector, CheckerboardCrossingsAreFoundWithinAFifthOfAPixel) {
                     ++n;
                 }
             EXPECT_EQ(n, 4) << crossing.x << ", " << crossing.y;
-            if (n > 0)
-                EXPECT_LT(std::hypot(sx / n - crossing.x, sy / n - crossing.y), 0.2) << crossing.x << ", " << crossing.y;
+            if (n > 0) {
+                EXPECT_LT(std::hypot(sx / n - crossing.x, sy / n - crossing.y), 0.2)
+                    << crossing.x << ", " << crossing.y;
+            }
             ++checked;
         }
     EXPECT_GE(checked, 110);

@@ -11,17 +11,6 @@
 
 namespace {
 
-// A picture of grainy texture; the same seed gives the same picture.
-CqdImageGray8 Texture(int w, int h, uint32_t seed = 11) {
-    CqdImageGray8 image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            image.At(x, y) = uint8_t(60 + (seed >> 25) + 40 * std::sin(x * 0.05 + y * 0.03));
-        }
-    return image;
-}
-
 // b(x, y) = a(x − dx, y − dy), the uncovered part black.
 CqdImageGray8 Shifted(const CqdImageGray8& a, int dx, int dy) {
     CqdImageGray8 b(a.width, a.height, true);
@@ -53,7 +42,7 @@ GreyPyramid Pyramid(const CqdImage& image, int levels) {
 }
 
 TEST(CqdImageAlgoMCM, PointsTooNearTheBorderAndFlatWindowsDoNotMatch) {
-    CqdImageGray8 a = Texture(120, 120);
+    CqdImageGray8 a = GrainyPicture(120, 120);
     CqdImageGrayF fa = ToFloat(a), fb = ToFloat(a);
     CqdImageGrayF cache(120 + 10, 120 + 10);
     ClearWarpCache(cache);
@@ -77,7 +66,7 @@ TEST(CqdImageAlgoMCM, PointsTooNearTheBorderAndFlatWindowsDoNotMatch) {
 }
 
 TEST(CqdImageAlgoMCM, PassesCountAndKeepOnlyTheMatchedIds) {
-    CqdImageGray8 a = Texture(160, 160);
+    CqdImageGray8 a = GrainyPicture(160, 160);
     CqdImageGray8 b = Shifted(a, 3, -2);
     CqdPointMap p = Grid(21, 30, 30, 15);
     p[100] = {2, 2};  // too near the border
@@ -96,14 +85,14 @@ TEST(CqdImageAlgoMCM, PassesCountAndKeepOnlyTheMatchedIds) {
 }
 
 TEST(CqdImageAlgoMCM, FinalScoreNeedsMoreThanSixPointsAndZeroLevelsOnlyScores) {
-    CqdImageGray8 a = Texture(100, 100);
+    CqdImageGray8 a = GrainyPicture(100, 100);
     GreyPyramid pa = Pyramid(a, 1), pb = Pyramid(a, 1);
     CqdImageAlgoMCM_Impl matcher;
     for (int n : {6, 7}) {
         CqdPointMap p = Grid(n, 20, 20, 9), q;
         CqdMatrix33 h;
-        const double score = matcher.MatchImagePyramids(h, pa, pb, p, q, nullptr, nullptr, 0, kMatchTwice, true, 0,
-                                                        nullptr);
+        const double score =
+            matcher.MatchImagePyramids(h, pa, pb, p, q, nullptr, nullptr, 0, kMatchTwice, true, 0, nullptr);
         if (n == 6)
             EXPECT_EQ(score, -2.0);
         else
@@ -120,7 +109,7 @@ TEST(CqdImageAlgoMCM, FinalScoreNeedsMoreThanSixPointsAndZeroLevelsOnlyScores) {
 TEST(CqdImageAlgoMCM, PointsBehindTheSecondCameraNeverMatch) {
     // −I maps every point onto itself through the division, but with w = −1 it sends the whole
     // picture behind the second camera: nothing may match and no score may come of it.
-    CqdImageGray8 a = Texture(120, 120);
+    CqdImageGray8 a = GrainyPicture(120, 120);
     const CqdMatrix33 behind(-1, 0, 0, 0, -1, 0, 0, 0, -1);
     CqdPointMap p = Grid(14, 30, 30, 8), q;
     EXPECT_EQ(MatchPoints(p, behind, a, a, {5, 5, 0.7f}, q).matched, 0);
@@ -140,7 +129,7 @@ TEST(CqdImageAlgoMCM, PointsBehindTheSecondCameraNeverMatch) {
 TEST(CqdImageAlgoMCM, CoarseSearchRadiusShrinksWithTheLevelsButNotBelowFive) {
     // b is a shifted by 120 pixels, 30 at the coarsest of three levels: radius trunc(200/4) = 50
     // reaches it, trunc(16/4) raised to 5 does not.
-    CqdImageGray8 a = Texture(600, 400);
+    CqdImageGray8 a = GrainyPicture(600, 400);
     CqdImageGray8 b = Shifted(a, 120, 0);
     GreyPyramid pa = Pyramid(a, 3), pb = Pyramid(b, 3);
     CqdPointMap p;
@@ -168,7 +157,7 @@ TEST(CqdImageAlgoMCM, CoarseSearchRadiusShrinksWithTheLevelsButNotBelowFive) {
 }
 
 TEST(CqdImageAlgoMCM, KnownPairsAreFittedWithoutMatchingAndLevelsDoubleTheHomography) {
-    CqdImageGray8 a = Texture(256, 256);
+    CqdImageGray8 a = GrainyPicture(256, 256);
     CqdImageGray8 b = Shifted(a, 6, 2);
     CqdImageAlgoMCM_Impl matcher;
     {
@@ -199,8 +188,7 @@ TEST(CqdImageAlgoMCM, KnownPairsAreFittedWithoutMatchingAndLevelsDoubleTheHomogr
         CqdPointMap p = Grid(20, 40, 40, 20), q;
         CqdMatrix33 h = Translation(6, 2);
         auto refuse = [](const MatchStats&, double, void*) { return false; };
-        EXPECT_EQ(matcher.MatchImagePyramids(h, pa, pb, p, q, nullptr, refuse, 0, kMatchOnce, false, 1, nullptr),
-                  -2.0);
+        EXPECT_EQ(matcher.MatchImagePyramids(h, pa, pb, p, q, nullptr, refuse, 0, kMatchOnce, false, 1, nullptr), -2.0);
     }
 }
 
@@ -235,8 +223,8 @@ void ExpectRecovered(const PairCase& c) {
     h(0, 2) /= s, h(1, 2) /= s, h(2, 0) *= s, h(2, 1) *= s;
     CqdImageAlgoMCM_Impl matcher;
     const MatchParams coarse{60, 6, 0.6f};
-    const double score = matcher.MatchImagePyramids(h, pa, pb, p, q, &coarse, nullptr, 0, kMatchTwice, true, levels,
-                                                    nullptr);
+    const double score =
+        matcher.MatchImagePyramids(h, pa, pb, p, q, &coarse, nullptr, 0, kMatchTwice, true, levels, nullptr);
     EXPECT_GT(score, 0.8);
     EXPECT_GT(q.size(), 100u);
     // The homography is the exact fit of the best four matches, each found at a whole-pixel
@@ -251,8 +239,7 @@ TEST(CqdImageAlgoMCM, RecoversAPerspectiveMadeByImageMagick) {
     const CqdVect2<double> to[4] = {{31, 12}, {990, -20}, {1040, 655}, {-12, 610}};
     CqdMatrix33 truth;
     ASSERT_TRUE(FourPointHomography(from, to, truth));
-    PairCase c{"perspective", truth, Matrix33Multiply(Translation(9, -7), truth),
-               "-crop 1024x640+700+800 +repage",
+    PairCase c{"perspective", truth, Matrix33Multiply(Translation(9, -7), truth), "-crop 1024x640+700+800 +repage",
                "-crop 1024x640+700+800 +repage -virtual-pixel black -distort Perspective '" +
                    PerspectiveArguments(from, to) + "'"};
     ExpectRecovered(c);
@@ -294,7 +281,7 @@ TEST(CqdImageAlgoMCM, SeededMatchersAndCameraMatching) {
     EXPECT_LT(LargestGridDistance(m, Translation(5, 2), 0, 0, 100, 100), 1e-9);
 
     // The seed moves the coarsest level of a by (5, 2), as b is moved.
-    CqdImageGray8 a = Texture(400, 400);
+    CqdImageGray8 a = GrainyPicture(400, 400);
     CqdImageGray8 b = Shifted(a, 20, 8);
     GreyPyramid pa = Pyramid(a, 3), pb = Pyramid(b, 3);
     CqdPointMap p, q;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ bool RunQuietly(const std::string& command);
 // The photograph of tests/data (2560 x 1600, RGB8), loaded once.
 const CqdImage& Photograph();
 std::string PhotographPath();
+// A grey picture of grain over a gentle wave; the same seed gives the same picture.
+CqdImageGray8 GrainyPicture(int w, int h, uint32_t seed = 11);
 // Loads an image file through the loader registry, converted to gray8 when `grey`.
 std::unique_ptr<CqdImage> LoadPicture(const std::string& path, bool grey);
 

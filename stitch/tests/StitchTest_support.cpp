@@ -1,14 +1,13 @@
-#include "StitchTestSupport.h"
-
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <vector>
 
+#include "StitchTestSupport.h"
 #include "geometry/CqdRotation.h"
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
@@ -23,8 +22,16 @@ StitchScratch::~StitchScratch() {
     if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
 }
 
-bool RunQuietly(const std::string& command) {
-    return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+bool RunQuietly(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0; }
+
+CqdImageGray8 GrainyPicture(int w, int h, uint32_t seed) {
+    CqdImageGray8 image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.At(x, y) = uint8_t(60 + (seed >> 25) + 40 * std::sin(x * 0.05 + y * 0.03));
+        }
+    return image;
 }
 
 std::string PhotographPath() { return std::string(MV_TEST_DATA_DIR) + "/evening_glow.jpg"; }
