@@ -119,6 +119,13 @@ TEST(CIFXModelDataTest, TheCubeOfSixSquaresHasItsVolumesAndBounds) {
     EXPECT_FLOAT_EQ(volumes[0], 0.0f);
     data->GetBounds(&sphere);
     EXPECT_FLOAT_EQ(sphere.x, 0.5f);
+
+    // A corner naming no vertex of its mesh is refused, not read.
+    auto broken = std::make_unique<IFXMeshList>();
+    broken->Initialize(1);
+    broken->SetMesh(0, MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}}));
+    ASSERT_EQ(data->SetMeshGroup(std::move(broken), sceneGraph.Get()), IFX_OK);
+    EXPECT_EQ(data->GetMeshVolumes(&volumes), IFX_E_INVALID_RANGE);
 }
 
 TEST(CIFXModelDataTest, NewMeshCountsResizeEveryStyle) {

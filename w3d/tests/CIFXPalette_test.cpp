@@ -125,6 +125,17 @@ TEST(CIFXPaletteTest, EntryZeroBelongsToThePalettesOwner) {
     EXPECT_EQ(Walk(palette.Get()), (std::vector<uint32_t>{1, 2}));
 }
 
+TEST(CIFXPaletteTest, ADefaultNamedLikeAnOrdinaryEntryKeepsItsOwnIndex) {
+    IFXPtr<IFXPalette> palette = MakePalette();
+    const uint32_t front = Add(palette.Get(), "Front");
+    ASSERT_EQ(palette->SetDefaultName("front", nullptr), IFX_OK);
+    uint32_t id = 99;
+    ASSERT_EQ(palette->DeleteById(front), IFX_OK);
+    EXPECT_EQ(palette->FindName("FRONT", &id), IFX_OK);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(NameOf(palette.Get(), 0), "front");
+}
+
 TEST(CIFXPaletteTest, ResourcesOfUsedEmptyAndUnusedEntries) {
     IFXPtr<IFXPalette> palette = MakePalette();
     const uint32_t id = Add(palette.Get(), "Front");
