@@ -56,3 +56,17 @@ inline constexpr double kSeedScaleMin = 0.2, kSeedScaleMax = 10.0, kSeedPerspect
 inline constexpr double kSeedAccept = 0.6, kSeedCameraAccept = 0.7;
 
 }  // namespace stitch
+
+namespace stitch {
+
+// Patch matcher.
+inline constexpr double kPatchLaplacianSigma = 2.0;
+// The prefilter reads this far around a patch or a search region: the recursive filter's
+// start-up, and what runs over from one row or column into the next, fade out within it.
+inline constexpr int kPatchLaplacianMargin = 8;
+// Candidate rotations and scales move the patch at most this far from the first match.
+inline constexpr int kPatchRefineSearch = 2;
+// The warped-patch cache is emptied before it would hold more than this.
+inline constexpr int kWarpedPatchLimit = 500;
+
+}  // namespace stitch

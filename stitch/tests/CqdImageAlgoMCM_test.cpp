@@ -11,15 +11,6 @@
 
 namespace {
 
-// b(x, y) = a(x − dx, y − dy), the uncovered part black.
-CqdImageGray8 Shifted(const CqdImageGray8& a, int dx, int dy) {
-    CqdImageGray8 b(a.width, a.height, true);
-    for (int y = std::max(0, dy); y < a.height; ++y)
-        for (int x = std::max(0, dx); x < a.width; ++x)
-            if (x - dx < a.width && y - dy < a.height) b.At(x, y) = a.At(x - dx, y - dy);
-    return b;
-}
-
 CqdImageGrayF ToFloat(const CqdImageGray8& a) {
     CqdImageGrayF f(a.width, a.height);
     for (int y = 0; y < a.height; ++y)

@@ -29,6 +29,8 @@ const CqdImage& Photograph();
 std::string PhotographPath();
 // A grey picture of grain over a gentle wave; the same seed gives the same picture.
 CqdImageGray8 GrainyPicture(int w, int h, uint32_t seed = 11);
+// The picture moved by whole pixels: b(x, y) = a(x − dx, y − dy), the uncovered part black.
+CqdImageGray8 Shifted(const CqdImageGray8& a, int dx, int dy);
 // Loads an image file through the loader registry, converted to gray8 when `grey`.
 std::unique_ptr<CqdImage> LoadPicture(const std::string& path, bool grey);
 

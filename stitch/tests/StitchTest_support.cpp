@@ -34,6 +34,14 @@ CqdImageGray8 GrainyPicture(int w, int h, uint32_t seed) {
     return image;
 }
 
+CqdImageGray8 Shifted(const CqdImageGray8& a, int dx, int dy) {
+    CqdImageGray8 b(a.width, a.height, true);
+    for (int y = std::max(0, dy); y < a.height; ++y)
+        for (int x = std::max(0, dx); x < a.width; ++x)
+            if (x - dx < a.width && y - dy < a.height) b.At(x, y) = a.At(x - dx, y - dy);
+    return b;
+}
+
 std::string PhotographPath() { return std::string(MV_TEST_DATA_DIR) + "/evening_glow.jpg"; }
 
 std::unique_ptr<CqdImage> LoadPicture(const std::string& path, bool grey) {
