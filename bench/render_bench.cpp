@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,14 @@ void BM_SphereRender(benchmark::State& state) {
     if (!work.Reset(s)) state.SkipWithError("no output image");
     scene.computation.PrepareMorph(scene.mosaic, s, work, scene.markers);
     for (auto _ : state) benchmark::DoNotOptimize(scene.computation.Render(scene.mosaic, s, work, nullptr));
+    // The pixels' checksum, so that a faster render can be seen to give the very same image.
+    const CqdImage& out = *work.outputImage;
+    uint64_t fnv = 14695981039346656037ull;
+    for (int y = 0; y < out.height; ++y)
+        for (int i = 0; i < out.width * 3; ++i) fnv = (fnv ^ out.rows[y][i]) * 1099511628211ull;
+    char label[40];
+    std::snprintf(label, sizeof label, "pixels %016llx", static_cast<unsigned long long>(fnv));
+    state.SetLabel(label);
     state.counters["output_Mpx_per_s"] =
         benchmark::Counter(double(kOutW) * kOutH * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
