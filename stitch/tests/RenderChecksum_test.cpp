@@ -1,5 +1,6 @@
 // Every projection, warp mode and morph setting rendered from one small scene, whole and in
-// tiles, compared by checksum with the pixels the renderers are known to produce. The scene
+// tiles, on one thread and on several, compared by checksum with the pixels the renderers are
+// known to produce. The scene
 // holds what the warp treats differently: lenses with positive and negative distortion, a
 // non-square pixel aspect, all six shot pixel types, equalised shots, a foreground overlay with
 // a patchy alpha, a background overlay, a shot behind the viewer and marker offsets for the
@@ -230,11 +231,12 @@ protected:
         return s;
     }
 
-    // The render of one output, whole or tile by tile (column by column, as tiled exports go),
-    // with its checksum.
-    uint64_t Render(const Output& o, int warpMode, int renderMethod, bool tiled) {
+    // The render of one output on `threads` threads (0: as many as the hardware has), whole or
+    // tile by tile (column by column, as tiled exports go), with its checksum.
+    uint64_t Render(const Output& o, int warpMode, int renderMethod, bool tiled, int threads) {
         CqdMerivaneRenderParams s = Settings(o, warpMode, renderMethod);
         RenderWorkingSet work;
+        work.renderThreads = threads;
         CqdMerivaneRenderParams size = s;
         if (o.tileOutput) size.outputWidth = 60, size.outputHeight = 40;
         EXPECT_TRUE(work.Reset(size));
@@ -286,16 +288,18 @@ TEST_F(RenderChecksums, EveryProjectionModeAndMorphGivesTheKnownPixels) {
         for (int mode = 0; mode < 2; ++mode)
             for (int method = 0; method < 2; ++method) {
                 const std::string key = std::string(o.name) + "/" + std::to_string(mode) + (method == 0 ? "m" : "n");
-                const uint64_t whole = Render(o, mode, method, false);
+                const uint64_t whole = Render(o, mode, method, false, 1);
                 const uint64_t* expected = Find(kExpected, key);
                 if (!expected) {
                     ADD_FAILURE() << "no checksum for " << key << ", rendered 0x" << std::hex << whole;
                     continue;
                 }
                 EXPECT_EQ(whole, *expected) << key;
+                // Threads share the work, byte for byte.
+                EXPECT_EQ(Render(o, mode, method, false, 3), whole) << key << " on three threads";
                 // Tiles on the 20-pixel grain fall on the cells of the whole render.
                 if (!o.tileOutput) {
-                    EXPECT_EQ(Render(o, mode, method, true), whole) << key << " in tiles";
+                    EXPECT_EQ(Render(o, mode, method, true, 0), whole) << key << " in tiles";
                 }
             }
 }
