@@ -30,15 +30,27 @@ public:
     int32_t GetNodeCount() const { return int32_t(m_nodes.size()); }
 
 private:
+    // A node's tests with their terms computed once: the very operations of
+    // CqdDelaunayNode::Conflict and Contains, on the same values in the same order.
+    struct Edge {
+        double ax, ay, bx, by, dx, dy;  // from a to b
+        bool degenerate;
+    };
     struct Node {
         const CqdDelaunayNode* node;
         int32_t neighbours[3];
         int32_t sonsBegin, sonsEnd;
         bool dead;
+        int8_t kind;                // 0 finite, 1 to 3 vertices at infinity, 4 sentinel, -1 other
+        double ox, oy, a, b, c;     // the circle or line test
+        double tx0, ty0, tx1, ty1;  // the ends of a hull edge, for a point on its line
+        Edge edges[3];
     };
 
-    int32_t FindConflict(const CqdTriangulationPoint& p, Scratch& scratch) const;
-    int32_t WalkLocate(int32_t start, const CqdTriangulationPoint& p, Scratch& scratch) const;
+    static bool Conflict(const Node& n, double x, double y);
+    static bool Contains(const Node& n, double x, double y);
+    int32_t FindConflict(double x, double y, Scratch& scratch) const;
+    int32_t WalkLocate(int32_t start, double x, double y, Scratch& scratch) const;
 
     std::vector<Node> m_nodes;
     std::vector<int32_t> m_sons;
