@@ -101,8 +101,9 @@ AccumulateSettings MakeAccumulateSettings(const CqdImage& image, const CqdEquali
 }
 
 // The accumulation of one sample into the pixel (column, row) of the buffers, for a shot of
-// pixel type T: the mark rules of overlays, the weight, and the weighted channels.
-template <typename T>
+// pixel type T into N channel sums: the mark rules of overlays, the weight, and the weighted
+// channels.
+template <typename T, int N>
 inline void AccumulateOne(const CqdImageT<T>& image, const AccumulateSettings& a, CmvAccumulationBuffers& b, double sx,
                           double sy, int column, int row, float w) {
     uint8_t& mark = b.Mark(column, row);
@@ -137,7 +138,7 @@ inline void AccumulateOne(const CqdImageT<T>& image, const AccumulateSettings& a
     const double ws = double(w) * a.scale;
     if (!sampled) s = image.Sample(sx, sy, 1);
     if (a.equalize) Equalize(a.equalization, s, a.coefficient);
-    const int n = a.n;
+    constexpr int n = N;
     auto add = [&](int c, double v) {
         float& sum = b.Sum(c, column, row);
         sum = float(sum + v * ws);
@@ -145,18 +146,17 @@ inline void AccumulateOne(const CqdImageT<T>& image, const AccumulateSettings& a
     if constexpr (CqdPixelTraits<T>::kChannels == 1) {
         for (int c = 0; c < n; ++c) add(c, s.v);
     } else {
-        const double luma = Luma601(s.r, s.g, s.b);
-        if (n == 1) {
-            add(0, luma);
-        } else if (n >= 3) {
+        if constexpr (n == 1) {
+            add(0, Luma601(s.r, s.g, s.b));
+        } else if constexpr (n >= 3) {
             add(0, s.r);
             add(1, s.g);
             add(2, s.b);
-            if (n == 4) {
+            if constexpr (n == 4) {
                 if constexpr (CqdPixelTraits<T>::kChannels == 4)
                     add(3, s.a);
                 else
-                    add(3, luma);
+                    add(3, Luma601(s.r, s.g, s.b));
             }
         }
     }
@@ -166,23 +166,51 @@ inline void AccumulateOne(const CqdImageT<T>& image, const AccumulateSettings& a
 using AccumulateRun = void (*)(const AccumulateSettings& a, CmvAccumulationBuffers& b, const CmvShotSample* samples,
                                int count, int originColumn, int originRow);
 
-template <typename T>
+template <typename T, int N>
 void AccumulateSamples(const AccumulateSettings& a, CmvAccumulationBuffers& b, const CmvShotSample* samples, int count,
                        int originColumn, int originRow) {
     const auto& image = static_cast<const CqdImageT<T>&>(*a.image);
-    for (int k = 0; k < count; ++k) {
+    // Neighbouring output pixels sample a shot pixels apart, and rows apart from one output row
+    // to the next: each sample would wait for memory. The pixels some samples ahead are asked
+    // for early instead. (Written out in the loop: a helper holding only prefetches counts as
+    // free of effects, and the compiler drops its calls.)
+    constexpr int kAhead = 32;
+    for (int k = -kAhead; k < count; ++k) {
+        if (k + kAhead < count) {
+            const CmvShotSample& p = samples[k + kAhead];
+            if (p.x >= 0 && p.y >= 0 && p.x < image.width - 1 && p.y < image.height - 1) {
+                const int i = int(p.x), j = int(p.y);
+                __builtin_prefetch(image.Row(j) + i);
+                __builtin_prefetch(image.Row(j + 1) + i);
+            }
+        }
+        if (k < 0) continue;
         const CmvShotSample& s = samples[k];
-        AccumulateOne<T>(image, a, b, s.x, s.y, originColumn + s.i, originRow + s.j, s.weight);
+        AccumulateOne<T, N>(image, a, b, s.x, s.y, originColumn + s.i, originRow + s.j, s.weight);
     }
 }
 
-AccumulateRun AccumulateRunOf(ImageTypeCode type) {
-    return VisitPixelType(type, [](auto t) -> AccumulateRun {
+// The loop for a shot's pixel type and the number of channel sums fed (the output's channels
+// within the buffers': 1, 3 or 4 in a render).
+AccumulateRun AccumulateRunOf(ImageTypeCode type, int n) {
+    return VisitPixelType(type, [n](auto t) -> AccumulateRun {
         using T = typename decltype(t)::type;
-        if constexpr (std::is_same_v<T, CqdGrayT<float>>)
+        if constexpr (std::is_same_v<T, CqdGrayT<float>>) {
             return nullptr;
-        else
-            return &AccumulateSamples<T>;
+        } else {
+            switch (n) {
+                case 1:
+                    return &AccumulateSamples<T, 1>;
+                case 2:
+                    return &AccumulateSamples<T, 2>;
+                case 3:
+                    return &AccumulateSamples<T, 3>;
+                case 4:
+                    return &AccumulateSamples<T, 4>;
+                default:
+                    return &AccumulateSamples<T, 0>;
+            }
+        }
     });
 }
 
@@ -417,10 +445,10 @@ void EqualizePixelRGBA16(const CqdEqualizationFunction* f, CqdRGBA16& p, double 
 void CmvWarper::SampleAndAccumulate(double sx, double sy, int column, int row, const CqdImage& image,
                                     CmvAccumulationBuffers& buffers, const CqdEqualizationFunction* equalization,
                                     float coefficient, int channels, int bits, float w, int32_t maskMode) {
-    const AccumulateRun run = AccumulateRunOf(image.GetType());
-    if (!run) return;
     const AccumulateSettings a =
         MakeAccumulateSettings(image, equalization, coefficient, channels, bits, buffers.channels, maskMode);
+    const AccumulateRun run = AccumulateRunOf(image.GetType(), a.n);
+    if (!run) return;
     const CmvShotSample sample{sx, sy, w, 0, 0};
     run(a, buffers, &sample, 1, column, row);
 }
@@ -536,6 +564,8 @@ private:
     bool PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb);
     bool RenderTile(Worker& w, const Tile& t);
     bool WriteTile(Worker& w, const Tile& t);
+    template <typename T>
+    bool WriteRows(Worker& w, const Tile& t);
     void SetUp(Worker& w, int index);
     bool RunWorkers();
 
@@ -645,7 +675,7 @@ void WarpRun::LockImage(RenderShot& shot) {
         shot.image = image;
         shot.accumulate = MakeAccumulateSettings(*image, shot.equalization, shot.coefficient, m_channels, m_bits,
                                                  m_bufferChannels, shot.maskMode);
-        shot.run = AccumulateRunOf(image->GetType());
+        shot.run = AccumulateRunOf(image->GetType(), shot.accumulate.n);
     }
     shot.state.store(image ? RenderShot::kLocked : RenderShot::kFailed, std::memory_order_release);
 }
@@ -751,10 +781,12 @@ bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
     PrepareCorners(shot, w, t, ncx, ncy);
     const size_t stride = size_t(ncx) + 1;
     static constexpr int kOffsets[4][2] = {{0, 0}, {kCell, 0}, {kCell, kCell}, {0, kCell}};
-    for (int cx = 0; cx < ncx; ++cx) {
-        const int x = t.x0 + cx * kCell;
-        for (int cy = 0; cy < ncy; ++cy) {
-            const int y = t.y0 + cy * kCell;
+    // Row by row of cells: neighbouring cells of a row sample the same rows of the shot, whose
+    // pages and cache lines are then still at hand.
+    for (int cy = 0; cy < ncy; ++cy) {
+        const int y = t.y0 + cy * kCell;
+        for (int cx = 0; cx < ncx; ++cx) {
+            const int x = t.x0 + cx * kCell;
             const size_t k[4] = {cy * stride + cx, cy * stride + cx + 1, (cy + 1) * stride + cx + 1,
                                  (cy + 1) * stride + cx};
             const int kind = ClassifyCell(shot, w, k, x, y);
@@ -818,12 +850,12 @@ bool WarpRun::PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int 
 
 bool WarpRun::PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
     const bool reach = MayReach(shot, t.x0, t.y0, t.x1 - 1, t.y1 - 1);
-    for (int x = t.x0; x < t.x1; x += kCell) {
-        const int xb = std::min(x + kCell, t.x1);
+    for (int y = t.y0; y < t.y1; y += kCell) {
+        const int yb = std::min(y + kCell, t.y1);
         // Every pixel of the region counts, for every shot.
-        w.steps += int64_t{xb - x} * (t.y1 - t.y0);
-        for (int y = t.y0; y < t.y1 && reach; y += kCell) {
-            const int yb = std::min(y + kCell, t.y1);
+        w.steps += int64_t{yb - y} * (t.x1 - t.x0);
+        for (int x = t.x0; x < t.x1 && reach; x += kCell) {
+            const int xb = std::min(x + kCell, t.x1);
             if (!MayReach(shot, x, y, xb - 1, yb - 1)) continue;
             if (!PixelPath(shot, w, t, x, y, xb, yb)) return true;
         }
@@ -849,42 +881,71 @@ bool WarpRun::RenderTile(Worker& w, const Tile& t) {
 bool WarpRun::WriteTile(Worker& w, const Tile& t) {
     if (Direct() && !m_warper.CheckContinue()) return false;
     if (m_output->GetType() == ImageTypeFloat) return true;
-    CmvAccumulationBuffers& b = *w.buffers;
-    const int n = b.channels;
-    const int code = m_settings.outputOrientation;
-    const int W = m_settings.outputWidth, H = m_settings.outputHeight;
     return VisitPixelType(m_output->GetType(), [&](auto type) {
         using T = typename decltype(type)::type;
-        if constexpr (std::is_same_v<T, CqdGrayT<float>>) {
+        if constexpr (std::is_same_v<T, CqdGrayT<float>>)
             return true;
-        } else {
-            auto& out = static_cast<CqdImageT<T>&>(*m_output);
-            const float* sums[4] = {};
-            for (int j = 0; j < t.y1 - t.y0; ++j) {
-                const int y = t.y0 + j;
-                const float* weights = b.WeightRow(j);
-                for (int k = 0; k < n; ++k) sums[k] = b.SumRow(k, j);
-                for (int i = 0; i < t.x1 - t.x0; ++i) {
-                    int c, r;
-                    if (!Orient(code, t.x0 + i, y, W, H, c, r)) continue;
-                    if (m_settings.tileOutput) c -= m_x0, r -= m_y0;
-                    if (c < 0 || r < 0 || c >= out.width || r >= out.height) continue;
-                    const double wsum = weights[i];
-                    double v[4] = {0, 0, 0, 0};
-                    // The sums are single precision: an average of exactly v can come out a hair
-                    // below v, which floor would turn into v - 1, so the quotient is nudged up by
-                    // less than a level.
-                    if (wsum != 0)
-                        for (int k = 0; k < n; ++k) v[k] = std::floor(sums[k][i] / wsum + 1.0 / 1024);
-                    WritePixel<T>(out.At(c, r), v, n);
-                }
-                b.ClearRow(j);
-                if (!Report(w)) return false;
-            }
-            b.SetClean();
-            return true;
-        }
+        else
+            return WriteRows<T>(w, t);
     });
+}
+
+template <typename T>
+bool WarpRun::WriteRows(Worker& w, const Tile& t) {
+    constexpr int n = CqdPixelTraits<T>::kChannels;  // the buffers' channels are the output's
+    CmvAccumulationBuffers& b = *w.buffers;
+    auto& out = static_cast<CqdImageT<T>&>(*m_output);
+    const int code = m_settings.outputOrientation;
+    const int W = m_settings.outputWidth, H = m_settings.outputHeight;
+    const int columns = t.x1 - t.x0;
+    T blank;  // what a pixel no shot covers becomes
+    {
+        const double zero[n] = {};
+        WritePixel<T>(blank, zero, n);
+    }
+    for (int j = 0; j < t.y1 - t.y0; ++j) {
+        const int y = t.y0 + j;
+        // The orientation moves along the row by a fixed step in the output.
+        int c0, r0, c1, r1;
+        if (Orient(code, t.x0, y, W, H, c0, r0) && Orient(code, t.x0 + 1, y, W, H, c1, r1)) {
+            const int dc = c1 - c0, dr = r1 - r0;
+            if (m_settings.tileOutput) c0 -= m_x0, r0 -= m_y0;
+            const float* weights = b.WeightRow(j);
+            const float* sums[n];
+            for (int k = 0; k < n; ++k) sums[k] = b.SumRow(k, j);
+            auto write = [&](T& p, int i) {
+                const double wsum = weights[i];
+                if (wsum == 0) {
+                    p = blank;
+                    return;
+                }
+                // The sums are single precision: an average of exactly v can come out a hair
+                // below v, which floor would turn into v - 1, so the quotient is nudged up by
+                // less than a level.
+                double v[n];
+                for (int k = 0; k < n; ++k) v[k] = std::floor(sums[k][i] / wsum + 1.0 / 1024);
+                WritePixel<T>(p, v, n);
+            };
+            if (dr == 0) {
+                // Along an output row (dc is 1 or -1): only the columns inside the image.
+                if (r0 >= 0 && r0 < out.height) {
+                    const int first = dc > 0 ? std::max(0, -c0) : std::max(0, c0 - out.width + 1);
+                    const int end = dc > 0 ? std::min(columns, out.width - c0) : std::min(columns, c0 + 1);
+                    T* row = out.Row(r0);
+                    for (int i = first; i < end; ++i) write(row[c0 + dc * i], i);
+                }
+            } else {
+                for (int i = 0; i < columns; ++i) {
+                    const int c = c0 + dc * i, r = r0 + dr * i;
+                    if (c >= 0 && r >= 0 && c < out.width && r < out.height) write(out.At(c, r), i);
+                }
+            }
+        }
+        b.ClearRow(j);
+        if (!Report(w)) return false;
+    }
+    b.SetClean();
+    return true;
 }
 
 void WarpRun::SetUp(Worker& w, int index) {
