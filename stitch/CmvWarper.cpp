@@ -560,8 +560,8 @@ private:
     int ClassifyCell(const RenderShot& shot, Worker& w, const size_t (&k)[4], int x, int y);
     bool CellsOfShot(RenderShot& shot, Worker& w, const Tile& t);
     bool PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t);
-    // The pixel path over [xa, xb) x [ya, yb) of the tile; false when the shot's image cannot be had.
-    bool PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb);
+    // The pixel path over [xa, xb) x [ya, yb) of the tile.
+    void PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb);
     bool RenderTile(Worker& w, const Tile& t);
     bool WriteTile(Worker& w, const Tile& t);
     template <typename T>
@@ -793,9 +793,10 @@ bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
             if (kind == 0) continue;
             const int cw = std::min(kCell, m_x1 - x), ch = std::min(kCell, m_y1 - y);
             w.steps += int64_t{cw} * ch;
-            if (m_counting) continue;
+            // A shot whose image cannot be had adds nothing, but its cells still count.
+            if (m_counting || shot.state.load(std::memory_order_acquire) == RenderShot::kFailed) continue;
             if (kind == 1) {
-                if (!PixelPath(shot, w, t, x, y, x + cw, y + ch)) return true;
+                PixelPath(shot, w, t, x, y, x + cw, y + ch);
                 continue;
             }
             CmvCellJob job;
@@ -811,7 +812,7 @@ bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
                 job.bent[c] = w.bent[i];
             }
             const CqdImage* image = Image(shot);
-            if (!image) return true;
+            if (!image) continue;
             job.x = x, job.y = y;
             job.x0 = m_x0, job.y0 = m_y0, job.x1 = m_x1, job.y1 = m_y1;
             job.borderMargin = m_settings.borderMargin;
@@ -825,7 +826,7 @@ bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
     return true;
 }
 
-bool WarpRun::PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb) {
+void WarpRun::PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb) {
     int count = 0;
     for (int y = ya; y < yb; ++y) {
         m_geometry->Directions(xa, y, 1, xb - xa, w.row.data());
@@ -842,10 +843,8 @@ bool WarpRun::PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int 
                                           int16_t(y - ya)};
         }
     }
-    if (count == 0) return true;
-    if (!Image(shot)) return false;
+    if (count == 0 || !Image(shot)) return;
     shot.run(shot.accumulate, *w.buffers, w.samples.data(), count, xa - t.x0, ya - t.y0);
-    return true;
 }
 
 bool WarpRun::PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
@@ -854,10 +853,11 @@ bool WarpRun::PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
         const int yb = std::min(y + kCell, t.y1);
         // Every pixel of the region counts, for every shot.
         w.steps += int64_t{yb - y} * (t.x1 - t.x0);
+        // A shot whose image cannot be had adds nothing, but its pixels still count.
         for (int x = t.x0; x < t.x1 && reach; x += kCell) {
+            if (shot.state.load(std::memory_order_acquire) == RenderShot::kFailed) break;
             const int xb = std::min(x + kCell, t.x1);
-            if (!MayReach(shot, x, y, xb - 1, yb - 1)) continue;
-            if (!PixelPath(shot, w, t, x, y, xb, yb)) return true;
+            if (MayReach(shot, x, y, xb - 1, yb - 1)) PixelPath(shot, w, t, x, y, xb, yb);
         }
         if (!Report(w)) return false;
     }
@@ -1016,13 +1016,16 @@ bool WarpRun::RunWorkers() {
             m_wakeWorkers.notify_all();
         }
         if (const int64_t steps = m_steps.exchange(0)) m_warper.Advance(steps);
-        if (done) break;
+        // A stop asked for as the last tile ends still counts, as after a one-thread render's
+        // last row.
         if (!m_warper.CheckContinue()) {
             cancelled = true;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_cancel = true;
             m_wakeWorkers.notify_all();
+            break;
         }
+        if (done) break;
     }
     for (std::thread& t : threads) t.join();
     return !cancelled && !m_failed;

@@ -249,6 +249,45 @@ TEST_F(RenderScene, CancellingStopsTheRender) {
     EXPECT_EQ(computation.locks, computation.releases);
 }
 
+// The work a render reports as progress is the work its counting call estimates, in both warp
+// modes, on one thread and on several; the workers leave every call of the computation's
+// interfaces to the calling thread, and every image locked is released once.
+TEST_F(RenderScene, ThreadsReportTheEstimatedWorkThroughTheCallingThread) {
+    computation.images.erase(3);  // a shot without an image, asked for by some worker
+    for (int mode : {0, 1})
+        for (int threads : {1, 4}) {
+            CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 300, 150);
+            s.warpMode = mode;
+            RenderWorkingSet work;
+            work.renderThreads = threads;
+            int64_t cost = 0;
+            ASSERT_TRUE(computation.RenderAs(mosaic, s, work, &cost));
+            computation.advanced = 0, computation.locks = computation.releases = 0;
+            ASSERT_TRUE(Render(s, work));
+            EXPECT_EQ(computation.advanced, cost) << "mode " << mode << ", " << threads << " threads";
+            EXPECT_EQ(computation.locks, 3) << "each shot locked once";
+            EXPECT_EQ(computation.releases, 2) << "each image it had released once";
+            EXPECT_EQ(computation.GetMissingShotsOf(), std::vector<int32_t>{3});
+        }
+    EXPECT_EQ(computation.foreignCalls, 0);
+}
+
+// Cancelled on many threads (before the shots' work, or at the calling thread's first look while
+// the workers run), a render stops, answers false and releases every image it locked.
+TEST_F(RenderScene, CancellingManyThreads) {
+    for (int64_t after : {0, 3}) {
+        CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 400, 200);
+        s.warpMode = 1;
+        RenderWorkingSet work;
+        work.renderThreads = 4;
+        computation.checks = 0, computation.locks = computation.releases = 0;
+        computation.cancelAfter = after;
+        EXPECT_FALSE(Render(s, work)) << after;
+        EXPECT_EQ(computation.locks, computation.releases) << after;
+    }
+    EXPECT_EQ(computation.foreignCalls, 0);
+}
+
 TEST_F(RenderScene, ShotWithoutImageIsSkippedAndReported) {
     computation.images.erase(2);
     CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 200, 100);
