@@ -927,12 +927,24 @@ bool WarpRun::WriteRows(Worker& w, const Tile& t) {
                 WritePixel<T>(p, v, n);
             };
             if (dr == 0) {
-                // Along an output row (dc is 1 or -1): only the columns inside the image.
+                // Along an output row (dc is 1 or -1): only the columns inside the image, and a
+                // run of pixels no shot covers filled at once.
                 if (r0 >= 0 && r0 < out.height) {
                     const int first = dc > 0 ? std::max(0, -c0) : std::max(0, c0 - out.width + 1);
                     const int end = dc > 0 ? std::min(columns, out.width - c0) : std::min(columns, c0 + 1);
                     T* row = out.Row(r0);
-                    for (int i = first; i < end; ++i) write(row[c0 + dc * i], i);
+                    for (int i = first; i < end;) {
+                        if (weights[i] != 0) {
+                            write(row[c0 + dc * i], i);
+                            ++i;
+                            continue;
+                        }
+                        int j = i + 1;
+                        while (j < end && weights[j] == 0) ++j;
+                        T* from = dc > 0 ? row + c0 + i : row + c0 - (j - 1);
+                        std::fill(from, from + (j - i), blank);
+                        i = j;
+                    }
                 }
             } else {
                 for (int i = 0; i < columns; ++i) {
