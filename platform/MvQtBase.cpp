@@ -15,9 +15,7 @@ namespace {
 thread_local OSErr t_memError = kNoErr;
 
 // Handles hold 64-bit sizes, but no block may be larger than the address space can index.
-bool SizeIsValid(int64_t size) {
-    return size >= 0 && uint64_t(size) <= std::numeric_limits<size_t>::max() / 2;
-}
+bool SizeIsValid(int64_t size) { return size >= 0 && uint64_t(size) <= std::numeric_limits<size_t>::max() / 2; }
 
 }  // namespace
 

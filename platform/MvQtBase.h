@@ -30,24 +30,23 @@ std::string FourCCText(OSType code);
 // success when a new file is named; -38 asks the flattening to be tried again; -108 is reported
 // as exhausted memory; -128 is the user's own cancel).
 constexpr OSErr kNoErr = 0;
-constexpr OSErr kErrWrite = -20;          // a file could not be written completely
-constexpr OSErr kErrIo = -36;             // a read or a write of an open file failed
-constexpr OSErr kErrFileNotOpen = -38;    // a file reference that is not open
-constexpr OSErr kErrEndOfFile = -39;      // a sample that lies past the end of its file
-constexpr OSErr kErrFileNotFound = -43;   // the named file does not exist
-constexpr OSErr kErrFileExists = -48;     // a new file was asked for where one exists
-constexpr OSErr kErrParam = -50;          // an argument out of its range, or a missing object
-constexpr OSErr kErrMemFull = -108;       // memory could not be had
+constexpr OSErr kErrWrite = -20;         // a file could not be written completely
+constexpr OSErr kErrIo = -36;            // a read or a write of an open file failed
+constexpr OSErr kErrFileNotOpen = -38;   // a file reference that is not open
+constexpr OSErr kErrEndOfFile = -39;     // a sample that lies past the end of its file
+constexpr OSErr kErrFileNotFound = -43;  // the named file does not exist
+constexpr OSErr kErrFileExists = -48;    // a new file was asked for where one exists
+constexpr OSErr kErrParam = -50;         // an argument out of its range, or a missing object
+constexpr OSErr kErrMemFull = -108;      // memory could not be had
 constexpr OSErr kErrFolderNotFound = -120;
 constexpr OSErr kErrUserCanceled = -128;
 // Codes of this layer's own.
-constexpr OSErr kErrBadMovie = -2048;      // a file that is not a movie of a form this layer reads
-constexpr OSErr kErrNotEditing = -2050;    // samples added outside BeginMediaEdits/EndMediaEdits
-constexpr OSErr kErrAtomNotFound = -2101;  // no atom of that type, id or index
-constexpr OSErr kErrAtomHasData = -2102;   // a child asked under an atom that holds data
-constexpr OSErr kErrDuplicateAtom = -2105;  // a type and id that the parent already has
-constexpr OSErr kErrBadAtoms = -2106;       // bytes that are not a well-formed atom container
-constexpr OSErr kErrBadComponent = -2003;   // no such component, or one that cannot do the call
+constexpr OSErr kErrBadMovie = -2048;          // a file that is not a movie of a form this layer reads
+constexpr OSErr kErrNotEditing = -2050;        // samples added outside BeginMediaEdits/EndMediaEdits
+constexpr OSErr kErrAtomHasData = -2102;       // a child asked under an atom that holds data
+constexpr OSErr kErrDuplicateAtom = -2105;     // a type and id that the parent already has
+constexpr OSErr kErrBadAtoms = -2106;          // bytes that are not a well-formed atom container
+constexpr OSErr kErrBadComponent = -2003;      // no such component, or one that cannot do the call
 constexpr OSErr kErrNoSettingsDialog = -2010;  // no codec here has a settings dialog
 constexpr OSErr kErrNoCodec = -8961;           // no compressor of the asked type
 constexpr OSErr kErrCodecFailed = -8962;       // the compressor refused the picture

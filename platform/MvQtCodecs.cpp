@@ -164,8 +164,7 @@ int64_t CinepakMaxCompressedSize(int32_t width, int32_t height) {
     return int64_t(RoundUp4(width)) * RoundUp4(height) * 6 + 8192;
 }
 
-OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity,
-                      int64_t* size) {
+OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity, int64_t* size) {
     *size = 0;
     if (tile.width < 1 || tile.height < 1 || tile.width > 0xFFFF || tile.height > 0xFFFF) return kErrParam;
     QuietVideoLibrary();

@@ -21,7 +21,6 @@ int64_t JpegMaxCompressedSize(int32_t width, int32_t height);
 OSErr CompressJpeg(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity, int64_t* size);
 
 int64_t CinepakMaxCompressedSize(int32_t width, int32_t height);
-OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity,
-                      int64_t* size);
+OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity, int64_t* size);
 
 }  // namespace MvQt

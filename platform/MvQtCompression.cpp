@@ -243,8 +243,7 @@ OSErr NewGWorld(GWorldPtr* world, int16_t pixelDepth, const Rect& bounds) {
     return MakeWorld(world, bounds, nullptr, 0, true);
 }
 
-OSErr NewGWorldFromPtr(GWorldPtr* world, OSType pixelFormat, const Rect& bounds, uint8_t* baseAddr,
-                       int64_t rowBytes) {
+OSErr NewGWorldFromPtr(GWorldPtr* world, OSType pixelFormat, const Rect& bounds, uint8_t* baseAddr, int64_t rowBytes) {
     if (world) *world = nullptr;
     if (pixelFormat != k32BGRAPixelFormat || !baseAddr) return kErrParam;
     const int64_t width = int64_t(bounds.right) - bounds.left;
@@ -329,7 +328,7 @@ OSErr GetGraphicsImporterForFile(const FSSpec& file, ComponentInstance* importer
         if (!state->decoder.Open(file.path)) {
             FSSpec probe;
             return NativePathNameToFSSpec(file.path, &probe, 0) == kErrFileNotFound ? kErrFileNotFound
-                                                                                     : kErrCannotImport;
+                                                                                    : kErrCannotImport;
         }
         state->width = state->decoder.Width();
         state->height = state->decoder.Height();

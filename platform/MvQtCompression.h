@@ -139,8 +139,7 @@ using GWorldPtr = GWorldRecord*;
 // A picture with pixels of its own (cleared); only a depth of 32 is made.
 OSErr NewGWorld(GWorldPtr* world, int16_t pixelDepth, const Rect& bounds);
 // A picture over the caller's pixels, which must outlive it.
-OSErr NewGWorldFromPtr(GWorldPtr* world, OSType pixelFormat, const Rect& bounds, uint8_t* baseAddr,
-                       int64_t rowBytes);
+OSErr NewGWorldFromPtr(GWorldPtr* world, OSType pixelFormat, const Rect& bounds, uint8_t* baseAddr, int64_t rowBytes);
 void DisposeGWorld(GWorldPtr world);
 PixMap* GetGWorldPixMap(GWorldPtr world);
 // Pixels never move here; LockPixels answers whether there are any.
@@ -149,8 +148,8 @@ void UnlockPixels(PixMap* pixMap);
 
 // An upper bound of the compressed size of `rect` of the picture; the codec is any compressor of
 // the type when `codec` is null.
-OSErr GetMaxCompressionSize(const PixMap* source, const Rect& rect, int16_t colorDepth, CodecQ quality,
-                            CodecType cType, Component codec, int64_t* size);
+OSErr GetMaxCompressionSize(const PixMap* source, const Rect& rect, int16_t colorDepth, CodecQ quality, CodecType cType,
+                            Component codec, int64_t* size);
 // Compresses `rect` of the picture into `data` (capacity bytes) and writes its image description
 // into `description` (resized to 86 bytes); the description's data size is the compressed size.
 // kErrNoCodec for a type without a compressor, kErrParam for a rectangle outside the picture or

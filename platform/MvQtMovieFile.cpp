@@ -155,10 +155,9 @@ void WriteSampleTable(BeWriter& out, const TrackPlan& plan) {
     out.End(atom);
 
     atom = out.BeginFull(FourCC("stsz"), 0, 0);
-    const bool uniform =
-        !media.samples.empty() && std::all_of(media.samples.begin(), media.samples.end(), [&](const SampleRecord& s) {
-            return s.size == media.samples.front().size;
-        });
+    const bool uniform = !media.samples.empty() &&
+                         std::all_of(media.samples.begin(), media.samples.end(),
+                                     [&](const SampleRecord& s) { return s.size == media.samples.front().size; });
     out.U32(uniform ? uint32_t(media.samples.front().size) : 0);
     out.U32(uint32_t(media.samples.size()));
     if (!uniform) {
@@ -209,8 +208,8 @@ void WriteTrack(BeWriter& out, const TrackPlan& plan, const MovieRecord& movie, 
         const size_t edts = out.Begin(FourCC("edts"));
         bool wideEdits = false;
         for (const EditRecord& edit : track.edits) {
-            wideEdits = wideEdits || uint64_t(ScaleTime(edit.mediaDuration, track.media->scale, movie.scale)) >
-                                         UINT32_MAX;
+            wideEdits =
+                wideEdits || uint64_t(ScaleTime(edit.mediaDuration, track.media->scale, movie.scale)) > UINT32_MAX;
         }
         atom = out.BeginFull(FourCC("elst"), wideEdits ? 1 : 0, 0);
         out.U32(uint32_t(track.edits.size()));
@@ -448,8 +447,8 @@ OSErr WriteAll(const MovieRecord& movie, const std::string& path) {
               std::fwrite(dataAtom.data(), 1, dataAtom.size(), file) == dataAtom.size();
     OSErr error = ok ? kNoErr : kErrWrite;
     if (movie.progress && error == kNoErr &&
-        movie.progress(const_cast<MovieRecord*>(&movie), kProgressOpen, kProgressOpFlatten, 0,
-                       movie.progressRefcon) != kNoErr)
+        movie.progress(const_cast<MovieRecord*>(&movie), kProgressOpen, kProgressOpFlatten, 0, movie.progressRefcon) !=
+            kNoErr)
         error = kErrUserCanceled;
     if (error == kNoErr) error = WriteSampleData(file, movie, plans, payload);
     if (std::fclose(file) != 0 && error == kNoErr) error = kErrWrite;
@@ -500,8 +499,8 @@ uint64_t ReadTime(BeReader& in, bool wide) { return wide ? in.U64() : in.U32(); 
 
 struct SampleTables {
     std::vector<std::vector<uint8_t>> descriptions;
-    std::vector<std::pair<uint32_t, uint32_t>> durations;   // count, duration
-    std::vector<std::array<uint32_t, 3>> chunkRuns;          // first chunk, samples, description
+    std::vector<std::pair<uint32_t, uint32_t>> durations;  // count, duration
+    std::vector<std::array<uint32_t, 3>> chunkRuns;        // first chunk, samples, description
     uint32_t uniformSize = 0;
     uint32_t sampleCount = 0;
     std::vector<uint32_t> sizes;

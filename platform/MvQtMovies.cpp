@@ -457,8 +457,7 @@ void GetTrackNextInterestingTime(Track track, int16_t flags, TimeValue time, Fix
                                  TimeValue* duration) {
     if (interestingTime) *interestingTime = -1;
     if (duration) *duration = 0;
-    if (!track || !(flags & kNextTimeMediaSample) || (flags & ~(kNextTimeMediaSample | kNextTimeEdgeOK)) ||
-        rate == 0) {
+    if (!track || !(flags & kNextTimeMediaSample) || (flags & ~(kNextTimeMediaSample | kNextTimeEdgeOK)) || rate == 0) {
         Report(kErrParam);
         return;
     }
@@ -477,8 +476,8 @@ void GetTrackNextInterestingTime(Track track, int16_t flags, TimeValue time, Fix
             const int64_t from = std::max<int64_t>(s->start, edit.mediaTime);
             const int64_t to = std::min<int64_t>(s->start + s->duration, editEnd);
             const int64_t at = editStart + ScaleTime(from - edit.mediaTime, media.scale, track->movie->scale);
-            const bool candidate = rate > 0 ? (at > time || (edgeOK && at == time))
-                                            : (at < time || (edgeOK && at == time));
+            const bool candidate =
+                rate > 0 ? (at > time || (edgeOK && at == time)) : (at < time || (edgeOK && at == time));
             if (!candidate) continue;
             if (best < 0 || (rate > 0 ? at < best : at > best)) {
                 best = at;

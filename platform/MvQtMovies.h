@@ -64,8 +64,7 @@ constexpr uint32_t kHintsHighQuality = 0x100;
 // samples are written (percentDone 0 .. kFixed1), then kProgressClose; a non-zero answer stops
 // the writing with kErrUserCanceled and leaves the target as it was. The default procedure (null)
 // reports nothing.
-using MovieProgressProc = OSErr (*)(Movie movie, int16_t message, int16_t operation, Fixed percentDone,
-                                    int32_t refcon);
+using MovieProgressProc = OSErr (*)(Movie movie, int16_t message, int16_t operation, Fixed percentDone, int32_t refcon);
 constexpr int16_t kProgressOpen = 0;
 constexpr int16_t kProgressUpdatePercent = 1;
 constexpr int16_t kProgressClose = 2;

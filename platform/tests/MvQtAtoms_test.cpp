@@ -37,9 +37,7 @@ struct Container {
     ~Container() { QTDisposeAtomContainer(c); }
     QTAtom Insert(QTAtom parent, const char* type, QTAtomID id, int16_t index, const std::string& data = "") {
         QTAtom atom = 0;
-        EXPECT_EQ(QTInsertChild(c, parent, Code(type), id, index,
-                                int32_t(data.size()), data.data(), &atom),
-                  kNoErr)
+        EXPECT_EQ(QTInsertChild(c, parent, Code(type), id, index, int32_t(data.size()), data.data(), &atom), kNoErr)
             << type;
         return atom;
     }
@@ -137,9 +135,7 @@ TEST(AtomContainer, RefusesWhatTheFormatCannotHold) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         QTAtom atom = 123;
-        EXPECT_EQ(QTInsertChild(c.c, k.parent, Code(k.type), k.id, k.index,
-                                k.size, nullptr, &atom),
-                  k.expected);
+        EXPECT_EQ(QTInsertChild(c.c, k.parent, Code(k.type), k.id, k.index, k.size, nullptr, &atom), k.expected);
         EXPECT_EQ(atom, 0);
         EXPECT_EQ(Serialised(c.c), before);
     }
@@ -216,7 +212,12 @@ TEST(AtomContainer, HostileBytesAreRefused) {
     const Case cases[] = {
         {"truncated in the header", Bytes(good.begin(), good.begin() + 20)},
         {"truncated in a child", Bytes(good.begin(), good.end() - 3)},
-        {"trailing bytes", [&] { Bytes b = good; b.push_back(0); return b; }()},
+        {"trailing bytes",
+         [&] {
+             Bytes b = good;
+             b.push_back(0);
+             return b;
+         }()},
         {"root is not 'sean'", patched(16, {'x'})},
         {"root larger than the bytes", patched(12, {0, 0, 1, 0})},
         {"child larger than its parent", patched(52, {0, 0, 0, 60})},

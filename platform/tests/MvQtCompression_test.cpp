@@ -82,7 +82,7 @@ TEST(Codecs, InstancesKeepTheirSettingsBlock) {
 }
 
 TEST(Codecs, JpegQualityFollowsCodecQuality) {
-    const std::pair<CodecQ, int> cases[] = {{0, 5},   {128, 15},  {256, 25},   {512, 50},
+    const std::pair<CodecQ, int> cases[] = {{0, 5},    {128, 15},  {256, 25},   {512, 50},
                                             {768, 75}, {1023, 95}, {1024, 100}, {5000, 100}};
     for (const auto& [codec, jpeg] : cases) EXPECT_EQ(JpegQualityFromCodecQuality(codec), jpeg) << codec;
 }
@@ -120,9 +120,9 @@ TEST_F(Compression, DecodedTilesMatchTheirSources) {
         const std::string movie = Path("tiles.mov");
         ASSERT_EQ(WriteTileMovie(movie, picture, c.columns, c.rows, c.type, c.quality, c.depth), kNoErr);
         const bool grey = c.depth == 40;
-        const ToolResult decode = RunTool("ffmpeg -v error -y -i '" + movie + "' -map 0:v:0 " +
-                                          (grey ? "-pix_fmt gray " : "-pix_fmt rgb24 ") + "'" + Path("t%03d.png") +
-                                          "'");
+        const ToolResult decode =
+            RunTool("ffmpeg -v error -y -i '" + movie + "' -map 0:v:0 " +
+                    (grey ? "-pix_fmt gray " : "-pix_fmt rgb24 ") + "'" + Path("t%03d.png") + "'");
         ASSERT_EQ(decode.status, 0) << decode.output;
         const int32_t tileWidth = c.width / c.columns;
         const int32_t tileHeight = c.height / c.rows;
@@ -204,8 +204,8 @@ TEST_F(Compression, QualityChangesTheResult) {
     for (CodecType type : {kJpegCodecType, kCinepakCodecType}) {
         SCOPED_TRACE(FourCCText(type));
         std::vector<int32_t> sizes;
-        for (CodecQ quality : {kCodecMinQuality, kCodecLowQuality, kCodecNormalQuality, kCodecHighQuality,
-                               kCodecLosslessQuality}) {
+        for (CodecQ quality :
+             {kCodecMinQuality, kCodecLowQuality, kCodecNormalQuality, kCodecHighQuality, kCodecLosslessQuality}) {
             int64_t capacity = 0;
             GetMaxCompressionSize(&map, map.bounds, 0, quality, type, nullptr, &capacity);
             Bytes buffer(static_cast<size_t>(capacity));

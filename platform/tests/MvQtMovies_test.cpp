@@ -1,7 +1,6 @@
 #include "platform/MvQtMovies.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -126,8 +125,7 @@ TEST_F(TileMovies, OutsideToolsReadThem) {
         EXPECT_EQ(TopLevelAtoms(ReadFile(path)), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
         const ToolResult decode = RunTool("ffmpeg -v error -i '" + path + "' -map 0:v:0 -f framemd5 -");
         EXPECT_EQ(decode.status, 0) << decode.output;
-        EXPECT_EQ(FrameLines(decode.output), size_t(c.columns * c.rows))
-            << decode.output;
+        EXPECT_EQ(FrameLines(decode.output), size_t(c.columns * c.rows)) << decode.output;
     }
     EXPECT_EQ(Files().size(), std::size(cases));
 }
@@ -144,8 +142,8 @@ TEST_F(TileMovies, ReaderReturnsWhatWasWritten) {
     MovieFileRef scratch = nullptr;
     FSSpec scratchSpec{Path("scratch.mov")};
     ASSERT_EQ(CreateMovieFile(scratchSpec, 0, 0, 0, &scratch, &memory), kNoErr);
-    Media expected = NewTrackMedia(NewMovieTrack(memory, FixedFromInt(40), FixedFromInt(40), 0), kVideoMediaType,
-                                   600, nullptr, 0);
+    Media expected =
+        NewTrackMedia(NewMovieTrack(memory, FixedFromInt(40), FixedFromInt(40), 0), kVideoMediaType, 600, nullptr, 0);
     BeginMediaEdits(expected);
     ASSERT_EQ(AddTiles(expected, picture, 3, 2, kJpegCodecType, kCodecNormalQuality, 0, 100), kNoErr);
     const std::vector<SampleCopy> want = ReadSamples(expected);
@@ -259,15 +257,17 @@ protected:
         if (error == kNoErr) error = SetUserDataItem(data, "qtvr", 4, FourCC("ctyp"), 0);
         for (const auto& [type, text] : kTexts) {
             Handle h = TextHandle(text);
-            if (error == kNoErr) error = AddUserDataText(data, h, type, 1, int16_t(GetScriptManagerVariable(kSmRegionCode)));
+            if (error == kNoErr)
+                error = AddUserDataText(data, h, type, 1, int16_t(GetScriptManagerVariable(kSmRegionCode)));
             DisposeHandle(h);
         }
 
         if (error == kNoErr) {
             SetMovieProgressProc(movie, kDefaultMovieProgressProc, 0);
-            Movie flat = FlattenMovieData(movie, kFlattenAddMovieToDataFork | kFlattenDontInterleaveFlatten |
-                                                     kFlattenForceMovieResourceBeforeMovieData,
-                                          FSSpec{final}, FourCC("TVOD"), -1, kCreateMovieFileDeleteCurFile);
+            Movie flat = FlattenMovieData(
+                movie,
+                kFlattenAddMovieToDataFork | kFlattenDontInterleaveFlatten | kFlattenForceMovieResourceBeforeMovieData,
+                FSSpec{final}, FourCC("TVOD"), -1, kCreateMovieFileDeleteCurFile);
             error = flat ? kNoErr : GetMoviesError();
             DisposeMovie(flat);
         }
@@ -316,7 +316,9 @@ protected:
 
     const std::vector<std::pair<OSType, std::string>> kTexts = {
         {FourCC("\xA9nam"), "Harbour at dusk"},
-        {FourCC("\xA9" "cpy"), "(c) the photographer"},
+        {FourCC("\xA9"
+                "cpy"),
+         "(c) the photographer"},
     };
     Bytes nodeContainer;
     int32_t imageIndex = 0;
@@ -445,8 +447,8 @@ TEST_F(VrMovie, OutsideToolsListItsStructure) {
     WriteFile(Path("branded.mp4"), branded);
     const ToolResult tree = RunTool("AtomicParsley '" + Path("branded.mp4") + "' -T");
     EXPECT_EQ(tree.status, 0) << tree.output;
-    for (const char* atom : {"ftyp", "moov", "mvhd", "trak", "tkhd", "tref", "mdia", "stsd", "stco", "udta", "ctyp",
-                             "mdat"})
+    for (const char* atom :
+         {"ftyp", "moov", "mvhd", "trak", "tkhd", "tref", "mdia", "stsd", "stco", "udta", "ctyp", "mdat"})
         EXPECT_NE(tree.output.find(std::string("Atom ") + atom), std::string::npos) << atom << "\n" << tree.output;
 }
 
@@ -504,12 +506,8 @@ TEST_F(MovieFiles, PathsBecomeSpecifications) {
         OSErr expected;
     };
     const Case cases[] = {
-        {Path("there.mov"), kNoErr},
-        {Path("new.mov"), kErrFileNotFound},
-        {Path("folder"), kErrParam},
-        {Path("folder/"), kErrParam},
-        {Path("nowhere/new.mov"), kErrFolderNotFound},
-        {"", kErrParam},
+        {Path("there.mov"), kNoErr},  {Path("new.mov"), kErrFileNotFound},           {Path("folder"), kErrParam},
+        {Path("folder/"), kErrParam}, {Path("nowhere/new.mov"), kErrFolderNotFound}, {"", kErrParam},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -592,12 +590,9 @@ TEST_F(MovieFiles, EditsRefuseBadArguments) {
         int16_t flags;
     };
     const Case cases[] = {
-        {"past the data", 4, 7, 10, description, 1, 0},
-        {"negative offset", -1, 2, 10, description, 1, 0},
-        {"no duration", 0, 10, 0, description, 1, 0},
-        {"short description", 0, 10, 10, shortDescription, 1, 0},
-        {"no description", 0, 10, 10, nullptr, 1, 0},
-        {"two samples", 0, 10, 10, description, 2, 0},
+        {"past the data", 4, 7, 10, description, 1, 0},    {"negative offset", -1, 2, 10, description, 1, 0},
+        {"no duration", 0, 10, 0, description, 1, 0},      {"short description", 0, 10, 10, shortDescription, 1, 0},
+        {"no description", 0, 10, 10, nullptr, 1, 0},      {"two samples", 0, 10, 10, description, 2, 0},
         {"not a key frame", 0, 10, 10, description, 1, 1},
     };
     for (const Case& c : cases) {
@@ -696,8 +691,8 @@ TEST_F(MovieFiles, TextsReplaceTheirRegionOnly) {
     EXPECT_EQ(CountUserDataType(data, name), 1);
     Handle out = NewHandle(0);
     ASSERT_EQ(GetUserDataItem(data, out, name, 1), kNoErr);
-    const Bytes expected = {0, 12, 0, 3, 'o', 't', 'h', 'e', 'r', ' ', 'r', 'e', 'g', 'i', 'o', 'n',
-                            0, 6,  0, 0, 's', 'e', 'c', 'o', 'n', 'd'};
+    const Bytes expected = {0,   12,  0,   3, 'o', 't', 'h', 'e', 'r', ' ', 'r', 'e', 'g',
+                            'i', 'o', 'n', 0, 6,   0,   0,   's', 'e', 'c', 'o', 'n', 'd'};
     EXPECT_EQ(out->bytes, expected);
     EXPECT_EQ(GetUserDataText(data, out, name, 1, 5), kErrParam);
     for (Handle h : {first, other, second, out}) DisposeHandle(h);
@@ -741,7 +736,11 @@ TEST_F(HostileMovies, DamagedFilesFailCleanly) {
         {"64-bit size smaller than its header", [&](Bytes& b) { SetBe32(b, moov, 1); }},
         {"sample table larger than its media", [&](Bytes& b) { SetBe32(b, stbl, 0xFFFF); }},
         {"more sample sizes than the table", [&](Bytes& b) { SetBe32(b, stsz + 16, 1000); }},
-        {"a million samples of one size", [&](Bytes& b) { SetBe32(b, stsz + 12, 1); SetBe32(b, stsz + 16, 1 << 20); }},
+        {"a million samples of one size",
+         [&](Bytes& b) {
+             SetBe32(b, stsz + 12, 1);
+             SetBe32(b, stsz + 16, 1 << 20);
+         }},
         {"sample past the end", [&](Bytes& b) { SetBe32(b, stco + 16, uint32_t(b.size() - 4)); }},
         {"chunk offset near 4 GiB", [&](Bytes& b) { SetBe32(b, stco + 16, 0xFFFFFFF0u); }},
         {"chunk run not starting at 1", [&](Bytes& b) { SetBe32(b, stsc + 16, 0); }},

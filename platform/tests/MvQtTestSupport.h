@@ -67,7 +67,8 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A photograph-like picture: smooth colour gradients with a fine, low-contrast texture; blue,
@@ -164,7 +165,8 @@ inline OSErr AddTiles(Media media, Picture& picture, int32_t columns, int32_t ro
             error = GetMaxCompressionSize(&map, tile, depth, quality, type, nullptr, &capacity);
             if (error != kNoErr) break;
             Handle buffer = NewHandle(capacity);
-            error = FCompressImage(&map, tile, depth, quality, type, nullptr, description, HandleData(buffer), capacity);
+            error =
+                FCompressImage(&map, tile, depth, quality, type, nullptr, description, HandleData(buffer), capacity);
             ImageDescription fields;
             if (error == kNoErr) error = GetImageDescription(description, &fields);
             if (error == kNoErr)
@@ -190,7 +192,8 @@ inline OSErr WriteTileMovie(const std::string& path, Picture& picture, int32_t c
     Track track = NewMovieTrack(movie, FixedFromInt(picture.width / columns), FixedFromInt(picture.height / rows), 0);
     Media media = NewTrackMedia(track, kVideoMediaType, scale, nullptr, 0);
     error = media ? BeginMediaEdits(media) : GetMoviesError();
-    if (error == kNoErr) error = AddTiles(media, picture, columns, rows, type, quality, depth, scale / (columns * rows));
+    if (error == kNoErr)
+        error = AddTiles(media, picture, columns, rows, type, quality, depth, scale / (columns * rows));
     if (error == kNoErr) error = EndMediaEdits(media);
     if (error == kNoErr) error = InsertMediaIntoTrack(track, 0, 0, GetMediaDuration(media), kFixed1);
     if (error == kNoErr) error = AddMovieResource(movie, file, nullptr, nullptr);
