@@ -185,8 +185,13 @@ OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* 
     context->time_base = AVRational{1, 25};
     context->flags |= AV_CODEC_FLAG_QSCALE;
     context->global_quality = qscale * FF_QP2LAMBDA;
+    // Left to itself the encoder tries every strip count from 1 to 3, which costs three times the
+    // work of one count for no visible gain; three strips (codebooks of their own for each third of
+    // the picture) from quality 768 up, one below.
     AVDictionary* options = nullptr;
-    if (quality >= kCodecHighQuality) av_dict_set_int(&options, "max_extra_cb_iterations", 4, 0);
+    const int strips = quality >= kCodecHighQuality ? 3 : 1;
+    av_dict_set_int(&options, "min_strips", strips, 0);
+    av_dict_set_int(&options, "max_strips", strips, 0);
     const int opened = avcodec_open2(context.get(), codec, &options);
     av_dict_free(&options);
     if (opened < 0) return kErrCodecFailed;

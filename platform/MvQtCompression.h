@@ -13,9 +13,9 @@
 //          halved both ways (4:2:0).
 //   'cvid' "Cinepak": through the video library's Cinepak encoder. Quality sets the encoder's
 //          quantiser linearly from 31 (quality 0) to 1 (quality 1024), and from quality 768 up
-//          the codebooks get two more refinement passes. Pictures whose sides are not
-//          multiples of 4 are encoded with their last row and column repeated and the frame
-//          header given the picture's own size.
+//          the picture is coded in three strips with codebooks of their own (one strip below).
+//          Pictures whose sides are not multiples of 4 are encoded with their last row and
+//          column repeated and the frame header given the picture's own size.
 // A colour depth of 0 or 24 compresses colour, 40 eight-bit grey (luma of the colour pixels).
 //
 // Pictures (PixMap) are 32-bit pixels in the order blue, green, red, alpha, as the system's
