@@ -14,8 +14,9 @@ namespace {
 
 thread_local OSErr t_memError = kNoErr;
 
-// Handles hold 64-bit sizes, but no block may be larger than the address space can index.
-bool SizeIsValid(int64_t size) { return size >= 0 && uint64_t(size) <= std::numeric_limits<size_t>::max() / 2; }
+// Handles hold 64-bit sizes; a block beyond a terabyte is refused before anything is asked of the
+// allocator, which could not give it anyway.
+bool SizeIsValid(int64_t size) { return size >= 0 && size <= (int64_t{1} << 40); }
 
 }  // namespace
 
