@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
 extern "C" {
 #include <jpeglib.h>
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
+
+#include "platform/MvVideoLibrary.h"
 
 namespace MvQt {
 
@@ -67,21 +66,6 @@ struct JpegCompressor {
 };
 
 // --- Cinepak ---------------------------------------------------------------------------------
-
-void QuietVideoLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 int32_t RoundUp4(int32_t v) { return (v + 3) & ~3; }
 
@@ -167,12 +151,12 @@ int64_t CinepakMaxCompressedSize(int32_t width, int32_t height) {
 OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity, int64_t* size) {
     *size = 0;
     if (tile.width < 1 || tile.height < 1 || tile.width > 0xFFFF || tile.height > 0xFFFF) return kErrParam;
-    QuietVideoLibrary();
+    MvVideoLibrary::Quiet();
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_CINEPAK);
     if (!codec) return kErrNoCodec;
-    std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVCodecContext, MvVideoLibrary::CodecCloser> context(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVFrame, MvVideoLibrary::FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, MvVideoLibrary::PacketFreer> packet(av_packet_alloc());
     if (!context || !frame || !packet) return kErrMemFull;
 
     // The encoder works on whole 4 x 4 blocks.
