@@ -4,6 +4,7 @@
 // FlattenMovieData writes a self-contained copy elsewhere. Every file has the movie header
 // ('moov') before the sample data ('mdat'), big-endian atoms, one self-referencing data
 // reference, and sample descriptions with data-reference index 1; ffmpeg and ffprobe read them.
+// A track that never got a media has nothing to write and is left out of the file.
 // OpenMovieFile and NewMovieFromFile read such files back (any file is treated as hostile), so
 // that the samples of one movie can be copied into another.
 //
