@@ -1,4 +1,4 @@
-// The ground of our movie layer: the value types, result codes, file specifications and memory
+// The ground of our movie layer: the value types, result codes, file names (FSSpec) and memory
 // handles that the movie, atom and compression calls share (MvQuickTime.h gathers all of them).
 // The export code was written against a movie toolbox that reports 16-bit results (0 for
 // success) and passes bytes in resizable handles; this layer keeps that shape so the export reads
@@ -84,13 +84,13 @@ void ExitMovies();
 constexpr int16_t kSmRegionCode = 40;
 int32_t GetScriptManagerVariable(int16_t selector);
 
-// A file specification: a path, valid whether or not the file exists yet.
+// A file named by its path, valid whether or not the file exists yet.
 struct FSSpec {
     std::string path;
     // The last path component.
     std::string Name() const;
 };
-// kNoErr when the file exists, kErrFileNotFound when it does not (the specification is filled
+// kNoErr when the file exists, kErrFileNotFound when it does not (the FSSpec is filled
 // in either case), kErrFolderNotFound when its folder does not exist, kErrParam for an empty
 // path, a path ending in "/" or one that names a folder.
 OSErr NativePathNameToFSSpec(const std::string& path, FSSpec* spec, int32_t flags);

@@ -498,7 +498,7 @@ TEST_F(MovieFiles, CreateKeepsOrReplacesAnExistingFile) {
     EXPECT_EQ(DeleteMovieFile(FSSpec{Path("old.mov")}), kErrFileNotFound);
 }
 
-TEST_F(MovieFiles, PathsBecomeSpecifications) {
+TEST_F(MovieFiles, PathsNameFiles) {
     WriteFile(Path("there.mov"), Bytes{1});
     fs::create_directory(Path("folder"));
     struct Case {
