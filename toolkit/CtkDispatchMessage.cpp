@@ -14,20 +14,6 @@ namespace {
 
 constexpr std::uint32_t kButtonsControlShift = ToolEventButtons | ToolEventControl | ToolEventShift;
 
-std::uint32_t ButtonFlag(CtkButton button) {
-    switch (button) {
-        case CtkButton::Left:
-            return ToolEventLeftButton;
-        case CtkButton::Right:
-            return ToolEventRightButton;
-        case CtkButton::Middle:
-            return ToolEventMiddleButton;
-        case CtkButton::None:
-            break;
-    }
-    return 0;
-}
-
 std::uint32_t KeyboardFlags() { return CtkKeyboardState::GetCurrent().GetFlags(); }
 
 // A right press or release with nothing else held (no modifier, no other button) is the one the
@@ -218,7 +204,7 @@ bool CtkDispatchMessage::OnCaptureLost(CqdPane& pane, CqdTool& tool) {
     }
     // Losing the pointer ends the drag as its release would, where the pointer was last seen.
     CtkMessage release = CtkMessage::Mouse(CtkMessageKind::ButtonUp, m_heldButton, m_lastPoint,
-                                           KeyboardFlags() & ~ButtonFlag(m_heldButton));
+                                           KeyboardFlags() & ~CtkButtonFlag(m_heldButton));
     return OnButtonUp(pane, tool, release);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/CqdPoint.h"
+#include "core/CqdToolEvent.h"
 
 class CqdPane;
 
@@ -32,6 +33,21 @@ enum class CtkMessageKind {
 };
 
 enum class CtkButton { None, Left, Right, Middle };
+
+// The ToolEventFlags bit of a button; 0 for none.
+constexpr std::uint32_t CtkButtonFlag(CtkButton button) {
+    switch (button) {
+        case CtkButton::Left:
+            return ToolEventLeftButton;
+        case CtkButton::Right:
+            return ToolEventRightButton;
+        case CtkButton::Middle:
+            return ToolEventMiddleButton;
+        case CtkButton::None:
+            break;
+    }
+    return 0;
+}
 
 struct CtkMessage {
     CtkMessageKind kind = CtkMessageKind::Other;
