@@ -4,6 +4,8 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -58,6 +60,10 @@ void FailOnAssert(const wxString& file, int line, const wxString& function, cons
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            std::fprintf(stderr, "The GUI tests need a display: run them under xvfb-run, as scripts/test does.\n");
+            std::exit(1);
+        }
         Application& application = TheApplication();
         application.SetRegistryKey(CqdString("Quandor"));
         application.SetProfileName(CqdString("GuiTests"));
