@@ -4,21 +4,7 @@
 // in OnDataValue.
 #pragma once
 
-#include "core/CqdMultidataHandler.h"
+#include "core/CqdMultidataWidget.h"
 #include "toolkit/CqxCommandWidget.h"
 
-class CqxMultidataCommander : public CqxCommandWidget, public CqdMultidataHandler {
-public:
-    // Leaves the widget server's sets of the followed ids before the command part goes.
-    ~CqxMultidataCommander() override;
-
-    // For a followed id the request asks for each followed value in turn.
-    int32_t GetParam(int32_t dataId) override;
-    bool MatchesParam(int32_t dataId, int32_t param) override;
-    bool IsUpdateDone(int32_t dataId, int32_t param) override;
-    void OnValueUpdate() override;
-
-    CqdWidgetServer* GetWidgetServer() override;
-    CqdWidget* GetWidget() override;
-    CqdDataControl& GetUpdateControl() override;
-};
+class CqxMultidataCommander : public CqdMultidataWidgetOf<CqxCommandWidget> {};
