@@ -144,16 +144,7 @@ bool CtkDispatchMessage::OnButtonDown(CqdPane& pane, CqdTool& tool, const CtkMes
         m_contextMenuPending = true;
         return false;
     }
-    m_pressPoint = message.point;
-    m_lastPoint = message.point;
-    m_lastScreenPoint = ToScreen(pane, message.point);
-    const CqdToolEvent event(&pane, MouseFlags(message), message.point);
-    tool.OnButtonDown(event);
-    if (tool.CapturesPointer()) {
-        UpdateCursor(tool, event);
-        CaptureMouse();
-    }
-    if (tool.HasAutoRepeat()) pane.SetTimer(kRepeatDelayTimer, tool.GetRepeatDelay());
+    StartPress(pane, tool, message, &CqdTool::OnButtonDown);
     return true;
 }
 
@@ -180,17 +171,22 @@ bool CtkDispatchMessage::OnButtonUp(CqdPane& pane, CqdTool& tool, const CtkMessa
 
 bool CtkDispatchMessage::OnDoubleClick(CqdPane& pane, CqdTool& tool, const CtkMessage& message) {
     m_tracking = false;
+    StartPress(pane, tool, message, &CqdTool::OnDoubleClick);
+    return true;
+}
+
+void CtkDispatchMessage::StartPress(CqdPane& pane, CqdTool& tool, const CtkMessage& message,
+                                   void (CqdTool::*handler)(const CqdToolEvent&)) {
     m_pressPoint = message.point;
     m_lastPoint = message.point;
     m_lastScreenPoint = ToScreen(pane, message.point);
     const CqdToolEvent event(&pane, MouseFlags(message), message.point);
-    tool.OnDoubleClick(event);
+    (tool.*handler)(event);
     if (tool.CapturesPointer()) {
         UpdateCursor(tool, event);
         CaptureMouse();
     }
     if (tool.HasAutoRepeat()) pane.SetTimer(kRepeatDelayTimer, tool.GetRepeatDelay());
-    return true;
 }
 
 bool CtkDispatchMessage::OnCaptureLost(CqdPane& pane, CqdTool& tool) {

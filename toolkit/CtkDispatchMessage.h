@@ -65,6 +65,10 @@ private:
     bool OnButtonDown(CqdPane& pane, CqdTool& tool, const CtkMessage& message);
     bool OnButtonUp(CqdPane& pane, CqdTool& tool, const CtkMessage& message);
     bool OnDoubleClick(CqdPane& pane, CqdTool& tool, const CtkMessage& message);
+    // A press or double click: the points start here, the tool hears of it, and the capture and the
+    // first repeat timer follow the tool.
+    void StartPress(CqdPane& pane, CqdTool& tool, const CtkMessage& message,
+                    void (CqdTool::*handler)(const CqdToolEvent&));
     bool OnCaptureLost(CqdPane& pane, CqdTool& tool);
     void OnTimer(CqdPane& pane, CqdTool& tool, int timerId);
     void Repeat(CqdPane& pane, CqdTool& tool);
