@@ -168,6 +168,27 @@ TEST_F(Application, FailingRescueSaveStillEndsTheRun) {
     EXPECT_EQ(events.size(), 2u);
 }
 
+TEST_F(Application, MessageThatCannotBeShownStillLeavesTheRescue) {
+    RescuedDocument document(events);
+    apptest::MainWindow frame;
+    frame.active = &document;
+    app.mainWindow = &frame;
+    app.Initialize(CqdString("Merivane"), CqdString("rescue.qdm"));
+    box.onShow = [] { throw std::bad_alloc(); };
+    app.host.loop = []() -> int { throw std::bad_alloc(); };
+    EXPECT_EQ(app.Run(), -1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("save ", 0), 0u);
+}
+
+TEST_F(Application, NameIsShownAsItIsNeverReadAsAFormat) {
+    app.Initialize(CqdString("Pano%s%n"), CqdString());
+    app.host.loop = []() -> int { throw std::runtime_error("bug"); };
+    EXPECT_EQ(app.Run(), -1);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(std::string(box.shown[0].text.GetMultiByte()), "Pano%s%n internal error. Aborting.");
+}
+
 TEST_F(Application, AbsoluteRescueFileIsUsedAsItIs) {
     RescuedDocument document(events);
     app.AddDocTemplate(std::make_unique<Template>(&document));
