@@ -84,6 +84,7 @@ void CtkProfile::Read() {
     std::ifstream in(m_path, std::ios::binary);
     if (!in) return;
     m_sections.push_back(Section{});
+    std::size_t current = 0;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -92,14 +93,20 @@ void CtkProfile::Read() {
             Section section;
             const std::size_t end = Unescape(line, 1, ']', section.name);
             if (end >= line.size()) continue;
+            // The empty section has no line of its own when written: what stands under "[]" is its.
+            if (section.name.empty()) {
+                current = 0;
+                continue;
+            }
             m_sections.push_back(std::move(section));
+            current = m_sections.size() - 1;
             continue;
         }
         Value value;
         const std::size_t equals = Unescape(line, 0, '=', value.name);
         if (equals >= line.size() || value.name.empty()) continue;
         Unescape(line, equals + 1, 0, value.value);
-        m_sections.back().values.push_back(std::move(value));
+        m_sections[current].values.push_back(std::move(value));
     }
 }
 

@@ -40,12 +40,20 @@ TEST(Profile, MissingFileIsEmptyAndBadLinesAreSkipped) {
     apptest::TempDir dir;
     EXPECT_EQ(CtkProfile(dir / "none.ini").GetString("", "x", "fallback"), "fallback");
 
-    std::ofstream(dir / "bad.ini") << "no equals sign\r\n=no name\n[unclosed\n[S]\r\nk=1\r\nn=12x\n";
-    const CtkProfile profile(dir / "bad.ini");
+    std::ofstream(dir / "bad.ini") << "no equals sign\r\n=no name\n[unclosed\n[S]\r\nk=1\r\nn=12x\n[]\ntop=1\n";
+    CtkProfile profile(dir / "bad.ini");
     EXPECT_EQ(profile.GetInt("S", "k", 0), 1) << "CRLF line ends read too";
     EXPECT_EQ(profile.GetInt("S", "n", -1), -1) << "a number with trailing text is no number";
     EXPECT_EQ(profile.GetInt("S", "absent", 5), 5);
     EXPECT_FALSE(profile.Has("", "no equals sign"));
+    EXPECT_EQ(profile.GetInt("", "top", 0), 1) << "\"[]\" names the section without a line of its own";
+
+    // Written back and read again, every value stays in its section.
+    profile.WriteInt("S", "k", 2);
+    const CtkProfile again(dir / "bad.ini");
+    EXPECT_EQ(again.GetInt("", "top", 0), 1);
+    EXPECT_FALSE(again.Has("S", "top"));
+    EXPECT_EQ(again.GetInt("S", "k", 0), 2);
 }
 
 TEST(Profile, UnwritableFolderFailsTheWriteButKeepsTheValue) {
