@@ -8,7 +8,7 @@
 
 class CqdImageFormatSetupNotifier : public CqdNotifier {
 public:
-    static constexpr int TypeId = 1000006;
+    static constexpr int kTypeId = 1000006;
 
     // Format codes.
     enum Format : std::int32_t {
@@ -21,7 +21,7 @@ public:
         kShockwave3D = 6,
     };
 
-    explicit CqdImageFormatSetupNotifier(std::int32_t format = kJpeg) : CqdNotifier(TypeId, 0), m_format(format) {}
+    explicit CqdImageFormatSetupNotifier(std::int32_t format = kJpeg) : CqdNotifier(kTypeId, 0), m_format(format) {}
 
     std::int32_t GetFormat() const { return m_format; }
     void SetFormat(std::int32_t format) { m_format = format; }

@@ -8,10 +8,10 @@
 
 class CqdPromptOverwriteFileNotifier : public CqdNotifier {
 public:
-    static constexpr int TypeId = 1000008;
+    static constexpr int kTypeId = 1000008;
 
-    CqdPromptOverwriteFileNotifier() : CqdNotifier(TypeId, 0) {}
-    explicit CqdPromptOverwriteFileNotifier(const CqdString& path) : CqdNotifier(TypeId, 0), m_path(path) {}
+    CqdPromptOverwriteFileNotifier() : CqdNotifier(kTypeId, 0) {}
+    explicit CqdPromptOverwriteFileNotifier(const CqdString& path) : CqdNotifier(kTypeId, 0), m_path(path) {}
 
     const CqdString& GetPath() const { return m_path; }
     void SetPath(const CqdString& path) { m_path = path; }

@@ -8,10 +8,8 @@
 
 class CqdShotNotFoundNotifier : public CqdNotifier {
 public:
-    static constexpr int TypeId = 1000007;
-
-    CqdShotNotFoundNotifier() : CqdNotifier(TypeId, 0) {}
-    explicit CqdShotNotFoundNotifier(const CqdString& path) : CqdNotifier(TypeId, 0), m_path(path) {}
+    static constexpr int kTypeId = 1000007;
+    explicit CqdShotNotFoundNotifier(const CqdString& path) : CqdNotifier(kTypeId, 0), m_path(path) {}
 
     const CqdString& GetPath() const { return m_path; }
     void SetPath(const CqdString& path) { m_path = path; }

@@ -33,9 +33,9 @@ bool CanRead(const CqdString& path) {
 
 CqdMainFrame::CqdMainFrame() {
     SubscribeType(CqdMessagePromptNotifier::TypeId);
-    SubscribeType(CqdShotNotFoundNotifier::TypeId);
-    SubscribeType(CqdPromptOverwriteFileNotifier::TypeId);
-    SubscribeType(CqdImageFormatSetupNotifier::TypeId);
+    SubscribeType(CqdShotNotFoundNotifier::kTypeId);
+    SubscribeType(CqdPromptOverwriteFileNotifier::kTypeId);
+    SubscribeType(CqdImageFormatSetupNotifier::kTypeId);
     Subscribe(kPreferencesTypeId, kPreferencesSaveImpossible);
 }
 
@@ -50,13 +50,13 @@ void CqdMainFrame::OnNotify(CqdNotifier& notifier) {
         case CqdMessagePromptNotifier::TypeId:
             AnswerMessagePrompt(notifier);
             break;
-        case CqdPromptOverwriteFileNotifier::TypeId:
+        case CqdPromptOverwriteFileNotifier::kTypeId:
             AnswerOverwrite(notifier);
             break;
-        case CqdShotNotFoundNotifier::TypeId:
+        case CqdShotNotFoundNotifier::kTypeId:
             AnswerShotNotFound(notifier);
             break;
-        case CqdImageFormatSetupNotifier::TypeId:
+        case CqdImageFormatSetupNotifier::kTypeId:
             AnswerFormatSetup(notifier);
             break;
         case kPreferencesTypeId:
