@@ -10,6 +10,7 @@
 #include "core/CqdDataControl.h"
 #include "core/CqdMessageServer.h"
 #include "toolkit/wx/CqxPage.h"
+#include "toolkit/wx/CtkFrameWnd.h"
 #include "toolkit/wx/CtkIconButton.h"
 #include "toolkit/wx/CtkWxText.h"
 
@@ -193,6 +194,10 @@ bool CqxTabCtrl::CreateModeless(wxWindow* parent) {
     if (!CreateSheet(parent, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW, false)) return false;
     Bind(wxEVT_CLOSE_WINDOW, &CqxTabCtrl::OnClose, this);
     Bind(wxEVT_SHOW, &CqxTabCtrl::OnShowEvent, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (!event.GetActive()) CtkFrameCore::NoteDeactivated(this);
+    });
     Hide();
     return true;
 }
