@@ -177,8 +177,8 @@ OSErr CqtPanoramaMovieMaker::AddImage(const CqdImage& face, const CqdImage* prev
         std::unique_ptr<CqdImage> small = face.Resample(preview.size, preview.size, nullptr);
         if (small && preview.blur) small = BlurImage(*small);
         if (!small) return Fail(kErrMemFull);
-        error = CompressImage(m_preview.media, previewCodec.type, previewCodec.component, previewCodec.quality,
-                              *small, qtvr.tileColumns, qtvr.tileRows, preview.grey);
+        error = CompressImage(m_preview.media, previewCodec.type, previewCodec.component, previewCodec.quality, *small,
+                              qtvr.tileColumns, qtvr.tileRows, preview.grey);
     } else if (previewFace) {
         Fixed trackWidth = 0;
         Fixed trackHeight = 0;

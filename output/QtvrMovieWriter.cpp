@@ -162,7 +162,7 @@ OSErr AddHotSpots(QTAtomContainer node, const std::vector<QtvrHotSpot>& hotSpots
         AtomData info;
         info.U16(kVrMajorVersion).U16(kVrMinorVersion).U32(link ? FourCC("url ") : FourCC("undf"));
         info.U32(uint32_t(nameId)).U32(0).Zeros(3 * 4);  // comment atom id, cursor ids
-        info.F32(0).F32(0).F32(0).F32(0).F32(0);       // best pan, tilt, field of view, view centre
+        info.F32(0).F32(0).F32(0).F32(0).F32(0);         // best pan, tilt, field of view, view centre
         info.Zeros(8).U32(0).U32(0).U32(0);              // rectangle, flags, reserved
         if (error == kNoErr) error = Insert(node, hot, FourCC("hsin"), 1, 0, &info);
         if (error == kNoErr && link) {
@@ -209,8 +209,8 @@ OSErr AddQtvrTrack(Movie movie, const QtvrBuildParameters& p, Track* qtvrTrack) 
 
     error = BeginMediaEdits(media);
     if (error == kNoErr)
-        error = AddMediaSample(media, node.Bytes(), 0, GetHandleSize(node.Bytes()), p.duration, description.Get(), 1,
-                               0, nullptr);
+        error = AddMediaSample(media, node.Bytes(), 0, GetHandleSize(node.Bytes()), p.duration, description.Get(), 1, 0,
+                               nullptr);
     if (error == kNoErr) error = EndMediaEdits(media);
     if (error == kNoErr) error = InsertMediaIntoTrack(track, 0, 0, p.duration, kFixed1);
     return error;
@@ -310,8 +310,7 @@ OSErr AddPanoramaTrack(Movie movie, Track qtvrTrack, const QtvrBuildParameters& 
                        const QtvrSteps::TrackMaker& makeTracks) {
     QtvrSteps::PanoramaLayout layout;
     layout.type = type;
-    Track track =
-        NewMovieTrack(movie, FixedFromInt(parameters.windowWidth), FixedFromInt(parameters.windowHeight), 0);
+    Track track = NewMovieTrack(movie, FixedFromInt(parameters.windowWidth), FixedFromInt(parameters.windowHeight), 0);
     Media media = track ? NewTrackMedia(track, kPanoramaMediaType, kVrTimeScale, nullptr, 0) : nullptr;
     if (!media) return GetMoviesError();
 
@@ -327,9 +326,8 @@ OSErr AddPanoramaTrack(Movie movie, Track qtvrTrack, const QtvrBuildParameters& 
         error = AddTrackReference(track, pictures.preview, kImageTrackReference, &layout.previewRefIndex);
     if (error != kNoErr) return error;
 
-    const QtvrBuildParameters normal =
-        QtvrNormalizeViewLimits(parameters, type, layout.imageTileWidth * parameters.tileColumns,
-                                layout.imageTileHeight * parameters.tileRows);
+    const QtvrBuildParameters normal = QtvrNormalizeViewLimits(
+        parameters, type, layout.imageTileWidth * parameters.tileColumns, layout.imageTileHeight * parameters.tileRows);
     Container sample;
     error = sample.Error();
     if (error == kNoErr) error = MakePanoramaSample(normal, layout, sample.Get());
@@ -353,9 +351,10 @@ OSErr SetControllerType(Movie movie, OSType controller) {
 }
 
 void AddAnnotations(Movie movie, const QtvrBuildParameters& p) {
+    // 0xA9 ("\251"), the copyright sign of the movie files' character set, then three letters.
     static constexpr OSType kTypes[QtvrBuildParameters::kAnnotationCount] = {
-        FourCC("\xA9" "ART"), FourCC("\xA9" "aut"), FourCC("\xA9" "cpy"), FourCC("\xA9" "day"),
-        FourCC("\xA9" "des"), FourCC("\xA9" "nam"), FourCC("\xA9" "swr"), FourCC("\xA9" "url")};
+        FourCC("\251ART"), FourCC("\251aut"), FourCC("\251cpy"), FourCC("\251day"),
+        FourCC("\251des"), FourCC("\251nam"), FourCC("\251swr"), FourCC("\251url")};
     UserData data = GetMovieUserData(movie);
     const int16_t region = int16_t(GetScriptManagerVariable(kSmRegionCode));
     for (int i = 0; i < QtvrBuildParameters::kAnnotationCount; ++i) {
@@ -412,8 +411,8 @@ QtvrSteps::TrackMaker CopyTileMovies(int32_t duration, const FSSpec& tileMovie, 
             error = QtvrSteps::CopyVideoTrack(movie, tileMovie, duration, &tracks.image, &layout.imageTileWidth,
                                               &layout.imageTileHeight);
         if (error == kNoErr && !hotSpotMovie.path.empty())
-            error = QtvrSteps::CopyVideoTrack(movie, hotSpotMovie, duration, &tracks.hotSpot,
-                                              &layout.hotSpotTileWidth, &layout.hotSpotTileHeight);
+            error = QtvrSteps::CopyVideoTrack(movie, hotSpotMovie, duration, &tracks.hotSpot, &layout.hotSpotTileWidth,
+                                              &layout.hotSpotTileHeight);
         return error;
     };
 }
@@ -473,8 +472,8 @@ OSErr CopyVideoTrack(Movie movie, const FSSpec& from, int32_t total, Track* trac
         for (int32_t i = 0; i < count && error == kNoErr; ++i) {
             int64_t size = 0;
             TimeValue sampleDuration = 0;
-            error = GetMediaSample(sourceMedia, data.Get(), 0, &size, time, nullptr, &sampleDuration,
-                                   description.Get(), nullptr, 1, nullptr, nullptr);
+            error = GetMediaSample(sourceMedia, data.Get(), 0, &size, time, nullptr, &sampleDuration, description.Get(),
+                                   nullptr, 1, nullptr, nullptr);
             if (error == kNoErr)
                 error = AddMediaSample(media, data.Get(), 0, size, duration, description.Get(), 1, 0, nullptr);
             time += sampleDuration;
@@ -517,9 +516,8 @@ OSErr BuildMovie(const QtvrBuildParameters& parameters, int32_t type, const Trac
 OSErr BuildPanoramaMovie(const QtvrBuildParameters& parameters, int32_t type, const FSSpec& tileMovie,
                          const FSSpec& hotSpotMovie, const FSSpec& previewMovie, const FSSpec& finalMovie) {
     if (type != kQtvrVerticalCylinder && type != kQtvrHorizontalCylinder && type != kQtvrCube) return kErrParam;
-    return QtvrSteps::BuildMovie(parameters, type,
-                                 CopyTileMovies(parameters.duration, tileMovie, hotSpotMovie, previewMovie), true,
-                                 finalMovie);
+    return QtvrSteps::BuildMovie(
+        parameters, type, CopyTileMovies(parameters.duration, tileMovie, hotSpotMovie, previewMovie), true, finalMovie);
 }
 
 OSErr BuildHorizontalCylinderMovie(const QtvrBuildParameters& parameters, const FSSpec& tileMovie,
@@ -575,7 +573,7 @@ OSErr BuildVersion1PanoramaMovie(const QtvrBuildParameters& p, const FSSpec& til
         const uint32_t sceneY = uint32_t(tileHeight * p.tileRows);
         AtomData d;
         d.U32(kVersion1DescriptionSize).U32(kPanoramaMediaType).U32(0).U16(0).U16(0);
-        d.U16(0).U16(0);                                       // version 0.0
+        d.U16(0).U16(0);                                         // version 0.0
         d.U32(uint32_t(GetTrackID(image))).U32(0).Zeros(6 * 4);  // scene, low-resolution scene tracks
         d.U32(uint32_t(GetTrackID(hotSpots))).Zeros(9 * 4);
         d.U32(FixedFromDegrees(p.minPan)).U32(FixedFromDegrees(p.maxPan));
@@ -594,8 +592,8 @@ OSErr BuildVersion1PanoramaMovie(const QtvrBuildParameters& p, const FSSpec& til
             error = BeginMediaEdits(media);
         }
         if (error == kNoErr)
-            error = AddMediaSample(media, sample.Get(), 0, int64_t(kVersion1HeaderSize), p.duration,
-                                   description.Get(), 1, 0, nullptr);
+            error = AddMediaSample(media, sample.Get(), 0, int64_t(kVersion1HeaderSize), p.duration, description.Get(),
+                                   1, 0, nullptr);
         if (error == kNoErr) error = EndMediaEdits(media);
         if (error == kNoErr) error = InsertMediaIntoTrack(track, 0, 0, p.duration, kFixed1);
     }
@@ -677,7 +675,8 @@ OSErr QtvrMakeFlattenerSettings(int16_t previewFlags, int16_t previewResolution,
     QTAtomContainer container = nullptr;
     OSErr error = QTNewAtomContainer(&container);
     QTAtom parent = 0;
-    if (error == kNoErr) error = QTInsertChild(container, kParentAtomIsContainer, FourCC("VRWe"), 1, 0, 0, nullptr, &parent);
+    if (error == kNoErr)
+        error = QTInsertChild(container, kParentAtomIsContainer, FourCC("VRWe"), 1, 0, 0, nullptr, &parent);
     const uint8_t makePreview = previewFlags & 1;
     if (error == kNoErr) error = QTInsertChild(container, parent, FourCC("Prev"), 1, 0, 1, &makePreview, nullptr);
     if (error == kNoErr && makePreview) {

@@ -155,8 +155,7 @@ QtvrBuildParameters QtvrNormalizeViewLimits(const QtvrBuildParameters& parameter
 
 // Settings for a movie-export flattener: 'VRWe' holding 'Prev' (the make-preview bit) and, when
 // that bit is set, 'PRes' (the resolution) and 'Blur' (the blur bit). The caller disposes of it.
-MvQt::OSErr QtvrMakeFlattenerSettings(int16_t previewFlags, int16_t previewResolution,
-                                      MvQt::QTAtomContainer* settings);
+MvQt::OSErr QtvrMakeFlattenerSettings(int16_t previewFlags, int16_t previewResolution, MvQt::QTAtomContainer* settings);
 
 // Creates a new, empty movie file beside `path`: `stem` + `suffix` where the stem's last
 // component is cut (at a character boundary) so the name stays within 255 bytes, or, when a file

@@ -160,8 +160,8 @@ OSErr AddCompressedTrack(Movie movie, TileSource& source, size_t images, int32_t
                 Rect rect;
                 error = source.Tile(tile, &map, &rect);
                 if (error == kNoErr && !buffer) {
-                    error = GetMaxCompressionSize(map, rect, codec.depth, codec.quality, codec.type, nullptr,
-                                                  &capacity);
+                    error =
+                        GetMaxCompressionSize(map, rect, codec.depth, codec.quality, codec.type, nullptr, &capacity);
                     if (error == kNoErr) buffer = NewHandle(capacity);
                     if (error == kNoErr && !buffer) error = kErrMemFull;
                 }
@@ -217,8 +217,8 @@ OSErr BuildFromImages(const QtvrBuildParameters& parameters, int32_t type, const
         if (error == kNoErr && hotSpots) {
             Source source(hotSpotImages);
             error = AddCompressedTrack(movie, source, count, columns, rows, cube,
-                                       {kHotSpotCodecType, kHotSpotCodecQuality, kHotSpotDepth}, total,
-                                       &tracks.hotSpot, &layout.hotSpotTileWidth, &layout.hotSpotTileHeight);
+                                       {kHotSpotCodecType, kHotSpotCodecQuality, kHotSpotDepth}, total, &tracks.hotSpot,
+                                       &layout.hotSpotTileWidth, &layout.hotSpotTileHeight);
         }
         return error;
     };
@@ -237,22 +237,21 @@ OSErr BuildVerticalCylinderMovieFromFiles(const QtvrBuildParameters& parameters,
 OSErr BuildHorizontalCylinderMovieFromFiles(const QtvrBuildParameters& parameters, const std::vector<FSSpec>& images,
                                             const std::vector<FSSpec>& hotSpotImages,
                                             const std::vector<FSSpec>& previewImages, const FSSpec& finalMovie) {
-    return BuildFromImages<std::vector<FSSpec>, FileTiles>(parameters, kQtvrHorizontalCylinder, images,
-                                                           hotSpotImages, previewImages, finalMovie);
+    return BuildFromImages<std::vector<FSSpec>, FileTiles>(parameters, kQtvrHorizontalCylinder, images, hotSpotImages,
+                                                           previewImages, finalMovie);
 }
 
 OSErr BuildCubicMovieFromFiles(const QtvrBuildParameters& parameters, const std::vector<FSSpec>& images,
                                const std::vector<FSSpec>& hotSpotImages, const std::vector<FSSpec>& previewImages,
                                const FSSpec& finalMovie) {
-    return BuildFromImages<std::vector<FSSpec>, FileTiles>(parameters, kQtvrCube, images, hotSpotImages,
-                                                           previewImages, finalMovie);
+    return BuildFromImages<std::vector<FSSpec>, FileTiles>(parameters, kQtvrCube, images, hotSpotImages, previewImages,
+                                                           finalMovie);
 }
 
 OSErr BuildVerticalCylinderMovieFromPictures(const QtvrBuildParameters& parameters,
                                              const std::vector<GWorldPtr>& pictures,
                                              const std::vector<GWorldPtr>& hotSpotPictures,
-                                             const std::vector<GWorldPtr>& previewPictures,
-                                             const FSSpec& finalMovie) {
+                                             const std::vector<GWorldPtr>& previewPictures, const FSSpec& finalMovie) {
     return BuildFromImages<std::vector<GWorldPtr>, PictureTiles>(parameters, kQtvrVerticalCylinder, pictures,
                                                                  hotSpotPictures, previewPictures, finalMovie);
 }

@@ -37,8 +37,8 @@ using TrackMaker = std::function<MvQt::OSErr(MvQt::Movie movie, PanoramaLayout& 
 // Builds the whole VR movie of `type` in a temporary movie file beside the final one, with the
 // picture tracks from `makeTracks`, and writes it into the final file; `annotate` adds the
 // parameters' annotations.
-MvQt::OSErr BuildMovie(const QtvrBuildParameters& parameters, int32_t type, const TrackMaker& makeTracks,
-                       bool annotate, const MvQt::FSSpec& finalMovie);
+MvQt::OSErr BuildMovie(const QtvrBuildParameters& parameters, int32_t type, const TrackMaker& makeTracks, bool annotate,
+                       const MvQt::FSSpec& finalMovie);
 
 // Copies the first video track of the movie file `from` into `movie` as a new disabled track whose
 // media, of the source's type and time scale 3600, gives each sample an even share of `total`

@@ -57,8 +57,8 @@ protected:
         MovieFileRef file = nullptr;
         Movie movie = nullptr;
         EXPECT_EQ(CreateMovieFile(spec, FourCC("TVOD"), -2, kCreateMovieFileDeleteCurFile, &file, &movie), kNoErr);
-        Track track = NewMovieTrack(movie, FixedFromInt(pictures[0].width / columns),
-                                    FixedFromInt(pictures[0].height / rows), 0);
+        Track track =
+            NewMovieTrack(movie, FixedFromInt(pictures[0].width / columns), FixedFromInt(pictures[0].height / rows), 0);
         Media media = NewTrackMedia(track, kVideoMediaType, 600, nullptr, 0);
         EXPECT_EQ(BeginMediaEdits(media), kNoErr);
         for (Picture& picture : pictures)
@@ -397,9 +397,9 @@ TEST_F(QtvrWriter, CylinderOf2400x600In24Columns) {
 TEST_F(QtvrWriter, VerticalCylinderSwapsItsExtents) {
     // A vertical cylinder pans along its height: 100 columns of a 600 x 2400 strip.
     const FSSpec tiles = CylinderTiles("tiles.til", 600, 2400, 24);
-    ASSERT_EQ(BuildVerticalCylinderMovie(DefaultParameters(24, 1, false), tiles, FSSpec(), FSSpec(),
-                                         Spec(Path("v.mov"))),
-              kNoErr);
+    ASSERT_EQ(
+        BuildVerticalCylinderMovie(DefaultParameters(24, 1, false), tiles, FSSpec(), FSSpec(), Spec(Path("v.mov"))),
+        kNoErr);
     const Pdat pdat = ReadPdat(PanoramaSample(ParseMovie(Path("v.mov"))));
     EXPECT_EQ(pdat.flags, 0u);
     EXPECT_EQ(pdat.type, "vcyl");
@@ -443,20 +443,20 @@ TEST(QtvrViewLimits, DerivedAndBoundedValues) {
         {"a seam pixel narrows the focal length", kQtvrHorizontalCylinder, 2400, 600,
          [](QtvrBuildParameters& p) { p.fullWrap = 0; }, 0, 360, -38.1112f, 38.1112f, 5, 76.2224f, 45, 0, 3600},
         {"given tilts keep the field of view within them", kQtvrHorizontalCylinder, 2400, 600,
-         [](QtvrBuildParameters& p) { p.minTilt = -20, p.maxTilt = 30, p.defaultFieldOfView = 80; }, 0, 360, -20, 30,
-         5, 50, 50, 1, 3600},
+         [](QtvrBuildParameters& p) { p.minTilt = -20, p.maxTilt = 30, p.defaultFieldOfView = 80; }, 0, 360, -20, 30, 5,
+         50, 50, 1, 3600},
         {"a minimum above the maximum comes down", kQtvrHorizontalCylinder, 2400, 600,
-         [](QtvrBuildParameters& p) { p.minFieldOfView = 100, p.defaultFieldOfView = 1; }, 0, 360, -38.0996f,
-         38.0996f, 76.1992f, 76.1992f, 76.1992f, 1, 3600},
-        {"no duration gives 7200", kQtvrHorizontalCylinder, 2400, 600,
-         [](QtvrBuildParameters& p) { p.duration = 0; }, 0, 360, -38.0996f, 38.0996f, 5, 76.1992f, 45, 1, 7200},
+         [](QtvrBuildParameters& p) { p.minFieldOfView = 100, p.defaultFieldOfView = 1; }, 0, 360, -38.0996f, 38.0996f,
+         76.1992f, 76.1992f, 76.1992f, 1, 3600},
+        {"no duration gives 7200", kQtvrHorizontalCylinder, 2400, 600, [](QtvrBuildParameters& p) { p.duration = 0; },
+         0, 360, -38.0996f, 38.0996f, 5, 76.1992f, 45, 1, 7200},
         {"a cube's range is capped at 170.1", kQtvrCube, 1024, 1024,
          [](QtvrBuildParameters& p) { p.maxFieldOfView = 0; }, 0, 360, -90, 90, 5, 120, 45, 1, 3600},
         {"a cube's given maximum stays within the range", kQtvrCube, 1024, 1024,
          [](QtvrBuildParameters& p) { p.minTilt = -30, p.maxTilt = 30, p.maxFieldOfView = 100; }, 0, 360, -30, 30, 5,
          60, 45, 1, 3600},
-        {"a cube's full range", kQtvrCube, 1024, 1024,
-         [](QtvrBuildParameters& p) { p.maxFieldOfView = 175; }, 0, 360, -90, 90, 5, 170.1f, 45, 1, 3600},
+        {"a cube's full range", kQtvrCube, 1024, 1024, [](QtvrBuildParameters& p) { p.maxFieldOfView = 175; }, 0, 360,
+         -90, 90, 5, 170.1f, 45, 1, 3600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,8 +498,7 @@ TEST_F(QtvrWriter, PreviewTrackFollowsTheImageTrackInTheReferences) {
     EXPECT_EQ(movie.TrackOf("pano")->references.at("imgt"), (std::vector<uint32_t>{4, 3}));
 
     const QtAtom sample = PanoramaSample(movie);
-    EXPECT_EQ(sample.ChildTypes(),
-              (std::vector<std::string>{"pdat", "tref", "cuvw", "cufa", "pcon", "tcon", "fcon"}));
+    EXPECT_EQ(sample.ChildTypes(), (std::vector<std::string>{"pdat", "tref", "cuvw", "cufa", "pcon", "tcon", "fcon"}));
     EXPECT_EQ(ReadPdat(sample).imageRef, 1u);
     const QtAtom* tref = sample.Child("tref");
     ASSERT_NE(tref, nullptr);
@@ -518,12 +517,12 @@ TEST_F(QtvrWriter, AnnotationsAndHotSpots) {
     const FileMovie movie = ParseMovie(Path("a.mov"));
 
     // Texts of the movie's user data: a 16-bit length, the region code 0, the bytes.
-    const Bytes* artist = movie.UserData("\xA9" "ART");
+    const Bytes* artist = movie.UserData("\251ART");
     ASSERT_NE(artist, nullptr);
     EXPECT_EQ(*artist, (Bytes{0, 6, 0, 0, 'A', 'n', 'n', ' ', 0xC3, 0xA9}));
-    ASSERT_NE(movie.UserData("\xA9" "url"), nullptr);
-    EXPECT_EQ(movie.UserData("\xA9" "url")->size(), 4u + 20u);
-    for (const char* empty : {"\xA9" "aut", "\xA9" "cpy", "\xA9" "day", "\xA9" "des", "\xA9" "nam", "\xA9" "swr"})
+    ASSERT_NE(movie.UserData("\251url"), nullptr);
+    EXPECT_EQ(movie.UserData("\251url")->size(), 4u + 20u);
+    for (const char* empty : {"\251aut", "\251cpy", "\251day", "\251des", "\251nam", "\251swr"})
         EXPECT_EQ(movie.UserData(empty), nullptr) << empty;
 
     const QtAtom node = ParseContainer(movie.TrackOf("qtvr")->samples[0].bytes);
@@ -628,9 +627,9 @@ TEST_F(QtvrWriter, TemporaryNamesFitAndNeverReplaceAFile) {
 TEST_F(QtvrWriter, BuildLeavesOtherFilesAlone) {
     const FSSpec tiles = CylinderTiles("tiles.til", 480, 120, 24);
     mvqt_test::WriteFile(Path("cyl.mov.MV~"), {9, 9});
-    ASSERT_EQ(BuildHorizontalCylinderMovie(DefaultParameters(24, 1, false), tiles, FSSpec(), FSSpec(),
-                                           Spec(Path("cyl.mov"))),
-              kNoErr);
+    ASSERT_EQ(
+        BuildHorizontalCylinderMovie(DefaultParameters(24, 1, false), tiles, FSSpec(), FSSpec(), Spec(Path("cyl.mov"))),
+        kNoErr);
     EXPECT_EQ(Files(), (std::vector<std::string>{"cyl.mov", "cyl.mov.MV~", "tiles.til"}));
     EXPECT_EQ(mvqt_test::ReadFile(Path("cyl.mov.MV~")), (Bytes{9, 9}));
 }
@@ -695,9 +694,8 @@ TEST_F(QtvrWriter, CubeFromFilesCutsOverlappingTiles) {
         SetRect(&all, 0, 0, 301, 301);
         const std::string ppm = Path("face" + std::to_string(f) + ".ppm");
         faces.back().WriteNetpbm(ppm, all, false);
-        ASSERT_EQ(mvqt_test::RunTool("convert '" + ppm + "' '" + Path("face" + std::to_string(f) + ".png") + "'")
-                      .status,
-                  0);
+        ASSERT_EQ(
+            mvqt_test::RunTool("convert '" + ppm + "' '" + Path("face" + std::to_string(f) + ".png") + "'").status, 0);
         files.push_back(Spec(Path("face" + std::to_string(f) + ".png")));
     }
     QtvrBuildParameters p = DefaultParameters(3, 2, true);
@@ -740,8 +738,7 @@ TEST_F(QtvrWriter, CubeFromFilesCutsOverlappingTiles) {
         EXPECT_EQ(BuildCubicMovieFromFiles(p, files, c.hotSpots, {}, Spec(Path("g.mov"))), c.error);
         EXPECT_FALSE(fs::exists(Path("g.mov")));
     }
-    EXPECT_EQ(BuildCubicMovieFromFiles(p, {files.begin(), files.begin() + 5}, {}, {}, Spec(Path("g.mov"))),
-              kErrParam);
+    EXPECT_EQ(BuildCubicMovieFromFiles(p, {files.begin(), files.begin() + 5}, {}, {}, Spec(Path("g.mov"))), kErrParam);
     EXPECT_EQ(BuildCubicMovieFromFiles(p, {Spec("")}, {}, {}, Spec(Path("g.mov"))), kErrParam);
 }
 
@@ -832,10 +829,10 @@ TEST_F(QtvrWriter, Version1PanoramaHeaderAndDescription) {
     EXPECT_EQ(f.Text(4), "pano");
     f.Skip(6);
     EXPECT_EQ(f.U16(), 1u);
-    EXPECT_EQ(f.U32(), 0u);                       // version 0.0
-    EXPECT_EQ(f.U32(), image->id);                // scene track
+    EXPECT_EQ(f.U32(), 0u);                              // version 0.0
+    EXPECT_EQ(f.U32(), image->id);                       // scene track
     for (int i = 0; i < 7; ++i) EXPECT_EQ(f.U32(), 0u);  // low-resolution scene, reserved
-    EXPECT_EQ(f.U32(), 0u);                       // no hot-spot track
+    EXPECT_EQ(f.U32(), 0u);                              // no hot-spot track
     for (int i = 0; i < 9; ++i) EXPECT_EQ(f.U32(), 0u);
     EXPECT_EQ(f.I32(), 0);
     EXPECT_EQ(f.I32(), 360 << 16);

@@ -329,8 +329,9 @@ inline mvqt_test::Picture SeededPicture(int32_t width, int32_t height, int seed)
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* p = picture.At(x, y);
-            p[0] = uint8_t((p[0] + 37 * seed) & 0xFF);
-            p[1] = uint8_t(std::lround(p[1] * 0.8 + 20 * seed));
+            // Smooth changes only: a colour that wrapped round would draw sharp edges.
+            p[0] = uint8_t(std::lround(p[0] * 0.7 + 15 * seed));
+            p[1] = uint8_t(std::lround(p[1] * 0.8 + 10 * seed));
             p[2] = uint8_t(255 - p[2] / 2 - 8 * seed);
         }
     }
