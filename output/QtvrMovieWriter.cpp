@@ -702,7 +702,8 @@ OSErr QtvrCreateTemporaryMovieFile(const std::string& stem, const std::string& s
     const std::string folder = slash == std::string::npos ? std::string() : stem.substr(0, slash + 1);
     const std::string name = stem.substr(folder.size());
     for (int n = 0; n < kTemporaryNameTries; ++n) {
-        const std::string tag = n == 0 ? std::string() : "~" + std::to_string(n);
+        std::string tag;
+        if (n > 0) tag.append("~").append(std::to_string(n));
         if (suffix.size() + tag.size() >= kMaxFileNameBytes) return kErrParam;
         // Cut at a character boundary: never in the middle of a UTF-8 sequence.
         size_t keep = std::min(name.size(), kMaxFileNameBytes - suffix.size() - tag.size());
