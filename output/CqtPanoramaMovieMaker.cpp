@@ -1,9 +1,11 @@
 #include "output/CqtPanoramaMovieMaker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/CqtPrefsKernel.h"
@@ -306,33 +308,79 @@ OSErr CqtPanoramaMovieMaker::CompressImage(Media media, CodecType codecType, Com
     OSErr error = NewGWorldFromPtr(&world, k32BGRAPixelFormat, bounds, source->GetPixels(), source->stride);
     if (error != kNoErr) return error;
     PixMap* map = GetGWorldPixMap(world);
-    Handle description = NewHandle(0);
-    Rect tile;
-    SetRect(&tile, 0, 0, tileWidth, tileHeight);
+    Rect first;
+    SetRect(&first, 0, 0, tileWidth, tileHeight);
     int64_t capacity = 0;
     LockPixels(map);
-    error = description ? GetMaxCompressionSize(map, tile, depth, quality, codecType, nullptr, &capacity) : kErrMemFull;
-    UnlockPixels(map);
-    Handle buffer = error == kNoErr ? NewHandle(capacity) : nullptr;
-    if (error == kNoErr && !buffer) error = kErrMemFull;
-    if (buffer) HLock(buffer);
+    error = GetMaxCompressionSize(map, first, depth, quality, codecType, nullptr, &capacity);
 
-    for (int32_t row = 0; row < rows && error == kNoErr; ++row) {
-        for (int32_t column = 0; column < columns && error == kNoErr; ++column) {
-            SetRect(&tile, column * tileWidth, row * tileHeight, (column + 1) * tileWidth, (row + 1) * tileHeight);
-            LockPixels(map);
-            error = FCompressImage(map, tile, depth, quality, codecType, nullptr, description, HandleData(buffer),
-                                   capacity);
-            UnlockPixels(map);
-            ImageDescription fields;
-            if (error == kNoErr) error = GetImageDescription(description, &fields);
-            if (error == kNoErr)
-                error = AddMediaSample(media, buffer, 0, fields.dataSize, duration, description, 1, 0, nullptr);
-        }
+    // Each tile is compressed on its own, into its own sample and description; they are added to
+    // the media in tile order afterwards. A tile nobody got to stays "no memory".
+    struct CompressedTile {
+        OSErr error = kErrMemFull;
+        int64_t size = 0;
+        HandleBlock data;
+        HandleBlock description;
+    };
+    const int32_t count = columns * rows;
+    std::vector<CompressedTile> tiles;
+    try {
+        if (error == kNoErr) tiles.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        error = kErrMemFull;
     }
-    if (buffer) HUnlock(buffer);
-    DisposeHandle(buffer);
-    DisposeHandle(description);
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> failed{false};
+    auto compress = [&] {
+        std::vector<uint8_t> buffer;
+        try {
+            buffer.resize(size_t(capacity));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (int32_t i = next++; i < count && !failed; i = next++) {
+            CompressedTile& tile = tiles[size_t(i)];
+            const int32_t row = i / columns;
+            const int32_t column = i % columns;
+            Rect rect;
+            SetRect(&rect, column * tileWidth, row * tileHeight, (column + 1) * tileWidth, (row + 1) * tileHeight);
+            tile.error = FCompressImage(map, rect, depth, quality, codecType, nullptr, &tile.description, buffer.data(),
+                                        capacity);
+            ImageDescription fields;
+            if (tile.error == kNoErr) tile.error = GetImageDescription(&tile.description, &fields);
+            if (tile.error == kNoErr) {
+                try {
+                    tile.data.bytes.assign(buffer.begin(), buffer.begin() + fields.dataSize);
+                    tile.size = fields.dataSize;
+                } catch (const std::bad_alloc&) {
+                    tile.error = kErrMemFull;
+                }
+            }
+            if (tile.error != kNoErr) failed = true;
+        }
+    };
+    if (error == kNoErr) {
+        const int32_t hardware = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+        const int32_t threads = std::min(m_compressionThreads > 0 ? m_compressionThreads : hardware, count);
+        std::vector<std::thread> helpers;
+        for (int32_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(compress);
+            } catch (const std::exception&) {
+                break;  // fewer helpers: the others take their tiles
+            }
+        }
+        compress();
+        for (std::thread& helper : helpers) helper.join();
+    }
+    UnlockPixels(map);
+
+    for (size_t i = 0; i < tiles.size() && error == kNoErr; ++i) {
+        error = tiles[i].error;
+        if (error == kNoErr)
+            error =
+                AddMediaSample(media, &tiles[i].data, 0, tiles[i].size, duration, &tiles[i].description, 1, 0, nullptr);
+    }
     DisposeGWorld(world);
     return error;
 }

@@ -62,7 +62,8 @@ public:
     // Adds the tiles of the image, cut into columns x rows from the top left, as samples of the
     // media. An image whose sides do not divide into the tiles is resampled to the nearest smaller
     // size that does. The compressor is any of the type (the settings' component may be the
-    // default one); depth 8-bit grey with `grey`.
+    // default one); depth 8-bit grey with `grey`. Tiles are compressed on worker threads and added
+    // in order, so the samples are the same whatever the thread count.
     MvQt::OSErr CompressImage(MvQt::Media media, MvQt::CodecType codecType, MvQt::Component component,
                               MvQt::CodecQ quality, const CqdImage& image, int32_t columns, int32_t rows, bool grey);
     // A new image where every channel of every pixel is the mean of its 5 x 5 neighbourhood inside
@@ -70,6 +71,10 @@ public:
     // other than RGBA8 or when the memory cannot be had.
     static std::unique_ptr<CqdImage> BlurImage(const CqdImage& image);
     void FillBuildParameters(QtvrBuildParameters& parameters) const;
+
+    // Threads that compress the tiles of one image: 0 one per hardware thread, 1 the calling
+    // thread alone.
+    void SetCompressionThreads(int32_t threads) { m_compressionThreads = threads; }
 
     // The three files of the movie as named now (the temporaries as created, once they are).
     const MvQt::FSSpec& GetMovieFile() const { return m_movieFile; }
@@ -108,5 +113,6 @@ private:
     TileMovie m_tiles;
     TileMovie m_preview;
     int32_t m_faceSize = 0;
+    int32_t m_compressionThreads = 0;
     MvQt::OSErr m_abortCode = MvQt::kNoErr;
 };

@@ -187,6 +187,30 @@ TEST_F(MovieMaker, CylinderTiling) {
     }
 }
 
+TEST_F(MovieMaker, TilesAreTheSameOnAnyNumberOfThreads) {
+    const Picture panorama = SeededPicture(960, 96, 2);
+    for (CodecType codec : {kJpegCodecType, kCinepakCodecType}) {
+        SCOPED_TRACE(Code(codec));
+        std::vector<Bytes> tiles[2];
+        const int32_t threads[2] = {1, 7};
+        for (int run = 0; run < 2; ++run) {
+            CqtPanoramaMovieMaker m;
+            m.Settings() = DefaultSettings();
+            m.Settings().preview.makePreview = false;
+            m.Settings().movieCodec.type = codec;
+            m.Settings().qtvr.tileColumns = 40;
+            m.SetCompressionThreads(threads[run]);
+            ASSERT_TRUE(m.MakeFromImage(*ImageOf(panorama), nullptr, Path("cyl").c_str()));
+            const FileMovie movie = ParseMovie(Path("cyl.mov"));
+            ASSERT_NE(movie.TrackOf("vide"), nullptr);
+            for (const FileSample& sample : movie.TrackOf("vide")->samples) tiles[run].push_back(sample.bytes);
+            fs::remove(Path("cyl.mov"));
+        }
+        EXPECT_EQ(tiles[0].size(), 40u);
+        EXPECT_TRUE(tiles[0] == tiles[1]);
+    }
+}
+
 TEST_F(MovieMaker, CancelRemovesItsFilesAndOnlyThose) {
     // Files of the user's that bear the movie's names stay as they are.
     mvqt_test::WriteFile(Path("pano.mov"), {1});
