@@ -112,6 +112,34 @@ private:
     Handle m_handle;
 };
 
+// The movie being put together, in a temporary movie file of its own beside the final one; the
+// file is closed and deleted, and the movie disposed of, with it.
+class TemporaryMovie {
+public:
+    explicit TemporaryMovie(const FSSpec& finalMovie) {
+        m_error = finalMovie.path.empty() || finalMovie.path.back() == '/'
+                      ? kErrParam
+                      : QtvrCreateTemporaryMovieFile(finalMovie.path, ".MV~", &m_spec, &m_file, &m_movie);
+    }
+    ~TemporaryMovie() {
+        if (m_file) {
+            CloseMovieFile(m_file);
+            DeleteMovieFile(m_spec);
+        }
+        DisposeMovie(m_movie);
+    }
+    TemporaryMovie(const TemporaryMovie&) = delete;
+    TemporaryMovie& operator=(const TemporaryMovie&) = delete;
+    OSErr Error() const { return m_error; }
+    Movie Get() const { return m_movie; }
+
+private:
+    FSSpec m_spec;
+    MovieFileRef m_file = nullptr;
+    Movie m_movie = nullptr;
+    OSErr m_error = kNoErr;
+};
+
 // --- the VR track ----------------------------------------------------------------------------
 
 AtomData ImagingAtom(uint32_t mode, int32_t quality, bool directDraw) {
@@ -368,7 +396,9 @@ void AddAnnotations(Movie movie, const QtvrBuildParameters& p) {
     }
 }
 
-// Writes the movie self-contained into the final file, which it replaces only once complete.
+OSErr WriteFinal(Movie movie, const FSSpec& finalMovie);
+
+// Hands the movie to a flattener component when there is one, else writes it into the final file.
 OSErr Flatten(Movie movie, const FSSpec& finalMovie, int16_t previewFlags, int16_t previewResolution) {
     ComponentDescription flattenerDescription;
     flattenerDescription.componentType = kMovieExportType;
@@ -385,6 +415,11 @@ OSErr Flatten(Movie movie, const FSSpec& finalMovie, int16_t previewFlags, int16
         return error;
     }
 
+    return WriteFinal(movie, finalMovie);
+}
+
+// Writes the movie self-contained into the final file, which it replaces only once complete.
+OSErr WriteFinal(Movie movie, const FSSpec& finalMovie) {
     SetMovieProgressProc(movie, kDefaultMovieProgressProc, 0);
     Movie written = FlattenMovieData(movie, kFlattenFlags, finalMovie, kMovieCreator, kScriptSystem, kCreateFlags);
     OSErr error = GetMoviesError();
@@ -489,11 +524,9 @@ OSErr CopyVideoTrack(Movie movie, const FSSpec& from, int32_t total, Track* trac
 
 OSErr BuildMovie(const QtvrBuildParameters& parameters, int32_t type, const TrackMaker& makeTracks, bool annotate,
                  const FSSpec& finalMovie) {
-    if (finalMovie.path.empty() || finalMovie.path.back() == '/') return kErrParam;
-    FSSpec temporary;
-    MovieFileRef file = nullptr;
-    Movie movie = nullptr;
-    OSErr error = QtvrCreateTemporaryMovieFile(finalMovie.path, ".MV~", &temporary, &file, &movie);
+    TemporaryMovie temporary(finalMovie);
+    const Movie movie = temporary.Get();
+    OSErr error = temporary.Error();
     Track qtvrTrack = nullptr;
     if (error == kNoErr) error = AddQtvrTrack(movie, parameters, &qtvrTrack);
     if (error == kNoErr) error = AddPanoramaTrack(movie, qtvrTrack, parameters, type, makeTracks);
@@ -501,11 +534,6 @@ OSErr BuildMovie(const QtvrBuildParameters& parameters, int32_t type, const Trac
     if (error == kNoErr && annotate) AddAnnotations(movie, parameters);
     if (error == kNoErr)
         error = Flatten(movie, finalMovie, parameters.flattenerPreviewFlags, parameters.flattenerPreviewResolution);
-    if (file) {
-        CloseMovieFile(file);
-        DeleteMovieFile(temporary);
-    }
-    DisposeMovie(movie);
     return error;
 }
 
@@ -537,13 +565,11 @@ OSErr BuildCubicMovie(const QtvrBuildParameters& parameters, const FSSpec& tileM
 
 OSErr BuildVersion1PanoramaMovie(const QtvrBuildParameters& p, const FSSpec& tileMovie, const FSSpec& hotSpotMovie,
                                  const FSSpec& finalMovie) {
-    if (finalMovie.path.empty() || finalMovie.path.back() == '/') return kErrParam;
     // Put together beside the final file and written into it in one step, like the other builders,
     // so that a failure never leaves the final file half made or a file that was there deleted.
-    FSSpec temporary;
-    MovieFileRef file = nullptr;
-    Movie movie = nullptr;
-    OSErr error = QtvrCreateTemporaryMovieFile(finalMovie.path, ".MV~", &temporary, &file, &movie);
+    TemporaryMovie temporary(finalMovie);
+    const Movie movie = temporary.Get();
+    OSErr error = temporary.Error();
     Track image = nullptr;
     Track hotSpots = nullptr;
     int32_t tileWidth = 0;
@@ -598,16 +624,7 @@ OSErr BuildVersion1PanoramaMovie(const QtvrBuildParameters& p, const FSSpec& til
         if (error == kNoErr) error = InsertMediaIntoTrack(track, 0, 0, p.duration, kFixed1);
     }
     if (error == kNoErr) error = SetControllerType(movie, kVersion1PanoramaMediaType);
-    if (error == kNoErr) {
-        Movie written = FlattenMovieData(movie, kFlattenFlags, finalMovie, kMovieCreator, kScriptSystem, kCreateFlags);
-        error = written ? kNoErr : GetMoviesError();
-        DisposeMovie(written);
-    }
-    if (file) {
-        CloseMovieFile(file);
-        DeleteMovieFile(temporary);
-    }
-    DisposeMovie(movie);
+    if (error == kNoErr) error = WriteFinal(movie, finalMovie);
     return error;
 }
 

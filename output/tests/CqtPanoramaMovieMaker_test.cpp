@@ -36,12 +36,17 @@ CqtMovieSettings DefaultSettings() {
     return s;
 }
 
+// A maker with those settings, with or without a preview.
+void UseDefaults(CqtPanoramaMovieMaker& maker, bool preview) {
+    maker.Settings() = DefaultSettings();
+    maker.Settings().preview.makePreview = preview;
+}
+
 class MovieMaker : public mvqt_test::ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
-        maker.Settings() = DefaultSettings();
-        maker.Settings().preview.makePreview = false;
+        UseDefaults(maker, false);
     }
 
     // Six faces told apart by their colours, and images of them.
@@ -136,8 +141,7 @@ TEST_F(MovieMaker, CubeTiling) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CqtPanoramaMovieMaker m;
-        m.Settings() = DefaultSettings();
-        m.Settings().preview.makePreview = false;
+        UseDefaults(m, false);
         m.Settings().qtvr.autoTiling = c.automatic;
         m.Settings().qtvr.autoTileSize = c.autoSize;
         m.Settings().qtvr.tileColumns = c.columns;
@@ -170,8 +174,7 @@ TEST_F(MovieMaker, CylinderTiling) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CqtPanoramaMovieMaker m;
-        m.Settings() = DefaultSettings();
-        m.Settings().preview.makePreview = false;
+        UseDefaults(m, false);
         m.Settings().qtvr.autoTiling = c.automatic;
         m.Settings().qtvr.tileColumns = c.columns;
         const Picture panorama = SeededPicture(c.width, 32, 0);
@@ -195,8 +198,7 @@ TEST_F(MovieMaker, TilesAreTheSameOnAnyNumberOfThreads) {
         const int32_t threads[2] = {1, 7};
         for (int run = 0; run < 2; ++run) {
             CqtPanoramaMovieMaker m;
-            m.Settings() = DefaultSettings();
-            m.Settings().preview.makePreview = false;
+            UseDefaults(m, false);
             m.Settings().movieCodec.type = codec;
             m.Settings().qtvr.tileColumns = 40;
             m.SetCompressionThreads(threads[run]);
@@ -258,7 +260,7 @@ TEST_F(MovieMaker, FailuresEndTheMovieAndLeaveNoFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CqtPanoramaMovieMaker m;
-        m.Settings() = DefaultSettings();
+        UseDefaults(m, true);
         ASSERT_EQ(m.Begin(Path("pano").c_str(), 64, 0), kNoErr);
         EXPECT_EQ(c.run(m), c.error);
         EXPECT_EQ(m.GetAbortCode(), c.error);
@@ -277,7 +279,7 @@ TEST_F(MovieMaker, DroppedHalfWayLeavesNoFiles) {
     MakeFaces(32);
     {
         CqtPanoramaMovieMaker m;
-        m.Settings() = DefaultSettings();
+        UseDefaults(m, true);
         ASSERT_EQ(m.Begin(Path("pano").c_str(), 32, 0), kNoErr);
         ASSERT_EQ(m.AddImage(*images[0], nullptr), kNoErr);
         EXPECT_EQ(Files(), (std::vector<std::string>{"pano.pre", "pano.til"}));
@@ -300,8 +302,7 @@ TEST_F(MovieMaker, PreviewFromAFile) {
 
     // Preview faces of another size are brought to the preview track's.
     CqtPanoramaMovieMaker m;
-    m.Settings() = DefaultSettings();
-    m.Settings().preview.makePreview = true;
+    UseDefaults(m, true);
     m.Settings().preview.source = CqtParametersPreview::kFromFile;
     ASSERT_EQ(m.Begin(Path("with").c_str(), 96, 48), kNoErr);
     const Picture small = SeededPicture(40, 40, 3);
@@ -334,13 +335,10 @@ TEST_F(MovieMaker, PreviewFromThePanorama) {
     ASSERT_NE(previewTrack, nullptr);
     EXPECT_EQ(previewTrack->width, 45u << 16);
     ASSERT_EQ(previewTrack->samples.size(), 24u);
-    Fields description(previewTrack->descriptions[0]);
-    description.Skip(4);
-    EXPECT_EQ(description.Text(4), "jpeg");
-    description.Skip(8 + 4 + 4 + 4);
-    EXPECT_EQ(description.U32(), 256u);  // the preview's quality
-    description.Skip(4 + 8 + 4 + 2 + 32);
-    EXPECT_EQ(description.U16(), 40u);  // grey
+    const PictureDescription description = ReadPictureDescription(previewTrack->descriptions[0]);
+    EXPECT_EQ(description.codec, "jpeg");
+    EXPECT_EQ(description.spatialQuality, 256u);  // the preview's quality
+    EXPECT_EQ(description.depth, 40u);            // grey
 
     // The first preview tile is the blurred, resampled front face's top left quarter.
     auto expected = CqtPanoramaMovieMaker::BlurImage(*images[0]->Resample(90, 90, nullptr));
@@ -387,7 +385,7 @@ TEST(MovieMakerBlur, WeightsTheCentreAndClipsAtTheEdges) {
 
 TEST(MovieMakerParameters, FilledFromTheSettings) {
     CqtPanoramaMovieMaker maker;
-    maker.Settings() = DefaultSettings();
+    UseDefaults(maker, true);
     CqtMovieSettings& s = maker.Settings();
     s.qtvr.tileColumns = 5;
     s.qtvr.tileRows = 2;

@@ -768,11 +768,9 @@ TEST_F(QtvrWriter, CylinderFromPicturesWithAPreview) {
     EXPECT_EQ(preview->width, 4u << 16);
     EXPECT_EQ(preview->samples.size(), 24u);
     // The preview's own codec quality: Low (256) JPEG.
-    Fields description(preview->descriptions[0]);
-    description.Skip(4);
-    EXPECT_EQ(description.Text(4), "jpeg");
-    description.Skip(8 + 4 + 4 + 4);
-    EXPECT_EQ(description.U32(), 256u);
+    const PictureDescription description = ReadPictureDescription(preview->descriptions[0]);
+    EXPECT_EQ(description.codec, "jpeg");
+    EXPECT_EQ(description.spatialQuality, 256u);
     EXPECT_EQ(ReadPdat(PanoramaSample(movie)).sizeX, 480u);
     for (GWorldPtr w : pictures) DisposeGWorld(w);
     for (GWorldPtr w : previews) DisposeGWorld(w);

@@ -321,6 +321,24 @@ inline FileMovie ParseMovie(const std::string& path) {
     return movie;
 }
 
+// The fields of a picture sample description that tell how its tiles were compressed.
+struct PictureDescription {
+    std::string codec;
+    uint32_t spatialQuality = 0;
+    uint32_t depth = 0;
+};
+inline PictureDescription ReadPictureDescription(const Bytes& description) {
+    PictureDescription d;
+    Fields f(description);
+    f.Skip(4);
+    d.codec = f.Text(4);
+    f.Skip(6 + 2 + 4 + 4 + 4);  // reserved, data reference, version, vendor, temporal quality
+    d.spatialQuality = f.U32();
+    f.Skip(4 + 8 + 4 + 2 + 32);  // size, resolution, data size, frame count, name
+    d.depth = f.U16();
+    return d;
+}
+
 // --- pictures ------------------------------------------------------------------------------------
 
 // A photograph-like picture whose colours depend on `seed`, so that faces tell apart.
