@@ -125,7 +125,7 @@ void CqtPanoramaMovieMaker::Abort(OSErr code) {
 
 OSErr CqtPanoramaMovieMaker::Begin(const CqdString& name, int32_t faceSize, int32_t previewFaceSize) {
     EnterMovies();
-    m_abortCode = kNoErr;
+    Abort(kNoErr);
     m_faceSize = faceSize;
     if (faceSize < 1) return Fail(kErrParam);
     OSErr error = SetFileName(name);
@@ -225,7 +225,8 @@ OSErr CqtPanoramaMovieMaker::Finish(bool abort) {
 
 bool CqtPanoramaMovieMaker::MakeFromImage(const CqdImage& panorama, const CqdImage* preview, const CqdString& name) {
     EnterMovies();
-    m_abortCode = kNoErr;
+    // Whatever an earlier movie of this maker left open goes first.
+    Abort(kNoErr);
     if (panorama.GetType() != ImageTypeRGBA8 || panorama.IsEmpty()) return Fail(kErrParam) == kNoErr;
     const int32_t width = panorama.width;
     const int32_t height = panorama.height;

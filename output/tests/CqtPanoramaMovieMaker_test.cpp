@@ -283,6 +283,9 @@ TEST_F(MovieMaker, DroppedHalfWayLeavesNoFiles) {
         ASSERT_EQ(m.Begin(Path("pano").c_str(), 32, 0), kNoErr);
         ASSERT_EQ(m.AddImage(*images[0], nullptr), kNoErr);
         EXPECT_EQ(Files(), (std::vector<std::string>{"pano.pre", "pano.til"}));
+        // Started again, it drops the first movie's files.
+        ASSERT_EQ(m.Begin(Path("next").c_str(), 32, 0), kNoErr);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"next.pre", "next.til"}));
     }
     EXPECT_TRUE(Files().empty());
 }
