@@ -86,7 +86,7 @@ enum QtvrPanoramaType : int32_t {
 // Tile movies: one video track whose samples are the tiles; for a cube face by face (front, right,
 // back, left, top, bottom), each face by rows from the top and each row from the left; for a
 // cylinder one row from the left. A preview or hot-spot movie has the same layout at its own size;
-// a specification with an empty path stands for none.
+// an FSSpec with an empty path stands for none.
 MvQt::OSErr BuildHorizontalCylinderMovie(const QtvrBuildParameters& parameters, const MvQt::FSSpec& tileMovie,
                                          const MvQt::FSSpec& hotSpotMovie, const MvQt::FSSpec& previewMovie,
                                          const MvQt::FSSpec& finalMovie);
