@@ -51,8 +51,8 @@ CqtPanoramaMovieMaker::CqtPanoramaMovieMaker() = default;
 
 CqtPanoramaMovieMaker::~CqtPanoramaMovieMaker() {
     // A maker dropped half way (its caller gave up without Finish) leaves no files and no movies.
-    Discard(m_tiles, m_tileFile);
-    Discard(m_preview, m_previewFile);
+    Discard(m_tiles);
+    Discard(m_preview);
     ExitMovies();
 }
 
@@ -85,9 +85,9 @@ OSErr CqtPanoramaMovieMaker::StartTileMovie(TileMovie& movie, FSSpec& spec, cons
                                             int32_t tileHeight) {
     if (tileWidth < 1 || tileHeight < 1) return kErrParam;
     // A file that has the wanted name is left alone: the movie takes a free name beside it.
-    OSErr error = QtvrCreateTemporaryMovieFile(m_stem, suffix, &spec, &movie.file, &movie.movie);
+    OSErr error = QtvrCreateTemporaryMovieFile(m_stem, suffix, &movie.created, &movie.file, &movie.movie);
     if (error != kNoErr) return error;
-    movie.created = true;
+    spec = movie.created;
     movie.track = NewMovieTrack(movie.movie, FixedFromInt(tileWidth), FixedFromInt(tileHeight), 0);
     movie.media = movie.track ? NewTrackMedia(movie.track, kVideoMediaType, kTileTimeScale, nullptr, 0) : nullptr;
     if (!movie.media) return kErrParam;
@@ -106,17 +106,17 @@ OSErr CqtPanoramaMovieMaker::CompleteTileMovie(TileMovie& movie) {
     return error;
 }
 
-void CqtPanoramaMovieMaker::Discard(TileMovie& movie, const FSSpec& spec) {
+void CqtPanoramaMovieMaker::Discard(TileMovie& movie) {
     if (movie.file) CloseMovieFile(movie.file);
     DisposeMovie(movie.movie);
-    if (movie.created) DeleteMovieFile(spec);
+    if (!movie.created.path.empty()) DeleteMovieFile(movie.created);
     movie = TileMovie();
 }
 
 void CqtPanoramaMovieMaker::Abort(OSErr code) {
     m_abortCode = code;
-    Discard(m_tiles, m_tileFile);
-    Discard(m_preview, m_previewFile);
+    Discard(m_tiles);
+    Discard(m_preview);
     // The final movie is written in one step by the writer, so it exists only when complete: a
     // file at its path is the user's earlier movie, which a failure must not take away.
 }

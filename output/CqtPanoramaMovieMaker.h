@@ -89,16 +89,17 @@ private:
         MvQt::Movie movie = nullptr;
         MvQt::Track track = nullptr;
         MvQt::Media media = nullptr;
-        bool created = false;  // the file is ours to remove
+        // The file as created: ours to remove (empty while there is none).
+        MvQt::FSSpec created;
     };
 
-    // Creates the temporary movie file, the stem with `suffix` (or a free name beside it; `spec`
-    // gets the name), with a video track of tileWidth x tileHeight, and starts its media edits.
+    // Creates the temporary movie file, the stem with `suffix` (or a free name beside it, which
+    // `spec` then gets too), with a video track of tileWidth x tileHeight, and starts its edits.
     MvQt::OSErr StartTileMovie(TileMovie& movie, MvQt::FSSpec& spec, const char* suffix, int32_t tileWidth,
                                int32_t tileHeight);
     // Puts the media into its track and writes the movie into its file, which it closes.
     static MvQt::OSErr CompleteTileMovie(TileMovie& movie);
-    void Discard(TileMovie& movie, const MvQt::FSSpec& spec);
+    static void Discard(TileMovie& movie);
     // Records the error (when there is one) and answers it.
     MvQt::OSErr Fail(MvQt::OSErr error);
     // Tile counts bounded to 1 .. side.

@@ -225,6 +225,8 @@ TEST_F(MovieMaker, CancelRemovesItsFilesAndOnlyThose) {
     ASSERT_EQ(AddFaces(4), kNoErr);
     EXPECT_TRUE(fs::exists(Path("pano~1.til")));
     EXPECT_TRUE(fs::exists(Path("pano.pre")));
+    // Naming the movie again names the user's file, which the maker still never removes.
+    ASSERT_EQ(maker.SetFileName(Path("pano").c_str()), kNoErr);
     EXPECT_EQ(maker.Finish(true), kErrUserCanceled);
     EXPECT_EQ(Files(), (std::vector<std::string>{"pano.mov", "pano.til"}));
     EXPECT_EQ(mvqt_test::ReadFile(Path("pano.mov")), Bytes{1});
