@@ -4,8 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "w3d/CIFXBitStream.h"
+#include "w3d/CIFXBlockWriter.h"
 #include "w3d/CIFXCoreServices.h"
+#include "w3d/CIFXDataBlock.h"
 #include "w3d/CIFXHashMap.h"
+#include "w3d/CIFXImageTools.h"
+#include "w3d/CIFXLanguageTools.h"
 #include "w3d/CIFXLight.h"
 #include "w3d/CIFXLightResource.h"
 #include "w3d/CIFXMaterialResource.h"
@@ -20,6 +25,7 @@
 #include "w3d/CIFXSceneGraph.h"
 #include "w3d/CIFXShaderData.h"
 #include "w3d/CIFXShaderParticle.h"
+#include "w3d/CIFXStdioWriteBuffer.h"
 #include "w3d/CIFXStyle.h"
 #include "w3d/CIFXTextureManager.h"
 #include "w3d/CIFXTextureMap.h"
@@ -53,18 +59,18 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_REFUSED(CIFXAuthorGeomCompiler),
     IFX_UNBUILT(CIFXAuthorBones),
     IFX_REFUSED(CIFXAuthorVertexResolver),
-    IFX_REFUSED(CIFXBitStream),
+    IFX_MADE(CIFXBitStream),
     IFX_UNBUILT(CIFXBlockReader),
-    IFX_REFUSED(CIFXBlockPriorityQueue),
-    IFX_REFUSED(CIFXBlockWriter),
+    IFX_MADE(CIFXBlockPriorityQueue),
+    IFX_MADE(CIFXBlockWriter),
     IFX_UNBUILT(CIFXContour),
     IFX_UNBUILT(CIFXContourExtruder),
     IFX_UNBUILT(CIFXContourGenerator),
     IFX_UNBUILT(CIFXContourTessellator),
     IFX_MADE(CIFXCoreServices),
     IFX_MADE(CIFXCoreServicesRef),
-    IFX_REFUSED(CIFXDataBlock),
-    IFX_REFUSED(CIFXDataBlockQueue),
+    IFX_MADE(CIFXDataBlock),
+    IFX_MADE(CIFXDataBlockQueue),
     IFX_UNBUILT(CIFXDeformModifier),
     IFX_UNBUILT(CIFXDevice),
     IFX_UNBUILT(CIFXDeviceList),
@@ -79,11 +85,11 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_MADE(CIFXLightResource),
     IFX_UNBUILT(CIFXLoadManager),
     IFX_UNBUILT(CIFXLoadStreamTask),
-    IFX_REFUSED(CIFXLocalImageTools),
+    IFX_MADE(CIFXLocalImageTools),
     IFX_REFUSED(CIFXMeshCompiler),
     IFX_MADE(CIFXMixerConstruct),
-    IFX_REFUSED(CIFXMoaLanguageTools),
-    IFX_REFUSED(CIFXMoaImageTools),
+    {"CIFXMoaLanguageTools", CLSID_CIFXMoaLanguageTools, 0, &CIFXMoaLanguageTools::Create},
+    {"CIFXMoaImageTools", CLSID_CIFXMoaImageTools, 0, &CIFXLocalImageTools::CreateMoa},
     IFX_UNBUILT(CIFXModelLoader),
     IFX_UNBUILT(CIFXModifierParamLoader),
     IFX_UNBUILT(CIFXMRMGeneratorParam),
@@ -147,7 +153,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXPhysicsModifier),
     IFX_UNBUILT(CIFXPhysicsModifierParam),
     IFX_UNBUILT(CIFXStdioReadBuffer),
-    IFX_REFUSED(CIFXStdioWriteBuffer),
+    IFX_MADE(CIFXStdioWriteBuffer),
     IFX_UNBUILT(CIFXSubdivModifier),
     IFX_UNBUILT(CIFXTaskCallback),
     IFX_UNBUILT(CIFXTaskIdle),

@@ -1,0 +1,1 @@
+#include "w3d/tools/W3dFileReader.h"
