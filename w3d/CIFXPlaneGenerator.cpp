@@ -26,3 +26,15 @@ IFXResultCode CIFXPlaneGenerator::SetOptions(uint32_t options) {
     m_options = options;
     return IFX_OK;
 }
+
+IFXResultCode CIFXPlaneGenerator::GetModifierChain(IFXModifier** out) {
+    if (!out) return IFX_E_INVALID_POINTER;
+    *out = m_modifiers.Get();
+    if (*out) (*out)->AddRef();
+    return IFX_OK;
+}
+
+IFXResultCode CIFXPlaneGenerator::SetModifierChain(IFXModifier* modifier) {
+    m_modifiers.Reset(modifier);
+    return IFX_OK;
+}

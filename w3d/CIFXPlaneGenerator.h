@@ -6,6 +6,7 @@
 #include "w3d/CIFXMarkable.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXModelResource.h"
+#include "w3d/IFXNode.h"
 
 // Through this interface (laid out as IFXMarkable) the generator receives the scene graph.
 inline constexpr IFXGUID IID_IFXPlaneGenerator = IFXMakeGUID("DDBBB50A-4420-4D0F-9EAF-D5A58C859E97");
@@ -23,8 +24,11 @@ public:
     IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override;
     IFXResultCode GetModelData(IFXModelData** out) override;
     IFXResultCode SetOptions(uint32_t options) override;
+    IFXResultCode GetModifierChain(IFXModifier** out) override;
+    IFXResultCode SetModifierChain(IFXModifier* modifier) override;
 
 private:
     IFXPtr<IFXModelData> m_modelData;
     uint32_t m_options = 0;
+    IFXPtr<IFXModifier> m_modifiers;
 };

@@ -18,10 +18,12 @@
 #include "w3d/CIFXModel.h"
 #include "w3d/CIFXModelData.h"
 #include "w3d/CIFXModelResource.h"
+#include "w3d/CIFXModifierEncoder.h"
 #include "w3d/CIFXMotionResource.h"
 #include "w3d/CIFXNode.h"
 #include "w3d/CIFXPalette.h"
 #include "w3d/CIFXPlaneGenerator.h"
+#include "w3d/CIFXResourceWriters.h"
 #include "w3d/CIFXSceneGraph.h"
 #include "w3d/CIFXShaderData.h"
 #include "w3d/CIFXShaderParticle.h"
@@ -31,6 +33,10 @@
 #include "w3d/CIFXTextureMap.h"
 #include "w3d/CIFXTextureObject.h"
 #include "w3d/CIFXUserPropertyList.h"
+#include "w3d/CIFXWriteManager.h"
+#include "w3d/CIFXWriterMotion.h"
+#include "w3d/CIFXWriterNode.h"
+#include "w3d/CIFXWriterTexture.h"
 #include "w3d/IFXClassIds.h"
 
 IFXResultCode IFXRefuseComponent(const IFXGUID&, void** out) {
@@ -122,7 +128,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXParticleGenerator),
     IFX_UNBUILT(CIFXPerformanceTimer),
     IFX_UNBUILT(CIFXModifierDecoder),
-    IFX_UNBUILT(CIFXModifierEncoder),
+    IFX_MADE(CIFXModifierEncoder),
     IFX_UNBUILT(CIFXPickObject),
     IFX_UNBUILT(CIFXPrimitiveGenerator),
     IFX_REFUSED(CIFXProximityGroupList),
@@ -171,16 +177,16 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXUVMapperSpecular),
     IFX_MADE(CIFXUserPropertyList),
     IFX_UNBUILT(CIFXView),
-    IFX_REFUSED(CIFXWriteManager),
-    IFX_UNBUILT(CIFXWriterLight),
-    IFX_UNBUILT(CIFXWriterMaterial),
-    IFX_UNBUILT(CIFXWriterMisc),
-    IFX_UNBUILT(CIFXWriterModel),
-    IFX_REFUSED(CIFXWriterModifierParam),
-    IFX_UNBUILT(CIFXWriterMotion),
-    IFX_REFUSED(CIFXWriterNode),
-    IFX_UNBUILT(CIFXWriterShader),
-    IFX_UNBUILT(CIFXWriterTexture),
+    IFX_MADE(CIFXWriteManager),
+    IFX_MADE(CIFXWriterLight),
+    IFX_MADE(CIFXWriterMaterial),
+    IFX_MADE(CIFXWriterMisc),
+    IFX_MADE(CIFXWriterModel),
+    IFX_MADE(CIFXWriterModifierParam),
+    IFX_MADE(CIFXWriterMotion),
+    IFX_MADE(CIFXWriterNode),
+    IFX_MADE(CIFXWriterShader),
+    IFX_MADE(CIFXWriterTexture),
     IFX_UNBUILT(CIFXNameMapTable),
     IFX_UNBUILT(CIFXStatusTask),
 };
