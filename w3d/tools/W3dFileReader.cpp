@@ -519,6 +519,10 @@ void Reader::ReadTextureData(Payload& p) {
     const int rc = uncompress(texture.channel.data(), &unpacked, p.bytes() + header + 12, packed);
     if (rc != Z_OK || unpacked != pixels)
         Fail("its zlib data does not unpack to " + std::to_string(pixels) + " bytes");
+    // The channel is packed bottom row first; the JPEG, and so the decoded pictures, top row first.
+    for (uint32_t top = 0, bottom = d.height ? d.height - 1 : 0; top < bottom; ++top, --bottom)
+        std::swap_ranges(texture.channel.begin() + size_t{top} * d.width, texture.channel.begin() + size_t{top + 1} * d.width,
+                         texture.channel.begin() + size_t{bottom} * d.width);
     texture.hasChannel = true;
     texture.packedBytes = packed;
 }
