@@ -4,6 +4,7 @@
 // interface it answers (IFXRecordSource), and the writer frames them as listed here.
 #pragma once
 
+#include "w3d/IFXMarkable.h"
 #include "w3d/W3dBlockRecords.h"
 
 // Parameter blocks of a model node's chain: the model node's name, then the settings.
@@ -203,6 +204,16 @@ struct W3dPlaneGeneratorSettings {
         v.U32s(segments, 2);
     }
 };
+
+// The plane generator's own interface: the scene graph slot of a markable first (its scene graph
+// comes that way), then its settings.
+template <>
+struct IFXRecordSource<W3dPlaneGeneratorSettings> : IFXMarkable {
+    using Base = IFXMarkable;
+    static constexpr IFXGUID kIID = W3dPlaneGeneratorSettings::kIID;
+    virtual IFXResultCode GetRecord(W3dPlaneGeneratorSettings* out) = 0;
+};
+using IFXPlaneGenerator = IFXRecordSource<W3dPlaneGeneratorSettings>;
 
 struct W3dBoxGeneratorSettings {
     static constexpr IFXGUID kIID = IFXMakeGUID("6E954697-8C1E-4821-851E-9422085A9725");

@@ -165,6 +165,18 @@ TEST(CIFXImageToolsTest, AlphaAndGreyArePackedWithZlib) {
     }
 }
 
+TEST(CIFXImageToolsTest, AJpegLargerThanItsFirstAreaComesOutWhole) {
+    // Noise at quality 100 codes to several times an eighth of its pixel bytes.
+    std::vector<uint8_t> noise(128 * 128 * 3);
+    uint32_t state = 12345;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 214013 + 2531011) >> 16);
+    std::vector<uint8_t> jpeg, decoded;
+    ASSERT_EQ(CIFXLocalImageTools::EncodeJpeg(noise.data(), 128, 128, 100, &jpeg), IFX_OK);
+    EXPECT_GT(jpeg.size(), noise.size() / 8 + 4096);
+    ASSERT_TRUE(W3dDecodeJpeg(jpeg.data(), jpeg.size(), 128, 128, &decoded));
+    EXPECT_GT(Psnr(decoded, TopFirst(noise, 128, 128)), 30.0);
+}
+
 TEST(CIFXImageToolsTest, QualityAbove100CodesAs100) {
     const std::vector<uint8_t> pixels = Asymmetric(32, 32, 3);
     std::vector<Block> at100, at150;

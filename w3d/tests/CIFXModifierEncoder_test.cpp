@@ -10,7 +10,9 @@
 #include "w3d/IFXNode.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/W3dBlockType.h"
+#include "w3d/IFXClassIds.h"
 #include "w3d/W3dQuantise.h"
+#include "w3d/W3dResolutionController.h"
 #include "w3d/tests/W3dWriterScene.h"
 
 namespace {
@@ -268,6 +270,62 @@ TEST(CIFXModifierEncoderTest, ModifiersBehindAResourceGetTheirBlocks) {
         EXPECT_LE(mesh.weights[v][1].weight, weight);
         EXPECT_GT(mesh.weights[v][1].weight + step, weight);
     }
+}
+
+TEST(CIFXModifierEncoderTest, AGeneratorAtTheHeadWritesItsSettingsAndStyles) {
+    W3dTestScene scene;
+    IFXPtr<IFXModelDataSource> plane;
+    ASSERT_EQ(IFXCreate(CLSID_CIFXPlaneGenerator, plane), IFX_OK);
+    plane->SetSceneGraph(scene.SceneGraph());
+    IFXPtr<IFXPalette> models;
+    scene.SceneGraph()->GetPalette(IFX_PALETTE_MODEL, models.Receive());
+    uint32_t id = 0;
+    models->AddName("Plane", &id);
+    models->SetResource(id, plane.Get());
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(scene.Write(&bytes), IFX_OK);
+    // Name, chain index, mapping, size, segments, then no styles over no meshes.
+    EXPECT_EQ(W3dPayloads(bytes, W3D_BLOCK_PLANE_GENERATOR),
+              (std::vector<std::vector<uint8_t>>{
+                  W3dBytes().Text("Plane").U32(0).U32(0).F32(0).F32(0).U32(0).U32(0).U32(0).U32(0).bytes()}));
+    W3dFile file;
+    std::string error;
+    EXPECT_TRUE(W3dReadFile(bytes.data(), bytes.size(), &file, &error)) << error;
+}
+
+TEST(W3dResolutionControllerTest, MovesTheMeshesBetweenResolutionsBothWays) {
+    GrownModel model = GrowModel(21, 2, 30);
+    std::vector<std::vector<uint32_t>> full;
+    for (uint32_t j = 0; j < 2; ++j) {
+        IFXVertexMesh* mesh = model.meshes->GetMesh(j);
+        full.emplace_back(mesh->GetFaces(), mesh->GetFaces() + 3 * mesh->GetFaceCount());
+    }
+    W3dResolutionController controller;
+    ASSERT_EQ(controller.InitAtFull(model.meshes.get(), model.updateSet.get()), IFX_OK);
+    EXPECT_EQ(controller.SetResolution(0), 0u);
+    for (uint32_t j = 0; j < 2; ++j) {
+        EXPECT_EQ(model.meshes->GetMesh(j)->GetVertexCount(), 0u);
+        EXPECT_EQ(model.meshes->GetMesh(j)->GetFaceCount(), 0u);
+    }
+    // Above the full resolution stops at it, with every face as it was.
+    EXPECT_EQ(controller.SetResolution(1000), 30u);
+    for (uint32_t j = 0; j < 2; ++j) {
+        IFXVertexMesh* mesh = model.meshes->GetMesh(j);
+        EXPECT_EQ(std::vector<uint32_t>(mesh->GetFaces(), mesh->GetFaces() + 3 * mesh->GetFaceCount()), full[j]);
+    }
+    controller.SetResolution(20);
+    controller.SetResolution(10);
+    EXPECT_EQ(controller.Restore(), 20u);
+    EXPECT_EQ(controller.SetResolution(20), 20u);
+    EXPECT_EQ(controller.Restore(), 20u);
+    // An update set for other meshes, or one that reaches past them, is refused.
+    W3dMeshUpdateSet other = *model.updateSet;
+    other.recordSets.pop_back();
+    other.resolutionTables.pop_back();
+    EXPECT_EQ(controller.InitAtZero(model.meshes.get(), &other), IFX_E_UNDEFINED);
+    W3dMeshUpdateSet beyond = *model.updateSet;
+    beyond.recordSets[0].entries.at(0).face = 1000;
+    EXPECT_EQ(controller.InitAtFull(model.meshes.get(), &beyond), IFX_E_INVALID_RANGE);
 }
 
 TEST(CIFXModifierEncoderTest, TheEncoderAnswersItsCallsInOrder) {

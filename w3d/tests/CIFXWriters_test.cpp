@@ -177,6 +177,57 @@ TEST(CIFXWriterNodeTest, AModelsModifierParametersFollowItsBlock) {
     EXPECT_EQ(scene.Write(&bytes, IFX_WRITE_NODES), IFX_E_UNSUPPORTED);
 }
 
+// A view: a node (a group inside) that also hands out its view settings.
+class TestView final : public CIFXComponentImpl<IFXRecordSource<W3dViewSettings>> {
+public:
+    explicit TestView(W3dViewSettings settings) : m_settings(settings) { IFXCreate(CLSID_CIFXGroup, m_node); }
+    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
+        if (!out) return IFX_E_INVALID_POINTER;
+        if (iid == W3dViewSettings::kIID || iid == IFXComponent::kIID)
+            return IFXGrant<IFXRecordSource<W3dViewSettings>>(this, out);
+        return m_node->QueryInterface(iid, out);
+    }
+    IFXResultCode GetRecord(W3dViewSettings* out) override {
+        *out = m_settings;
+        return IFX_OK;
+    }
+    IFXNode* Node() { return m_node.Get(); }
+
+private:
+    W3dViewSettings m_settings;
+    IFXPtr<IFXNode> m_node;
+};
+
+TEST(CIFXWriterNodeTest, AViewPacksItsModesAndNamesItsNodes) {
+    W3dTestScene scene;
+    IFXPtr<IFXNode> target = Make<IFXNode>(CLSID_CIFXGroup, scene, IFX_PALETTE_NODE, "Target");
+    W3dViewSettings settings;
+    settings.projectionMode = 2;
+    settings.thirdMode = 5;
+    settings.fourthMode = 3;
+    settings.nearValue = 0.5f;
+    settings.farValue = 900;
+    settings.has200 = true;
+    settings.attribute200[1] = 77;
+    settings.nodes[1] = target.Get();
+    IFXPtr<TestView> view(new TestView(settings));
+    view->Node()->SetSceneGraph(scene.SceneGraph());
+    uint32_t id = 0;
+    Palette(scene, IFX_PALETTE_NODE)->AddName("Camera", &id);
+    Palette(scene, IFX_PALETTE_NODE)->SetResource(id, view.Get());
+    const W3dFile file = scene.WriteAndRead(IFX_WRITE_NODES);
+    ASSERT_EQ(file.views.size(), 1u);
+    const W3dViewNodeRecord& v = file.views[0];
+    EXPECT_EQ(v.head.name, "Camera");
+    EXPECT_EQ(v.modeWord, 2u | 4u | (3u << 3));
+    EXPECT_EQ(v.flagWord, 0x200u);
+    EXPECT_EQ(v.farValue, 900.0f);
+    EXPECT_EQ(v.attribute200[1], 77u);
+    EXPECT_EQ(std::vector<uint32_t>(v.attribute4000, v.attribute4000 + 4), (std::vector<uint32_t>{0, 0, 0, 0x3F800000}));
+    EXPECT_EQ(v.nodes[0], "");
+    EXPECT_EQ(v.nodes[1], "Target");
+}
+
 TEST(CIFXWriterMaterialTest, TheAttributeWordChoosesTheValues) {
     struct Case {
         uint32_t attributes;
