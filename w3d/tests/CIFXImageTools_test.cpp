@@ -166,10 +166,12 @@ TEST(CIFXImageToolsTest, AlphaAndGreyArePackedWithZlib) {
 }
 
 TEST(CIFXImageToolsTest, AJpegLargerThanItsFirstAreaComesOutWhole) {
-    // Noise at quality 100 codes to several times an eighth of its pixel bytes.
+    // Grey noise at quality 100 codes to several times an eighth of its pixel bytes (grey, so that
+    // the halved chroma takes nothing from it).
     std::vector<uint8_t> noise(128 * 128 * 3);
     uint32_t state = 12345;
-    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 214013 + 2531011) >> 16);
+    for (size_t i = 0; i < noise.size(); i += 3)
+        noise[i] = noise[i + 1] = noise[i + 2] = static_cast<uint8_t>((state = state * 214013 + 2531011) >> 16);
     std::vector<uint8_t> jpeg, decoded;
     ASSERT_EQ(CIFXLocalImageTools::EncodeJpeg(noise.data(), 128, 128, 100, &jpeg), IFX_OK);
     EXPECT_GT(jpeg.size(), noise.size() / 8 + 4096);
