@@ -53,24 +53,6 @@ bool NearestCorner(const std::vector<Listed>& listed, const uint32_t* faces, uin
     return found;
 }
 
-// Codes n values against a prediction (sign bits, then magnitudes) and leaves the decoded values.
-IFXResultCode WriteDifferences(IFXBitStream* s, uint32_t signContext, uint32_t valueContext, float* value,
-                               const float* prediction, int n, float step) {
-    double differences[3];
-    uint8_t signs = 0;
-    for (int k = 0; k < n; ++k) {
-        differences[k] = static_cast<double>(value[k]) - prediction[k];
-        if (!(differences[k] >= 0)) signs = static_cast<uint8_t>(signs | (1u << k));
-    }
-    IFXResultCode rc = s->WriteCompressedU8(signContext, signs);
-    for (int k = 0; k < n && IFXSUCCESS(rc); ++k) {
-        const uint32_t magnitude = W3dQuantiseMagnitude(differences[k], step);
-        rc = s->WriteCompressedU32(valueContext, magnitude);
-        value[k] = W3dDequantise(prediction[k], signs & (1u << k), magnitude, step);
-    }
-    return IFXFAILURE(rc) ? rc : IFX_OK;
-}
-
 IFXResultCode CollectStyles(IFXModelData* modelData, uint32_t meshCount, std::vector<W3dStyleRecord>* styles) {
     IFXPtr<IFXPalette> palette;
     IFXResultCode rc = modelData->GetStylePalette(palette.Receive());
@@ -172,26 +154,6 @@ IFXResultCode CIFXModifierEncoder::GetNextBlock(IFXDataBlock** block) {
     return rc;
 }
 
-IFXResultCode CIFXModifierEncoder::Queue(IFXBitStream* stream, uint32_t type, uint32_t priority) {
-    IFXPtr<IFXDataBlock> block;
-    const IFXResultCode rc = stream->GetDataBlock(block.Receive());
-    if (IFXFAILURE(rc)) return rc;
-    block->SetBlockType(type);
-    block->SetPriority(priority);
-    return m_queue->Append(block.Get());
-}
-
-template <class Record>
-IFXResultCode CIFXModifierEncoder::QueueRecord(Record& record, uint32_t type) {
-    IFXPtr<IFXBitStream> stream;
-    const IFXResultCode rc = IFXCreate(CLSID_CIFXBitStream, stream);
-    if (IFXFAILURE(rc)) return rc;
-    W3dFieldWriter writer(stream.Get());
-    record.Fields(writer);
-    if (!writer.ok()) return writer.result();
-    return Queue(stream.Get(), type, 0);
-}
-
 IFXResultCode CIFXModifierEncoder::Encode() {
     if (!m_source) return IFX_E_INVALID_POINTER;
     m_queue->Clear();
@@ -232,7 +194,7 @@ IFXResultCode CIFXModifierEncoder::WriteChainBlock(uint32_t index, uint32_t type
     rc = settings->GetRecord(&record.settings);
     if (IFXSUCCESS(rc) && kStyles) rc = ReadStyles(&record.styles);
     if (IFXFAILURE(rc)) return rc;
-    return QueueRecord(record, type);
+    return W3dQueueRecord(record, m_queue.Get(), type);
 }
 
 IFXResultCode CIFXModifierEncoder::ReadStyles(W3dStyleList* styles) {
@@ -281,7 +243,7 @@ IFXResultCode CIFXModifierEncoder::WriteElement(IFXComponent* element, uint32_t 
         W3dFieldWriter writer(stream.Get());
         record.Fields(writer, m_meshCount);
         if (!writer.ok()) return writer.result();
-        return Queue(stream.Get(), W3D_BLOCK_SKELETON, 0);
+        return W3dQueuePayload(stream.Get(), m_queue.Get(), W3D_BLOCK_SKELETON, 0);
     }
     if (Answers(element, W3dAuthorMeshSettings::kIID)) {
         W3dChainRecord<W3dAuthorMeshSettings, true> record;
@@ -291,7 +253,7 @@ IFXResultCode CIFXModifierEncoder::WriteElement(IFXComponent* element, uint32_t 
         IFXResultCode rc = IFXQuery(element, source);
         if (IFXSUCCESS(rc)) rc = source->GetRecord(&record.settings);
         if (IFXSUCCESS(rc)) rc = ReadStyles(&record.styles);
-        return IFXFAILURE(rc) ? rc : QueueRecord(record, W3D_BLOCK_MESH_GENERATOR);
+        return IFXFAILURE(rc) ? rc : W3dQueueRecord(record, m_queue.Get(), W3D_BLOCK_MESH_GENERATOR);
     }
     if (Answers(element, W3dPlaneGeneratorSettings::kIID))
         return WriteChainBlock<W3dPlaneGeneratorSettings, true>(index, W3D_BLOCK_PLANE_GENERATOR);
@@ -309,7 +271,7 @@ IFXResultCode CIFXModifierEncoder::WriteElement(IFXComponent* element, uint32_t 
     const auto own = [&](auto settings, uint32_t type) -> IFXResultCode {
         W3dChainRecord<decltype(settings), false> record;
         const IFXResultCode rc = OwnSettings(element, m_name, index, &record);
-        return IFXFAILURE(rc) ? rc : QueueRecord(record, type);
+        return IFXFAILURE(rc) ? rc : W3dQueueRecord(record, m_queue.Get(), type);
     };
     if (Answers(element, W3dUVGeneratorSettings::kIID)) return own(W3dUVGeneratorSettings{}, W3D_BLOCK_UV_GENERATOR);
     if (Answers(element, W3dInkerModifierSettings::kIID)) return own(W3dInkerModifierSettings{}, W3D_BLOCK_INKER);
@@ -401,7 +363,7 @@ IFXResultCode CIFXModifierEncoder::WriteDeclaration(Geometry& g) {
     d.steps = W3dGeometrySteps(m_quality, sphere.radius);
     d.resolutionSteps = g.updateSet->fullResolution;
     g.steps = d.steps;
-    return QueueRecord(d, W3D_BLOCK_MODEL_DECLARATION);
+    return W3dQueueRecord(d, m_queue.Get(), W3D_BLOCK_MODEL_DECLARATION);
 }
 
 IFXResultCode CIFXModifierEncoder::WriteResolutionMap(Geometry& g) {
@@ -428,7 +390,7 @@ IFXResultCode CIFXModifierEncoder::WriteResolutionMap(Geometry& g) {
     }
     if (IFXSUCCESS(rc)) rc = s->WriteU32(0);
     if (IFXFAILURE(rc)) return rc;
-    return Queue(s.Get(), W3D_BLOCK_RESOLUTION_MAP, 0);
+    return W3dQueuePayload(s.Get(), m_queue.Get(), W3D_BLOCK_RESOLUTION_MAP, 0);
 }
 
 IFXResultCode CIFXModifierEncoder::WriteNeighbourUpdates(Geometry& g) {
@@ -460,7 +422,7 @@ IFXResultCode CIFXModifierEncoder::WriteNeighbourUpdates(Geometry& g) {
     }
     if (IFXSUCCESS(rc)) rc = s->WriteU32(0);
     if (IFXFAILURE(rc)) return rc;
-    return Queue(s.Get(), W3D_BLOCK_NEIGHBOUR_UPDATES, 0);
+    return W3dQueuePayload(s.Get(), m_queue.Get(), W3D_BLOCK_NEIGHBOUR_UPDATES, 0);
 }
 
 IFXResultCode CIFXModifierEncoder::WriteGeometryBlock(Geometry& g, uint32_t block, bool* last) {
@@ -485,7 +447,7 @@ IFXResultCode CIFXModifierEncoder::WriteGeometryBlock(Geometry& g, uint32_t bloc
     // Later blocks go later in the file; a priority that would pass 32 bits stays at the top, so
     // that the order holds.
     const uint64_t priority = static_cast<uint64_t>(block) * g.resource->GetPriority();
-    rc = Queue(s.Get(), W3D_BLOCK_PROGRESSIVE_GEOMETRY, static_cast<uint32_t>(std::min<uint64_t>(priority, 0xFFFFFFFFu)));
+    rc = W3dQueuePayload(s.Get(), m_queue.Get(), W3D_BLOCK_PROGRESSIVE_GEOMETRY, static_cast<uint32_t>(std::min<uint64_t>(priority, 0xFFFFFFFFu)));
     *last = g.step >= full;
     return rc;
 }
@@ -550,7 +512,7 @@ IFXResultCode CIFXModifierEncoder::WriteMeshChange(Geometry& g, IFXBitStream* s,
             if (found) std::copy(At(positions, stride, vertex), At(positions, stride, vertex) + 3, prediction);
             rc = s->WriteCompressedU8(6, static_cast<uint8_t>(found ? corner : 4));
             if (IFXSUCCESS(rc) && found) rc = s->WriteCompressedU32(5, place);
-            if (IFXSUCCESS(rc)) rc = WriteDifferences(s, 7, 8, value, prediction, 3, g.steps.position);
+            if (IFXSUCCESS(rc)) rc = W3dWriteQuantised(s, 7, 8, value, prediction, 3, g.steps.position, value);
         }
         if (float* normals = (attributes & IFX_VERTEX_NORMAL) ? mesh->GetNormals() : nullptr; normals && IFXSUCCESS(rc)) {
             float* value = At(normals, stride, v);
@@ -575,7 +537,7 @@ IFXResultCode CIFXModifierEncoder::WriteMeshChange(Geometry& g, IFXBitStream* s,
             if (found) std::copy(At(firstLayer, stride, vertex), At(firstLayer, stride, vertex) + 2, prediction);
             rc = s->WriteCompressedU8(14, static_cast<uint8_t>(found ? corner : 4));
             if (IFXSUCCESS(rc) && found) rc = s->WriteCompressedU32(15, place);
-            if (IFXSUCCESS(rc)) rc = WriteDifferences(s, 16, 17, value, prediction, 2, g.steps.textureCoordinate);
+            if (IFXSUCCESS(rc)) rc = W3dWriteQuantised(s, 16, 17, value, prediction, 2, g.steps.textureCoordinate, value);
         }
         if (g.weights && IFXSUCCESS(rc)) {
             std::vector<W3dBoneWeight> weights;

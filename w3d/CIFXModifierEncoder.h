@@ -54,9 +54,6 @@ private:
         uint32_t step = 0;
     };
 
-    IFXResultCode Queue(IFXBitStream* stream, uint32_t type, uint32_t priority);
-    template <class Record>
-    IFXResultCode QueueRecord(Record& record, uint32_t type);
     IFXResultCode WriteElement(IFXComponent* element, uint32_t index);
     IFXResultCode WriteModelResource(IFXModelResource* resource);
     IFXResultCode WriteDeclaration(Geometry& g);

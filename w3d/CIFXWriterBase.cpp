@@ -1,5 +1,14 @@
 #include "w3d/CIFXWriterBase.h"
 
+IFXResultCode W3dQueuePayload(IFXBitStream* stream, IFXDataBlockQueue* queue, uint32_t type, uint32_t priority) {
+    IFXPtr<IFXDataBlock> block;
+    const IFXResultCode rc = stream->GetDataBlock(block.Receive());
+    if (IFXFAILURE(rc)) return rc;
+    block->SetBlockType(type);
+    block->SetPriority(priority);
+    return queue->Append(block.Get());
+}
+
 IFXResultCode W3dPaletteName(IFXSceneGraph* sceneGraph, uint32_t palette, uint32_t id, std::string* name) {
     if (!sceneGraph || !name) return IFX_E_INVALID_POINTER;
     IFXPtr<IFXPalette> entries;

@@ -15,6 +15,21 @@
 #include "w3d/IFXWriter.h"
 #include "w3d/W3dBlockRecords.h"
 
+// Takes the stream's payload as a block of the type and priority and appends it to the queue.
+IFXResultCode W3dQueuePayload(IFXBitStream* stream, IFXDataBlockQueue* queue, uint32_t type, uint32_t priority);
+
+// Writes the record as one block and appends it to the queue.
+template <class Record>
+IFXResultCode W3dQueueRecord(Record& record, IFXDataBlockQueue* queue, uint32_t type, uint32_t priority = 0) {
+    IFXPtr<IFXBitStream> stream;
+    const IFXResultCode rc = IFXCreate(CLSID_CIFXBitStream, stream);
+    if (IFXFAILURE(rc)) return rc;
+    W3dFieldWriter writer(stream.Get());
+    record.Fields(writer);
+    if (!writer.ok()) return writer.result();
+    return W3dQueuePayload(stream.Get(), queue, type, priority);
+}
+
 template <class... Interfaces>
 class CIFXWriterBase : public CIFXComponentImpl<IFXWriter, Interfaces...> {
 public:
@@ -41,26 +56,12 @@ public:
 protected:
     bool IsInitialized() const { return m_coreServices && m_queue; }
 
-    // Takes the stream's payload as a block of the type and priority and queues it.
     IFXResultCode Queue(IFXBitStream* stream, uint32_t type, uint32_t priority = 0) {
-        IFXPtr<IFXDataBlock> block;
-        const IFXResultCode rc = stream->GetDataBlock(block.Receive());
-        if (IFXFAILURE(rc)) return rc;
-        block->SetBlockType(type);
-        block->SetPriority(priority);
-        return m_queue->Append(block.Get());
+        return W3dQueuePayload(stream, m_queue.Get(), type, priority);
     }
-
-    // Writes the record as one block.
     template <class Record>
     IFXResultCode QueueRecord(Record& record, uint32_t type, uint32_t priority = 0) {
-        IFXPtr<IFXBitStream> stream;
-        const IFXResultCode rc = IFXCreate(CLSID_CIFXBitStream, stream);
-        if (IFXFAILURE(rc)) return rc;
-        W3dFieldWriter writer(stream.Get());
-        record.Fields(writer);
-        if (!writer.ok()) return writer.result();
-        return Queue(stream.Get(), type, priority);
+        return W3dQueueRecord(record, m_queue.Get(), type, priority);
     }
 
     IFXResultCode GetSceneGraph(IFXPtr<IFXSceneGraph>& out) {

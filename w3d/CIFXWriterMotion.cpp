@@ -16,22 +16,6 @@ uint8_t SignBits(const double* differences, int n) {
     return signs;
 }
 
-// Codes the three differences of a vector against the previous decoded one and keeps the decoded
-// result in `previous`.
-IFXResultCode WriteVector(IFXBitStream* s, uint32_t signContext, uint32_t valueContext, const float value[3],
-                          float previous[3], float step) {
-    double differences[3];
-    for (int k = 0; k < 3; ++k) differences[k] = static_cast<double>(value[k]) - previous[k];
-    const uint8_t signs = SignBits(differences, 3);
-    IFXResultCode rc = s->WriteCompressedU8(signContext, signs);
-    for (int k = 0; k < 3 && IFXSUCCESS(rc); ++k) {
-        const uint32_t magnitude = W3dQuantiseMagnitude(differences[k], step);
-        rc = s->WriteCompressedU32(valueContext, magnitude);
-        previous[k] = W3dDequantise(previous[k], signs & (1u << k), magnitude, step);
-    }
-    return IFXFAILURE(rc) ? rc : IFX_OK;
-}
-
 }  // namespace
 
 IFXResultCode CIFXWriterMotion::QueryInterface(const IFXGUID& iid, void** out) {
@@ -144,8 +128,8 @@ IFXResultCode CIFXWriterMotion::Write(IFXComponent* entry, const CIFXStringBuffe
                 std::copy(key.rotation, key.rotation + 4, out.rotation);
                 std::copy(key.scale, key.scale + 3, out.scale);
             } else {
-                std::copy(previous.displacement, previous.displacement + 3, out.displacement);
-                rc = WriteVector(s.Get(), 3, 4, key.displacement, out.displacement, steps.displacement);
+                rc = W3dWriteQuantised(s.Get(), 3, 4, key.displacement, previous.displacement, 3, steps.displacement,
+                                       out.displacement);
                 if (IFXSUCCESS(rc)) {
                     float delta[4];
                     W3dRotationBetween(previous.rotation, key.rotation, delta);
@@ -161,8 +145,8 @@ IFXResultCode CIFXWriterMotion::Write(IFXComponent* entry, const CIFXStringBuffe
                     decodedDelta[0] = W3dQuaternionScalar(decodedDelta[1], decodedDelta[2], decodedDelta[3], signs & 1);
                     W3dApplyRotation(previous.rotation, decodedDelta, out.rotation);
                 }
-                std::copy(previous.scale, previous.scale + 3, out.scale);
-                if (IFXSUCCESS(rc)) rc = WriteVector(s.Get(), 7, 8, key.scale, out.scale, steps.scale);
+                if (IFXSUCCESS(rc))
+                    rc = W3dWriteQuantised(s.Get(), 7, 8, key.scale, previous.scale, 3, steps.scale, out.scale);
             }
             if (IFXFAILURE(rc)) break;
             previous = out;

@@ -70,6 +70,23 @@ float W3dDequantise(float prediction, bool negative, uint32_t magnitude, float s
     return static_cast<float>(static_cast<double>(prediction) + (negative ? -offset : offset));
 }
 
+IFXResultCode W3dWriteQuantised(IFXBitStream* stream, uint32_t signContext, uint32_t valueContext, const float* value,
+                                const float* prediction, int n, float step, float* decoded) {
+    double differences[3] = {};
+    uint8_t signs = 0;
+    for (int k = 0; k < n; ++k) {
+        differences[k] = static_cast<double>(value[k]) - prediction[k];
+        if (!(differences[k] >= 0)) signs = static_cast<uint8_t>(signs | (1u << k));
+    }
+    IFXResultCode rc = stream->WriteCompressedU8(signContext, signs);
+    for (int k = 0; k < n && IFXSUCCESS(rc); ++k) {
+        const uint32_t magnitude = W3dQuantiseMagnitude(differences[k], step);
+        rc = stream->WriteCompressedU32(valueContext, magnitude);
+        decoded[k] = W3dDequantise(prediction[k], signs & (1u << k), magnitude, step);
+    }
+    return IFXFAILURE(rc) ? rc : IFX_OK;
+}
+
 W3dNormalCode W3dEncodeNormal(const float prediction[3], const float normal[3], const W3dQuantisation& steps) {
     const Frame f = FrameAround(prediction);
     double n[3] = {normal[0], normal[1], normal[2]};

@@ -19,6 +19,12 @@ uint32_t W3dQuantiseMagnitude(double difference, double step);
 // prediction + or - magnitude x step.
 float W3dDequantise(float prediction, bool negative, uint32_t magnitude, float step);
 
+// Codes n values (at most 3) against a prediction: C8 sign bits (bit k set when value k is below its
+// prediction) in the sign context, then each rounded magnitude as a C32 in the value context.
+// `decoded` receives what a reader decodes.
+IFXResultCode W3dWriteQuantised(IFXBitStream* stream, uint32_t signContext, uint32_t valueContext, const float* value,
+                                const float* prediction, int n, float step, float* decoded);
+
 // A normal coded against a predicted normal: sign bits (x, y, z), a cosine count and an angle
 // count in the frame around the prediction.
 struct W3dNormalCode {

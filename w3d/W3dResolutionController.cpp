@@ -59,51 +59,32 @@ uint32_t W3dResolutionController::SetResolution(uint32_t resolution) {
         if (resolution > m_current) {
             uint32_t count = 0;
             while (applied + count < table.size() && table[applied + count] < resolution) ++count;
-            Forward(m, count);
+            Apply(m, count, true);
         } else if (resolution < m_current) {
             uint32_t count = 0;
             while (count < applied && table[applied - count - 1] >= resolution) ++count;
-            Back(m, count);
+            Apply(m, count, false);
         }
     }
     m_current = resolution;
     return resolution;
 }
 
-void W3dResolutionController::Forward(uint32_t m, uint32_t count) {
+void W3dResolutionController::Apply(uint32_t m, uint32_t count, bool forward) {
     if (count == 0) return;
     IFXVertexMesh* mesh = m_meshes->GetMesh(m);
     const W3dMeshUpdateRecordSet& set = m_updateSet->recordSets[m];
     MeshState& state = m_states[m];
     uint32_t vertices = mesh->GetVertexCount(), faces = mesh->GetFaceCount();
     uint32_t* corners = mesh->GetFaces();
+    // Forward applies records and their entries in order; back undoes them last first.
     for (uint32_t i = 0; i < count; ++i) {
-        const W3dMeshUpdateRecord& r = set.records[state.records++];
-        vertices += r.verticesAdded;
-        faces += r.facesAdded;
+        const W3dMeshUpdateRecord& r = set.records[forward ? state.records++ : --state.records];
+        vertices = forward ? vertices + r.verticesAdded : vertices - r.verticesAdded;
+        faces = forward ? faces + r.facesAdded : faces - r.facesAdded;
         for (uint32_t e = 0; e < r.entryCount; ++e) {
-            const W3dMeshUpdateEntry& entry = set.entries[state.entries++];
-            corners[static_cast<size_t>(entry.face) * 3 + entry.corner] = entry.newVertex;
-        }
-    }
-    mesh->SetFaceCount(faces);
-    mesh->SetVertexCount(vertices);
-}
-
-void W3dResolutionController::Back(uint32_t m, uint32_t count) {
-    if (count == 0) return;
-    IFXVertexMesh* mesh = m_meshes->GetMesh(m);
-    const W3dMeshUpdateRecordSet& set = m_updateSet->recordSets[m];
-    MeshState& state = m_states[m];
-    uint32_t vertices = mesh->GetVertexCount(), faces = mesh->GetFaceCount();
-    uint32_t* corners = mesh->GetFaces();
-    for (uint32_t i = 0; i < count; ++i) {
-        const W3dMeshUpdateRecord& r = set.records[--state.records];
-        vertices -= r.verticesAdded;
-        faces -= r.facesAdded;
-        for (uint32_t e = 0; e < r.entryCount; ++e) {
-            const W3dMeshUpdateEntry& entry = set.entries[--state.entries];
-            corners[static_cast<size_t>(entry.face) * 3 + entry.corner] = entry.oldVertex;
+            const W3dMeshUpdateEntry& entry = set.entries[forward ? state.entries++ : --state.entries];
+            corners[static_cast<size_t>(entry.face) * 3 + entry.corner] = forward ? entry.newVertex : entry.oldVertex;
         }
     }
     mesh->SetFaceCount(faces);

@@ -32,8 +32,8 @@ private:
         uint32_t entries = 0;
     };
     IFXResultCode Init(IFXMeshList* meshes, const W3dMeshUpdateSet* updateSet, bool full);
-    void Forward(uint32_t mesh, uint32_t count);
-    void Back(uint32_t mesh, uint32_t count);
+    // Applies the mesh's next count records, or undoes its last count.
+    void Apply(uint32_t mesh, uint32_t count, bool forward);
 
     IFXMeshList* m_meshes = nullptr;
     const W3dMeshUpdateSet* m_updateSet = nullptr;

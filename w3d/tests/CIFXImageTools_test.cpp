@@ -44,17 +44,6 @@ IFXResultCode Compress(W3dImageDescriptor d, const std::vector<uint8_t>& pixels,
     return rc;
 }
 
-W3dImageDescriptor Describe(const char* name, uint32_t width, uint32_t height, uint8_t format, uint8_t quality = 90) {
-    W3dImageDescriptor d;
-    d.name.Assign(name);
-    d.width = width;
-    d.height = height;
-    d.format = format;
-    d.size = width * height * format;
-    d.quality = quality;
-    return d;
-}
-
 // A picture that is the same in no two directions: a red ramp across, a green ramp up (from the
 // buffer's first row, the picture's bottom), blue marking the buffer's first row.
 std::vector<uint8_t> Asymmetric(uint32_t width, uint32_t height, uint8_t format) {
@@ -94,7 +83,7 @@ std::vector<uint8_t> TopFirst(const std::vector<uint8_t>& rgb, uint32_t width, u
 TEST(CIFXImageToolsTest, AnRGBTextureIsADeclarationAndAJpegOfItsPictureTopRowFirst) {
     const std::vector<uint8_t> pixels = Asymmetric(256, 256, 3);
     std::vector<Block> blocks;
-    ASSERT_EQ(Compress(Describe("Texture Front", 256, 256, 3), pixels, &blocks, 512), IFX_OK);
+    ASSERT_EQ(Compress(W3dDescribeImage("Texture Front", 256, 256, 3), pixels, &blocks, 512), IFX_OK);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].type, uint32_t{W3D_BLOCK_TEXTURE_DECLARATION});
     EXPECT_EQ(blocks[0].priority, 0u);
@@ -122,7 +111,7 @@ TEST(CIFXImageToolsTest, PixelsAreTakenAsRedGreenBlue) {
         std::vector<uint8_t> pixels;
         for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), c.pixel, c.pixel + 3);
         std::vector<Block> blocks;
-        ASSERT_EQ(Compress(Describe("T", 16, 16, 3), pixels, &blocks), IFX_OK);
+        ASSERT_EQ(Compress(W3dDescribeImage("T", 16, 16, 3), pixels, &blocks), IFX_OK);
         std::vector<uint8_t> decoded;
         ASSERT_TRUE(W3dDecodeJpeg(blocks[1].bytes.data() + 4, blocks[1].bytes.size() - 4, 16, 16, &decoded));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(decoded[k], c.pixel[k], 3) << c.name;
@@ -142,7 +131,7 @@ TEST(CIFXImageToolsTest, AlphaAndGreyArePackedWithZlib) {
     for (const Case& c : cases) {
         const std::vector<uint8_t> pixels = Asymmetric(20, 12, c.format);
         std::vector<Block> blocks;
-        ASSERT_EQ(Compress(Describe("Alpha", 20, 12, c.format), pixels, &blocks, 300), IFX_OK) << c.name;
+        ASSERT_EQ(Compress(W3dDescribeImage("Alpha", 20, 12, c.format), pixels, &blocks, 300), IFX_OK) << c.name;
         std::vector<uint32_t> types;
         for (const Block& b : blocks) types.push_back(b.type);
         ASSERT_EQ(types, c.types) << c.name;
@@ -182,24 +171,24 @@ TEST(CIFXImageToolsTest, AJpegLargerThanItsFirstAreaComesOutWhole) {
 TEST(CIFXImageToolsTest, QualityAbove100CodesAs100) {
     const std::vector<uint8_t> pixels = Asymmetric(32, 32, 3);
     std::vector<Block> at100, at150;
-    ASSERT_EQ(Compress(Describe("Q", 32, 32, 3, 100), pixels, &at100), IFX_OK);
-    ASSERT_EQ(Compress(Describe("Q", 32, 32, 3, 150), pixels, &at150), IFX_OK);
+    ASSERT_EQ(Compress(W3dDescribeImage("Q", 32, 32, 3, 100), pixels, &at100), IFX_OK);
+    ASSERT_EQ(Compress(W3dDescribeImage("Q", 32, 32, 3, 150), pixels, &at150), IFX_OK);
     EXPECT_EQ(at100[1].bytes, at150[1].bytes);
 }
 
 TEST(CIFXImageToolsTest, RefusalsLeaveTheBlocksAlreadyAppended) {
     std::vector<Block> blocks;
-    EXPECT_EQ(Compress(Describe("Two", 4, 4, 2), std::vector<uint8_t>(32), &blocks), IFX_E_UNSUPPORTED);
+    EXPECT_EQ(Compress(W3dDescribeImage("Two", 4, 4, 2), std::vector<uint8_t>(32), &blocks), IFX_E_UNSUPPORTED);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].type, uint32_t{W3D_BLOCK_TEXTURE_DECLARATION});
     // A picture JPEG cannot hold is a coding error, not a crash or a cut stream.
     blocks.clear();
-    EXPECT_EQ(Compress(Describe("Wide", 70000, 1, 3), std::vector<uint8_t>(70000 * 3), &blocks), IFX_E_JPEG);
+    EXPECT_EQ(Compress(W3dDescribeImage("Wide", 70000, 1, 3), std::vector<uint8_t>(70000 * 3), &blocks), IFX_E_JPEG);
     EXPECT_EQ(blocks.size(), 1u);
 
     IFXPtr<IFXImageTools> tools;
     ASSERT_EQ(IFXCreate(CLSID_CIFXLocalImageTools, tools), IFX_OK);
-    W3dImageDescriptor d = Describe("N", 1, 1, 3);
+    W3dImageDescriptor d = W3dDescribeImage("N", 1, 1, 3);
     const uint8_t pixel[3] = {};
     IFXPtr<IFXDataBlockQueue> queue;
     IFXCreate(CLSID_CIFXDataBlockQueue, queue);

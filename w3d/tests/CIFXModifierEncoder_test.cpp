@@ -17,51 +17,6 @@
 
 namespace {
 
-// A modifier behind a model resource that hands the writer the record its kind reads.
-template <class Settings>
-class TestModifier final : public CIFXMarkableImpl<IFXModifier, IFXRecordSource<Settings>> {
-public:
-    explicit TestModifier(Settings settings = {}) : m_settings(std::move(settings)) {}
-    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
-        if (!out) return IFX_E_INVALID_POINTER;
-        if (iid == IFXComponent::kIID || iid == IFXMarkable::kIID) return IFXGrant<IFXModifier>(this, out);
-        if (iid == Settings::kIID) return IFXGrant<IFXRecordSource<Settings>>(this, out);
-        if constexpr (std::is_same_v<Settings, W3dSkeletonSettings>)
-            if (iid == IFXBoneWeights::kIID) return IFXGrant<IFXBoneWeights>(&m_weights, out);
-        return IFXRefuse(out);
-    }
-    IFXResultCode AppendModifier(IFXModifier* modifier) override {
-        if (m_next) return m_next->AppendModifier(modifier);
-        m_next.Reset(modifier);
-        return IFX_OK;
-    }
-    IFXResultCode GetNextModifier(IFXModifier** out) override {
-        *out = m_next.Get();
-        if (*out) (*out)->AddRef();
-        return IFX_OK;
-    }
-    IFXResultCode GetRecord(Settings* out) override {
-        *out = m_settings;
-        return IFX_OK;
-    }
-
-private:
-    // Two bones for every vertex: bone v % 5 and bone 7 with a weight that grows with the vertex.
-    class Weights final : public IFXBoneWeights {
-    public:
-        uint32_t AddRef() override { return 2; }
-        uint32_t Release() override { return 1; }
-        IFXResultCode QueryInterface(const IFXGUID&, void** out) override { return IFXRefuse(out); }
-        IFXResultCode GetVertexWeights(uint32_t, uint32_t vertex, std::vector<W3dBoneWeight>* out) override {
-            *out = {{vertex % 5, 1.0f}, {7, 0.001f * static_cast<float>(vertex % 97)}};
-            return IFX_OK;
-        }
-    };
-    Settings m_settings;
-    Weights m_weights;
-    IFXPtr<IFXModifier> m_next;
-};
-
 // A modifier of no kind the encoder knows.
 struct NoSettings {
     static constexpr IFXGUID kIID = IFXMakeGUID("01234567-0123-0123-0123-0123456789AB");

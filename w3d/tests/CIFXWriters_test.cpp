@@ -34,8 +34,7 @@ IFXPtr<T> Make(const IFXGUID& classId, W3dTestScene& scene, uint32_t palette, co
     return made;
 }
 
-// A shader of a kind other than the lit texture, and a modifier of a model node: each hands the
-// writer the record its kind reads.
+// A shader of a kind other than the lit texture: it hands the writer the record its kind reads.
 template <class Settings>
 class ShaderOf final : public CIFXMarkableImpl<IFXShader, IFXRecordSource<Settings>> {
 public:
@@ -65,36 +64,6 @@ public:
 private:
     Settings m_settings;
     IFXPtr<IFXShader> m_next;
-};
-
-template <class Settings>
-class ModifierOf final : public CIFXMarkableImpl<IFXModifier, IFXRecordSource<Settings>> {
-public:
-    explicit ModifierOf(Settings settings) : m_settings(std::move(settings)) {}
-    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
-        if (!out) return IFX_E_INVALID_POINTER;
-        if (iid == Settings::kIID) return IFXGrant<IFXRecordSource<Settings>>(this, out);
-        if (iid == IFXComponent::kIID) return IFXGrant<IFXModifier>(this, out);
-        return IFXRefuse(out);
-    }
-    IFXResultCode GetRecord(Settings* out) override {
-        *out = m_settings;
-        return IFX_OK;
-    }
-    IFXResultCode AppendModifier(IFXModifier* modifier) override {
-        if (m_next) return m_next->AppendModifier(modifier);
-        m_next.Reset(modifier);
-        return IFX_OK;
-    }
-    IFXResultCode GetNextModifier(IFXModifier** out) override {
-        *out = m_next.Get();
-        if (*out) (*out)->AddRef();
-        return IFX_OK;
-    }
-
-private:
-    Settings m_settings;
-    IFXPtr<IFXModifier> m_next;
 };
 
 // Settings of a modifier no writer knows.
@@ -139,9 +108,9 @@ TEST(CIFXWriterNodeTest, AModelsModifierParametersFollowItsBlock) {
     IFXPtr<IFXModel> model = Make<IFXModel>(CLSID_CIFXModel, scene, IFX_PALETTE_NODE, "Walker");
     W3dSkeletonParamSettings skeleton;
     skeleton.entries = {{"first", 1, {1, 2}}, {"second", 2, {3, 4}}};
-    model->AddModifier(IFXPtr<IFXModifier>(new ModifierOf<W3dGeneratorParamSettings>({7, 0.5f, 2.0f})).Get());
-    model->AddModifier(IFXPtr<IFXModifier>(new ModifierOf<W3dSkeletonParamSettings>(skeleton)).Get());
-    model->AddModifier(IFXPtr<IFXModifier>(new ModifierOf<W3dPhysicsParamSettings>({})).Get());
+    model->AddModifier(IFXPtr<IFXModifier>(new TestModifier<W3dGeneratorParamSettings>({7, 0.5f, 2.0f})).Get());
+    model->AddModifier(IFXPtr<IFXModifier>(new TestModifier<W3dSkeletonParamSettings>(skeleton)).Get());
+    model->AddModifier(IFXPtr<IFXModifier>(new TestModifier<W3dPhysicsParamSettings>()).Get());
     const W3dFile file = scene.WriteAndRead(IFX_WRITE_NODES);
     std::vector<uint32_t> types;
     for (const W3dOtherBlock& b : file.others) {
@@ -173,7 +142,7 @@ TEST(CIFXWriterNodeTest, AModelsModifierParametersFollowItsBlock) {
                            .bytes());
 
     // A modifier of no kind the writer knows fails the model's write.
-    model->AddModifier(IFXPtr<IFXModifier>(new ModifierOf<Unknown>({})).Get());
+    model->AddModifier(IFXPtr<IFXModifier>(new TestModifier<Unknown>()).Get());
     EXPECT_EQ(scene.Write(&bytes, IFX_WRITE_NODES), IFX_E_UNSUPPORTED);
 }
 

@@ -16,9 +16,12 @@
 #include "w3d/IFXMeshList.h"
 #include "w3d/IFXModelRecords.h"
 #include "w3d/IFXModelResource.h"
+#include "w3d/IFXNode.h"
 #include "w3d/IFXSceneGraph.h"
 #include "w3d/IFXShader.h"
 #include "w3d/IFXWriter.h"
+#include "w3d/W3dImageDescriptor.h"
+#include "w3d/W3dModifierRecords.h"
 #include "w3d/tools/W3dFileReader.h"
 
 class MemoryWriteBuffer final : public CIFXComponentImpl<IFXWriteBuffer> {
@@ -71,6 +74,52 @@ private:
     uint32_t m_flags = 0x10003, m_alpha = 0, m_material = 0;
 };
 
+// A modifier (of a model node, or behind a model resource) that hands the writers the record its
+// kind reads; one with a skeleton's settings also gives every vertex two bone weights.
+template <class Settings>
+class TestModifier final : public CIFXMarkableImpl<IFXModifier, IFXRecordSource<Settings>> {
+public:
+    explicit TestModifier(Settings settings = {}) : m_settings(std::move(settings)) {}
+    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
+        if (!out) return IFX_E_INVALID_POINTER;
+        if (iid == IFXComponent::kIID || iid == IFXMarkable::kIID) return IFXGrant<IFXModifier>(this, out);
+        if (iid == Settings::kIID) return IFXGrant<IFXRecordSource<Settings>>(this, out);
+        if constexpr (std::is_same_v<Settings, W3dSkeletonSettings>)
+            if (iid == IFXBoneWeights::kIID) return IFXGrant<IFXBoneWeights>(&m_weights, out);
+        return IFXRefuse(out);
+    }
+    IFXResultCode AppendModifier(IFXModifier* modifier) override {
+        if (m_next) return m_next->AppendModifier(modifier);
+        m_next.Reset(modifier);
+        return IFX_OK;
+    }
+    IFXResultCode GetNextModifier(IFXModifier** out) override {
+        *out = m_next.Get();
+        if (*out) (*out)->AddRef();
+        return IFX_OK;
+    }
+    IFXResultCode GetRecord(Settings* out) override {
+        *out = m_settings;
+        return IFX_OK;
+    }
+
+private:
+    // Two bones for every vertex: bone v % 5 and bone 7 with a weight that grows with the vertex.
+    class Weights final : public IFXBoneWeights {
+    public:
+        uint32_t AddRef() override { return 2; }
+        uint32_t Release() override { return 1; }
+        IFXResultCode QueryInterface(const IFXGUID&, void** out) override { return IFXRefuse(out); }
+        IFXResultCode GetVertexWeights(uint32_t, uint32_t vertex, std::vector<W3dBoneWeight>* out) override {
+            *out = {{vertex % 5, 1.0f}, {7, 0.001f * static_cast<float>(vertex % 97)}};
+            return IFX_OK;
+        }
+    };
+    Settings m_settings;
+    Weights m_weights;
+    IFXPtr<IFXModifier> m_next;
+};
+
 // A progressive model grown at random: every step adds a vertex to one mesh by splitting a face
 // corner (or starts a mesh's first triangle), so the update set exercises new vertices, face
 // updates and new faces. The meshes come at full resolution.
@@ -87,6 +136,10 @@ public:
     void SetResolution(uint32_t resolution) override { resolutions.push_back(resolution); }
     std::vector<uint32_t> resolutions;
 };
+
+// The descriptor of a picture of width x height pixels of format bytes.
+W3dImageDescriptor W3dDescribeImage(const char* name, uint32_t width, uint32_t height, uint8_t format,
+                                    uint8_t quality = 90);
 
 // A scene as the export builds it, made through the components' own interfaces.
 class W3dTestScene {

@@ -266,6 +266,17 @@ uint32_t W3dTestScene::AddTexture(const char* name, uint32_t width, uint32_t hei
     IFXPtr<IFXServicesInit> init;
     EXPECT_EQ(IFXQuery(source.Get(), init), IFX_OK);
     EXPECT_EQ(init->Initialize(m_services.Get()), IFX_OK);
+    const W3dImageDescriptor d = W3dDescribeImage(name, width, height, format, quality);
+    EXPECT_EQ(source->SetImage(&d, pixels.data()), IFX_OK);
+    EXPECT_EQ(source->SetCompressed(1), IFX_OK);
+    IFXPtr<IFXMarkable> markable;
+    EXPECT_EQ(IFXQuery(texture.Get(), markable), IFX_OK);
+    markable->SetSceneGraph(m_sceneGraph.Get());
+    return Add(IFX_PALETTE_TEXTURE, name, texture.Get());
+}
+
+W3dImageDescriptor W3dDescribeImage(const char* name, uint32_t width, uint32_t height, uint8_t format,
+                                    uint8_t quality) {
     W3dImageDescriptor d;
     d.name.Assign(name);
     d.width = width;
@@ -273,12 +284,7 @@ uint32_t W3dTestScene::AddTexture(const char* name, uint32_t width, uint32_t hei
     d.format = format;
     d.size = width * height * format;
     d.quality = quality;
-    EXPECT_EQ(source->SetImage(&d, pixels.data()), IFX_OK);
-    EXPECT_EQ(source->SetCompressed(1), IFX_OK);
-    IFXPtr<IFXMarkable> markable;
-    EXPECT_EQ(IFXQuery(texture.Get(), markable), IFX_OK);
-    markable->SetSceneGraph(m_sceneGraph.Get());
-    return Add(IFX_PALETTE_TEXTURE, name, texture.Get());
+    return d;
 }
 
 uint32_t W3dTestScene::AddShader(const char* name, uint32_t material, uint32_t texture) {
