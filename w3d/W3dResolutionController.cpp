@@ -18,6 +18,10 @@ IFXResultCode W3dResolutionController::Init(IFXMeshList* meshes, const W3dMeshUp
             entries += r.entryCount;
         }
         if (entries != records.entries.size()) return IFX_E_INVALID_RANGE;
+        // A record belongs to a step below the full resolution, and the steps of a mesh rise.
+        const std::vector<uint32_t>& table = set->resolutionTables[m];
+        for (size_t r = 0; r < table.size(); ++r)
+            if (table[r] >= set->fullResolution || (r > 0 && table[r] < table[r - 1])) return IFX_E_INVALID_RANGE;
         if (!records.records.empty() && !mesh) return IFX_E_INVALID_RANGE;
         if (mesh && (vertices > mesh->GetVertexCapacity() || faces > mesh->GetFaceCapacity())) return IFX_E_INVALID_RANGE;
         for (const W3dMeshUpdateEntry& e : records.entries)

@@ -13,8 +13,8 @@
 class W3dResolutionController final : public IFXResolutionController {
 public:
     // Both hold the meshes and the update set without owning them. IFX_E_UNDEFINED when their mesh
-    // counts differ; IFX_E_INVALID_RANGE when a record would reach past a mesh's capacities or
-    // name a corner that is not one.
+    // counts differ; IFX_E_INVALID_RANGE when a record would reach past a mesh's capacities, name a
+    // corner that is not one, or belong to no step below the full resolution (steps must rise).
     IFXResultCode InitAtFull(IFXMeshList* meshes, const W3dMeshUpdateSet* updateSet);
     // The meshes must be at resolution 0.
     IFXResultCode InitAtZero(IFXMeshList* meshes, const W3dMeshUpdateSet* updateSet);

@@ -281,6 +281,9 @@ TEST(W3dResolutionControllerTest, MovesTheMeshesBetweenResolutionsBothWays) {
     W3dMeshUpdateSet beyond = *model.updateSet;
     beyond.recordSets[0].entries.at(0).face = 1000;
     EXPECT_EQ(controller.InitAtFull(model.meshes.get(), &beyond), IFX_E_INVALID_RANGE);
+    W3dMeshUpdateSet late = *model.updateSet;
+    late.resolutionTables[1].back() = 30;
+    EXPECT_EQ(controller.InitAtFull(model.meshes.get(), &late), IFX_E_INVALID_RANGE);
 }
 
 TEST(CIFXModifierEncoderTest, TheEncoderAnswersItsCallsInOrder) {
