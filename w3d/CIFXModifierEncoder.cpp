@@ -296,6 +296,12 @@ IFXResultCode CIFXModifierEncoder::WriteModelResource(IFXModelResource* resource
     if (!g.meshes || !record) return IFX_E_INVALID_POINTER;
     g.updateSet = record;
     m_meshCount = g.meshes->GetMeshCount();
+    // The steps are replayed from the empty meshes: a resource whose controller did not bring them
+    // there (or that has none) cannot be written step by step.
+    for (uint32_t j = 0; j < m_meshCount; ++j) {
+        const IFXVertexMesh* mesh = g.meshes->GetMesh(j);
+        if (mesh && (mesh->GetVertexCount() != 0 || mesh->GetFaceCount() != 0)) return IFX_E_NOT_INITIALIZED;
+    }
     g.adjacency = g.meshes->GetFaceAdjacency();
     if (g.adjacency && IFXFAILURE(resource->GetUpdateRecord(&g.neighbours))) g.neighbours = nullptr;
 

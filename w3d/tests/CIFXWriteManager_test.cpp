@@ -229,7 +229,7 @@ TEST(CIFXWriteManagerTest, AModelResourceTheWriterRefusesFailsTheWrite) {
     EXPECT_EQ(scene.Write(&file), IFX_E_UNSUPPORTED);
 }
 
-// Moves nothing: stands in for a resource's controller where the meshes never change.
+// Moves nothing: a resource's controller that leaves the meshes as they are.
 class StillController final : public IFXResolutionController {
 public:
     uint32_t SetResolution(uint32_t r) override { return r; }
@@ -238,27 +238,42 @@ public:
 };
 
 TEST(CIFXWriteManagerTest, AnEncodingFailureFailsTheWriteAfterTheHeader) {
-    W3dTestScene scene;
-    // An update set for three meshes over a mesh group of two.
-    IFXPtr<IFXModelResource> resource;
-    ASSERT_EQ(IFXCreate(CLSID_CIFXModelResource, resource), IFX_OK);
-    resource->SetSceneGraph(scene.SceneGraph());
-    IFXPtr<IFXModelData> data;
-    resource->GetModelData(data.Receive());
-    data->SetMeshGroup(GrowModel(1, 2, 20).meshes, scene.SceneGraph());
-    auto wrong = std::make_unique<W3dMeshUpdateSet>();
-    wrong->recordSets.resize(3);
-    wrong->resolutionTables.resize(3);
-    data->SetCompiledRecord(std::move(wrong));
-    resource->SetModelData(data.Get(), std::make_unique<StillController>(), nullptr);
-    IFXPtr<IFXPalette> models;
-    scene.SceneGraph()->GetPalette(IFX_PALETTE_MODEL, models.Receive());
-    uint32_t id = 0;
-    models->AddName("Broken", &id);
-    models->SetResource(id, resource.Get());
-    std::vector<uint8_t> file;
-    EXPECT_EQ(scene.Write(&file), IFX_E_UNDEFINED);
-    EXPECT_EQ(file, W3dBytes().U32(0x00584649).U32(8).U32(17).U32(16).bytes());
+    struct Case {
+        const char* name;
+        uint32_t recordSets;   // of the update set, over a mesh group of two
+        bool meshesAtZero;     // where the resource's controller leaves the meshes
+        IFXResultCode result;
+    };
+    const Case cases[] = {
+        {"an update set for other meshes", 3, true, IFX_E_UNDEFINED},
+        {"meshes a controller does not empty", 2, false, IFX_E_NOT_INITIALIZED},
+    };
+    for (const Case& c : cases) {
+        W3dTestScene scene;
+        IFXPtr<IFXModelResource> resource;
+        ASSERT_EQ(IFXCreate(CLSID_CIFXModelResource, resource), IFX_OK);
+        resource->SetSceneGraph(scene.SceneGraph());
+        IFXPtr<IFXModelData> data;
+        resource->GetModelData(data.Receive());
+        GrownModel grown = GrowModel(1, 2, 20);
+        for (uint32_t j = 0; c.meshesAtZero && j < 2; ++j) {
+            grown.meshes->GetMesh(j)->SetFaceCount(0);
+            grown.meshes->GetMesh(j)->SetVertexCount(0);
+        }
+        data->SetMeshGroup(std::move(grown.meshes), scene.SceneGraph());
+        grown.updateSet->recordSets.resize(c.recordSets);
+        grown.updateSet->resolutionTables.resize(c.recordSets);
+        data->SetCompiledRecord(std::move(grown.updateSet));
+        resource->SetModelData(data.Get(), std::make_unique<StillController>(), nullptr);
+        IFXPtr<IFXPalette> models;
+        scene.SceneGraph()->GetPalette(IFX_PALETTE_MODEL, models.Receive());
+        uint32_t id = 0;
+        models->AddName("Broken", &id);
+        models->SetResource(id, resource.Get());
+        std::vector<uint8_t> file;
+        EXPECT_EQ(scene.Write(&file), c.result) << c.name;
+        EXPECT_EQ(file, W3dBytes().U32(0x00584649).U32(8).U32(17).U32(16).bytes()) << c.name;
+    }
 }
 
 TEST(CIFXWriteManagerTest, CallsOutOfOrderAndAFailingBufferAreReported) {
