@@ -333,6 +333,16 @@ TEST(CIFXBitStreamTest, TablesHalveAtTheLimitInStepOnBothSides) {
     IFXPtr<IFXBitStream> r = ReaderOf(s.Get());
     r->SetHistogramLimit(30);
     for (const Step& step : steps) ASSERT_EQ(ReadStep(r.Get(), step).value, step.value);
+
+    // A limit above the narrowest interval would leave rare symbols no room: it is held at 16384.
+    steps.clear();
+    for (int i = 0; i < 40000; ++i) steps.push_back({Op::C32, 7, i % 1000 == 0 ? 9u : 1u, {}});
+    IFXPtr<IFXBitStream> w = NewStream();
+    w->SetHistogramLimit(1u << 20);
+    for (const Step& step : steps) WriteStep(w.Get(), step);
+    IFXPtr<IFXBitStream> back = ReaderOf(w.Get());
+    back->SetHistogramLimit(1u << 20);
+    for (const Step& step : steps) ASSERT_EQ(ReadStep(back.Get(), step).value, step.value);
 }
 
 TEST(CIFXBitStreamTest, PlainValuesAfterACodedOneGoThroughTheCoder) {

@@ -53,6 +53,42 @@ TEST(CIFXBlockWriterTest, FramesBlocksAndKeepsTheFileSizeInTheHeader) {
     EXPECT_EQ(writer->Initialize(nullptr), IFX_E_INVALID_POINTER);
 }
 
+// A block that says it holds almost 4 GiB.
+class HugeBlock final : public CIFXComponentImpl<IFXDataBlock> {
+public:
+    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
+        return IFXAnswer<IFXDataBlock>(this, iid, out) ? IFX_OK : IFXRefuse(out);
+    }
+    IFXResultCode SetSize(uint32_t) override { return IFX_OK; }
+    IFXResultCode GetSize(uint32_t* size) override {
+        *size = 0xFFFFFFF0u;
+        return IFX_OK;
+    }
+    IFXResultCode SetBlockType(uint32_t) override { return IFX_OK; }
+    IFXResultCode GetBlockType(uint32_t* type) override {
+        *type = W3D_BLOCK_MATERIAL;
+        return IFX_OK;
+    }
+    IFXResultCode GetData(uint8_t** data) override {
+        *data = m_byte;
+        return IFX_OK;
+    }
+    uint32_t GetPriority() override { return 0; }
+    void SetPriority(uint32_t) override {}
+
+private:
+    uint8_t m_byte[1] = {};
+};
+
+TEST(CIFXBlockWriterTest, AFileThatWouldPassItsThirtyTwoBitSizeIsRefused) {
+    IFXPtr<MemoryWriteBuffer> buffer(new MemoryWriteBuffer);
+    IFXPtr<IFXBlockWriter> writer;
+    ASSERT_EQ(IFXCreate(CLSID_CIFXBlockWriter, writer), IFX_OK);
+    ASSERT_EQ(writer->Initialize(buffer.Get()), IFX_OK);
+    EXPECT_EQ(writer->WriteBlock(IFXPtr<IFXDataBlock>(new HugeBlock).Get()), IFX_E_INVALID_RANGE);
+    EXPECT_EQ(buffer->bytes.size(), 16u);
+}
+
 TEST(CIFXBlockPriorityQueueTest, BlocksLeaveByRisingPriorityEachGroupOpenedByItsPriority) {
     IFXPtr<IFXDataBlockQueue> queue;
     ASSERT_EQ(IFXCreate(CLSID_CIFXBlockPriorityQueue, queue), IFX_OK);

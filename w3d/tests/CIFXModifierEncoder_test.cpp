@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "w3d/IFXFaceAdjacency.h"
@@ -284,6 +285,91 @@ TEST(W3dResolutionControllerTest, MovesTheMeshesBetweenResolutionsBothWays) {
     W3dMeshUpdateSet late = *model.updateSet;
     late.resolutionTables[1].back() = 30;
     EXPECT_EQ(controller.InitAtFull(model.meshes.get(), &late), IFX_E_INVALID_RANGE);
+}
+
+// A model data source of no kind the encoder writes: its encoder has no blocks at all.
+class SilentSource final : public CIFXMarkableImpl<IFXModelDataSource> {
+public:
+    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
+        if (!out) return IFX_E_INVALID_POINTER;
+        if (IFXAnswer<IFXModelDataSource>(this, iid, out)) return IFX_OK;
+        return IFXRefuse(out);
+    }
+    IFXResultCode GetModelData(IFXModelData**) override { return IFX_E_NOT_INITIALIZED; }
+    IFXResultCode GetModifierChain(IFXModifier** out) override {
+        *out = nullptr;
+        return IFX_OK;
+    }
+    IFXResultCode SetModifierChain(IFXModifier*) override { return IFX_OK; }
+};
+
+TEST(CIFXModifierEncoderTest, AResourceWithoutBlocksLeavesTheOthersTheirTurn) {
+    W3dTestScene scene;
+    IFXPtr<IFXModelDataSource> silent(new SilentSource);
+    silent->SetSceneGraph(scene.SceneGraph());
+    IFXPtr<IFXPalette> models;
+    scene.SceneGraph()->GetPalette(IFX_PALETTE_MODEL, models.Receive());
+    uint32_t id = 0;
+    models->AddName("Silent", &id);
+    models->SetResource(id, silent.Get());
+    scene.AddModelResource("Model", GrowModel(4, 1, 20));
+    const W3dFile file = scene.WriteAndRead();
+    EXPECT_EQ(file.modelResources.at("Model").stepsDecoded, 20u);
+}
+
+// One mesh whose second step updates 300 faces at once: listed faces beyond place 249 cannot name
+// an adjacency neighbour by their place (the kind is a byte), and a listed face the step itself
+// adds has no corners a reader knows yet.
+TEST(CIFXModifierEncoderTest, LongFaceListsAndFacesOfTheSameStep) {
+    const uint32_t kFaces = 300;
+    auto mesh = std::make_unique<IFXVertexMesh>();
+    mesh->Allocate(IFXVertexFlags(IFX_VERTEX_POSITION, 0), 4, kFaces + 1);
+    for (uint32_t v = 0; v < 4; ++v) {
+        float* p = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(mesh->GetPositions()) + v * mesh->GetStride());
+        p[0] = static_cast<float>(v), p[1] = static_cast<float>(v * v), p[2] = 1;
+    }
+    auto set = std::make_unique<W3dMeshUpdateSet>();
+    set->fullResolution = set->maxResolution = 2;
+    W3dMeshUpdateRecordSet records;
+    records.records = {{3, kFaces, 0}, {1, 1, kFaces}};
+    // Step 1: every face but the last old one takes vertex 3 in corner 0, and so does the new face.
+    for (uint32_t f = 0; f < kFaces - 1; ++f) records.entries.push_back({f, 0, 3, 0});
+    records.entries.push_back({kFaces, 1, 3, 1});
+    set->recordSets.push_back(records);
+    set->resolutionTables.push_back({0, 1});
+    uint32_t* faces = mesh->GetFaces();
+    for (uint32_t f = 0; f <= kFaces; ++f) faces[f * 3] = f < kFaces - 1 ? 3 : 0, faces[f * 3 + 1] = 1, faces[f * 3 + 2] = 2;
+    faces[kFaces * 3 + 1] = 3;
+    GrownModel model{std::make_unique<IFXMeshList>(), std::move(set)};
+    model.meshes->Initialize(1);
+    model.meshes->SetMesh(0, std::move(mesh));
+    // Every face its own neighbour, except the new face's edge 0, which meets the last old face.
+    auto adjacency = std::make_unique<IFXFaceAdjacency>();
+    ASSERT_EQ(adjacency->Initialize(model.meshes.get()), IFX_OK);
+    for (uint32_t f = 0; f <= kFaces; ++f)
+        for (int e = 0; e < 3; ++e) adjacency->GetFaceRecords(0)[f].face[e] = f;
+    adjacency->GetFaceRecords(0)[kFaces].face[0] = kFaces - 1;
+    model.meshes->SetFaceAdjacency(std::move(adjacency));
+
+    W3dTestScene scene;
+    scene.AddModelResource("Long", std::move(model));
+    const W3dFile file = scene.WriteAndRead();
+    const W3dDecodedMesh& decoded = file.modelResources.at("Long").meshes.at(0);
+    ASSERT_EQ(decoded.faces.size(), (kFaces + 1) * 3);
+    EXPECT_EQ(decoded.faces[(kFaces - 2) * 3], 3u);
+    EXPECT_EQ(decoded.faces[(kFaces - 1) * 3], 0u);
+    EXPECT_EQ(decoded.faces[kFaces * 3 + 1], 3u);
+    // Face 299 is listed at place 299; the nearest place that fits the kind is 249 (face 249).
+    const W3dDecodedEdge& edge = decoded.adjacency.at(kFaces).edges[0];
+    EXPECT_EQ(edge.kind, 255u);
+    EXPECT_EQ(edge.face, kFaces - 1);
+}
+
+TEST(CIFXModifierEncoderTest, MagnitudesStayWithinTheirField) {
+    EXPECT_EQ(W3dQuantiseMagnitude(1e30, 1e-6), 0xFFFFFFFFu);
+    EXPECT_EQ(W3dQuantiseMagnitude(std::nan(""), 1.0), 0u);
+    EXPECT_EQ(W3dQuantiseMagnitude(2.5, 0.0), 0u);
+    EXPECT_EQ(W3dQuantiseMagnitude(-2.5, 1.0), 3u);
 }
 
 TEST(CIFXModifierEncoderTest, TheEncoderAnswersItsCallsInOrder) {

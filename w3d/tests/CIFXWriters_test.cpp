@@ -11,6 +11,7 @@
 #include "w3d/IFXMotionResource.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/IFXTexture.h"
+#include "w3d/CIFXTextureManager.h"
 #include "w3d/W3dBlockType.h"
 #include "w3d/tests/W3dWriterScene.h"
 
@@ -393,6 +394,60 @@ TEST(CIFXWriterTextureTest, DeclarationsComeFirstThenTheImageDataInTurn) {
             EXPECT_EQ(alpha.channel[row * 6 + x], rgba[((3 - row) * 6 + x) * 4 + 3]);
     EXPECT_EQ(file.textures.at("Grey").declaration.format, 1);
     EXPECT_FALSE(file.textures.at("Grey").hasColour);
+}
+
+// An image source that holds no blocks, with or without the block-source interface.
+class EmptySource final : public CIFXComponentImpl<IFXTextureImage, IFXBlockSource> {
+public:
+    explicit EmptySource(bool blocks) : m_blocks(blocks) {}
+    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
+        if (!out) return IFX_E_INVALID_POINTER;
+        if (IFXAnswer<IFXTextureImage>(this, iid, out)) return IFX_OK;
+        if (m_blocks && iid == IFXBlockSource::kIID) return IFXGrant<IFXBlockSource>(this, out);
+        return IFXRefuse(out);
+    }
+    IFXResultCode SetImage(const W3dImageDescriptor*, const uint8_t*) override { return IFX_OK; }
+    IFXResultCode GetImage(W3dImageDescriptor*, uint8_t**) override { return IFX_E_UNSUPPORTED; }
+    IFXResultCode SetCompressed(uint32_t) override { return IFX_OK; }
+    IFXResultCode IsCompressed(uint32_t* state) override {
+        *state = 1;
+        return IFX_OK;
+    }
+    IFXResultCode Encode() override { return IFX_OK; }
+    IFXResultCode GetNextBlock(IFXDataBlock** block) override {
+        *block = nullptr;
+        return IFX_E_QUEUE_EMPTY;
+    }
+    IFXResultCode IsDone(uint32_t* done) override {
+        *done = 1;
+        return IFX_OK;
+    }
+
+private:
+    bool m_blocks;
+};
+
+TEST(CIFXWriterTextureTest, SourcesWithoutBlocksLeaveTheOtherTexturesTheirTurn) {
+    // A source without the block-source interface is passed over; one that has nothing left hands
+    // its turn on instead of failing the write while other textures still have blocks.
+    W3dTestScene scene;
+    for (bool blocks : {false, true}) {
+        IFXPtr<IFXTextureObject> texture;
+        IFXPtr<IFXTextureManager> manager;
+        ASSERT_EQ(IFXCreate(CLSID_CIFXTextureManager, manager), IFX_OK);
+        ASSERT_EQ(manager->CreateTextureObject(texture.Receive()), IFX_OK);
+        ASSERT_EQ(texture->SetImageSource(0, IFXPtr<IFXTextureImage>(new EmptySource(blocks)).Get()), IFX_OK);
+        IFXPtr<IFXMarkable> markable;
+        IFXQuery(texture.Get(), markable);
+        markable->SetSceneGraph(scene.SceneGraph());
+        uint32_t id = 0;
+        Palette(scene, IFX_PALETTE_TEXTURE)->AddName(blocks ? "Drained" : "Blind", &id);
+        Palette(scene, IFX_PALETTE_TEXTURE)->SetResource(id, texture.Get());
+    }
+    scene.AddTexture("Real", 4, 4, 3, std::vector<uint8_t>(48, 1));
+    const W3dFile file = scene.WriteAndRead(IFX_WRITE_TEXTURES);
+    EXPECT_EQ(file.textureOrder, std::vector<std::string>{"Real"});
+    EXPECT_TRUE(file.textures.at("Real").hasColour);
 }
 
 }  // namespace
