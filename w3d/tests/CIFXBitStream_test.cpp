@@ -336,7 +336,10 @@ TEST(CIFXBitStreamTest, TablesHalveAtTheLimitInStepOnBothSides) {
 
     // A limit above the narrowest interval would leave rare symbols no room: it is held at 16384.
     steps.clear();
-    for (int i = 0; i < 40000; ++i) steps.push_back({Op::C32, 7, i % 1000 == 0 ? 9u : 1u, {}});
+    // Values seen once at the start come back at the end, when a table of so large a total would
+    // have squeezed their share of the interval to nothing.
+    for (uint32_t i = 0; i < 40000; ++i)
+        steps.push_back({Op::C32, 7, i < 20 ? 100 + i : i >= 39980 ? 100 + i - 39980 : 1u, {}});
     IFXPtr<IFXBitStream> w = NewStream();
     w->SetHistogramLimit(1u << 20);
     for (const Step& step : steps) WriteStep(w.Get(), step);
