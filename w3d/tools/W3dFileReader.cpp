@@ -208,8 +208,12 @@ private:
     void ReadGeometry(Payload& p, const W3dBlockInfo& block);
     void ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t mesh);
     void ReadMotion(Payload& p);
+    // A block of a kind the export never writes, kept by type and name; its name is handed back.
     template <class R>
-    void ReadOther(Payload& p, uint32_t type, R record);
+    std::string ReadOther(Payload& p, uint32_t type, R record);
+    // A record read and kept in the list.
+    template <class R>
+    R& ReadInto(Payload& p, std::vector<R>& list);
     void CrossCheck();
     W3dDecodedModel& ModelNamed(const std::string& name, const char* block);
 
@@ -280,13 +284,22 @@ void Reader::Run() {
 }
 
 template <class R>
-void Reader::ReadOther(Payload& p, uint32_t type, R record) {
+std::string Reader::ReadOther(Payload& p, uint32_t type, R record) {
     p.Record(record);
     W3dOtherBlock other;
     other.type = type;
     other.name = record.name;
     if constexpr (requires { record.chainIndex; }) other.chainIndex = record.chainIndex;
     m_file.others.push_back(other);
+    return record.name;
+}
+
+template <class R>
+R& Reader::ReadInto(Payload& p, std::vector<R>& list) {
+    R record;
+    p.Record(record);
+    list.push_back(std::move(record));
+    return list.back();
 }
 
 void Reader::ReadBlock(const W3dBlockInfo& block, const uint8_t* data) {
@@ -301,72 +314,42 @@ void Reader::ReadBlock(const W3dBlockInfo& block, const uint8_t* data) {
             m_file.languages.push_back(language);
             break;
         }
-        case W3D_BLOCK_GROUP_NODE: {
-            W3dNodeHead node;
-            p.Record(node);
-            m_file.groups.push_back(node);
-            m_nodeNames.insert(node.name);
+        case W3D_BLOCK_GROUP_NODE:
+            m_nodeNames.insert(ReadInto(p, m_file.groups).name);
             break;
-        }
-        case W3D_BLOCK_LIGHT_NODE: {
-            W3dLightNodeRecord node;
-            p.Record(node);
-            m_file.lights.push_back(node);
-            m_nodeNames.insert(node.head.name);
+        case W3D_BLOCK_LIGHT_NODE:
+            m_nodeNames.insert(ReadInto(p, m_file.lights).head.name);
             break;
-        }
-        case W3D_BLOCK_MODEL_NODE: {
-            W3dModelNodeRecord node;
-            p.Record(node);
-            m_file.models.push_back(node);
-            m_nodeNames.insert(node.head.name);
+        case W3D_BLOCK_MODEL_NODE:
+            m_nodeNames.insert(ReadInto(p, m_file.models).head.name);
             break;
-        }
-        case W3D_BLOCK_VIEW_NODE: {
-            W3dViewNodeRecord node;
-            p.Record(node);
-            m_file.views.push_back(node);
-            m_nodeNames.insert(node.head.name);
+        case W3D_BLOCK_VIEW_NODE:
+            m_nodeNames.insert(ReadInto(p, m_file.views).head.name);
             break;
-        }
-        case W3D_BLOCK_LIGHT_RESOURCE: {
-            W3dLightResourceRecord light;
-            p.Record(light);
-            m_file.lightResources.push_back(light);
+        case W3D_BLOCK_LIGHT_RESOURCE:
+            ReadInto(p, m_file.lightResources);
             break;
-        }
-        case W3D_BLOCK_MATERIAL: {
-            W3dMaterialRecord material;
-            p.Record(material);
-            m_file.materials.push_back(material);
+        case W3D_BLOCK_MATERIAL:
+            ReadInto(p, m_file.materials);
             break;
-        }
-        case W3D_BLOCK_SHADER_LIT_TEXTURE: {
-            W3dLitTextureShaderRecord shader;
-            p.Record(shader);
-            m_file.litTextureShaders.push_back(shader);
-            m_shaderNames.insert(shader.name);
+        case W3D_BLOCK_SHADER_LIT_TEXTURE:
+            m_shaderNames.insert(ReadInto(p, m_file.litTextureShaders).name);
             break;
-        }
+        // The other shader kinds: every shader's name can be named by a model or a style.
         case W3D_BLOCK_SHADER_PAINTER:
-            ReadOther(p, block.type, W3dShaderRecord<W3dPainterShaderSettings>{});
-            m_shaderNames.insert(m_file.others.back().name);
+            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dPainterShaderSettings>{}));
             break;
         case W3D_BLOCK_SHADER_ENGRAVER:
-            ReadOther(p, block.type, W3dShaderRecord<W3dEngraverShaderSettings>{});
-            m_shaderNames.insert(m_file.others.back().name);
+            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dEngraverShaderSettings>{}));
             break;
         case W3D_BLOCK_SHADER_NEWSPRINT:
-            ReadOther(p, block.type, W3dShaderRecord<W3dNewsprintShaderSettings>{});
-            m_shaderNames.insert(m_file.others.back().name);
+            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dNewsprintShaderSettings>{}));
             break;
         case W3D_BLOCK_SHADER_PARTICLE:
-            ReadOther(p, block.type, W3dShaderRecord<W3dParticleShaderSettings>{});
-            m_shaderNames.insert(m_file.others.back().name);
+            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dParticleShaderSettings>{}));
             break;
         case W3D_BLOCK_SHADER_INKER:
-            ReadOther(p, block.type, W3dShaderRecord<W3dInkerShaderSettings>{});
-            m_shaderNames.insert(m_file.others.back().name);
+            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dInkerShaderSettings>{}));
             break;
         case W3D_BLOCK_TEXTURE_DECLARATION: {
             W3dTextureDeclarationRecord declaration;
