@@ -33,3 +33,8 @@ bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table);
 // "%5x" agree, "%d" and "%ld" or "%s" do not. "%%" is literal text. A '%' that does not begin a
 // conversion this check understands must stand alike in both texts, and "%n" never agrees.
 bool CqdSamePlaceholders(const CqdString& reference, const CqdString& candidate);
+
+// The text of a message id as a format for the given placeholders ("%s%d"): the server's text when
+// its placeholders agree with them, else "%s", so a text from outside can never make a format read
+// arguments that are not there.
+CqdString CqdGetFormatMessage(int messageId, const char* placeholders);
