@@ -8,14 +8,16 @@
 // Add appends in O(1) without sorting (a file reader adds everything, then sorts once); every
 // keyed operation sorts first when needed, then searches by bisection. Values with equal keys
 // (only Add can make them) keep the order in which they were added in every order, and keyed
-// operations find the first of them. Storage grows and shrinks in steps so that single inserts
-// and removals rarely reallocate. No lock of its own.
+// operations find the first of them. Storage grows by a step of 200 values (by half its size when
+// that is more) and shrinks in steps of 200, so that single inserts and removals rarely
+// reallocate and bulk adds stay linear. No lock of its own.
 //
 //     CqdMultiDimArray<CqdMarker> a;   const int32_t k[4] = {4, 0, shot, id};
 //     a.Add(marker, k);   a.Sort();   for (auto c = a.GetCursorFree(3, k); c.IsValid(); c.Next()) ...
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,10 +59,12 @@ private:
 template <typename T>
 class CqdMultiDimArray {
 public:
+    static constexpr int kMaxDimensions = 4;
     static constexpr int32_t kInitialCapacity = 300;
     static constexpr int32_t kGrowthStep = 200;
 
     // Empty, with room for kInitialCapacity values; throws std::bad_alloc when that cannot be had.
+    // 1 to kMaxDimensions keys.
     explicit CqdMultiDimArray(int dimensions = 4);
     // Deep copies of storage, keys, links, the sorted flag and the growth step.
     CqdMultiDimArray(const CqdMultiDimArray&) = default;
@@ -137,6 +141,13 @@ protected:
     void RemoveAt(const int32_t* positions);
     int32_t RemoveMatching(int f, const int32_t* keys, bool bounded, int32_t upper);
     void Shrink();
+    // The next capacity when the storage is full: one growth step, or half the capacity when that
+    // is more, so that adding a million markers one by one copies the storage a few dozen times
+    // rather than thousands. The same as the capacity when it cannot grow.
+    int32_t GrownCapacity() const {
+        const int64_t grown = int64_t{m_capacity} + std::max<int64_t>(m_growth, m_capacity / 2);
+        return static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX));
+    }
     // Throws std::bad_alloc; nothing changes then.
     void Reallocate(int32_t capacity);
     static int Next(int d, int n) { return d + 1 == n ? 0 : d + 1; }
@@ -188,7 +199,7 @@ void CqdMultiDimCursor<T>::Sync() {
 // ---- array ----
 
 template <typename T>
-CqdMultiDimArray<T>::CqdMultiDimArray(int dimensions) : m_n(dimensions < 1 ? 1 : dimensions) {
+CqdMultiDimArray<T>::CqdMultiDimArray(int dimensions) : m_n(std::clamp(dimensions, 1, kMaxDimensions)) {
     m_keys.resize(size_t(m_n));
     m_links.resize(size_t(m_n));
     Reallocate(kInitialCapacity);
@@ -290,7 +301,11 @@ template <typename T>
 int32_t CqdMultiDimArray<T>::InsertSorted(const T& value, const int32_t* keys) {
     std::vector<int32_t> at(static_cast<size_t>(m_n));
     for (int d = 0; d < m_n; ++d) at[size_t(d)] = LowerBound(d, keys);
-    if (m_count == m_capacity) Reallocate(m_capacity + m_growth);
+    if (m_count == m_capacity) {
+        const int32_t capacity = GrownCapacity();
+        if (capacity == m_capacity) throw std::bad_alloc();
+        Reallocate(capacity);
+    }
 
     const size_t count = size_t(m_count);
     for (int d = 0; d < m_n; ++d) {
@@ -418,7 +433,10 @@ bool CqdMultiDimArray<T>::Insert(const T& value, const int32_t* keys) {
 
 template <typename T>
 bool CqdMultiDimArray<T>::Add(const T& value, const int32_t* keys) {
-    if (m_count == m_capacity && !Resize(m_capacity + m_growth)) return false;
+    if (m_count == m_capacity) {
+        const int32_t capacity = GrownCapacity();
+        if (capacity == m_capacity || !Resize(capacity)) return false;
+    }
     const size_t p = size_t(m_count);
     for (int d = 0; d < m_n; ++d) {
         m_keys[size_t(d)][p] = keys[d];
@@ -433,44 +451,59 @@ bool CqdMultiDimArray<T>::Add(const T& value, const int32_t* keys) {
 template <typename T>
 void CqdMultiDimArray<T>::Sort() {
     const size_t count = size_t(m_count);
-    const size_t n = size_t(m_n);
+    const int n = m_n;
+    // Every value's keys and current positions are gathered once (by its order-0 position); then
+    // each order is ranked on records that hold the value's tuple for that order, packed into two
+    // unsigned words (sign bits flipped, so unsigned order is signed order), and its current
+    // position there, which keeps equal tuples in their order; the arrays are rebuilt at the end.
+    struct Record {
+        uint64_t high;
+        uint64_t low;
+        int32_t position;
+        int32_t value;
+        bool operator<(const Record& o) const {
+            if (high != o.high) return high < o.high;
+            if (low != o.low) return low < o.low;
+            return position < o.position;
+        }
+    };
     try {
-        std::vector<int32_t> tuples(count * n), order(count), inverse(count), moved(count);
-        for (int d = 0; d < m_n; ++d) {
-            // Each position's tuple in order d's key sequence, gathered once so that the sort
-            // compares contiguous memory instead of following links.
-            for (size_t p = 0; p < count; ++p) {
-                int32_t* t = &tuples[p * n];
-                int32_t position = int32_t(p);
-                int o = d;
-                for (size_t i = 0; i + 1 < n; ++i) {
-                    position = m_links[size_t(o)][size_t(position)];
-                    o = Next(o, m_n);
-                    t[i] = m_keys[size_t(o)][size_t(position)];
-                }
-                t[n - 1] = m_keys[size_t(d)][p];
+        std::vector<int32_t> keys(count * size_t(n)), current(count * size_t(n)), ranked(count * size_t(n));
+        std::vector<int32_t> positions(static_cast<size_t>(n));
+        for (size_t v = 0; v < count; ++v) {
+            FollowLinks(0, int32_t(v), positions.data());
+            for (int d = 0; d < n; ++d) {
+                current[size_t(d) * count + v] = positions[size_t(d)];
+                keys[v * size_t(n) + size_t(d)] = m_keys[size_t(d)][size_t(positions[size_t(d)])];
             }
-            std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-                const int32_t* ta = &tuples[size_t(a) * n];
-                const int32_t* tb = &tuples[size_t(b) * n];
-                return std::lexicographical_compare(ta, ta + n, tb, tb + n);
-            });
-            for (size_t i = 0; i < count; ++i) inverse[size_t(order[i])] = int32_t(i);
-
-            // Position i of order d now holds what stood at order[i].
-            for (std::vector<int32_t>* column : {&m_keys[size_t(d)], &m_links[size_t(d)]}) {
-                for (size_t i = 0; i < count; ++i) moved[i] = (*column)[size_t(order[i])];
-                std::copy(moved.begin(), moved.end(), column->begin());
+        }
+        std::vector<Record> records(count);
+        for (int d = 0; d < n; ++d) {
+            for (size_t v = 0; v < count; ++v) {
+                uint64_t word[kMaxDimensions] = {};
+                for (int i = 0; i < n; ++i)
+                    word[i] = uint64_t(uint32_t(keys[v * size_t(n) + size_t((d + 1 + i) % n)]) ^ 0x80000000u);
+                Record& r = records[v];
+                r.high = word[0] << 32 | word[1];
+                r.low = word[2] << 32 | word[3];
+                r.position = current[size_t(d) * count + v];
+                r.value = int32_t(v);
             }
-            if (d == 0) {
-                std::vector<T> values(count);
-                for (size_t i = 0; i < count; ++i) values[i] = m_values[size_t(order[i])];
-                std::move(values.begin(), values.end(), m_values.begin());
+            std::sort(records.begin(), records.end());
+            for (size_t rank = 0; rank < count; ++rank)
+                ranked[size_t(d) * count + size_t(records[rank].value)] = int32_t(rank);
+        }
+        std::vector<T> values(count);
+        for (size_t v = 0; v < count; ++v) values[size_t(ranked[v])] = std::move(m_values[v]);
+        // Nothing can fail from here on: the arrays are rewritten in place.
+        std::move(values.begin(), values.end(), m_values.begin());
+        for (int d = 0; d < n; ++d) {
+            const int32_t* rank = &ranked[size_t(d) * count];
+            const int32_t* next = &ranked[size_t(Next(d, n)) * count];
+            for (size_t v = 0; v < count; ++v) {
+                m_keys[size_t(d)][size_t(rank[v])] = keys[v * size_t(n) + size_t(d)];
+                m_links[size_t(d)][size_t(rank[v])] = next[v];
             }
-            // The order before d points into d: renumber its links.
-            std::vector<int32_t>& into = m_links[size_t(d == 0 ? m_n - 1 : d - 1)];
-            for (size_t q = 0; q < count; ++q) into[q] = inverse[size_t(into[q])];
         }
     } catch (const std::bad_alloc&) {
         return;
