@@ -36,9 +36,12 @@ class CqdMultiDimCursor {
 public:
     // False once the walk has passed the last value with the fixed keys.
     bool IsValid() const;
-    // Only while valid.
-    const T& GetValue() const { return *m_value; }
-    // Key d of the current value; 0 for d outside 0 .. N - 1. Only while valid.
+    // The current value; a default value once the walk is over or when it found nothing.
+    const T& GetValue() const {
+        static const T kNone{};
+        return IsValid() ? *m_value : kNone;
+    }
+    // Key d of the current value; 0 for d outside 0 .. N - 1 and once the walk is over.
     int32_t GetKey(int d) const;
     void Next();
     // Recomputes the positions in the other orders from the free order's position.
@@ -175,7 +178,7 @@ bool CqdMultiDimCursor<T>::IsValid() const {
 
 template <typename T>
 int32_t CqdMultiDimCursor<T>::GetKey(int d) const {
-    if (d < 0 || d >= m_n || !m_valid) return 0;
+    if (d < 0 || d >= m_n || !IsValid()) return 0;
     return m_array->m_keys[size_t(d)][size_t(m_positions[size_t(d)])];
 }
 

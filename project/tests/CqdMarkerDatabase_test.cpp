@@ -64,7 +64,10 @@ TEST_F(MarkerWalks, CursorsWalkTheFreeKeyInOrderFromTheGivenValue) {
     EXPECT_EQ(WalkIds(db.GetCursorFree2(4, 0, 0, 9), 2), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(WalkIds(db.GetCursorFree0(INT_MIN, 0, 3, 9), 0), (std::vector<int32_t>{0, 4}));
     EXPECT_TRUE(WalkIds(db.GetCursorFree1(4, 1, 2, 3), 1).empty());
-    EXPECT_TRUE(WalkIds(db.GetCursor(4, 0, 2, 10), 3).empty()) << "past the last value";
+    CqdMarkerCursor past = db.GetCursor(4, 0, 2, 10);
+    EXPECT_FALSE(past.IsValid()) << "past the last value";
+    EXPECT_EQ(past.GetValue(), CqdMarker()) << "an invalid cursor reads as a default marker";
+    EXPECT_EQ(past.GetKey(3), 0);
     CqdMarkerCursor cursor = db.GetCursor(4, 0, 2, 5);
     ASSERT_TRUE(cursor.IsValid());
     EXPECT_EQ(cursor.GetValue().x, 5);
