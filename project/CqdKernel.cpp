@@ -169,13 +169,12 @@ void CqdKernel::GetData(CqdDataControl& control) {
             break;
         }
         case kSelectedElementNameId: {
-            CqdDequeIterator<int32_t> selection = m_database->GetCurrentSelection();
-            if (selection.GetCount() != 1) {
-                control.SetEnabled(false);
-                break;
-            }
+            int32_t id = 0;
             CqdString name;
-            if (GetElementName(*selection, name)) control.SetString(name);
+            if (!SelectedElement(id))
+                control.SetEnabled(false);
+            else if (GetElementName(id, name))
+                control.SetString(name);
             break;
         }
         default:
@@ -198,9 +197,8 @@ void CqdKernel::SetData(CqdDataControl& control) {
             break;
         }
         case kSelectedElementNameId: {
-            CqdDequeIterator<int32_t> selection = m_database->GetCurrentSelection();
-            if (selection.GetCount() != 1) break;
-            const int32_t id = *selection;
+            int32_t id = 0;
+            if (!SelectedElement(id)) break;
             RenameElementUndoable(id, control.GetString());
             CqdElementRenamedNotifier renamed(id);
             Publish(renamed);
@@ -249,6 +247,13 @@ void CqdKernel::UpdateCommand(CqdDataControl& control) {
 }
 
 // ---- selection ----
+
+bool CqdKernel::SelectedElement(int32_t& id) {
+    CqdDequeIterator<int32_t> selection = m_database->GetCurrentSelection();
+    if (selection.GetCount() != 1) return false;
+    id = *selection;
+    return true;
+}
 
 std::set<int32_t> CqdKernel::CurrentSelectionIds() {
     std::set<int32_t> ids;

@@ -127,6 +127,8 @@ private:
     template <class Change>
     void ChangeSelection(Change&& change);
     std::set<int32_t> CurrentSelectionIds();
+    // The one element of the current selection; false when it holds none or several.
+    bool SelectedElement(int32_t& id);
     // Opens the candidate as the shot's source; true when its first frame can be read.
     static bool TryImageSource(CqdShot* shot, const CqdString& path);
 
