@@ -455,6 +455,10 @@ template <typename T>
 void CqdMultiDimArray<T>::Sort() {
     const size_t count = size_t(m_count);
     const int n = m_n;
+    if (count == 0) {
+        m_sorted = true;
+        return;
+    }
     // Every value's keys and current positions are gathered once (by its order-0 position); then
     // each order is ranked on records that hold the value's tuple for that order, packed into two
     // unsigned words (sign bits flipped, so unsigned order is signed order), and its current

@@ -358,6 +358,13 @@ TEST(CqdMarkerDatabaseBinaryTest, RoundTripsAndRefusesShortRecordsWhole) {
     }
 }
 
+TEST(CqdMarkerDatabaseBinaryTest, AnEmptyDatabaseRoundTrips) {
+    CqdMarkerDatabase empty, copy;
+    ASSERT_TRUE(ReadBytes(copy, Bytes(empty)));
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_EQ(Bytes(copy), Bytes(empty));
+}
+
 TEST(CqdMarkerDatabaseBinaryTest, RefusesForgedHeadersAndLinks) {
     const std::string bytes = Bytes(Sample());
     auto patched = [&](size_t offset, int32_t value) {
