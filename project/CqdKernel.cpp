@@ -333,7 +333,8 @@ bool CqdKernel::TryImageSource(CqdShot* shot, const CqdString& path) {
 
 bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
                            const CqdString& storedImagePath) {
-    if (!shot) return false;
+    // A shot stored without an image has nothing to look for, nor to ask about.
+    if (!shot || storedImagePath.IsEmpty()) return false;
     // Paths written on Windows separate with "\".
     const CqdString stored = CqdReplaceChar(storedImagePath, u'\\', u'/');
     const CqdString name = CqdGetFileName(stored);

@@ -504,6 +504,14 @@ TEST_F(ShotSearch, TheUserIsAskedTwiceAndEachAnswerIsTried) {
     EXPECT_EQ(shot->GetPattern(), CqdString(found));
 }
 
+TEST_F(ShotSearch, AShotStoredWithoutAnImageIsNotLookedFor) {
+    CqdShot* shot = NewShot();
+    recorder.answers = {project.File("x.tif")};
+    EXPECT_FALSE(kernel.ShotLoaded(shot, projectFile, CqdString(), CqdString()));
+    EXPECT_TRUE(recorder.events.empty()) << "no question about a file without a name";
+    EXPECT_EQ(shot->GetImageSequence(), nullptr);
+}
+
 TEST_F(ShotSearch, AShotFoundNowhereKeepsItsStoredPath) {
     const struct {
         const char* stored;
