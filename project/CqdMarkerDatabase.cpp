@@ -8,7 +8,7 @@ namespace {
 constexpr int32_t kVersion = 1;
 constexpr int kDimensions = 4;
 // A growth step beyond this asks for absurd allocations on the next add.
-constexpr int32_t kMaxGrowthStep = 1 << 20;
+constexpr int32_t kMaxGrowthStep = 1 << 16;
 }  // namespace
 
 CqdMarkerCursor CqdMarkerDatabase::Cursor(int free, int32_t set, int32_t frame, int32_t shot, int32_t id) {
@@ -94,9 +94,9 @@ bool CqdMarkerDatabase::Read(std::FILE* file) {
     CqdMarkerDatabase staged;
     staged.m_growth = growth;
     try {
-        // The capacity read is only a hint: it is kept while it stays within one growth step of
-        // what the markers need, so a forged header cannot ask for an absurd allocation.
-        const int64_t room = std::max<int64_t>(count, kInitialCapacity) + growth;
+        // The capacity read is only a hint: it is kept while it stays within one ordinary growth
+        // step of what the markers need, so a forged header cannot ask for an absurd allocation.
+        const int64_t room = std::max<int64_t>(count, kInitialCapacity) + kGrowthStep;
         staged.Reallocate(int32_t(std::min<int64_t>(capacity, room)));
     } catch (const std::bad_alloc&) {
         return false;

@@ -384,6 +384,7 @@ TEST(CqdMarkerDatabaseBinaryTest, RefusesForgedHeadersAndLinks) {
         {"capacity below the count", patched(8, 39)},
         {"negative count", patched(12, -1)},
         {"growth step 0", patched(16, 0)},
+        {"a growth step of a million markers", patched(16, 1 << 20)},
         {"a link out of range", patched(links0 + 4, 40)},
         {"a link given twice", patched(links0 + 4, 1)},
     };
