@@ -74,18 +74,12 @@ void ClfCommonMacLAF::DrawLabel(Cqd2DDraw& draw, const CqdString& text, uint32_t
 
 void ClfCommonMacLAF::DrawListBitmapLabel(Cqd2DDraw& draw, int resourceId, int cellIndex, int cellWidth,
                                           const CqdColor& transparent) {
-    const CqdBitmapList& strip = CachedBitmapList(resourceId, cellWidth, transparent);
     // Icons sit at the top of the row without a margin; the next label follows after a gap.
-    draw.MoveTo(0, 0);
-    draw.DrawTransparentListBitmap(strip, cellIndex, 0, 0);
-    draw.OffsetOrigin(cellWidth + 3, 0);
+    PlaceListBitmapLabel(draw, resourceId, cellIndex, cellWidth, transparent, 0, 3);
 }
 
 void ClfCommonMacLAF::DrawBitmapLabel(Cqd2DDraw& draw, int resourceId, const CqdColor& transparent) {
-    const CqdBitmap& bitmap = CachedBitmap(resourceId, transparent);
-    draw.MoveTo(0, 0);
-    draw.DrawTransparentBitmap(bitmap, 0, 0);
-    draw.OffsetOrigin(bitmap.GetWidth() + 3, 0);
+    PlaceBitmapLabel(draw, resourceId, transparent, 0, 3);
 }
 
 void ClfCommonMacLAF::DrawTwoToneFrame(Cqd2DDraw& draw, int x, int y, int w, int h, int kind, const CqdColor& color,

@@ -157,19 +157,28 @@ void ClfLookAndFeel::DrawRealLabel(Cqd2DDraw& draw, double value, uint32_t flags
     DrawLabel(draw, Formatted("%f", value), flags, height);
 }
 
+void ClfLookAndFeel::PlaceListBitmapLabel(Cqd2DDraw& draw, int resourceId, int cellIndex, int cellWidth,
+                                          const CqdColor& transparent, int left, int gap) {
+    const CqdBitmapList& strip = CachedBitmapList(resourceId, cellWidth, transparent);
+    draw.MoveTo(left, 0);
+    draw.DrawTransparentListBitmap(strip, cellIndex, 0, 0);
+    draw.OffsetOrigin(cellWidth + gap, 0);
+}
+
+void ClfLookAndFeel::PlaceBitmapLabel(Cqd2DDraw& draw, int resourceId, const CqdColor& transparent, int left, int gap) {
+    const CqdBitmap& bitmap = CachedBitmap(resourceId, transparent);
+    draw.MoveTo(left, 0);
+    draw.DrawTransparentBitmap(bitmap, 0, 0);
+    draw.OffsetOrigin(bitmap.GetWidth() + gap, 0);
+}
+
 void ClfLookAndFeel::DrawListBitmapLabel(Cqd2DDraw& draw, int resourceId, int cellIndex, int cellWidth,
                                          const CqdColor& transparent) {
-    const CqdBitmapList& strip = CachedBitmapList(resourceId, cellWidth, transparent);
-    draw.MoveTo(1, 0);
-    draw.DrawTransparentListBitmap(strip, cellIndex, 0, 0);
-    draw.OffsetOrigin(cellWidth + 2, 0);
+    PlaceListBitmapLabel(draw, resourceId, cellIndex, cellWidth, transparent, 1, 2);
 }
 
 void ClfLookAndFeel::DrawBitmapLabel(Cqd2DDraw& draw, int resourceId, const CqdColor& transparent) {
-    const CqdBitmap& bitmap = CachedBitmap(resourceId, transparent);
-    draw.MoveTo(1, 0);
-    draw.DrawTransparentBitmap(bitmap, 0, 0);
-    draw.OffsetOrigin(bitmap.GetWidth() + 2, 0);
+    PlaceBitmapLabel(draw, resourceId, transparent, 1, 2);
 }
 
 CqdRegion ClfLookAndFeel::GetLabelRegion(Cqd2DDraw& draw, const CqdString& text, int height) {

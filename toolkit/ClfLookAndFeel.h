@@ -160,6 +160,10 @@ protected:
     const CqdBitmapList& CachedBitmapList(int resourceId, int cellWidth, const CqdColor& transparent);
     // The bitmap a button label describes, from the cache.
     const CqdBitmap& LabelBitmap(const CqdBitmapInfo& info);
+    // A bitmap label drawn at x = left of the row's top, the origin then moved past it by gap.
+    void PlaceListBitmapLabel(Cqd2DDraw& draw, int resourceId, int cellIndex, int cellWidth,
+                              const CqdColor& transparent, int left, int gap);
+    void PlaceBitmapLabel(Cqd2DDraw& draw, int resourceId, const CqdColor& transparent, int left, int gap);
     // Lays out and draws a button label in the rectangle: the text in the colour, then the bitmap.
     void DrawButtonLabel(Cqd2DDraw& draw, const CqdRect& rect, const CqdString& text, const CqdBitmapInfo* bitmap,
                          int side, int inset, const CqdColor& textColor);

@@ -86,8 +86,7 @@ void CtkFrameCore::PlaceBeforeCreate(wxPoint& position, wxSize& size) {
     int iconY = wxSystemSettings::GetMetric(wxSYS_ICON_Y);
     if (iconX <= 0) iconX = 32;
     if (iconY <= 0) iconY = 32;
-    const auto geometry =
-        saved.Restore(CqdSize(screen.x, screen.y), CqdPoint(work.x, work.y), CqdSize(iconX, iconY));
+    const auto geometry = saved.Restore(CqdSize(screen.x, screen.y), CqdPoint(work.x, work.y), CqdSize(iconX, iconY));
     if (!geometry) return;
     application->SetShowCommand(geometry->showCommand);
     position = wxPoint(geometry->x, geometry->y);

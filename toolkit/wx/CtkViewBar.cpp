@@ -13,7 +13,9 @@ bool CtkViewBar::Create(wxWindow* parent, CtkViewClass viewClass, const CtkCreat
             m_createContext.frame = dynamic_cast<wxWindow*>(application->GetMainWindow());
     m_title = title;
     // The control id names the bar in the saved layouts; wx takes it under an id of its own.
-    if (!wxPanel::Create(parent, CtkWxIdFromCommand(controlId), wxDefaultPosition, wxSize(200, 150), style | wxCLIP_CHILDREN)) return false;
+    if (!wxPanel::Create(parent, CtkWxIdFromCommand(controlId), wxDefaultPosition, wxSize(200, 150),
+                         style | wxCLIP_CHILDREN))
+        return false;
     m_container = new CtkViewContainer;
     if (!m_container->Create(this, &m_createContext)) {
         m_container->Destroy();

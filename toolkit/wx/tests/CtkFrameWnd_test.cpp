@@ -56,11 +56,13 @@ public:
 };
 
 // The full-screen toolbar's one button.
+// clang-format off
 const char* const kButton[] = {"16 16 1 1", ". c #000000", "................", "................",
                                "................", "................", "................", "................",
                                "................", "................", "................", "................",
                                "................", "................", "................", "................",
                                "................", "................", nullptr};
+// clang-format on
 
 class FrameOnScreen : public ::testing::Test {
 protected:
@@ -78,7 +80,7 @@ protected:
     void SavePlacement(int status, int left, int top, int right, int bottom, int cx, int cy) {
         CtkApplication& application = guitest::TheApplication();
         const CqdString section("Frame");
-        const std::pair<const char*, int> values[] = {{"Status", status}, {"Left", left},    {"Top", top},
+        const std::pair<const char*, int> values[] = {{"Status", status}, {"Left", left},     {"Top", top},
                                                       {"Right", right},   {"Bottom", bottom}, {"ScreenCX", cx},
                                                       {"ScreenCY", cy}};
         for (const auto& [name, value] : values) application.WriteProfileInt(section, CqdString(name), value);
