@@ -190,6 +190,21 @@ TEST_F(FrameOnScreen, BarLayoutsAreSavedAndLoadedPerMode) {
     frame->LoadBarSettings();
     EXPECT_TRUE(frame->IsBarShown(bar));
 
+    // Undocked and docked again by the saved layouts, its view still in it.
+    wxAuiManager& dock = frame->GetDockManager();
+    dock.GetPane(bar).Float();
+    dock.Update();
+    frame->SaveBarSettings();
+    dock.GetPane(bar).Dock();
+    dock.Update();
+    frame->LoadBarSettings();
+    EXPECT_TRUE(dock.GetPane(bar).IsFloating());
+    guitest::TheApplication().WriteProfileString(CqdString("BarSettings\\Normal"), CqdString("Layout"),
+                                                 CqdString(saved.c_str()));
+    frame->LoadBarSettings();
+    EXPECT_TRUE(dock.GetPane(bar).IsDocked());
+    EXPECT_NE(bar->GetView(), nullptr);
+
     // A layout that does not read leaves the bars where they are.
     guitest::TheApplication().WriteProfileString(CqdString("BarSettings\\Normal"), CqdString("Layout"),
                                                  CqdString("garbage|name=;;;"));
