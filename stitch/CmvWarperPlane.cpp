@@ -1,8 +1,8 @@
 #include "stitch/CmvWarperPlane.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/CqdCameraEstimation.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdMerivaneRenderParams.h"
@@ -39,9 +39,8 @@ bool CmvWarperPlane::FillCell(const CqdVect2<double> (&c)[4], const CqdVect2<dou
                               int x, int y, int x0, int y0, int x1, int y1, int borderMargin, int32_t maskMode) {
     CqdMatrix33 h;
     const bool fitted = FourPointHomography(c, bent, h);
-    // A degenerate cell has no map; its pixels are skipped but still counted. The diagnostic goes
-    // to standard error, as standard output carries the batch program's progress.
-    if (!fitted) std::fputs("prob\n", stderr);
+    // A degenerate cell has no map; its pixels are skipped but still counted.
+    if (!fitted) CqdDiagnosticText("prob\n");
     const double ws = image.width, hs = image.height;
     const double lo = borderMargin;
     for (int i = 0; i < kCellSize && x + i < x1; ++i) {
