@@ -172,3 +172,10 @@ bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
     const bool closed = std::ferror(out) == 0 && std::fclose(out) == 0;
     return written && closed && target.Commit();
 }
+
+void CqdJPGSaver::ApplyPreferences(const CqdPreferences& preferences) {
+    quality = preferences.GetJpegQuality();
+    progressive = preferences.GetJpegProgressive();
+    optimize = preferences.GetJpegOptimize();
+    smoothing = preferences.GetJpegSmoothing();
+}

@@ -27,4 +27,5 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdJPGSaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 };

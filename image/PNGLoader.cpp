@@ -154,3 +154,8 @@ bool CqdPNGSaver::Save(const CqdImage& image, const std::string& fileName) {
     const bool closed = std::ferror(out) == 0 && std::fclose(out) == 0;
     return written && closed && target.Commit();
 }
+
+void CqdPNGSaver::ApplyPreferences(const CqdPreferences& preferences) {
+    compressionLevel = preferences.GetPngCompression();
+    interlace = preferences.GetPngInterlace();
+}

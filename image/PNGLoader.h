@@ -23,4 +23,5 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdPNGSaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 };

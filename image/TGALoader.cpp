@@ -376,3 +376,5 @@ bool CqdTGASaver::Save(const CqdImage& source, const std::string& fileName) {
         return out.Ok();
     });
 }
+
+void CqdTGASaver::ApplyPreferences(const CqdPreferences& preferences) { compression = preferences.GetTgaCompression(); }

@@ -55,6 +55,7 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdTGASaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 
     // Appends the run-length packets of one row of `width` pixels of `bytesPerPixel` bytes.
     static void EncodeRow(const uint8_t* row, int width, int bytesPerPixel, std::vector<uint8_t>& out);

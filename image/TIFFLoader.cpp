@@ -255,3 +255,7 @@ bool CqdTIFFSaver::Save(const CqdImage& image, const std::string& fileName) {
     }
     return ok && target.Commit();
 }
+
+void CqdTIFFSaver::ApplyPreferences(const CqdPreferences& preferences) {
+    compression = preferences.GetTiffCompression();
+}

@@ -25,4 +25,5 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdTIFFSaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 };

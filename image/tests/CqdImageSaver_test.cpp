@@ -5,6 +5,7 @@
 #include "ImageTestSupport.h"
 #include "image/JPGLoader.h"
 #include "image/PNGLoader.h"
+#include "image/TGALoader.h"
 #include "image/TIFFLoader.h"
 
 namespace {
@@ -23,6 +24,41 @@ TEST(CqdImageSaver, FactoryMakesTheSaversWithTheirInitialOptions) {
     EXPECT_STREQ(ImageFormatExtension(ImageFormatTIFF), ".tif");
     EXPECT_STREQ(ImageFormatExtension(ImageFormatPNM), ".ppm");
     EXPECT_STREQ(ImageFormatExtension(42), "");
+}
+
+// The export copies the user's format options into the saver it made; formats without options
+// stay as made.
+TEST(CqdImageSaver, SaversTakeTheirOptionsFromThePreferences) {
+    CqdPreferences preferences;
+    preferences.SetJpegQuality(40);
+    preferences.SetJpegProgressive(true);
+    preferences.SetJpegOptimize(true);
+    preferences.SetJpegSmoothing(12);
+    preferences.SetPngCompression(2);
+    preferences.SetPngInterlace(true);
+    preferences.SetTgaCompression(true);
+    preferences.SetTiffCompression(2);
+
+    auto jpeg = CreateImageSaver(ImageFormatJPEG);
+    jpeg->ApplyPreferences(preferences);
+    const auto& j = dynamic_cast<const CqdJPGSaver&>(*jpeg);
+    EXPECT_EQ(j.quality, 40);
+    EXPECT_TRUE(j.progressive);
+    EXPECT_TRUE(j.optimize);
+    EXPECT_EQ(j.smoothing, 12);
+
+    auto png = CreateImageSaver(ImageFormatPNG);
+    png->ApplyPreferences(preferences);
+    EXPECT_EQ(dynamic_cast<const CqdPNGSaver&>(*png).compressionLevel, 2);
+    EXPECT_TRUE(dynamic_cast<const CqdPNGSaver&>(*png).interlace);
+
+    auto tga = CreateImageSaver(ImageFormatTGA);
+    tga->ApplyPreferences(preferences);
+    EXPECT_TRUE(dynamic_cast<const CqdTGASaver&>(*tga).compression);
+
+    auto tiff = CreateImageSaver(ImageFormatTIFF);
+    tiff->ApplyPreferences(preferences);
+    EXPECT_EQ(dynamic_cast<const CqdTIFFSaver&>(*tiff).compression, 2);
 }
 
 // A save that fails must leave what was already at the target, byte for byte: a half-written
