@@ -3,7 +3,8 @@
 // to write. Save
 // writes one image to one file, converting first to a type the format can hold, and never
 // changes the image; it writes a temporary file and renames it over the target, so a failed
-// save leaves an existing file as it was. Savers are made by format code with CreateImageSaver.
+// save leaves an existing file as it was and no temporary behind, and GetErrorMessage says why it
+// failed. Savers are made by format code with CreateImageSaver.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,21 @@ public:
     // Copies this format's options from the preference record ("JPEG-Quality", "PNG-Compression",
     // ...); formats without options keep what they have.
     virtual void ApplyPreferences(const CqdPreferences&) {}
+
+    // Why the last Save failed ("writing the file failed: File too large"); empty after a Save
+    // that succeeded.
+    const std::string& GetErrorMessage() const { return m_error; }
+
+protected:
+    // Records the reason and gives false, so that a saver can `return Fail("...")`.
+    bool Fail(std::string reason) {
+        m_error = std::move(reason);
+        return false;
+    }
+    // Why no file format takes the image (empty, or float samples), or null.
+    static const char* Unsavable(const CqdImage& image);
+
+    std::string m_error;
 };
 
 // Image format codes of the render settings.

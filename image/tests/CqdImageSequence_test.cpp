@@ -1,5 +1,6 @@
 #include "image/CqdImageSequence.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +195,49 @@ TEST_F(SequenceFiles, CachedFramesStayUntilFlushed) {
     CqdCacheManager& cache = CqdCacheManager::GetInstance();
     ASSERT_TRUE(cache.Remove(cache.FindHandle(sequence.GetFrame(1))));
     EXPECT_EQ(Value(sequence.GetFrame(1)), 55);
+}
+
+// A caller that keeps a frame while other objects come into the cache holds it through a pin: the
+// cache may empty itself of everything else, the pinned frame stays.
+TEST_F(SequenceFiles, APinnedFrameStaysWhileTheCacheLetsEverythingElseGo) {
+    Frame("img_1.tif", 10);
+    Frame("img_2.tif", 20);
+    CqdImageSequence sequence(CqdString(Path("img_*.tif")), 1, 2, 1, 0, 3);
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    CqdCachePin<CqdImage> pinned = sequence.PinFrame(2);
+    ASSERT_TRUE(pinned);
+    const CqdCacheManager::Handle handle = pinned.GetHandle();
+    EXPECT_TRUE(cache.IsLocked(handle));
+    EXPECT_TRUE(cache.Flush());
+    EXPECT_EQ(Value(pinned.Get()), 20);
+    EXPECT_EQ(sequence.GetFrame(2), pinned.Get());  // still the cached frame, not a reload
+    pinned.Release();
+    EXPECT_FALSE(cache.IsLocked(handle));
+
+    CqdCachePin<CqdImage> region = sequence.PinFrameRegion(1, 1, 3, 2, 5);
+    ASSERT_TRUE(region) << sequence.GetErrorMessage();
+    EXPECT_EQ(region->width, 2);
+    EXPECT_TRUE(cache.IsLocked(region.GetHandle()));
+}
+
+TEST_F(SequenceFiles, FramesThatCannotBeHadSayWhy) {
+    Frame("img_1.tif", 10);
+    CqdImageSequence sequence(CqdString(Path("img_*.tif")), 1, 3, 2, 0, 3);
+    ASSERT_TRUE(sequence.IsOpen());
+    EXPECT_EQ(sequence.GetFrame(2), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "frame 2 is not one of the sequence");
+    EXPECT_EQ(sequence.GetFrame(3), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "the file cannot be opened: No such file or directory");
+    EXPECT_NE(sequence.GetFrame(1), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "");
+    // Read from the file (a cached frame would be cropped, giving the empty image outside it).
+    EXPECT_TRUE(sequence.FlushFrames());
+    EXPECT_FALSE(sequence.PinFrameRegion(1, 4, 0, 1, 1));  // the frame is 4 wide
+    EXPECT_EQ(sequence.GetErrorMessage(), "the rectangle of 1 x 1 pixels at (4, 0) is not inside the 4 x 10 picture");
+
+    CqdImageSequence missing(CqdString(Path("none_*.tif")), 1, 1, 1, 0, 3);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.GetErrorMessage(), "the file cannot be opened: No such file or directory");
 }
 
 TEST_F(SequenceFiles, TypeMaskChangeConvertsAgain) {

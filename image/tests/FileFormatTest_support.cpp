@@ -19,9 +19,30 @@ std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const st
     std::vector<size_t> loaded;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(cut));
-        if (LoadFileBytes(prefix, path) || LoadFileRegion(prefix, path, 0, 0, width, height)) loaded.push_back(cut);
+        if (LoadFileBytes(prefix, path) || (width > 0 && LoadFileRegion(prefix, path, 0, 0, width, height)))
+            loaded.push_back(cut);
     }
     return loaded;
+}
+
+void ExpectToolFilesLoad(const ScratchDir& dir, const std::string& file, const std::vector<ToolFile>& cases,
+                         const Rectangle* region) {
+    const std::string path = dir / file;
+    for (const ToolFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
+        std::string why;
+        auto loaded = CqdLoaderRegistry::Instance().Load(path, &why);
+        ASSERT_NE(loaded, nullptr) << why;
+        if (c.expected) {
+            EXPECT_TRUE(SamePixels(*loaded, *c.expected));
+        }
+        if (!region) continue;
+        auto part = CqdLoaderRegistry::Instance().LoadRegion(path, region->x, region->y, region->w, region->h, &why);
+        ASSERT_NE(part, nullptr) << why;
+        EXPECT_TRUE(SamePixels(*part, *loaded->Crop(region->x, region->y, region->w, region->h, nullptr)));
+    }
 }
 
 testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw) {

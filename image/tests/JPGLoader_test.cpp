@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ImageTestSupport.h"
+#include "FileFormatTestSupport.h"
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 
@@ -78,7 +78,7 @@ TEST(JPGLoader, TruncatedOrOversizedFilesFailCleanly) {
     ASSERT_TRUE(RunTool("cjpeg -outfile " + dir / "small.jpg " + dir / "small.ppm"));
     const std::vector<uint8_t> bytes = ReadBytes(dir / "small.jpg");
     ASSERT_NE(Registry().Load(dir / "small.jpg"), nullptr);
-    EXPECT_EQ(TruncationsThatLoad(bytes, dir / "cut.jpg"), std::vector<size_t>{});
+    EXPECT_EQ(PrefixesThatLoad(bytes, dir / "cut.jpg", 16, 8), std::vector<size_t>{});
 
     // Frame header claiming 65500 x 65500 pixels.
     std::vector<uint8_t> huge = bytes;

@@ -135,29 +135,17 @@ TEST(SGILoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     ASSERT_TRUE(WriteNetpbm(*grey, dir / "in.pgm"));
     auto grey16 = MakePattern(ImageTypeGray16, 40, 7);
     ASSERT_TRUE(WriteNetpbm(*grey16, dir / "in16.pgm"));
-    struct Case {
-        const char* name;
-        std::string command;
-        const CqdImage* expected;
-    };
-    const Case cases[] = {
-        {"netpbm run-length", "pnmtosgi -rle in.ppm > out.sgi", rgb.get()},
-        {"netpbm verbatim", "pnmtosgi -verbatim in.ppm > out.sgi", rgb.get()},
-        {"netpbm run-length grey", "pnmtosgi -rle in.pgm > out.sgi", grey.get()},
-        {"netpbm 16-bit grey", "pnmtosgi -verbatim in16.pgm > out.sgi", grey16.get()},
-        {"ImageMagick run-length", "convert in.ppm -compress RLE out.sgi", rgb.get()},
-        {"OpenImageIO run-length", "oiiotool in.ppm --compression rle -o out.sgi", rgb.get()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
-        auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.sgi");
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_TRUE(SamePixels(*loaded, *c.expected));
-        auto region = CqdLoaderRegistry::Instance().LoadRegion(dir / "out.sgi", 5, 2, 30, 5);
-        ASSERT_NE(region, nullptr);
-        EXPECT_TRUE(SamePixels(*region, *c.expected->Crop(5, 2, 30, 5, nullptr)));
-    }
+    const Rectangle region{5, 2, 30, 5};
+    ExpectToolFilesLoad(dir, "out.sgi",
+                        {
+                            {"netpbm run-length", "pnmtosgi -rle in.ppm > out.sgi", rgb.get()},
+                            {"netpbm verbatim", "pnmtosgi -verbatim in.ppm > out.sgi", rgb.get()},
+                            {"netpbm run-length grey", "pnmtosgi -rle in.pgm > out.sgi", grey.get()},
+                            {"netpbm 16-bit grey", "pnmtosgi -verbatim in16.pgm > out.sgi", grey16.get()},
+                            {"ImageMagick run-length", "convert in.ppm -compress RLE out.sgi", rgb.get()},
+                            {"OpenImageIO run-length", "oiiotool in.ppm --compression rle -o out.sgi", rgb.get()},
+                        },
+                        &region);
 }
 
 TEST(SGILoader, RowWiseAndChannelWiseRunLengthFilesLoadAlike) {
