@@ -4,8 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+// Importers on several threads take turns. The library guards its shared tables (decoder
+// modules, type registrations) with locks of its own that a race checker cannot see, and not
+// every decoder module is known to be reentrant; pictures come this way rarely (every format a
+// panorama is made of has a loader of its own), so one at a time costs little.
+std::mutex& LibraryTurn() {
+    static std::mutex turn;
+    return turn;
+}
 
 uint32_t LE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -52,7 +62,9 @@ CqdPlatformImageImporter::CqdPlatformImageImporter(int64_t maxSide, int64_t maxP
 CqdPlatformImageImporter::~CqdPlatformImageImporter() { Release(); }
 
 void CqdPlatformImageImporter::Release() {
-    if (m_pixbuf) g_object_unref(static_cast<GdkPixbuf*>(m_pixbuf));
+    if (!m_pixbuf) return;
+    std::lock_guard turn(LibraryTurn());
+    g_object_unref(static_cast<GdkPixbuf*>(m_pixbuf));
     m_pixbuf = nullptr;
     m_width = m_height = 0;
 }
@@ -74,6 +86,7 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
 
     // Fed through a loader rather than read in one call, because only closing the loader tells
     // a truncated picture from a whole one: some decoders hand out what they got so far.
+    std::unique_lock turn(LibraryTurn());
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     Announcement announced{m_maxSide, m_maxPixels};
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &announced);
@@ -93,6 +106,7 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
         fed && closed && readWhole && !announced.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) m_pixbuf = g_object_ref(pixbuf);
     g_object_unref(loader);
+    turn.unlock();  // Fail below releases the picture, which takes its turn again
 
     if (announced.refused)
         return Fail("the picture announces a size of " + std::to_string(announced.width) + " x " +
