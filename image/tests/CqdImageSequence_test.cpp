@@ -459,16 +459,40 @@ TEST_F(SequenceMovies, DamagedMoviesFailCleanly) {
     const std::string movie = Movie("good.avi", "-c:v rawvideo -pix_fmt bgr24");
     const std::vector<uint8_t> bytes = ReadBytes(movie);
     ASSERT_GT(bytes.size(), 1000u);
-    WriteBytes(Path("cut.avi"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
-    CqdImageSequence cut;
-    if (cut.OpenMovie(CqdString(Path("cut.avi")), 0) == 0) {
+    // Where the movie data start, and the chunk of the last frame ("00db" or "00dc").
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t movi = text.find("movi");
+    const size_t last = text.rfind("00d", text.find("idx1"));
+    ASSERT_NE(movi, std::string::npos);
+    ASSERT_NE(last, std::string::npos);
+    struct Cut {
+        const char* name;
+        size_t keep;
+        int delivered;  // frames read back; -1: the movie does not open
+    };
+    const Cut cuts[] = {{"before the movie data", movi - 20, -1}, {"in the last frame", last + 200, 2}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("cut.avi"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.keep)));
+        CqdImageSequence cut;
+        if (c.delivered < 0) {
+            EXPECT_EQ(cut.OpenMovie(CqdString(Path("cut.avi")), 0), -1);
+            EXPECT_FALSE(cut.GetErrorMessage().empty());
+            continue;
+        }
+        ASSERT_EQ(cut.OpenMovie(CqdString(Path("cut.avi")), 0), 0);
+        int delivered = 0;
         for (int n = cut.GetFirstFrame(); n <= cut.GetLastFrame(); ++n) {
             CqdImage* frame = cut.GetFrame(n);
-            if (frame) {
-                EXPECT_EQ(frame->width, 16);
-                EXPECT_EQ(frame->height, 8);
+            if (!frame) {
+                EXPECT_EQ(cut.GetErrorMessage(), "frame " + std::to_string(n) + " of the movie cannot be read");
+                continue;
             }
+            ++delivered;
+            EXPECT_EQ(frame->width, 16);
+            EXPECT_EQ(frame->height, 8);
         }
+        EXPECT_EQ(delivered, c.delivered);
     }
 
     CqdImageSequence sequence;

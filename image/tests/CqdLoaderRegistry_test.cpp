@@ -224,9 +224,8 @@ TEST(CqdLoaderRegistryRegions, AnEmptyRectangleGivesNoPixelsInEveryFormat) {
         ASSERT_NE(CqdLoaderRegistry::Instance().Load(path), nullptr) << file;
         for (const Rectangle& r : rectangles) {
             auto region = CqdLoaderRegistry::Instance().LoadRegion(path, r.x, r.y, r.w, r.h);
-            if (region) {
-                EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
-            }
+            ASSERT_NE(region, nullptr) << file << ", " << r.name;
+            EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
         }
     }
 }
