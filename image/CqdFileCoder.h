@@ -52,6 +52,8 @@ public:
     bool Ok() const { return m_ok; }
     // The system's error number of the first failed write or seek (0 when none was given).
     int ErrorNumber() const { return m_errno; }
+    // For a library that writes the file through stdio itself.
+    std::FILE* Stream() const { return m_stream; }
     bool Seek(int64_t position);
     int64_t Tell() const;
 

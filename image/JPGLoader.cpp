@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/CqdAtomicFile.h"
 #include "core/CqdDiagnostics.h"
 #include "image/CqdFileCoder.h"
 #include "image/CqdImageConversion.h"
@@ -168,46 +167,38 @@ bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
     }
     if (converted) image = converted.get();
 
-    CqdAtomicFile target(fileName);
-    if (!target.IsReady()) return Fail(target.GetErrorMessage());
-    std::FILE* out = std::fopen(target.TempName().c_str(), "wb");
-    if (!out) return Fail(SystemError("the temporary file cannot be opened", errno));
-    std::string message;
-    ErrorManager errors(&message);
-    jpeg_compress_struct info{};
-    info.err = &errors;
-    bool written = false;
-    try {
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, out);
-        info.image_width = JDIMENSION(image->width);
-        info.image_height = JDIMENSION(image->height);
-        const bool colour = image->GetType() == ImageTypeRGB8;
-        info.input_components = colour ? 3 : 1;
-        info.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, quality, TRUE);
-        info.optimize_coding = optimize ? TRUE : FALSE;
-        if (smoothing > 0) info.smoothing_factor = std::min(smoothing, 100);
-        if (progressive) jpeg_simple_progression(&info);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = image->rows[info.next_scanline];
-            jpeg_write_scanlines(&info, &row, 1);
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
+        std::string message;
+        ErrorManager errors(&message);
+        jpeg_compress_struct info{};
+        info.err = &errors;
+        bool written = false;
+        try {
+            jpeg_create_compress(&info);
+            jpeg_stdio_dest(&info, out.Stream());
+            info.image_width = JDIMENSION(image->width);
+            info.image_height = JDIMENSION(image->height);
+            const bool colour = image->GetType() == ImageTypeRGB8;
+            info.input_components = colour ? 3 : 1;
+            info.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
+            jpeg_set_defaults(&info);
+            jpeg_set_quality(&info, quality, TRUE);
+            info.optimize_coding = optimize ? TRUE : FALSE;
+            if (smoothing > 0) info.smoothing_factor = std::min(smoothing, 100);
+            if (progressive) jpeg_simple_progression(&info);
+            jpeg_start_compress(&info, TRUE);
+            while (info.next_scanline < info.image_height) {
+                JSAMPROW row = image->rows[info.next_scanline];
+                jpeg_write_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_compress(&info);
+            written = true;
+        } catch (const jpg_exception&) {
+            m_error = message;
         }
-        jpeg_finish_compress(&info);
-        written = true;
-    } catch (const jpg_exception&) {
-        m_error = message;
-    }
-    jpeg_destroy_compress(&info);
-    const bool streamOk = std::ferror(out) == 0;
-    errno = 0;
-    const bool closed = std::fclose(out) == 0;
-    if (!written) return false;
-    if (!streamOk || !closed) return Fail(SystemError("writing the file failed", errno));
-    if (!target.Commit()) return Fail(target.GetErrorMessage());
-    return true;
+        jpeg_destroy_compress(&info);
+        return written;
+    });
 }
 
 void CqdJPGSaver::ApplyPreferences(const CqdPreferences& preferences) {

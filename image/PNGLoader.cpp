@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/CqdAtomicFile.h"
 #include "core/CqdDiagnostics.h"
 #include "image/CqdFileCoder.h"
 
@@ -161,42 +160,32 @@ bool CqdPNGSaver::Save(const CqdImage& image, const std::string& fileName) {
     const int depth = image.GetBitsPerChannel();
     compressionLevel = std::clamp(compressionLevel, 0, 9);
 
-    CqdAtomicFile target(fileName);
-    if (!target.IsReady()) return Fail(target.GetErrorMessage());
-    PngOutput output{std::fopen(target.TempName().c_str(), "wb")};
-    if (!output.stream) return Fail(SystemError("the temporary file cannot be opened", errno));
-    std::string message;
-    bool written = false;
-    try {
-        Writer w(&message);
-        if (!w.info) throw png_exception();
-        png_set_write_fn(w.png, &output, WriteData, FlushData);
-        png_set_IHDR(w.png, w.info, png_uint_32(image.width), png_uint_32(image.height), depth, colourType,
-                     interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(w.png, compressionLevel);
-        png_write_info(w.png, w.info);
-        if (colourType != PNG_COLOR_TYPE_GRAY) png_set_bgr(w.png);
-        if (depth == 16 && kLittleEndianHost) png_set_swap(w.png);
-        std::vector<png_bytep> rows(size_t(image.height));
-        for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.rows[y];
-        png_write_image(w.png, rows.data());
-        png_write_end(w.png, nullptr);
-        written = true;
-    } catch (const png_exception&) {
-        m_error = output.errorNumber ? SystemError("writing the file failed", output.errorNumber)
-                  : message.empty()  ? std::string("the PNG library could not start")
-                                     : message;
-    } catch (const std::bad_alloc&) {
-        m_error = kNoMemoryToSave;
-    }
-    const bool streamOk = std::ferror(output.stream) == 0;
-    errno = 0;
-    const bool closed = std::fclose(output.stream) == 0;
-    if (!written) return false;
-    if (!streamOk || !closed) return Fail(SystemError("writing the file failed", errno));
-    if (!target.Commit()) return Fail(target.GetErrorMessage());
-    return true;
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
+        PngOutput output{out.Stream()};
+        std::string message;
+        try {
+            Writer w(&message);
+            if (!w.info) throw png_exception();
+            png_set_write_fn(w.png, &output, WriteData, FlushData);
+            png_set_IHDR(w.png, w.info, png_uint_32(image.width), png_uint_32(image.height), depth, colourType,
+                         interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                         PNG_FILTER_TYPE_DEFAULT);
+            png_set_compression_level(w.png, compressionLevel);
+            png_write_info(w.png, w.info);
+            if (colourType != PNG_COLOR_TYPE_GRAY) png_set_bgr(w.png);
+            if (depth == 16 && kLittleEndianHost) png_set_swap(w.png);
+            std::vector<png_bytep> rows(size_t(image.height));
+            for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.rows[y];
+            png_write_image(w.png, rows.data());
+            png_write_end(w.png, nullptr);
+            return true;
+        } catch (const png_exception&) {
+            m_error = output.errorNumber ? SystemError("writing the file failed", output.errorNumber)
+                      : message.empty()  ? std::string("the PNG library could not start")
+                                         : message;
+        }
+        return false;
+    });
 }
 
 void CqdPNGSaver::ApplyPreferences(const CqdPreferences& preferences) {
