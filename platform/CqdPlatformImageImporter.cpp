@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -17,8 +18,43 @@ std::mutex& LibraryTurn() {
     return turn;
 }
 
+uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t LE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// gdk-pixbuf's GIF decoder makes a picture of every frame's declared size before it checks that
+// size, and asserts on a frame of no rows or no columns. Null when every frame and the screen have
+// pixels (or the file is no GIF, or damaged in a way the decoder reports itself), else why not.
+const char* EmptyGifFrame(const std::vector<uint8_t>& file) {
+    const uint8_t* d = file.data();
+    const size_t n = file.size();
+    if (n < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0)) return nullptr;
+    if (LE16(d + 6) == 0 || LE16(d + 8) == 0) return "a GIF screen of no pixels";
+    auto colourTable = [&](uint8_t flags) { return flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : size_t(0); };
+    auto skipSubBlocks = [&](size_t p) {
+        while (p < n && d[p] != 0) p += size_t(d[p]) + 1;
+        return p + 1;
+    };
+    size_t p = 13 + colourTable(d[10]);
+    while (p < n) {
+        switch (d[p]) {
+            case 0x21:  // extension: label, then sub-blocks
+                p = skipSubBlocks(p + 2);
+                break;
+            case 0x2C:  // frame: position, size, flags, colour table, code size, data
+                if (p + 10 > n) return nullptr;
+                if (LE16(d + p + 5) == 0 || LE16(d + p + 7) == 0) return "a GIF frame of no pixels";
+                p = skipSubBlocks(p + 10 + colourTable(d[p + 9]) + 1);
+                break;
+            case 0x3B:  // the trailer
+                return nullptr;
+            default:  // the decoder passes over stray bytes between blocks, and so does this walk
+                ++p;
+                break;
+        }
+    }
+    return nullptr;
 }
 
 // gdk-pixbuf's BMP decoder allocates a buffer of the size a file declares for its info header
@@ -79,10 +115,16 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     Release();
     m_error.clear();
     if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) return Fail("the file cannot be read");
+    // The whole file first, so that what the decoders are handed can be checked.
+    std::vector<uint8_t> file;
     uint8_t buffer[16384];
-    size_t n = std::fread(buffer, 1, sizeof buffer, stream);
-    if (n == 0) return Fail("the file is empty");
-    if (HasImpossibleBmpHeader(buffer, n)) return Fail("a BMP header of a size no version of the format has");
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        file.insert(file.end(), buffer, buffer + got);
+    if (std::ferror(stream)) return Fail("the file cannot be read");
+    if (file.empty()) return Fail("the file is empty");
+    if (HasImpossibleBmpHeader(file.data(), file.size()))
+        return Fail("a BMP header of a size no version of the format has");
+    if (const char* refusal = EmptyGifFrame(file)) return Fail(refusal);
 
     // Fed through a loader rather than read in one call, because only closing the loader tells
     // a truncated picture from a whole one: some decoders hand out what they got so far.
@@ -92,18 +134,15 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &announced);
     GError* error = nullptr;
     bool fed = true;
-    while (fed && n > 0 && !announced.refused) {
-        fed = gdk_pixbuf_loader_write(loader, buffer, n, &error);
-        n = std::fread(buffer, 1, sizeof buffer, stream);
-    }
-    const bool readWhole = !std::ferror(stream);
+    constexpr size_t kChunk = 16384;
+    for (size_t at = 0; fed && at < file.size() && !announced.refused; at += kChunk)
+        fed = gdk_pixbuf_loader_write(loader, file.data() + at, std::min(kChunk, file.size() - at), &error);
     const bool closed = gdk_pixbuf_loader_close(loader, fed ? &error : nullptr);
     std::string reason = error && error->message ? error->message : "";
     if (error && error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_UNKNOWN_TYPE)
         reason = "no loader recognises the file's format";
     if (error) g_error_free(error);
-    GdkPixbuf* pixbuf =
-        fed && closed && readWhole && !announced.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GdkPixbuf* pixbuf = fed && closed && !announced.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) m_pixbuf = g_object_ref(pixbuf);
     g_object_unref(loader);
     turn.unlock();  // Fail below releases the picture, which takes its turn again
@@ -111,7 +150,6 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     if (announced.refused)
         return Fail("the picture announces a size of " + std::to_string(announced.width) + " x " +
                     std::to_string(announced.height) + " pixels, outside what is loaded");
-    if (!readWhole) return Fail("the file cannot be read");
     if (!m_pixbuf) return Fail(reason.empty() ? "the platform's decoder could not read the picture" : reason);
 
     // Only what the copy below can read is taken.

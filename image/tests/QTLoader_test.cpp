@@ -147,12 +147,13 @@ TEST(QTLoader, AnnouncedSizesOutsideTheLimitsAreRefusedQuietly) {
     const Case cases[] = {
         // Both found by fuzzing: the library's own size query and its pixel buffer asserted.
         {"no screen", {'G', 'I', 'F', '8', '9', 'a', 0, 0, ',', 7, 0xD8, 0, 'Z', 0, ';'}},
-        {"an image of no height",
-         {'G',  'I',  'F', '8',  '9', 'a', 4, 0,    3,    0, 0xF1, 0,    0,    0xFF, 0,    0, 0,    0,
-          0xFF, 0x80, 0,   0x80, 0,   0,   0, 0x21, 0xF9, 4, 0,    0,    0,    0,    0,    0, 0x2C, 0,
-          0,    0,    0,   4,    0,   3,   0, 0,    2,    5, 0x84, 0x21, 0x29, 0xC1, 0x51, 0, 0x3B}},
+        {"a frame of no height",
+         {'G',  'I',  'F', '8',  '9', 'a', 4, 0,    3,    0,    0xF1, 0,    0,    0xFF, 0, 0,   0,    0,
+          0xFF, 0x80, 0,   0x80, 0,   0,   0, 0x21, 0xF9, 4,    0,    0,    0,    0,    0, 0,   0x2C, 0,
+          0,    0,    4,   0,    3,   0,   0, 2,    5,    0x84, 0x21, 0x29, 0xC1, 0x51, 0, 0x3B}},
         {"no rows", gif(4, 0, 4, 0)},
         {"no columns", gif(0, 4, 0, 4)},
+        {"a frame of no columns on a whole screen", gif(4, 4, 0, 4)},
         {"65535 pixels a side", gif(0xFFFF, 0xFFFF, 1, 1)},
     };
     for (const Case& c : cases) {
