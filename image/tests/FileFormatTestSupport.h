@@ -60,6 +60,12 @@ struct ToolFile {
 struct Rectangle {
     int x, y, w, h;
 };
+// An outside tool reads a file of ours: `command` writes what it read as the binary PGM/PPM file
+// `pnm`, whose pixels must be `expected`'s.
+testing::AssertionResult ToolReadsAs(const std::string& command, const std::string& pnm, const CqdImage& expected);
+// OpenImageIO reads an RGBA8 file of ours: its colour channels and its alpha, each as the image has them.
+testing::AssertionResult OiioReadsRgba(const std::string& file, const CqdImage& rgba);
+
 // Runs every command in `dir` and checks that the file it writes, `file`, loads through the process
 // registry as its expected picture and, with a region given, that the region loads as its crop.
 void ExpectToolFilesLoad(const ScratchDir& dir, const std::string& file, const std::vector<ToolFile>& cases,

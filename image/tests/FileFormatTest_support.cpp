@@ -63,3 +63,25 @@ testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint
             }
     return testing::AssertionSuccess();
 }
+
+testing::AssertionResult ToolReadsAs(const std::string& command, const std::string& pnm, const CqdImage& expected) {
+    std::remove(pnm.c_str());
+    if (!RunTool(command)) return testing::AssertionFailure() << "the tool failed: " << command;
+    std::unique_ptr<CqdImage> read = ReadNetpbm(pnm);
+    if (!read) return testing::AssertionFailure() << "the tool wrote no picture: " << command;
+    return SamePixels(*read, expected);
+}
+
+testing::AssertionResult OiioReadsRgba(const std::string& file, const CqdImage& rgba) {
+    if (rgba.GetType() != ImageTypeRGBA8) return testing::AssertionFailure() << "not an RGBA8 image";
+    auto alpha = std::make_unique<CqdImageGray8>(rgba.width, rgba.height);
+    for (int y = 0; y < rgba.height; ++y)
+        for (int x = 0; x < rgba.width; ++x) alpha->rows[y][x] = rgba.rows[y][4 * x + 3];
+    if (auto colour = ToolReadsAs("oiiotool " + file + " --ch R,G,B -o " + file + ".ppm", file + ".ppm",
+                                  CqdImageRGB8(rgba, nullptr));
+        !colour)
+        return colour << " (colour)";
+    if (auto alphas = ToolReadsAs("oiiotool " + file + " --ch A -o " + file + ".pgm", file + ".pgm", *alpha); !alphas)
+        return alphas << " (alpha)";
+    return testing::AssertionSuccess();
+}

@@ -114,8 +114,7 @@ TEST(CqdJPGSaver, SavesWhatTheToolsRead) {
         ASSERT_NE(back, nullptr) << c.name;
         EXPECT_EQ(back->GetChannelCount(), c.components) << c.name;
         // What djpeg decodes is what we load.
-        ASSERT_TRUE(RunTool("djpeg -outfile " + file + ".pnm " + file)) << c.name;
-        EXPECT_TRUE(SamePixels(*back, *ReadNetpbm(file + ".pnm"))) << c.name;
+        EXPECT_TRUE(ToolReadsAs("djpeg -outfile " + file + ".pnm " + file, file + ".pnm", *back)) << c.name;
     }
 }
 

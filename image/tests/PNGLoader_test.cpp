@@ -36,10 +36,7 @@ TEST(CqdPNGSaver, SixteenBitSamplesAreTheFileSamples) {
     ScratchDir dir;
     auto image = MakePattern(ImageTypeRGB16, 20, 10);
     ASSERT_TRUE(CqdPNGSaver().Save(*image, dir / "deep.png"));
-    ASSERT_TRUE(RunTool("pngtopam " + dir / "deep.png > " + dir / "deep.ppm"));
-    auto reference = ReadNetpbm(dir / "deep.ppm");
-    ASSERT_NE(reference, nullptr);
-    EXPECT_TRUE(SamePixels(*image, *reference));
+    EXPECT_TRUE(ToolReadsAs("pngtopam " + dir / "deep.png > " + dir / "deep.ppm", dir / "deep.ppm", *image));
 }
 
 TEST(CqdPNGSaver, CompressionLevelIsLimitedAndKept) {

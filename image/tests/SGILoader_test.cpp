@@ -98,24 +98,13 @@ TEST(CqdSGISaver, OtherReadersSeeTheSamePixels) {
         SCOPED_TRACE(type);
         auto image = MakePattern(type, 17, 5);
         ASSERT_TRUE(CqdSGISaver().Save(*image, dir / "a.sgi"));
-        ASSERT_TRUE(RunTool("sgitopnm " + (dir / "a.sgi") + " > " + dir / "a.pnm"));
-        auto viaNetpbm = ReadNetpbm(dir / "a.pnm");
-        ASSERT_NE(viaNetpbm, nullptr);
-        EXPECT_TRUE(SamePixels(*viaNetpbm, *image));
+        EXPECT_TRUE(ToolReadsAs("sgitopnm " + (dir / "a.sgi") + " > " + dir / "a.pnm", dir / "a.pnm", *image));
     }
     auto rgba = MakePattern(ImageTypeRGBA8, 17, 5);
     ASSERT_TRUE(CqdSGISaver().Save(*rgba, dir / "rgba.sgi"));
     ASSERT_TRUE(RunTool("convert " + (dir / "rgba.sgi") + " -depth 8 rgba:" + dir / "rgba.raw"));
     EXPECT_TRUE(SameAsRaw(*rgba, ReadBytes(dir / "rgba.raw")));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.sgi") + " --ch R,G,B -o " + dir / "rgb.ppm"));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.sgi") + " --ch A -o " + dir / "alpha.pgm"));
-    auto colour = ReadNetpbm(dir / "rgb.ppm");
-    ASSERT_NE(colour, nullptr);
-    EXPECT_TRUE(SamePixels(*colour, CqdImageRGB8(*rgba, nullptr)));
-    auto alpha = ReadNetpbm(dir / "alpha.pgm");
-    ASSERT_NE(alpha, nullptr);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 17; ++x) EXPECT_EQ(alpha->rows[y][x], reinterpret_cast<CqdRGBA*>(rgba->rows[y])[x].a);
+    EXPECT_TRUE(OiioReadsRgba(dir / "rgba.sgi", *rgba));
 }
 
 TEST(CqdSGISaver, RefusesSizesItsFieldsCannotHold) {

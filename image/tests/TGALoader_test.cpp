@@ -144,10 +144,7 @@ TEST(CqdTGASaver, OtherReadersSeeTheSamePixels) {
         saver.compression = rle;
         auto rgb = MakePattern(ImageTypeRGB8, 150, 9);
         ASSERT_TRUE(saver.Save(*rgb, dir / "rgb.tga"));
-        ASSERT_TRUE(RunTool("tgatoppm " + (dir / "rgb.tga") + " > " + dir / "rgb.ppm"));
-        auto viaNetpbm = ReadNetpbm(dir / "rgb.ppm");
-        ASSERT_NE(viaNetpbm, nullptr);
-        EXPECT_TRUE(SamePixels(*viaNetpbm, *rgb));
+        EXPECT_TRUE(ToolReadsAs("tgatoppm " + (dir / "rgb.tga") + " > " + dir / "rgb.ppm", dir / "rgb.ppm", *rgb));
 
         auto grey = MakePattern(ImageTypeGray8, 150, 9);
         ASSERT_TRUE(saver.Save(*grey, dir / "grey.tga"));

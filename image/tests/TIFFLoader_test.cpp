@@ -51,10 +51,7 @@ TEST(CqdTIFFSaver, ChannelsAreRedFirstInTheFile) {
     ScratchDir dir;
     auto image = MakePattern(ImageTypeRGB16, 19, 11);
     ASSERT_TRUE(CqdTIFFSaver().Save(*image, dir / "c.tif"));
-    ASSERT_TRUE(RunTool("convert " + dir / "c.tif " + dir / "c.ppm"));
-    auto reference = ReadNetpbm(dir / "c.ppm");
-    ASSERT_NE(reference, nullptr);
-    EXPECT_TRUE(SamePixels(*image, *reference));
+    EXPECT_TRUE(ToolReadsAs("convert " + dir / "c.tif " + dir / "c.ppm", dir / "c.ppm", *image));
 }
 
 TEST(TIFFLoader, ToolMadeLayoutsLoadLikeTheirSources) {
