@@ -2,11 +2,11 @@
 # Times the peer renderer `nona` (hugin-tools, not installed by scripts/install-deps: install it
 # by hand to run this) on the scene of render_bench: eight 3000 x 2000 shots 45 degrees apart,
 # 60 degrees wide, rendered into a 4000 x 2000 equirectangular image with bilinear
-# interpolation, on one thread and on every core. Its figure includes reading the eight PPM shots
-# and writing one TIFF, which render_bench does not do; its lens is distortion-free (its
-# distortion polynomial is not our one-term model), and it composites without seam weighting: a
-# speed comparison, not one of identical work. Prints output megapixels per second of the best of
-# $RUNS runs.
+# interpolation, one thread. Its figure includes reading the eight PPM shots and writing one
+# TIFF, which render_bench does not do; its lens is distortion-free (its distortion polynomial is
+# not our one-term model), and it composites without seam weighting: a speed comparison, not one
+# of identical work. Runs it on one thread (OMP_NUM_THREADS=1, -t 1) and on every thread, and
+# prints output megapixels per second of the best of $RUNS runs of each.
 set -euo pipefail
 command -v nona >/dev/null || { echo "nona not found (apt-get install hugin-tools)"; exit 1; }
 work=${TMPDIR:-/dev/shm}/mv_peer_render.$$
@@ -23,14 +23,24 @@ runs=${RUNS:-3}
     done
 } > "$work/scene.pto"
 
-# One thread, as render_bench renders, then every core ("all threads:"), since nona uses them.
-. "$(dirname "$0")/common.sh"
-for threads in $(mv_thread_counts); do
-    best=$(mv_best_ns "$runs" "nona -t $threads -m TIFF -o $work/out $work/scene.pto")
-    [ -s "$work/out.tif" ] || { echo "nona wrote no output"; exit 1; }
-    label=""
-    [ "$threads" -gt 1 ] && label="all threads: "
-    awk -v l="$label" -v t="$threads" -v ns="$best" 'BEGIN {
-        printf "%snona sphere 4000x2000 from 8 shots on %d thread(s): %.0f ms, %.2f output Mpx/s\n",
-               l, t, ns / 1e6, 8.0 / (ns / 1e9) }'
-done
+# Best wall time of $runs runs of nona with the given environment and options, in ns.
+best_ns() {
+    local best= t0 t1
+    for _ in $(seq "$runs"); do
+        t0=$(date +%s%N)
+        env "$@" -m TIFF -o "$work/out" "$work/scene.pto" >/dev/null 2>&1
+        t1=$(date +%s%N)
+        if [ -z "$best" ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
+    done
+    [ -s "$work/out.tif" ] || { echo "nona wrote no output" >&2; exit 1; }
+    rm -f "$work/out.tif"
+    echo "$best"
+}
+
+all=$(nproc)
+one=$(best_ns OMP_NUM_THREADS=1 nona -t 1)
+many=$(best_ns OMP_NUM_THREADS="$all" nona -t "$all")
+awk -v one="$one" -v many="$many" 'BEGIN {
+    printf "nona sphere 4000x2000 from 8 shots, 1 thread: %.0f ms, %.2f output Mpx/s\n", one / 1e6, 8.0 / (one / 1e9)
+    printf "nona sphere 4000x2000 from 8 shots, all threads: %.0f ms, %.2f output Mpx/s\n", many / 1e6, 8.0 / (many / 1e9)
+}'
