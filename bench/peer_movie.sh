@@ -38,6 +38,10 @@ echo "Peer tools, 2048x2048 RGB, best of $runs"
 row "cjpeg -quality 75 (jpeg face)" "cjpeg -quality 75 -outfile $work/out.jpg $work/face.ppm"
 row "ffmpeg cinepak -q:v 8 (cinepak face)" \
     "ffmpeg -v error -y -i $work/face.ppm -c:v cinepak -q:v 8 -min_strips 3 -max_strips 3 -f mov $work/out.mov"
+# A whole movie of the six faces of a cube (qtvr_bench makes its VR movie of them), the same face
+# six times as JPEG frames at a comparable quality.
+ms=$(best "ffmpeg -v error -y -loop 1 -i $work/face.ppm -frames:v 6 -c:v mjpeg -q:v 4 -f mov $work/cube.mov")
+awk -v ms="$ms" 'BEGIN { printf "%-34s %8d ms  %7.1f Mpx/s\n", "ffmpeg mjpeg -q:v 4 mov (6 faces)", ms, 6 * 4.194304 / (ms / 1000) }'
 
 if [ $# -ge 1 ]; then
     echo
