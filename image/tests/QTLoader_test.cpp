@@ -104,41 +104,19 @@ TEST(QTLoader, AnnouncedSizesOutsideTheLimitsAreRefusedQuietly) {
     ScratchDir dir;
     // A GIF of the given screen and image sizes with a two-entry colour table and a little data.
     auto gif = [](uint16_t screenW, uint16_t screenH, uint16_t w, uint16_t h) {
-        return std::vector<uint8_t>{'G',
-                                    'I',
-                                    'F',
-                                    '8',
-                                    '9',
-                                    'a',
-                                    uint8_t(screenW),
-                                    uint8_t(screenW >> 8),
-                                    uint8_t(screenH),
-                                    uint8_t(screenH >> 8),
-                                    0x80,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    255,
-                                    255,
-                                    255,
-                                    ',',
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    uint8_t(w),
-                                    uint8_t(w >> 8),
-                                    uint8_t(h),
-                                    uint8_t(h >> 8),
-                                    0,
-                                    2,
-                                    2,
-                                    0x4C,
-                                    0x01,
-                                    0,
-                                    ';'};
+        return ByteBuilder()
+            .Text("GIF89a")
+            .LE16(screenW)
+            .LE16(screenH)
+            .U8s({0x80, 0, 0})  // a global table of two colours
+            .U8s({0, 0, 0, 255, 255, 255})
+            .Text(",")
+            .LE16(0)
+            .LE16(0)
+            .LE16(w)
+            .LE16(h)
+            .U8s({0, 2, 2, 0x4C, 0x01, 0, ';'})  // two bits a code, one block of data
+            .bytes;
     };
     struct Case {
         const char* name;
@@ -147,10 +125,12 @@ TEST(QTLoader, AnnouncedSizesOutsideTheLimitsAreRefusedQuietly) {
     const Case cases[] = {
         // Both found by fuzzing: the library's own size query and its pixel buffer asserted.
         {"no screen", {'G', 'I', 'F', '8', '9', 'a', 0, 0, ',', 7, 0xD8, 0, 'Z', 0, ';'}},
+        // clang-format off
         {"a frame of no height",
-         {'G',  'I',  'F', '8',  '9', 'a', 4, 0,    3,    0,    0xF1, 0,    0,    0xFF, 0, 0,   0,    0,
-          0xFF, 0x80, 0,   0x80, 0,   0,   0, 0x21, 0xF9, 4,    0,    0,    0,    0,    0, 0,   0x2C, 0,
-          0,    0,    4,   0,    3,   0,   0, 2,    5,    0x84, 0x21, 0x29, 0xC1, 0x51, 0, 0x3B}},
+         {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0xF1, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0x80, 0, 0x80, 0, 0, 0,
+          0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0,
+          0x2C, 0, 0, 0, 4, 0, 3, 0, 0, 2, 5, 0x84, 0x21, 0x29, 0xC1, 0x51, 0, 0x3B}},
+        // clang-format on
         {"no rows", gif(4, 0, 4, 0)},
         {"no columns", gif(0, 4, 0, 4)},
         {"a frame of no columns on a whole screen", gif(4, 4, 0, 4)},
