@@ -150,6 +150,10 @@ public:
     // The image at the zoom with its top-left corner at (0, 0); of a zoomed image larger than the
     // visible rectangle only the part that meets it is converted.
     void DrawImageZoomed(double zoom, const CqdRect& visible, const CqdImage* image);
+    // Samples the source rectangle of the image onto width x height pixels (nearest pixel), as
+    // red, green, blue bytes row by row from the top: only the pixels drawn are converted. False
+    // for a source outside the image, an empty size or a pixel type without a picture (float).
+    static bool SampleImage(const CqdImage& image, const CqdRect& source, int width, int height, uint8_t* rgb);
     static CqdZoomedImagePart ZoomedImagePart(double zoom, const CqdRect& visible, int width, int height);
 
     // The state stack: pen, brush, font, clip, mode, origin and the spare value. PopState hands
