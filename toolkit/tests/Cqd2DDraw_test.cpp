@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/CqdImage.h"
+#include "toolkit/tests/NullDraw.h"
 
 namespace {
 
@@ -17,13 +18,8 @@ std::string Text(const CqdRect& r) {
 }
 
 // Records the setters and images that reach the surface; texts measure 7 pixels per character.
-class StateDraw : public Cqd2DDraw {
+class StateDraw : public NullDraw {
 public:
-    void DrawListBitmap(const CqdBitmapList&, int, int, int) override {}
-    void DrawBitmap(const CqdBitmap&, int, int) override {}
-    void DrawTransparentListBitmap(const CqdBitmapList&, int, int, int) override {}
-    void DrawTransparentBitmap(const CqdBitmap&, int, int) override {}
-    void SetTextColor(const CqdColor&) override {}
     void DrawText(const CqdString& text, int h, int v) override {
         const CqdPoint offset = AlignmentOffset(GetTextExtent(text), h, v);
         calls.push_back("text at " + std::to_string(m_x + offset.x) + "," + std::to_string(m_y + offset.y) +
@@ -55,20 +51,6 @@ public:
         m_x = x;
         m_y = y;
     }
-    void LineTo(int, int) override {}
-    void FrameRect(const CqdRect&) override {}
-    void FrameRoundRect(const CqdRect&, int, int) override {}
-    void FrameEllipse(const CqdRect&) override {}
-    void DrawArc(const CqdRect&, int, int) override {}
-    void FillRect(const CqdRect&) override {}
-    void FillRoundRect(const CqdRect&, int, int) override {}
-    void FillEllipse(const CqdRect&) override {}
-    void FillPie(const CqdRect&, int, int) override {}
-    void FillSolidRect(const CqdRect&, const CqdColor&) override {}
-    void DrawRect(const CqdRect&) override {}
-    void DrawRoundRect(const CqdRect&, int, int) override {}
-    void DrawEllipse(const CqdRect&) override {}
-    void DrawPie(const CqdRect&, int, int) override {}
     bool StretchImage(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const CqdImage&, int mode) override {
         ApplyOrigin(x, y);
         calls.push_back("image " + Text(CqdRect(x, y, x + w, y + h)) + " from " + Text(CqdRect(sx, sy, sx + sw, sy + sh)) +

@@ -184,55 +184,58 @@ bool Cqx2DDraw::MixPixels(int x, int y, const wxImage& picture, int mode) {
     return true;
 }
 
-void Cqx2DDraw::FrameRect(const CqdRect& rect) {
+void Cqx2DDraw::Rectangle(const CqdRect& rect, int parts) {
     const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), kOutline, [&](wxDC& dc, int dx, int dy) { dc.DrawRectangle(r.x + dx, r.y + dy, r.width, r.height); });
+    Shape(ApplyOrigin(rect), parts, [&](wxDC& dc, int dx, int dy) { dc.DrawRectangle(r.x + dx, r.y + dy, r.width, r.height); });
 }
 
-void Cqx2DDraw::FrameRoundRect(const CqdRect& rect, int cornerWidth, int cornerHeight) {
+void Cqx2DDraw::Rounded(const CqdRect& rect, int cornerWidth, int cornerHeight, int parts) {
     const wxRect r = Device(rect);
     const double radius = std::min(cornerWidth, cornerHeight) / 2.0;
-    Shape(ApplyOrigin(rect), kOutline,
+    Shape(ApplyOrigin(rect), parts,
           [&](wxDC& dc, int dx, int dy) { dc.DrawRoundedRectangle(r.x + dx, r.y + dy, r.width, r.height, radius); });
 }
 
-void Cqx2DDraw::FrameEllipse(const CqdRect& rect) {
+void Cqx2DDraw::Ellipse(const CqdRect& rect, int parts) {
     const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), kOutline, [&](wxDC& dc, int dx, int dy) { dc.DrawEllipse(r.x + dx, r.y + dy, r.width, r.height); });
+    Shape(ApplyOrigin(rect), parts, [&](wxDC& dc, int dx, int dy) { dc.DrawEllipse(r.x + dx, r.y + dy, r.width, r.height); });
 }
 
-void Cqx2DDraw::DrawArc(const CqdRect& rect, int startAngle, int sweepAngle) {
+void Cqx2DDraw::Pie(const CqdRect& rect, int startAngle, int sweepAngle, int parts) {
+    // Angles are 16-bit values; an arc without interior is the outline of the pie's curve.
     const wxRect r = Device(rect);
     const double start = static_cast<int16_t>(startAngle);
     const double end = start + static_cast<int16_t>(sweepAngle);
-    Shape(ApplyOrigin(rect), kOutline,
+    Shape(ApplyOrigin(rect), parts,
           [&](wxDC& dc, int dx, int dy) { dc.DrawEllipticArc(r.x + dx, r.y + dy, r.width, r.height, start, end); });
+}
+
+int Cqx2DDraw::Both() const { return kOutline | (m_brushSet ? kInterior : 0); }
+
+void Cqx2DDraw::FrameRect(const CqdRect& rect) { Rectangle(rect, kOutline); }
+
+void Cqx2DDraw::FrameRoundRect(const CqdRect& rect, int cornerWidth, int cornerHeight) {
+    Rounded(rect, cornerWidth, cornerHeight, kOutline);
+}
+
+void Cqx2DDraw::FrameEllipse(const CqdRect& rect) { Ellipse(rect, kOutline); }
+
+void Cqx2DDraw::DrawArc(const CqdRect& rect, int startAngle, int sweepAngle) {
+    Pie(rect, startAngle, sweepAngle, kOutline);
 }
 
 void Cqx2DDraw::FillRect(const CqdRect& rect) {
-    if (!m_brushSet) return;
-    const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), kInterior, [&](wxDC& dc, int dx, int dy) { dc.DrawRectangle(r.x + dx, r.y + dy, r.width, r.height); });
+    if (m_brushSet) Rectangle(rect, kInterior);
 }
 
 void Cqx2DDraw::FillRoundRect(const CqdRect& rect, int cornerWidth, int cornerHeight) {
-    const wxRect r = Device(rect);
-    const double radius = std::min(cornerWidth, cornerHeight) / 2.0;
-    Shape(ApplyOrigin(rect), kInterior,
-          [&](wxDC& dc, int dx, int dy) { dc.DrawRoundedRectangle(r.x + dx, r.y + dy, r.width, r.height, radius); });
+    Rounded(rect, cornerWidth, cornerHeight, kInterior);
 }
 
-void Cqx2DDraw::FillEllipse(const CqdRect& rect) {
-    const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), kInterior, [&](wxDC& dc, int dx, int dy) { dc.DrawEllipse(r.x + dx, r.y + dy, r.width, r.height); });
-}
+void Cqx2DDraw::FillEllipse(const CqdRect& rect) { Ellipse(rect, kInterior); }
 
 void Cqx2DDraw::FillPie(const CqdRect& rect, int startAngle, int sweepAngle) {
-    const wxRect r = Device(rect);
-    const double start = static_cast<int16_t>(startAngle);
-    const double end = start + static_cast<int16_t>(sweepAngle);
-    Shape(ApplyOrigin(rect), kInterior,
-          [&](wxDC& dc, int dx, int dy) { dc.DrawEllipticArc(r.x + dx, r.y + dy, r.width, r.height, start, end); });
+    Pie(rect, startAngle, sweepAngle, kInterior);
 }
 
 void Cqx2DDraw::FillSolidRect(const CqdRect& rect, const CqdColor& color) {
@@ -246,31 +249,16 @@ void Cqx2DDraw::FillSolidRect(const CqdRect& rect, const CqdColor& color) {
     ApplyState();
 }
 
-void Cqx2DDraw::DrawRect(const CqdRect& rect) {
-    const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), kOutline | (m_brushSet ? kInterior : 0),
-          [&](wxDC& dc, int dx, int dy) { dc.DrawRectangle(r.x + dx, r.y + dy, r.width, r.height); });
-}
+void Cqx2DDraw::DrawRect(const CqdRect& rect) { Rectangle(rect, Both()); }
 
 void Cqx2DDraw::DrawRoundRect(const CqdRect& rect, int cornerWidth, int cornerHeight) {
-    const wxRect r = Device(rect);
-    const double radius = std::min(cornerWidth, cornerHeight) / 2.0;
-    Shape(ApplyOrigin(rect), kOutline | (m_brushSet ? kInterior : 0),
-          [&](wxDC& dc, int dx, int dy) { dc.DrawRoundedRectangle(r.x + dx, r.y + dy, r.width, r.height, radius); });
+    Rounded(rect, cornerWidth, cornerHeight, Both());
 }
 
-void Cqx2DDraw::DrawEllipse(const CqdRect& rect) {
-    const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), kOutline | (m_brushSet ? kInterior : 0),
-          [&](wxDC& dc, int dx, int dy) { dc.DrawEllipse(r.x + dx, r.y + dy, r.width, r.height); });
-}
+void Cqx2DDraw::DrawEllipse(const CqdRect& rect) { Ellipse(rect, Both()); }
 
 void Cqx2DDraw::DrawPie(const CqdRect& rect, int startAngle, int sweepAngle) {
-    const wxRect r = Device(rect);
-    const double start = static_cast<int16_t>(startAngle);
-    const double end = start + static_cast<int16_t>(sweepAngle);
-    Shape(ApplyOrigin(rect), kOutline | (m_brushSet ? kInterior : 0),
-          [&](wxDC& dc, int dx, int dy) { dc.DrawEllipticArc(r.x + dx, r.y + dy, r.width, r.height, start, end); });
+    Pie(rect, startAngle, sweepAngle, Both());
 }
 
 void Cqx2DDraw::Picture(const CqdBitmap& bitmap, int cellX, int cellWidth, bool transparent, int hAlign,

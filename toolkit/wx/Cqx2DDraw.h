@@ -64,6 +64,12 @@ private:
     // Draws a shape (given the context and the offset to add) with outline, interior or both, by
     // pixel in exclusive-or mode. bounds are in device pixels.
     void Shape(const CqdRect& bounds, int parts, const std::function<void(wxDC&, int, int)>& draw);
+    void Rectangle(const CqdRect& rect, int parts);
+    void Rounded(const CqdRect& rect, int cornerWidth, int cornerHeight, int parts);
+    void Ellipse(const CqdRect& rect, int parts);
+    void Pie(const CqdRect& rect, int startAngle, int sweepAngle, int parts);
+    // Outline, and interior once a brush was set.
+    int Both() const;
     void ApplyState();
     void Picture(const CqdBitmap& bitmap, int cellX, int cellWidth, bool transparent, int hAlign, int vAlign);
     wxRect Device(const CqdRect& rect) const;
