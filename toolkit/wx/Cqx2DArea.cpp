@@ -30,6 +30,14 @@ void Cqx2DArea::Paint(CqdPane* pane, CqdTool* tool) {
     PaintRect(*m_front, rect, tool);
 }
 
+namespace {
+
+CqdRect Shifted(const CqdRect& rect, const CqdPoint& by) {
+    return CqdRect(rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y);
+}
+
+}  // namespace
+
 void Cqx2DArea::Detach() {
     OnDestroyHook();
     m_front = nullptr;
@@ -84,11 +92,42 @@ void Cqx2DArea::PaintRect(wxDC& front, const CqdRect& rect, CqdTool* tool) {
     OnPaintHook();
     m_draw.Attach(&front);
     const bool buffered = m_doubleBuffer && BeginBuffer(rect);
-    m_draw.SetOrigin(0, 0);
-    EraseBackground(rect);
+    m_draw.SetOrigin(m_sceneOffset.x, m_sceneOffset.y);
+    EraseBackground(Shifted(rect, CqdPoint(-m_sceneOffset.x, -m_sceneOffset.y)));
     DrawScene(m_draw);
     if (tool) tool->Draw(m_draw);
     if (buffered) EndBuffer(front, rect);
+}
+
+Cqx2DView::Cqx2DView() = default;
+
+Cqx2DView::~Cqx2DView() { Detach(); }
+
+bool Cqx2DView::Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!CqxView::Create(parent, id, position, size, style)) return false;
+    wxWindow::Bind(wxEVT_PAINT, &Cqx2DView::OnPaintEvent, this);
+    wxWindow::Bind(wxEVT_SIZE, &Cqx2DView::OnSize2D, this);
+    return Attach(this);
+}
+
+CqdPoint Cqx2DView::GetSceneOffset() const {
+    CqdPoint origin;
+    GetOrigin(origin);
+    return CqdPoint(-origin.x, -origin.y);
+}
+
+void Cqx2DView::OnPaintEvent(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    m_front = &dc;
+    m_sceneOffset = GetSceneOffset();
+    Paint(this, GetTool());
+    m_front = nullptr;
+}
+
+void Cqx2DView::OnSize2D(wxSizeEvent& event) {
+    event.Skip();
+    Resize(event.GetSize().x, event.GetSize().y);
 }
 
 Cqx2DWnd::Cqx2DWnd() = default;

@@ -8,9 +8,11 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
+#include "core/CqdPoint.h"
 #include "core/CqdRect.h"
 #include "toolkit/wx/CqxArea.h"
 #include "toolkit/wx/Cqx2DDraw.h"
+#include "toolkit/wx/CqxView.h"
 #include "toolkit/wx/CqxWnd.h"
 
 class wxPaintEvent;
@@ -51,6 +53,8 @@ protected:
 
     // The paint handler's context for Paint; null outside a paint.
     wxDC* m_front = nullptr;
+    // Added to every coordinate of the scene: a scrolled view's content lies at minus its origin.
+    CqdPoint m_sceneOffset;
 
 private:
     bool BeginBuffer(const CqdRect& rect);
@@ -61,6 +65,23 @@ private:
     wxWindow* m_window = nullptr;
     wxBitmap m_pixels;
     wxMemoryDC m_memory;
+};
+
+// A scrolling view with an area: the scene is drawn in the view's logical coordinates.
+class Cqx2DView : public CqxView, public Cqx2DArea {
+public:
+    Cqx2DView();
+    bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+    ~Cqx2DView() override;
+
+protected:
+    // Where logical (0, 0) lies in the window; the scroll origin negated by default.
+    virtual CqdPoint GetSceneOffset() const;
+
+private:
+    void OnPaintEvent(wxPaintEvent& event);
+    void OnSize2D(wxSizeEvent& event);
 };
 
 class Cqx2DWnd : public CqxWnd, public Cqx2DArea {
