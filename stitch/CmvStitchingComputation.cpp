@@ -54,8 +54,8 @@ bool CmvStitchingComputationBasic::PrepareRender(CqdMosaic& mosaic, const CqdMer
     return renderer != nullptr && renderer->PrepareMorph(mosaic, settings, work, markers);
 }
 
-bool CmvStitchingComputationBasic::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings,
-                                          RenderWorkingSet& work, int64_t* counter) {
+bool CmvStitchingComputationBasic::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
+                                          int64_t* counter) {
     CmvRenderer* renderer = RendererFor(settings.projection);
     return renderer != nullptr && renderer->Render(mosaic, settings, work, counter);
 }
@@ -72,8 +72,8 @@ int64_t CmvStitchingComputationBasic::EstimateSkipCount(int64_t totalTiles) {
 }
 
 bool CmvStitchingComputationBasic::RenderTiled(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings,
-                                               RenderWorkingSet& work, int tileWidth, int tileHeight,
-                                               int64_t* counter, bool estimate) {
+                                               RenderWorkingSet& work, int tileWidth, int tileHeight, int64_t* counter,
+                                               bool estimate) {
     // An output without pixels, or a viewing focal length that a reference camera of size 0
     // made infinite or zero, has nothing sound to render and would end in a division by zero.
     const double focal = settings.viewingCamera.focal;

@@ -30,8 +30,7 @@ using ShotPointMap = CmvPointTable;
 // Shot id -> a focal length (pixels) or a distortion coefficient.
 using ShotValueMap = std::map<int32_t, double>;
 
-class CmvStitchingComputationBasic : public virtual CqdComputationProgress_Itf,
-                                     public virtual CqdComputationImage_Itf {
+class CmvStitchingComputationBasic : public virtual CqdComputationProgress_Itf, public virtual CqdComputationImage_Itf {
 public:
     // Tiles are whole multiples of this many pixels.
     static constexpr int kTileGrain = 20;
@@ -90,8 +89,8 @@ public:
     bool AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion, const ShotPointMap& points,
                     bool& adjusted);
     // Gives every shot the focal length and/or distortion and re-solves the rotations.
-    bool RestitchWithFocalDisto(CqdMosaic& mosaic, bool setFocal, double focal, bool setDistortion,
-                                double distortion, const ShotPointMap& points);
+    bool RestitchWithFocalDisto(CqdMosaic& mosaic, bool setFocal, double focal, bool setDistortion, double distortion,
+                                const ShotPointMap& points);
     // Per shot (mosaic order) the summed disagreement of the world rays of its shared points
     // plus a focal-length penalty; returns the root of the sum of their squares.
     double ComputeMarkerResiduals(CqdMosaic& mosaic, std::vector<double>& residuals, const ShotPointMap& points);

@@ -61,7 +61,8 @@ protected:
     }
     double WorstError() {
         double worst = 0;
-        for (const auto& [id, r] : scene.truth) worst = std::max(worst, RotationAngleBetween(scene.Record(id).rotation, r));
+        for (const auto& [id, r] : scene.truth)
+            worst = std::max(worst, RotationAngleBetween(scene.Record(id).rotation, r));
         return worst;
     }
 
@@ -80,8 +81,8 @@ TEST_F(Ring, GlobalAdjustmentRecoversEveryRotationFromTheReference) {
 
 TEST_F(Ring, TheWholeGroupTurnsWithTheReference) {
     const CqdMatrix33 turn = YawPitchRoll(0.5, 0.2, 0.1);
-    ASSERT_TRUE(computation.SolveGroupRotations(scene.mosaic, Ids(), Matrix33Multiply(scene.truth[1], turn),
-                                                scene.points));
+    ASSERT_TRUE(
+        computation.SolveGroupRotations(scene.mosaic, Ids(), Matrix33Multiply(scene.truth[1], turn), scene.points));
     for (const auto& [id, r] : scene.truth)
         EXPECT_LT(RotationAngleBetween(scene.Record(id).rotation, Matrix33Multiply(r, turn)), 1e-6) << id;
 }
@@ -246,7 +247,8 @@ TEST(RegroupStitch, UnstitchingSplitsTheGroupIntoItsConnectedParts) {
         scene.mosaic.LinkShots(3, 4);
         QuietComputation computation;
         ASSERT_TRUE(computation.RegroupStitch(scene.mosaic, c.removed)) << c.name;
-        for (const auto& [id, index] : c.expected) EXPECT_EQ(scene.mosaic.GetShotStitchIndex(id), index) << c.name << id;
+        for (const auto& [id, index] : c.expected)
+            EXPECT_EQ(scene.mosaic.GetShotStitchIndex(id), index) << c.name << id;
         EXPECT_FALSE(scene.mosaic.IsShotLinked(c.removed)) << c.name;
         // Not in the mosaic, or not stitched: refused.
         EXPECT_FALSE(computation.RegroupStitch(scene.mosaic, 99));
