@@ -1,10 +1,12 @@
 // Synthetic mosaics with known cameras for the alignment tests: shots placed by known rotations
 // and one shared lens, scene points spread evenly over the sphere and observed wherever a shot
-// sees them, pairs linked when they share enough points. Also a stitching computation whose
-// progress and image services do nothing.
+// sees them, pairs linked when they share enough points. Also a stitching computation that
+// always continues and takes shot images from a table.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,8 +24,13 @@ public:
     void Advance(int64_t) override {}
     void NextStage(int64_t) override {}
     void EndStage() override {}
-    CqdImage* LockShotImage(int32_t, int32_t) override { return nullptr; }
+    CqdImage* LockShotImage(int32_t shotId, int32_t) override {
+        auto it = images.find(shotId);
+        return it == images.end() ? nullptr : it->second;
+    }
     void ReleaseShotImage(CqdImage*) override {}
+
+    std::map<int32_t, CqdImage*> images;
 };
 
 // The angle (radians) of the rotation taking b to a.
@@ -102,6 +109,12 @@ struct SyntheticMosaic {
         std::map<int32_t, CqdCameraParameters> out;
         for (const auto& [id, rotation] : truth) out[id] = Record(id);
         return out;
+    }
+    // The largest angle between a shot's rotation and its true one.
+    double WorstRotationError() {
+        double worst = 0;
+        for (const auto& [id, r] : truth) worst = std::max(worst, RotationAngleBetween(Record(id).rotation, r));
+        return worst;
     }
     void SetRotation(int32_t id, const CqdMatrix33& r) { mosaic.FindShotCamera(id)->SetRotation(r, -1); }
     void SetLens(double f, double k) {

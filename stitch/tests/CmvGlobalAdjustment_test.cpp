@@ -59,12 +59,6 @@ protected:
         for (const auto& [id, r] : scene.truth) ids.push_back(id);
         return ids;
     }
-    double WorstError() {
-        double worst = 0;
-        for (const auto& [id, r] : scene.truth)
-            worst = std::max(worst, RotationAngleBetween(scene.Record(id).rotation, r));
-        return worst;
-    }
 
     SyntheticMosaic scene;
     QuietComputation computation;
@@ -76,7 +70,7 @@ TEST_F(Ring, GlobalAdjustmentRecoversEveryRotationFromTheReference) {
     ASSERT_FALSE(scene.mosaic.AreShotsLinked(1, 4));
     for (int32_t id = 2; id <= 10; ++id) scene.SetRotation(id, CqdMatrix33());
     ASSERT_TRUE(computation.SolveGroupRotations(scene.mosaic, Ids(), scene.truth[1], scene.points));
-    EXPECT_LT(WorstError(), 1e-6);
+    EXPECT_LT(scene.WorstRotationError(), 1e-6);
 }
 
 TEST_F(Ring, TheWholeGroupTurnsWithTheReference) {
@@ -89,7 +83,7 @@ TEST_F(Ring, TheWholeGroupTurnsWithTheReference) {
 
 TEST_F(Ring, AnUnchangedLensKeepsTheSolutionAndANewOneIsAccepted) {
     ASSERT_TRUE(computation.AdjustGroup(scene.mosaic, {}, {}, scene.points));
-    EXPECT_LT(WorstError(), 1e-6);
+    EXPECT_LT(scene.WorstRotationError(), 1e-6);
     ShotValueMap focals;
     for (int32_t id : Ids()) focals[id] = 1010.0;
     ASSERT_TRUE(computation.AdjustGroup(scene.mosaic, focals, {}, scene.points));

@@ -5,25 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "stitch/tests/AlignmentTestSupport.h"
 #include "stitch/tests/RenderTestSupport.h"
 
 namespace {
-
-// The computation as the mosaic kernel completes it: shot images from a table.
-class ImageTableComputation : public CmvStitchingComputationManual {
-public:
-    bool CheckContinue() override { return true; }
-    void Advance(int64_t) override {}
-    void NextStage(int64_t) override {}
-    void EndStage() override {}
-    CqdImage* LockShotImage(int32_t shotId, int32_t) override {
-        auto it = images.find(shotId);
-        return it == images.end() ? nullptr : it->second;
-    }
-    void ReleaseShotImage(CqdImage*) override {}
-
-    std::map<int32_t, CqdImage*> images;
-};
 
 std::vector<uint8_t> Pixels(const RenderWorkingSet& work) {
     const CqdImage& image = *work.outputImage;
@@ -68,7 +53,7 @@ protected:
 
     std::vector<std::unique_ptr<SyntheticShot>> shots;
     CqdMosaic mosaic;
-    ImageTableComputation computation;
+    QuietComputation computation;
     TestComputation reference;
 };
 
