@@ -189,21 +189,22 @@ bool CmvStitchingComputationBasic::AdjustGroup(CqdMosaic& mosaic, const ShotValu
     // A rejected solution must leave nothing half changed: rotations of the groups already
     // solved and of re-placed shots go back too, not only the intrinsics.
     const CmvCameraSnapshot before(mosaic);
-    ShotValueMap oldFocals, oldDistortions;
-    for (const auto& [id, focal] : focals) {
-        CqdCamera* camera = mosaic.FindShotCamera(id);
-        double old = 0.0;
-        if (camera == nullptr || !camera->GetFocal(old, -1)) continue;
-        oldFocals[id] = old;
-        camera->SetFocal(focal, -1);
-    }
-    for (const auto& [id, distortion] : distortions) {
-        CqdCamera* camera = mosaic.FindShotCamera(id);
-        double old = 0.0;
-        if (camera == nullptr || !camera->GetDistortion(old, -1)) continue;
-        oldDistortions[id] = old;
-        camera->SetDistortion(distortion, -1);
-    }
+    // Sets each listed shot's value and answers the values it replaced.
+    auto exchange = [&mosaic](const ShotValueMap& values, bool (CqdCamera::*get)(double&, int32_t),
+                              bool (CqdCamera::*set)(double, int32_t)) {
+        ShotValueMap old;
+        for (const auto& [id, value] : values) {
+            CqdCamera* camera = mosaic.FindShotCamera(id);
+            if (camera == nullptr || !(camera->*get)(old[id], -1)) {
+                old.erase(id);
+                continue;
+            }
+            (camera->*set)(value, -1);
+        }
+        return old;
+    };
+    const ShotValueMap oldFocals = exchange(focals, &CqdCamera::GetFocal, &CqdCamera::SetFocal);
+    const ShotValueMap oldDistortions = exchange(distortions, &CqdCamera::GetDistortion, &CqdCamera::SetDistortion);
     const bool result = AdjustGroups(mosaic, oldFocals, oldDistortions, points);
     if (!result) before.Restore(mosaic);
     return result;
