@@ -12,9 +12,6 @@
 
 namespace {
 
-// Material ids keep the serial part of an element id.
-constexpr std::int32_t kSerialMask = 0x00FFFFFF;
-
 // Walks a ring from its first half-edge until back at it or off a broken link.
 template <typename Visit>
 void WalkRing(const CqdHalfEdge* first, Visit visit) {
