@@ -527,9 +527,9 @@ void CqdTopoMesh::GetVerticesOfSelectedFaces(CqdCollection<CqdVertex*>& out) {
 }
 
 void CqdTopoMesh::GetVertexIndicesOfSelectedFaces(CqdCollection<std::int32_t>& out) {
-    CqdCollection<CqdFace*> selected;
-    GetSelectedFaces(selected);
-    MarkVerticesOfFaces(selected);
+    // The gather leaves its vertices marked with the stamp.
+    CqdCollection<CqdVertex*> vertices;
+    GetVerticesOfSelectedFaces(vertices);
     AppendMarkedVertexIndices(out);
 }
 
@@ -540,9 +540,8 @@ void CqdTopoMesh::GetVerticesOfSelectedEdges(CqdCollection<CqdVertex*>& out) {
 }
 
 void CqdTopoMesh::GetVertexIndicesOfSelectedEdges(CqdCollection<std::int32_t>& out) {
-    CqdCollection<CqdEdge*> selected;
-    GetSelectedEdges(selected);
-    MarkVerticesOfEdges(selected);
+    CqdCollection<CqdVertex*> vertices;
+    GetVerticesOfSelectedEdges(vertices);
     AppendMarkedVertexIndices(out);
 }
 

@@ -80,12 +80,7 @@ TEST(CheckMesh, FindsEachKindOfDamage) {
         SCOPED_TRACE(c.name);
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        b.Vertex(0, 0, 0);
-        b.Vertex(1, 0, 0);
-        b.Vertex(0, 1, 0);
-        b.Vertex(1, 1, 0);
-        b.Face({0, 1, 2});
-        b.Face({2, 1, 3});
+        BuildTwoTriangles(b);
         EXPECT_MESH_CONSISTENT(mesh);
         const auto undo = c.damage(mesh, b);
         std::string problem;

@@ -106,12 +106,9 @@ TEST(CqdEdge, SplitPlacesTheNewVertexByTheFraction) {
 TEST(CqdEdge, SplitOfAnInteriorEdgeRelinksBothRings) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    b.Vertex(0, 0, 0);
-    b.Vertex(1, 0, 0);
-    b.Vertex(0, 1, 0);
-    b.Vertex(1, 1, 0);
-    CqdFace* f1 = b.Face({0, 1, 2});
-    CqdFace* f2 = b.Face({2, 1, 3});
+    BuildTwoTriangles(b);
+    CqdFace* f1 = mesh.GetFace(0);
+    CqdFace* f2 = mesh.GetFace(1);
     CqdEdge* shared = FindEdge(b[1], b[2]);
     CqdVertex *a = nullptr, *bv = nullptr;
     shared->GetVertices(a, bv);
@@ -140,10 +137,8 @@ TEST(CqdEdge, SplitOfAnInteriorEdgeRelinksBothRings) {
 TEST(CqdEdge, SplitOfABoundaryEdgeLeavesItsFreeSidesFree) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    b.Vertex(0, 0, 0);
-    b.Vertex(1, 0, 0);
-    b.Vertex(0, 1, 0);
-    CqdFace* f = b.Face({0, 1, 2});
+    BuildTriangle(b);
+    CqdFace* f = mesh.GetFace(0);
     CqdEdge* made = FindEdge(b[0], b[1])->Split(0.5f);
     mesh.AddVertex(made->GetFirstHalfEdge()->GetVertex());
     mesh.AddEdge(made);

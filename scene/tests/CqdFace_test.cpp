@@ -124,10 +124,8 @@ TEST(CqdFace, NormalCentroidAndArea) {
 TEST(CqdFace, CornerCoordinatesFollowTheRingAndSkipBareCorners) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    b.Vertex(0, 0, 0);
-    b.Vertex(1, 0, 0);
-    b.Vertex(0, 1, 0);
-    CqdFace* f = b.Face({0, 1, 2});
+    BuildTriangle(b);
+    CqdFace* f = mesh.GetFace(0);
     // The first half-edge ends at vertex 1, then 2, then 0.
     CqdHalfEdge* h = f->GetFirstHalfEdge();
     h->SetUV(0, new CqdUV(0.1, 0.2, 1));
@@ -171,12 +169,9 @@ TEST(CqdFace, HalfEdgeCoordinateChannels) {
 TEST(CqdFace, NeighboursAndOppositeVertices) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    b.Vertex(0, 0, 0);
-    b.Vertex(1, 0, 0);
-    b.Vertex(0, 1, 0);
-    b.Vertex(1, 1, 0);
-    CqdFace* f1 = b.Face({0, 1, 2});
-    CqdFace* f2 = b.Face({2, 1, 3});
+    BuildTwoTriangles(b);
+    CqdFace* f1 = mesh.GetFace(0);
+    CqdFace* f2 = mesh.GetFace(1);
     CqdCollection<CqdFace*> neighbours;
     f1->GetNeighbourFaces(neighbours);
     EXPECT_EQ(ToVector(neighbours), (std::vector<CqdFace*>{f2}));

@@ -139,12 +139,7 @@ TEST(CqdMeshDocument, MaterialGroups) {
         SCOPED_TRACE(c.name);
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        b.Vertex(0, 0, 0);
-        b.Vertex(1, 0, 0);
-        b.Vertex(0, 1, 0);
-        b.Vertex(1, 1, 0);
-        b.Face({0, 1, 2});
-        b.Face({2, 1, 3});
+        BuildTwoTriangles(b);
         for (int f = 0; f < 2; ++f)
             for (int id : c.ids[static_cast<std::size_t>(f)]) mesh.GetFace(f)->AddMaterialId(id);
         const std::string text = Written(mesh, c.defaultMaterial);

@@ -16,13 +16,9 @@ namespace {
 TEST(CqdTopoMeshCreator, NeighbouringFacesShareTheirEdge) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    b.Vertex(0, 0, 0);
-    b.Vertex(1, 0, 0);
-    b.Vertex(0, 1, 0);
-    b.Vertex(1, 1, 0);
-    ASSERT_NE(b.Face({0, 1, 2}), nullptr);
-    CqdFace* second = b.Face({2, 1, 3});
-    ASSERT_NE(second, nullptr);
+    BuildTwoTriangles(b);
+    ASSERT_EQ(mesh.CountFaces(), 2);
+    CqdFace* second = mesh.GetFace(1);
     EXPECT_EQ(mesh.CountEdges(), 5);
     EXPECT_EQ(b.Ring(second), (std::vector<int>{2, 1, 3}));
     EXPECT_EQ(mesh.GetEntryHalfEdge(), nullptr);
@@ -35,10 +31,8 @@ TEST(CqdTopoMeshCreator, ATakenSideRefusesTheFaceUnlessDuplicateEdgesAreAllowed)
         CqdTopoMesh mesh;
         mesh.SetAllowDuplicateEdges(allow);
         MeshBuilder b(mesh);
-        b.Vertex(0, 0, 0);
-        b.Vertex(1, 0, 0);
-        b.Vertex(0, 1, 0);
-        ASSERT_NE(b.Face({0, 1, 2}), nullptr);
+        BuildTriangle(b);
+        ASSERT_EQ(mesh.CountFaces(), 1);
         CqdFace* again = b.Face({0, 1, 2});
         EXPECT_EQ(again != nullptr, allow);
         EXPECT_EQ(mesh.CountEdges(), allow ? 6 : 3);

@@ -16,19 +16,6 @@
 
 namespace {
 
-void BuildTriangle(MeshBuilder& b) {
-    b.Vertex(0, 0, 0);
-    b.Vertex(1, 0, 0);
-    b.Vertex(0, 1, 0);
-    b.Face({0, 1, 2});
-}
-
-void BuildTwoTriangles(MeshBuilder& b) {
-    BuildTriangle(b);
-    b.Vertex(1, 1, 0);
-    b.Face({2, 1, 3});
-}
-
 TEST(CqdTopoMesh, RemovalNeedsTheStampAdvancedFirst) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);

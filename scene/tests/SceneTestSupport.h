@@ -63,6 +63,10 @@ private:
     std::vector<bool> m_used;
 };
 
+// A right triangle 0, 1, 2 in the xy plane; with TwoTriangles also the triangle 2, 1, 3 across
+// their shared edge from 1 to 2 (vertex 3 at (1, 1, 0)).
+void BuildTriangle(MeshBuilder& builder);
+void BuildTwoTriangles(MeshBuilder& builder);
 // The unit cube: vertices 0..7 at the corners, six quads with outward normals.
 void BuildCube(MeshBuilder& builder);
 // A fan of n triangles around vertex 0 at the origin; closed, or open with the last triangle

@@ -49,6 +49,19 @@ std::vector<int> Canonical(std::vector<int> ring) {
     return ring;
 }
 
+void BuildTriangle(MeshBuilder& b) {
+    b.Vertex(0, 0, 0);
+    b.Vertex(1, 0, 0);
+    b.Vertex(0, 1, 0);
+    b.Face({0, 1, 2});
+}
+
+void BuildTwoTriangles(MeshBuilder& b) {
+    BuildTriangle(b);
+    b.Vertex(1, 1, 0);
+    b.Face({2, 1, 3});
+}
+
 void BuildCube(MeshBuilder& b) {
     const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
