@@ -19,34 +19,34 @@ CqdMeshPoolCore::CqdMeshPoolCore(std::size_t recordSize) : m_recordSize(recordSi
 
 void* CqdMeshPoolCore::Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_withFree.empty()) {
-        const std::uintptr_t key = *m_withFree.begin();
-        Block& block = m_blocks.at(key);
-        void* record = block.freeHead;
+    if (m_withFree.empty()) {
+        auto* base = static_cast<unsigned char*>(::operator new(m_recordSize * kBlockRecords));
+        const auto key = reinterpret_cast<std::uintptr_t>(base + (kBlockRecords - 1) * m_recordSize);
+        try {
+            auto made = m_blocks.emplace(key, Block{base, nullptr, 0, 0}).first;
+            m_withFree.emplace(key, &made->second);
+        } catch (...) {
+            m_blocks.erase(key);
+            ::operator delete(base);
+            throw;
+        }
+        MV_POOL_POISON(base, m_recordSize * kBlockRecords);
+    }
+    const auto lowest = m_withFree.begin();
+    Block& block = *lowest->second;
+    void* record;
+    if (block.freeHead) {
+        record = block.freeHead;
         MV_POOL_UNPOISON(record, m_recordSize);
         block.freeHead = ReadLink(record);
-        ++block.inUse;
-        ++m_inUse;
-        if (!block.freeHead) m_withFree.erase(m_withFree.begin());
-        return record;
+    } else {
+        record = block.base + block.untouched++ * m_recordSize;
+        MV_POOL_UNPOISON(record, m_recordSize);
     }
-
-    auto* base = static_cast<unsigned char*>(::operator new(m_recordSize* kBlockRecords));
-    for (std::size_t i = 0; i + 1 < kBlockRecords; ++i)
-        WriteLink(base + i * m_recordSize, base + (i + 1) * m_recordSize);
-    WriteLink(base + (kBlockRecords - 1) * m_recordSize, nullptr);
-    const auto key = reinterpret_cast<std::uintptr_t>(base + (kBlockRecords - 1) * m_recordSize);
-    try {
-        m_blocks.emplace(key, Block{base, base + m_recordSize, 1});
-        m_withFree.insert(key);
-    } catch (...) {
-        m_blocks.erase(key);
-        ::operator delete(base);
-        throw;
-    }
-    MV_POOL_POISON(base + m_recordSize, m_recordSize * (kBlockRecords - 1));
+    ++block.inUse;
     ++m_inUse;
-    return base;
+    if (!block.HasFree()) m_withFree.erase(lowest);
+    return record;
 }
 
 void CqdMeshPoolCore::Release(void* record) {
@@ -67,9 +67,9 @@ void CqdMeshPoolCore::Release(void* record) {
         m_blocks.erase(found);
         return;
     }
+    if (!block.HasFree()) m_withFree.emplace(found->first, &block);
     WriteLink(record, block.freeHead);
     MV_POOL_POISON(record, m_recordSize);
-    if (!block.freeHead) m_withFree.insert(found->first);
     block.freeHead = record;
 }
 

@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <set>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -56,16 +55,23 @@ public:
 private:
     struct Block {
         unsigned char* base;
+        // Released records, most recent first.
         void* freeHead;
+        // Records from this index on were never handed out. Handing them out in order after the
+        // released ones gives the order a free list threaded through the whole block would, without
+        // touching the block's memory before it is used.
+        std::size_t untouched;
         std::size_t inUse;
+
+        bool HasFree() const { return freeHead || untouched < kBlockRecords; }
     };
 
     // Keyed by the address of the block's last record, so that the block of any address is the
     // first key not below it.
     std::map<std::uintptr_t, Block> m_blocks;
-    // Keys of the blocks that have a free record: the lowest is taken first, which is what a
-    // scan of all blocks in address order would find, without the scan.
-    std::set<std::uintptr_t> m_withFree;
+    // The blocks that have a free record, by key: the lowest is taken first, which is what a scan
+    // of all blocks in address order would find, without the scan.
+    std::map<std::uintptr_t, Block*> m_withFree;
     std::size_t m_recordSize;
     std::size_t m_inUse = 0;
     mutable std::mutex m_mutex;
