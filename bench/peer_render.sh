@@ -5,7 +5,8 @@
 # interpolation, one thread. Its figure includes reading the eight PPM shots and writing one
 # TIFF, which render_bench does not do; its lens is distortion-free (its distortion polynomial is
 # not our one-term model), and it composites without seam weighting: a speed comparison, not one
-# of identical work. Prints output megapixels per second of the best of $RUNS runs.
+# of identical work. Runs it on one thread (OMP_NUM_THREADS=1, -t 1) and on every thread, and
+# prints output megapixels per second of the best of $RUNS runs of each.
 set -euo pipefail
 command -v nona >/dev/null || { echo "nona not found (apt-get install hugin-tools)"; exit 1; }
 work=${TMPDIR:-/dev/shm}/mv_peer_render.$$
@@ -22,13 +23,24 @@ runs=${RUNS:-3}
     done
 } > "$work/scene.pto"
 
-best=
-for _ in $(seq "$runs"); do
-    t0=$(date +%s%N)
-    nona -t 1 -m TIFF -o "$work/out" "$work/scene.pto" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    ns=$((t1 - t0))
-    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-done
-[ -s "$work/out.tif" ] || { echo "nona wrote no output"; exit 1; }
-awk -v ns="$best" 'BEGIN { printf "nona sphere 4000x2000 from 8 shots: %.0f ms, %.2f output Mpx/s\n", ns / 1e6, 8.0 / (ns / 1e9) }'
+# Best wall time of $runs runs of nona with the given environment and options, in ns.
+best_ns() {
+    local best= t0 t1
+    for _ in $(seq "$runs"); do
+        t0=$(date +%s%N)
+        env "$@" -m TIFF -o "$work/out" "$work/scene.pto" >/dev/null 2>&1
+        t1=$(date +%s%N)
+        if [ -z "$best" ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
+    done
+    [ -s "$work/out.tif" ] || { echo "nona wrote no output" >&2; exit 1; }
+    rm -f "$work/out.tif"
+    echo "$best"
+}
+
+all=$(nproc)
+one=$(best_ns OMP_NUM_THREADS=1 nona -t 1)
+many=$(best_ns OMP_NUM_THREADS="$all" nona -t "$all")
+awk -v one="$one" -v many="$many" 'BEGIN {
+    printf "nona sphere 4000x2000 from 8 shots, 1 thread: %.0f ms, %.2f output Mpx/s\n", one / 1e6, 8.0 / (one / 1e9)
+    printf "nona sphere 4000x2000 from 8 shots, all threads: %.0f ms, %.2f output Mpx/s\n", many / 1e6, 8.0 / (many / 1e9)
+}'

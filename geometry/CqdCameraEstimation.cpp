@@ -236,15 +236,15 @@ void UnwrapLongitudes(const CqdVect2<double>& reference, CqdVect2<double>* pairs
     }
 }
 
-bool FourPointHomography(const CqdVect2<double> (&from)[4], const CqdVect2<double> (&to)[4], CqdMatrix33& h) {
-    // o(i, j, k): twice the signed area of the triangle of first points i, j, k.
-    auto o = [&from](int i, int j, int k) {
-        return (from[j].x - from[i].x) * (from[k].y - from[i].y) - (from[k].x - from[i].x) * (from[j].y - from[i].y);
+bool FourPointHomography(const CqdVect2<double> (&from)[4], const CqdVect2<double> (&to)[4], CqdMatrix33& h,
+                         double tolerance) {
+    // o(p, i, j, k): twice the signed area of the triangle of points i, j, k.
+    auto o = [](const CqdVect2<double>(&p)[4], int i, int j, int k) {
+        return (p[j].x - p[i].x) * (p[k].y - p[i].y) - (p[k].x - p[i].x) * (p[j].y - p[i].y);
     };
-    const double o123 = o(0, 1, 2);
-    const double d1 = o123 * o(1, 2, 3), d2 = o123 * o(0, 2, 3), d3 = o123 * o(0, 1, 3);
-    constexpr double kTiny = 1e-20;
-    if (std::fabs(d1) < kTiny || std::fabs(d2) < kTiny || std::fabs(d3) < kTiny) return false;
+    const double o123 = o(from, 0, 1, 2);
+    const double d1 = o123 * o(from, 1, 2, 3), d2 = o123 * o(from, 0, 2, 3), d3 = o123 * o(from, 0, 1, 3);
+    if (std::fabs(d1) < tolerance || std::fabs(d2) < tolerance || std::fabs(d3) < tolerance) return false;
 
     // Each quadruple is the image of the projective basis e1, e2, e3, (1, 1, 1) under
     // [λ1·p1, λ2·p2, λ3·p3] with p4 = Σ λk·pk; H is the second basis map after the
@@ -257,7 +257,9 @@ bool FourPointHomography(const CqdVect2<double> (&from)[4], const CqdVect2<doubl
     };
     const CqdMatrix33 map = Matrix33Multiply(basis(to), basis(from).Inverse());
     const double d4 = map(2, 2);
-    if (!(std::fabs(d4) >= kTiny)) return false;
+    // The normaliser vanishes exactly when no multiple of the map has h22 = 1, and with it
+    // when the images are collinear.
+    if (!(std::fabs(d4 * o(to, 0, 1, 2) / o123) >= tolerance)) return false;
     CqdMatrix33 scaled;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) scaled(i, j) = map(i, j) / d4;

@@ -49,6 +49,9 @@ bool ApplyHomographyToPixel(const CqdMatrix33& m, const CqdVect2<double>& p, Cqd
 void UnwrapLongitudes(const CqdVect2<double>& reference, CqdVect2<double>* pairs, int count);
 
 // The projective map with h22 = 1 taking from[k] to to[k]. False, with h unchanged, when
-// three of the first points are collinear or no such map exists (a point taken to
-// infinity).
-bool FourPointHomography(const CqdVect2<double> (&from)[4], const CqdVect2<double> (&to)[4], CqdMatrix33& h);
+// three of the first points are (within `tolerance`) collinear or no such map exists (a
+// point taken to infinity, or collinear images): the tests are |D012·D123|, |D012·D023|,
+// |D012·D013| of the first points' doubled triangle areas and the normaliser
+// h22·D'012/D012 (D' of the images), each against `tolerance`.
+bool FourPointHomography(const CqdVect2<double> (&from)[4], const CqdVect2<double> (&to)[4], CqdMatrix33& h,
+                         double tolerance = 1e-20);

@@ -79,6 +79,8 @@ public:
     CqdDelaunayNode* GetRoot() const { return m_root; }
     size_t GetPointCount() const { return m_points.size(); }
     const std::vector<std::unique_ptr<CqdTriangulationPoint>>& GetPoints() const { return m_points; }
+    // Every node of the history, in the order they were made (sentinels and root first).
+    const std::vector<std::unique_ptr<CqdDelaunayNode>>& GetNodes() const { return m_nodes; }
     // Every live triangle whose three vertices are finite points.
     std::vector<CqdDelaunayNode*> GetLiveTriangles();
 

@@ -106,11 +106,15 @@ CqdVect2<double> CqdDisto1CameraInterface::Project(const CqdVect3<double>& d) co
     return PixelOfNormalised(GetIntrinsics(), Distort({d.x / d.z, d.y / d.z}));
 }
 
-CqdDisto1Camera::CqdDisto1Camera() : m_intrinsics{{{1, 0, 0}, {0, 1, 0}}}, m_distortion(0.0) {}
+CqdDisto1Camera::CqdDisto1Camera()
+    : m_cameraToWorld(CqdMatrix33::FromPose(m_pose).Inverse()),
+      m_intrinsics{{{1, 0, 0}, {0, 1, 0}}},
+      m_distortion(0.0) {}
 
 CqdDisto1Camera::CqdDisto1Camera(const CqdMatrix34& pose, const CqdVect2<double>& principalPoint, double focal,
                                  double aspect, double distortion)
     : m_pose(pose),
+      m_cameraToWorld(CqdMatrix33::FromPose(pose).Inverse()),
       m_intrinsics{{{focal, 0, principalPoint.x}, {0, focal * aspect, principalPoint.y}}},
       m_distortion(distortion) {}
 
@@ -120,6 +124,7 @@ void CqdDisto1Camera::SetParameters(std::optional<CqdVect3<double>> centre, std:
     const CqdMatrix33 r = rotation ? *rotation : CqdMatrix33::FromPose(GetCameraToWorld()).Transpose();
     const CqdVect3<double> c = centre ? *centre : GetCenter();
     m_pose = CqdMatrix34(r, r.MultiplyVector(c).Scale(-1.0));
+    m_cameraToWorld = CqdMatrix33::FromPose(m_pose).Inverse();
     const double f = focal ? *focal : m_intrinsics.m[0][0];
     const double a = aspect ? *aspect : m_intrinsics.m[1][1] / m_intrinsics.m[0][0];
     const CqdVect2<double> pp =
@@ -150,11 +155,11 @@ CqdVect2<double> CqdDisto1Camera::Project(const CqdVect3<double>& d) const {
 }
 
 CqdVect3<double> CqdDisto1Camera::PixelToRay(const CqdVect2<double>& pixel) const {
-    return CqdMatrix33::FromPose(m_pose).Inverse().MultiplyVector(BackProject(pixel));
+    return m_cameraToWorld.MultiplyVector(BackProject(pixel));
 }
 
 CqdVect2<double> CqdDisto1Camera::RayToPixel(const CqdVect3<double>& direction) const {
-    return Project(CqdMatrix33::FromPose(m_pose).Inverse().TransposeMultiplyVector(direction));
+    return Project(m_cameraToWorld.TransposeMultiplyVector(direction));
 }
 
 CqdVect3<double> PixelToUnitRay(const CqdVect2<double>& pp, double a, double f, double k, const CqdVect2<double>& p) {
@@ -195,9 +200,7 @@ CqdVect3<double> CameraPixelToWorldRay(const CqdDisto1Camera& camera, const CqdV
                                  pixel);
 }
 
-CqdMatrix33 CameraToWorldRotation(const CqdDisto1Camera& camera) {
-    return CqdMatrix33::FromPose(camera.GetCameraToWorld());
-}
+CqdMatrix33 CameraToWorldRotation(const CqdDisto1Camera& camera) { return camera.GetCameraToWorldRotation(); }
 
 CqdMatrix33 CameraRotationFromPixelPairs(const CqdDisto1Camera& camera, const CqdVect2<double>& p1,
                                          const CqdVect2<double>& p2, const CqdVect3<double>& d1,

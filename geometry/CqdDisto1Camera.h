@@ -106,9 +106,13 @@ public:
     double GetDistortionCoefficient() const override { return m_distortion; }
 
     const CqdMatrix34& GetPose() const { return m_pose; }
+    // The inverse of the pose's rotation, computed once whenever the pose changes: the renderers
+    // map millions of directions through one camera.
+    const CqdMatrix33& GetCameraToWorldRotation() const { return m_cameraToWorld; }
 
 private:
     CqdMatrix34 m_pose;
+    CqdMatrix33 m_cameraToWorld;
     CqdMatrix23 m_intrinsics;
     double m_distortion;
 };

@@ -295,7 +295,7 @@ CqdVect2<double> LonLatFromDirection(double x, double y, double z) {
 
 bool ApplyHomography(const CqdMatrix33& h, const CqdVect2<double>& p, CqdVect2<double>& out) {
     const double w = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
-    if (w == 0.0) return false;
+    if (!(w > kHomographyHorizon)) return false;
     out = {(h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / w, (h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / w};
     return true;
 }

@@ -72,8 +72,14 @@ CqdVect3<double> DirectionFromLonLat(double longitude, double latitude);
 // laid out with these exact values. The z axis has no longitude; do not pass it.
 CqdVect2<double> LonLatFromDirection(double x, double y, double z);
 
+// Below this w a point mapped through a homography counts as on or behind the horizon of the
+// second picture. Homographies between pictures are kept oriented so that w > 0 for what the
+// second camera sees (as K2·R·K1⁻¹ is); a point with w < 0 would otherwise come out mirrored
+// through the centre and land inside the picture although the camera cannot see it.
+inline constexpr double kHomographyHorizon = 1e-10;
+
 // Maps (x, y) through a homography acting on (x, y, 1); false, with out unchanged,
-// when the point maps to infinity (w exactly 0).
+// when the point maps to infinity or behind the second camera (w <= kHomographyHorizon).
 bool ApplyHomography(const CqdMatrix33& h, const CqdVect2<double>& p, CqdVect2<double>& out);
 
 // A rotation whose columns are a/|a|, the unit vector in the plane of a and b

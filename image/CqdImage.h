@@ -235,8 +235,9 @@ public:
     T* Row(int y) const { return reinterpret_cast<T*>(rows[y]); }
     T& At(int x, int y) const { return Row(y)[x]; }
     // The pixel at a real position: mode 0 nearest, 1 bilinear, black outside the image or for
-    // another mode; integer types only (image/CqdImageSample.h).
-    T Sample(double x, double y, int mode) const requires(!CqdImageKind::kFloat<T>);
+    // another mode; integer types only (image/CqdImageSample.h). Always inlined: the warpers call
+    // it once per rendered sample, and the images' explicit instantiations would keep it out of line.
+    [[gnu::always_inline]] inline T Sample(double x, double y, int mode) const requires(!CqdImageKind::kFloat<T>);
 
     std::unique_ptr<CqdClonable> Clone() const override;
     ImageTypeCode GetType() const override { return Traits::kType; }

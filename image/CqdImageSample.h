@@ -8,7 +8,7 @@
 #include <type_traits>
 
 template <typename T>
-T CqdImageT<T>::Sample(double x, double y, int mode) const requires(!CqdImageKind::kFloat<T>) {
+inline T CqdImageT<T>::Sample(double x, double y, int mode) const requires(!CqdImageKind::kFloat<T>) {
     using Channel = typename Traits::Channel;
     constexpr int kN = Traits::kChannels;
     if (!(x >= 0 && y >= 0 && x < width && y < height)) return T{};

@@ -1,10 +1,16 @@
 #include "stitch/CmvWarper.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "geometry/CqdCamera.h"
+#include "geometry/CqdDelaunayLocator.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdMerivaneRenderParams.h"
 #include "image/CqdEqualizationFunction.h"
@@ -15,6 +21,7 @@
 namespace {
 
 constexpr double kEqualizationGain = 1.1643828125;
+constexpr int kCell = CmvWarper::kCellSize;
 
 // LUT[y] - y; false when the table has no entry y (a table of another size, or none).
 bool LevelShift(const CqdEqualizationFunction* f, int y, double& out) {
@@ -67,74 +74,145 @@ void Equalize(const CqdEqualizationFunction* f, CqdColor16& p, double k) { Equal
 void Equalize(const CqdEqualizationFunction* f, CqdRGBA& p, double k) { EqualizePixelRGBA8(f, p, k); }
 void Equalize(const CqdEqualizationFunction* f, CqdRGBA16& p, double k) { EqualizePixelRGBA16(f, p, k); }
 
-template <typename T>
-void AddSample(const CqdImageT<T>& image, double sx, double sy, int column, int row, CmvAccumulationBuffers& buffers,
-               const CqdEqualizationFunction* equalization, double coefficient, int n, double w, bool equalize) {
-    T s = image.Sample(sx, sy, 1);
-    if (equalize) Equalize(equalization, s, coefficient);
-    float* sum[4] = {};
-    for (int c = 0; c < n && c < 4; ++c) sum[c] = &buffers.sums[c]->At(column, row).v;
-    auto add = [&](int c, double v) { *sum[c] = float(*sum[c] + v * w); };
+// How one shot's samples are added, fixed once its image is known.
+struct AccumulateSettings {
+    const CqdImage* image = nullptr;
+    const CqdEqualizationFunction* equalization = nullptr;
+    double coefficient = 1;
+    int32_t maskMode = kMaskOrdinary;  // 0, 2 or 3
+    double scale = 1;                  // 2^(output bits − image bits), exact
+    bool equalize = false;
+    int n = 0;  // channel sums fed: the output's channels, within the buffers'
+};
+
+AccumulateSettings MakeAccumulateSettings(const CqdImage& image, const CqdEqualizationFunction* equalization,
+                                          float coefficient, int channels, int bits, int bufferChannels,
+                                          int32_t maskMode) {
+    AccumulateSettings a;
+    a.image = &image;
+    a.equalization = equalization;
+    a.coefficient = coefficient;
+    a.maskMode = maskMode == kMaskForeground || maskMode == kMaskBackground ? maskMode : kMaskOrdinary;
+    const int imageBits = image.GetBitsPerChannel();
+    a.scale = imageBits != bits ? std::ldexp(1.0, bits - imageBits) : 1.0;
+    a.equalize = a.maskMode == kMaskOrdinary && equalization;
+    a.n = std::min(channels, bufferChannels);
+    return a;
+}
+
+// The accumulation of one sample into the pixel (column, row) of the buffers, for a shot of
+// pixel type T into N channel sums: the mark rules of overlays, the weight, and the weighted
+// channels.
+template <typename T, int N>
+inline void AccumulateOne(const CqdImageT<T>& image, const AccumulateSettings& a, CmvAccumulationBuffers& b, double sx,
+                          double sy, int column, int row, float w) {
+    uint8_t& mark = b.Mark(column, row);
+    float& weight = b.Weight(column, row);
+    auto clearSums = [&] {
+        weight = 0;
+        for (int c = 0; c < b.channels; ++c) b.Sum(c, column, row) = 0;
+    };
+    T s;
+    bool sampled = false;
+    if (a.maskMode == kMaskOrdinary) {
+        if (mark == kMarkForeground) return;
+        if (mark == kMarkBackground) clearSums();
+    } else {
+        // An overlay covers the position where its alpha is above half, or everywhere without
+        // alpha. The coverage sample is the sample that is added.
+        if constexpr (CqdPixelTraits<T>::kChannels == 4) {
+            s = image.Sample(sx, sy, 1);
+            sampled = true;
+            constexpr int kHalf = sizeof(typename CqdPixelTraits<T>::Channel) == 1 ? 127 : 32767;
+            if (!(s.a > kHalf)) return;
+        }
+        if (a.maskMode == kMaskForeground) {
+            if (mark == kMarkOrdinary || mark == kMarkBackground) clearSums();
+        } else if (mark == kMarkOrdinary || mark == kMarkForeground) {
+            return;
+        }
+    }
+    if (!(w >= 0)) w = 0;  // a weight never pulls an average outside its range
+    weight += w;
+    mark = a.maskMode == kMaskOrdinary ? uint8_t{kMarkOrdinary} : uint8_t(a.maskMode);
+    const double ws = double(w) * a.scale;
+    if (!sampled) s = image.Sample(sx, sy, 1);
+    if (a.equalize) Equalize(a.equalization, s, a.coefficient);
+    constexpr int n = N;
+    auto add = [&](int c, double v) {
+        float& sum = b.Sum(c, column, row);
+        sum = float(sum + v * ws);
+    };
     if constexpr (CqdPixelTraits<T>::kChannels == 1) {
         for (int c = 0; c < n; ++c) add(c, s.v);
     } else {
-        const double luma = Luma601(s.r, s.g, s.b);
-        if (n == 1) {
-            add(0, luma);
-        } else if (n >= 3) {
+        if constexpr (n == 1) {
+            add(0, Luma601(s.r, s.g, s.b));
+        } else if constexpr (n >= 3) {
             add(0, s.r);
             add(1, s.g);
             add(2, s.b);
-            if (n == 4) {
+            if constexpr (n == 4) {
                 if constexpr (CqdPixelTraits<T>::kChannels == 4)
                     add(3, s.a);
                 else
-                    add(3, luma);
+                    add(3, Luma601(s.r, s.g, s.b));
             }
         }
     }
 }
 
-// Whether an overlay covers the position: its alpha is above half, or it has no alpha.
-bool OverlayCovers(const CqdImage& image, double sx, double sy) {
-    switch (image.GetType()) {
-        case ImageTypeRGBA8:
-            return static_cast<const CqdImageRGBA8&>(image).Sample(sx, sy, 1).a > 127;
-        case ImageTypeRGBA16:
-            return static_cast<const CqdImageRGBA16&>(image).Sample(sx, sy, 1).a > 32767;
-        default:
-            return true;
+// Samples of one cell or pixel block, landing at (originColumn + i, originRow + j) of the buffers.
+using AccumulateRun = void (*)(const AccumulateSettings& a, CmvAccumulationBuffers& b, const CmvShotSample* samples,
+                               int count, int originColumn, int originRow);
+
+template <typename T, int N>
+void AccumulateSamples(const AccumulateSettings& a, CmvAccumulationBuffers& b, const CmvShotSample* samples, int count,
+                       int originColumn, int originRow) {
+    const auto& image = static_cast<const CqdImageT<T>&>(*a.image);
+    // Neighbouring output pixels sample a shot pixels apart, and rows apart from one output row
+    // to the next: each sample would wait for memory. The pixels some samples ahead are asked
+    // for early instead. (Written out in the loop: a helper holding only prefetches counts as
+    // free of effects, and the compiler drops its calls.)
+    constexpr int kAhead = 32;
+    for (int k = -kAhead; k < count; ++k) {
+        if (k + kAhead < count) {
+            const CmvShotSample& p = samples[k + kAhead];
+            if (p.x >= 0 && p.y >= 0 && p.x < image.width - 1 && p.y < image.height - 1) {
+                const int i = int(p.x), j = int(p.y);
+                __builtin_prefetch(image.Row(j) + i);
+                __builtin_prefetch(image.Row(j + 1) + i);
+            }
+        }
+        if (k < 0) continue;
+        const CmvShotSample& s = samples[k];
+        AccumulateOne<T, N>(image, a, b, s.x, s.y, originColumn + s.i, originRow + s.j, s.weight);
     }
 }
 
-// Locks a shot's image on first use and releases it when the shot's turn ends, whichever way.
-class ShotImageLock {
-public:
-    ShotImageLock(CqdComputationImage_Itf& owner, int32_t shotId) : m_owner(owner), m_shotId(shotId) {}
-    ~ShotImageLock() {
-        if (m_image) m_owner.ReleaseShotImage(m_image);
-    }
-    // The image, or null when it cannot be had (then never asked for again).
-    const CqdImage* Get() {
-        if (!m_image && !m_failed) {
-            m_image = m_owner.LockShotImage(m_shotId, 0);
-            // Float images are never shot images; one that is cannot be sampled.
-            if (m_image && m_image->GetType() == ImageTypeFloat) {
-                m_owner.ReleaseShotImage(m_image);
-                m_image = nullptr;
+// The loop for a shot's pixel type and the number of channel sums fed (the output's channels
+// within the buffers': 1, 3 or 4 in a render).
+AccumulateRun AccumulateRunOf(ImageTypeCode type, int n) {
+    return VisitPixelType(type, [n](auto t) -> AccumulateRun {
+        using T = typename decltype(t)::type;
+        if constexpr (std::is_same_v<T, CqdGrayT<float>>) {
+            return nullptr;
+        } else {
+            switch (n) {
+                case 1:
+                    return &AccumulateSamples<T, 1>;
+                case 2:
+                    return &AccumulateSamples<T, 2>;
+                case 3:
+                    return &AccumulateSamples<T, 3>;
+                case 4:
+                    return &AccumulateSamples<T, 4>;
+                default:
+                    return &AccumulateSamples<T, 0>;
             }
-            m_failed = m_image == nullptr;
         }
-        return m_image;
-    }
-    bool Failed() const { return m_failed; }
-
-private:
-    CqdComputationImage_Itf& m_owner;
-    int32_t m_shotId;
-    CqdImage* m_image = nullptr;
-    bool m_failed = false;
-};
+    });
+}
 
 bool Inside(const CqdVect2<double>& p, int ws, int hs) { return p.x >= 0 && p.x < ws && p.y >= 0 && p.y < hs; }
 
@@ -171,9 +249,8 @@ bool Orient(int code, int x, int y, int w, int h, int& c, int& r) {
 }
 
 template <typename T>
-void WritePixel(CqdImage& out, int c, int r, const double* v, int n) {
+void WritePixel(T& p, const double* v, int n) {
     using Channel = typename CqdPixelTraits<T>::Channel;
-    T& p = static_cast<CqdImageT<T>&>(out).At(c, r);
     constexpr double kMax = sizeof(Channel) == 1 ? 255.0 : 65535.0;
     auto ch = [&](int i) { return ClampTrunc<Channel>(i < n ? v[i] : 0.0, kMax); };
     if constexpr (CqdPixelTraits<T>::kChannels == 1) {
@@ -186,7 +263,164 @@ void WritePixel(CqdImage& out, int c, int r, const double* v, int n) {
     }
 }
 
+// The morph of one shot for the threads of a render: the triangle search of the shot's
+// triangulation, and per triangle the terms of the interpolation and its three displacements.
+class ShotMorph {
+public:
+    ShotMorph(const CqdDelaunayTree& tree, const std::map<int32_t, CqdVect2<double>>& displacements)
+        : m_locator(tree), m_nodes(size_t(m_locator.GetNodeCount())) {
+        for (int32_t i = 0; i < m_locator.GetNodeCount(); ++i) {
+            const CqdDelaunayNode& t = m_locator.GetNode(i);
+            Node& n = m_nodes[size_t(i)];
+            const CqdTriangulationPoint &a = *t.vertices[0], &b = *t.vertices[1], &c = *t.vertices[2];
+            n.det = b.x * c.y - c.x * b.y + c.x * a.y - a.x * c.y + a.x * b.y - b.x * a.y;
+            n.s[0] = a.y - b.y, n.s[1] = b.x - a.x, n.s[2] = a.x * b.y, n.s[3] = b.x * a.y;
+            n.u[0] = c.y - a.y, n.u[1] = a.x - c.x, n.u[2] = c.x * a.y, n.u[3] = a.x * c.y;
+            auto da = displacements.find(a.index), db = displacements.find(b.index), dc = displacements.find(c.index);
+            n.known = da != displacements.end() && db != displacements.end() && dc != displacements.end();
+            if (n.known) n.da = da->second, n.db = db->second, n.dc = dc->second;
+        }
+    }
+
+    // CmvWarper::MorphPoint, term for term.
+    bool Bend(double& x, double& y, CqdDelaunayLocator::Scratch& scratch) const {
+        const int32_t i = m_locator.Locate(x, y, scratch);
+        if (i < 0) return false;
+        const Node& n = m_nodes[size_t(i)];
+        if (!n.known) return false;
+        double s = 0, u = 0;
+        if (std::fabs(n.det) >= 1e-20) {
+            s = (n.s[0] * x + n.s[1] * y + n.s[2] - n.s[3]) / n.det;
+            u = (n.u[0] * x + n.u[1] * y + n.u[2] - n.u[3]) / n.det;
+        }
+        x += (1 - u) * ((1 - s) * n.da.x + s * n.dc.x) + u * (1 - s) * n.db.x;
+        y += (1 - u) * ((1 - s) * n.da.y + s * n.dc.y) + u * (1 - s) * n.db.y;
+        return true;
+    }
+
+private:
+    struct Node {
+        double det;
+        double s[4], u[4];
+        bool known;
+        CqdVect2<double> da, db, dc;
+    };
+    CqdDelaunayLocator m_locator;
+    std::vector<Node> m_nodes;
+};
+
+// Where a shot cannot see, cheaply: a direction behind the camera (exactly the test of
+// ShotPixelOfDirection), or one whose camera ray falls outside a box of normalised coordinates
+// that holds every ray the shot's image pixels (with a pixel to spare) come from, whatever the
+// lens's distortion. A direction this rejects maps outside the image, so skipping its exact
+// projection changes nothing.
+class ShotFootprint {
+public:
+    enum Class { kBehind, kOutside, kMaybe };
+
+    ShotFootprint(const CqdDisto1Camera& camera, int ws, int hs) : m_pose(camera.GetPose()) {
+        const CqdMatrix33& m = camera.GetCameraToWorldRotation();
+        m_toCamera = m.Transpose();  // RayToPixel's very product
+        const CqdMatrix23 k = camera.GetIntrinsics();
+        const double r = 1.0 / (k.m[0][0] * k.m[1][1] - k.m[0][1] * k.m[1][0]);
+        double bx[2] = {INFINITY, -INFINITY}, by[2] = {INFINITY, -INFINITY};
+        for (double px : {-1.0, ws + 1.0})
+            for (double py : {-1.0, hs + 1.0}) {
+                const double dx = px - k.m[0][2], dy = py - k.m[1][2];
+                const double u = (k.m[1][1] * dx - k.m[0][1] * dy) * r, v = (k.m[0][0] * dy - k.m[1][0] * dx) * r;
+                bx[0] = std::min(bx[0], u), bx[1] = std::max(bx[1], u);
+                by[0] = std::min(by[0], v), by[1] = std::max(by[1], v);
+            }
+        // The ideal ray of a distorted offset q is q·(1 + k|q|²): with k > 0 at most 1 + k·max|q|²
+        // times as far out, with k < 0 never farther (nor across the centre).
+        const double kd = camera.GetDistortionCoefficient();
+        double gx[2] = {1, 1};
+        if (kd > 0) {
+            const double r2 = std::max(bx[0] * bx[0], bx[1] * bx[1]) + std::max(by[0] * by[0], by[1] * by[1]);
+            gx[1] = 1 + kd * r2;
+        } else if (kd < 0) {
+            gx[0] = 0;
+        }
+        auto widen = [](double a, double b, double g0, double g1, double* out) {
+            out[0] = std::min({a * g0, a * g1, b * g0, b * g1});
+            out[1] = std::max({a * g0, a * g1, b * g0, b * g1});
+            out[0] -= 1e-9 * (1 + std::fabs(out[0]));
+            out[1] += 1e-9 * (1 + std::fabs(out[1]));
+        };
+        widen(bx[0], bx[1], gx[0], gx[1], m_qx);
+        widen(by[0], by[1], gx[0], gx[1], m_qy);
+        m_usable = std::isfinite(m_qx[0]) && std::isfinite(m_qx[1]) && std::isfinite(m_qy[0]) && std::isfinite(m_qy[1]);
+
+        // The cone of the four corner rays holds every ray of the box. Only for a rotation that
+        // is one (its inverse its transpose), where a direction in front of the camera is in
+        // front of the box too, and for a field of view well below 180 degrees.
+        double worst = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) worst = std::max(worst, std::fabs(m(j, i) - m_pose.m[i][j]));
+        const double reach = std::max({std::fabs(m_qx[0]), std::fabs(m_qx[1]), std::fabs(m_qy[0]), std::fabs(m_qy[1])});
+        if (m_usable && worst < 1e-9 && reach < 1e3) {
+            CqdVect3<double> rays[4];
+            CqdVect3<double> sum;
+            int k4 = 0;
+            for (double qx : m_qx)
+                for (double qy : m_qy) {
+                    const CqdVect3<double> d = m.MultiplyVector({qx, qy, 1.0});
+                    rays[k4] = d.Scale(1 / std::sqrt(d.Dot(d)));
+                    sum = sum.Add(rays[k4++]);
+                }
+            m_axis = sum.Scale(1 / std::sqrt(sum.Dot(sum)));
+            double angle = 0;
+            bool hemisphere = true;
+            for (const auto& ray : rays) {
+                const double c = std::clamp(ray.Dot(m_axis), -1.0, 1.0);
+                hemisphere = hemisphere && c > 1e-3;
+                angle = std::max(angle, std::acos(c));
+            }
+            if (hemisphere) m_halfAngle = angle + 1e-6;
+        }
+    }
+
+    Class Classify(const CqdVect3<double>& d) const {
+        const double z = m_pose.m[2][0] * d.x + m_pose.m[2][1] * d.y + m_pose.m[2][2] * d.z;
+        if (z < 0) return kBehind;
+        if (!m_usable) return kMaybe;
+        const CqdVect3<double> c = m_toCamera.MultiplyVector(d);
+        if (!(c.z > 0)) return kMaybe;
+        const double slack = 1e-9 * (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z));
+        if (c.x < m_qx[0] * c.z - slack || c.x > m_qx[1] * c.z + slack || c.y < m_qy[0] * c.z - slack ||
+            c.y > m_qy[1] * c.z + slack)
+            return kOutside;
+        return kMaybe;
+    }
+
+    // False when no direction of the cap can be one the shot's image holds.
+    bool MayReach(const CqdVect3<double>& centre, double angle) const {
+        if (!(m_halfAngle >= 0)) return true;
+        const double limit = m_halfAngle + angle + 1e-6;
+        if (!(limit < 3.1)) return true;
+        return !(centre.Dot(m_axis) < std::cos(limit));
+    }
+
+private:
+    CqdMatrix34 m_pose;
+    CqdMatrix33 m_toCamera;
+    double m_qx[2], m_qy[2];
+    bool m_usable = false;
+    CqdVect3<double> m_axis;
+    double m_halfAngle = -1;  // no cone
+};
+
 }  // namespace
+
+bool ShotPixelOfDirection(const CqdDisto1Camera& shotCamera, const CqdVect3<double>& d, CqdVect2<double>& shot) {
+    const CqdMatrix34& pose = shotCamera.GetPose();
+    const double z = pose.m[2][0] * d.x + pose.m[2][1] * d.y + pose.m[2][2] * d.z;
+    if (z < 0) return false;
+    const CqdVect2<double> p = shotCamera.RayToPixel(d);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    shot = p;
+    return true;
+}
 
 void EqualizePixelGray8(const CqdEqualizationFunction* f, CqdGrayT<unsigned char>& p, double k) {
     Equalize8(f, k, CqdEqualizationLuma(p.v, p.v, p.v), p.v);
@@ -208,78 +442,15 @@ void EqualizePixelRGBA16(const CqdEqualizationFunction* f, CqdRGBA16& p, double 
     EqualizeChannels16(f, k, p.r >> 8, p.g >> 8, p.b >> 8, p.r, p.g, p.b);
 }
 
-bool CmvAccumulationBuffers::Allocate(int w, int h, int n) {
-    width = w, height = h, channels = n;
-    try {
-        for (int c = 0; c < n; ++c) sums[c] = std::make_unique<CqdImageFloat>(w, h, true);
-        weights = std::make_unique<CqdImageFloat>(w, h, true);
-        marks = std::make_unique<CqdImageGray8>(w, h, true);
-    } catch (const std::bad_alloc&) {
-        for (auto& s : sums) s.reset();
-        weights.reset();
-        marks.reset();
-        return false;
-    }
-    return true;
-}
-
 void CmvWarper::SampleAndAccumulate(double sx, double sy, int column, int row, const CqdImage& image,
                                     CmvAccumulationBuffers& buffers, const CqdEqualizationFunction* equalization,
                                     float coefficient, int channels, int bits, float w, int32_t maskMode) {
-    uint8_t& mark = buffers.marks->At(column, row).v;
-    float& weight = buffers.weights->At(column, row).v;
-    auto clearSums = [&] {
-        weight = 0;
-        for (int c = 0; c < buffers.channels; ++c) buffers.sums[c]->At(column, row).v = 0;
-    };
-    if (maskMode != kMaskForeground && maskMode != kMaskBackground) maskMode = kMaskOrdinary;
-    if (maskMode == kMaskOrdinary) {
-        if (mark == kMarkForeground) return;
-        if (mark == kMarkBackground) clearSums();
-    } else {
-        if (!OverlayCovers(image, sx, sy)) return;
-        if (maskMode == kMaskForeground) {
-            if (mark == kMarkOrdinary || mark == kMarkBackground) clearSums();
-        } else if (mark == kMarkOrdinary || mark == kMarkForeground) {
-            return;
-        }
-    }
-    if (!(w >= 0)) w = 0;  // a weight never pulls an average outside its range
-    weight += w;
-    mark = maskMode == kMaskOrdinary ? uint8_t{kMarkOrdinary} : uint8_t(maskMode);
-    double ws = w;
-    const int imageBits = image.GetBitsPerChannel();
-    if (imageBits != bits) ws *= std::ldexp(1.0, bits - imageBits);
-    const bool equalize = maskMode == kMaskOrdinary && equalization;
-    const int n = std::min(channels, buffers.channels);
-    switch (image.GetType()) {
-        case ImageTypeGray8:
-            AddSample(static_cast<const CqdImageGray8&>(image), sx, sy, column, row, buffers, equalization, coefficient,
-                      n, ws, equalize);
-            break;
-        case ImageTypeGray16:
-            AddSample(static_cast<const CqdImageGray16&>(image), sx, sy, column, row, buffers, equalization,
-                      coefficient, n, ws, equalize);
-            break;
-        case ImageTypeRGB8:
-            AddSample(static_cast<const CqdImageRGB8&>(image), sx, sy, column, row, buffers, equalization, coefficient,
-                      n, ws, equalize);
-            break;
-        case ImageTypeRGB16:
-            AddSample(static_cast<const CqdImageRGB16&>(image), sx, sy, column, row, buffers, equalization, coefficient,
-                      n, ws, equalize);
-            break;
-        case ImageTypeRGBA8:
-            AddSample(static_cast<const CqdImageRGBA8&>(image), sx, sy, column, row, buffers, equalization, coefficient,
-                      n, ws, equalize);
-            break;
-        case ImageTypeRGBA16:
-            AddSample(static_cast<const CqdImageRGBA16&>(image), sx, sy, column, row, buffers, equalization,
-                      coefficient, n, ws, equalize);
-            break;
-        case ImageTypeFloat:
-            break;
-    }
+    const AccumulateSettings a =
+        MakeAccumulateSettings(image, equalization, coefficient, channels, bits, buffers.channels, maskMode);
+    const AccumulateRun run = AccumulateRunOf(image.GetType(), a.n);
+    if (!run) return;
+    const CmvShotSample sample{sx, sy, w, 0, 0};
+    run(a, buffers, &sample, 1, column, row);
 }
 
 bool CmvWarper::MorphPoint(double& x, double& y, RenderWorkingSet& work, int32_t shotId) {
@@ -304,10 +475,579 @@ bool CmvWarper::MorphPoint(double& x, double& y, RenderWorkingSet& work, int32_t
     return true;
 }
 
+namespace {
+
+// One shot as a render sees it.
+struct RenderShot {
+    int32_t id = 0;
+    int index = 0;  // in the render's list of shots
+    CqdDisto1Camera camera;
+    int ws = 0, hs = 0;  // the mosaic's size, truncated
+    const CqdEqualizationFunction* equalization = nullptr;
+    float coefficient = 1;
+    int32_t maskMode = 0;
+    std::unique_ptr<ShotFootprint> footprint;
+    std::unique_ptr<ShotMorph> morph;  // null: the shot is not bent
+
+    // The image, locked on the shot's first contribution and kept until the render ends; the
+    // accumulation is typed once it is known.
+    enum : int { kUnasked, kAsked, kLocked, kFailed };
+    std::atomic<int> state{kUnasked};
+    CqdImage* image = nullptr;
+    AccumulateSettings accumulate;
+    AccumulateRun run = nullptr;
+};
+
+// OutputToShot's answer for one direction.
+struct Sample {
+    bool mapped = false;  // the shot sees the direction
+    bool valid = false;   // and its position lies in the shot
+    CqdVect2<double> p;   // (0, 0) when not mapped
+};
+
+// Everything one rendering or counting call shares between its threads.
+class WarpRun {
+public:
+    WarpRun(CmvWarper& warper, const CqdMerivaneRenderParams& settings, RenderWorkingSet& work, bool counting, int x0,
+            int y0, int x1, int y1)
+        : m_warper(warper),
+          m_settings(settings),
+          m_work(work),
+          m_counting(counting),
+          m_x0(x0),
+          m_y0(y0),
+          m_x1(x1),
+          m_y1(y1) {}
+
+    // Collects the shots the region may show (and, counting, the per-pixel work); false when
+    // cancelled.
+    bool Prepare(CqdMosaic& mosaic, int64_t* cost);
+    void Count(int64_t& cost);
+    bool Render();
+    // Gives back every image the render locked, and lists the shots whose image failed.
+    void ReleaseImages(std::vector<int32_t>& missing);
+
+private:
+    struct Tile {
+        int x0, y0, x1, y1;
+    };
+    // What one thread owns: the sums of its tile, the samples of a cell or pixel block, the
+    // corners of a tile's cells, and a triangle search scratch per shot.
+    struct Worker {
+        CmvAccumulationBuffers* buffers = nullptr;
+        std::vector<CmvShotSample> samples;
+        std::vector<CqdVect3<double>> row;
+        std::vector<CqdVect3<double>> cornerDirections;
+        std::vector<Sample> corners;
+        std::vector<uint8_t> cornerRuledOut;  // the footprint ruled the corner out, unmapped
+        std::vector<CqdVect2<double>> bent;
+        std::vector<uint8_t> bentDone;
+        std::vector<CqdDelaunayLocator::Scratch> scratch;
+        int64_t steps = 0;
+    };
+
+    bool Direct() const { return m_threads == 1; }
+    bool Stopped() const { return m_cancel.load(std::memory_order_relaxed); }
+    // Hands on the steps done; false once the render is to stop.
+    bool Report(Worker& w);
+    const CqdImage* Image(RenderShot& shot);
+    void LockImage(RenderShot& shot);
+
+    Sample MapSample(const RenderShot& shot, const CqdVect3<double>& d) const;
+    bool MayReach(const RenderShot& shot, int xa, int ya, int xb, int yb) const;
+    void PrepareCorners(const RenderShot& shot, Worker& w, const Tile& t, int ncx, int ncy);
+    // 0: the shot has nothing for the cell; 1: its pixels go one by one; 2: a fill from its corners.
+    int ClassifyCell(const RenderShot& shot, Worker& w, const size_t (&k)[4], int x, int y);
+    bool CellsOfShot(RenderShot& shot, Worker& w, const Tile& t);
+    bool PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t);
+    // The pixel path over [xa, xb) x [ya, yb) of the tile.
+    void PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb);
+    bool RenderTile(Worker& w, const Tile& t);
+    bool WriteTile(Worker& w, const Tile& t);
+    template <typename T>
+    bool WriteRows(Worker& w, const Tile& t);
+    void SetUp(Worker& w, int index);
+    bool RunWorkers();
+
+    CmvWarper& m_warper;
+    const CqdMerivaneRenderParams& m_settings;
+    RenderWorkingSet& m_work;
+    const bool m_counting;
+    const int m_x0, m_y0, m_x1, m_y1;
+
+    int m_channels = 0, m_bits = 0, m_bufferChannels = 0;
+    CqdImage* m_output = nullptr;
+    CqdDisto1Camera m_outputCamera;
+    std::unique_ptr<CmvOutputGeometry> m_geometry;
+    std::vector<std::unique_ptr<RenderShot>> m_shots;
+    std::vector<Tile> m_tiles;
+    int m_threads = 1;
+
+    // Between the calling thread and the workers.
+    std::mutex m_mutex;
+    std::condition_variable m_wakeCaller, m_wakeWorkers;
+    std::vector<RenderShot*> m_requests;
+    int m_finished = 0;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<int64_t> m_steps{0};
+    std::atomic<size_t> m_nextTile{0};
+};
+
+bool WarpRun::Prepare(CqdMosaic& mosaic, int64_t* cost) {
+    const CqdMerivaneRenderParams& s = m_settings;
+    m_output = m_work.outputImage.get();
+    m_channels = m_output ? m_output->GetChannelCount() : s.channelCount;
+    m_bits = m_output ? m_output->GetBitsPerChannel() : s.bitsPerChannel;
+    m_bufferChannels = std::clamp(m_channels, 1, 4);
+    m_outputCamera = s.viewingCamera.ToDisto1Camera();
+    const bool morph = s.renderMethod == 0 && !m_counting;
+    const CqdMatrix33 rotation = m_warper.GetOutputRotation(s);
+    m_geometry = m_warper.MakeOutputGeometry(s, m_outputCamera, rotation, m_x0, m_y0, m_x1, m_y1);
+
+    CqdMosaicIterator it(mosaic);
+    for (it.First(); !it.IsDone(); it.Next()) {
+        const int32_t id = it.GetShotId();
+        CqdCamera* camera = mosaic.FindShotCamera(id);
+        auto shot = std::make_unique<RenderShot>();
+        if (!camera || !camera->GetDisto1Camera(shot->camera, -1)) continue;
+        const CqdVect2<double> size = mosaic.GetShotSize(id);
+        if (!m_warper.IntersectsOutput(size, m_outputCamera, shot->camera, m_x0, m_y0, m_x1, m_y1)) continue;
+        // A chance to stop before each shot's work.
+        if (!m_counting && !m_warper.CheckContinue()) return false;
+        shot->id = id;
+        shot->index = int(m_shots.size());
+        shot->ws = int(size.x), shot->hs = int(size.y);
+        shot->footprint = std::make_unique<ShotFootprint>(shot->camera, shot->ws, shot->hs);
+        if (m_counting) {
+            // Per-pixel mode counts every pixel of the region for every shot.
+            if (s.warpMode == 1) *cost += int64_t{m_x1 - m_x0} * (m_y1 - m_y0);
+        } else {
+            shot->equalization = mosaic.GetEqualizationFunction(id);
+            shot->coefficient = float(mosaic.GetShotCoefficient(id));
+            shot->maskMode = mosaic.GetShotMaskMode(id);
+            if (morph) {
+                auto tree = m_work.triangulations.find(id);
+                auto table = m_work.displacements.find(id);
+                if (tree != m_work.triangulations.end() && tree->second && table != m_work.displacements.end())
+                    shot->morph = std::make_unique<ShotMorph>(*tree->second, table->second);
+            }
+        }
+        m_shots.push_back(std::move(shot));
+    }
+
+    // Tiles on the cell grid of the region, so that every cell lies in one tile. One thread
+    // takes large tiles; several take enough smaller ones to share the work out evenly.
+    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    m_threads = m_work.renderThreads > 0 ? m_work.renderThreads : hardware;
+    int side = 240;
+    if (m_threads > 1 && !m_counting) {
+        const double ideal = std::sqrt(double(m_x1 - m_x0) * (m_y1 - m_y0) / (8.0 * m_threads));
+        side = std::clamp(int(std::lround(ideal / kCell)) * kCell, 2 * kCell, 240);
+    }
+    for (int y = m_y0; y < m_y1; y += side)
+        for (int x = m_x0; x < m_x1; x += side)
+            m_tiles.push_back({x, y, std::min(x + side, m_x1), std::min(y + side, m_y1)});
+    m_threads = int(std::min<size_t>(size_t(m_threads), m_tiles.size()));
+    return true;
+}
+
+bool WarpRun::Report(Worker& w) {
+    if (m_counting) return true;
+    if (Direct()) {
+        if (w.steps) m_warper.Advance(w.steps);
+        w.steps = 0;
+        return m_warper.CheckContinue();
+    }
+    if (w.steps) m_steps.fetch_add(w.steps, std::memory_order_relaxed);
+    w.steps = 0;
+    return !Stopped();
+}
+
+void WarpRun::LockImage(RenderShot& shot) {
+    CqdImage* image = m_warper.LockShotImage(shot.id, 0);
+    // Float images are never shot images; one that is cannot be sampled.
+    if (image && image->GetType() == ImageTypeFloat) {
+        m_warper.ReleaseShotImage(image);
+        image = nullptr;
+    }
+    if (image) {
+        shot.image = image;
+        shot.accumulate = MakeAccumulateSettings(*image, shot.equalization, shot.coefficient, m_channels, m_bits,
+                                                 m_bufferChannels, shot.maskMode);
+        shot.run = AccumulateRunOf(image->GetType(), shot.accumulate.n);
+    }
+    shot.state.store(image ? RenderShot::kLocked : RenderShot::kFailed, std::memory_order_release);
+}
+
+const CqdImage* WarpRun::Image(RenderShot& shot) {
+    const int state = shot.state.load(std::memory_order_acquire);
+    if (state == RenderShot::kLocked) return shot.image;
+    if (state == RenderShot::kFailed) return nullptr;
+    if (Direct()) {
+        LockImage(shot);
+        return shot.image;
+    }
+    // Only the calling thread may lock images: ask it, and wait.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (shot.state.load(std::memory_order_relaxed) == RenderShot::kUnasked) {
+        shot.state.store(RenderShot::kAsked, std::memory_order_relaxed);
+        m_requests.push_back(&shot);
+        m_wakeCaller.notify_one();
+    }
+    m_wakeWorkers.wait(lock, [&] {
+        const int s = shot.state.load(std::memory_order_acquire);
+        return s == RenderShot::kLocked || s == RenderShot::kFailed || Stopped();
+    });
+    return shot.state.load(std::memory_order_acquire) == RenderShot::kLocked ? shot.image : nullptr;
+}
+
+void WarpRun::ReleaseImages(std::vector<int32_t>& missing) {
+    for (const auto& shot : m_shots) {
+        const int state = shot->state.load(std::memory_order_acquire);
+        if (state == RenderShot::kLocked) m_warper.ReleaseShotImage(shot->image);
+        if (state == RenderShot::kFailed) missing.push_back(shot->id);
+    }
+}
+
+Sample WarpRun::MapSample(const RenderShot& shot, const CqdVect3<double>& d) const {
+    Sample s;
+    s.mapped = ShotPixelOfDirection(shot.camera, d, s.p);
+    s.valid = s.mapped && Inside(s.p, shot.ws, shot.hs);
+    return s;
+}
+
+bool WarpRun::MayReach(const RenderShot& shot, int xa, int ya, int xb, int yb) const {
+    CqdVect3<double> centre;
+    double angle;
+    if (!m_geometry->Cap(xa, ya, xb, yb, centre, angle)) return true;
+    return shot.footprint->MayReach(centre, angle);
+}
+
+// The corners of a tile's cells, each mapped once for the four cells that share it; a corner
+// the footprint rules out is left unmapped and marked.
+void WarpRun::PrepareCorners(const RenderShot& shot, Worker& w, const Tile& t, int ncx, int ncy) {
+    const size_t n = size_t(ncx + 1) * size_t(ncy + 1);
+    w.cornerDirections.resize(n);
+    w.corners.assign(n, Sample());
+    w.cornerRuledOut.assign(n, 0);
+    w.bentDone.assign(n, 0);
+    w.bent.resize(n);
+    for (int cy = 0; cy <= ncy; ++cy) {
+        CqdVect3<double>* d = w.cornerDirections.data() + size_t(cy) * (ncx + 1);
+        m_geometry->Directions(t.x0, t.y0 + cy * kCell, kCell, ncx + 1, d);
+        for (int cx = 0; cx <= ncx; ++cx) {
+            const size_t k = size_t(cy) * (ncx + 1) + cx;
+            if (shot.footprint->Classify(d[cx]) == ShotFootprint::kMaybe)
+                w.corners[k] = MapSample(shot, d[cx]);
+            else
+                w.cornerRuledOut[k] = 1;
+        }
+    }
+}
+
+// The corners and the centre of a cell decide its path: the cell is skipped when none of the
+// five lies in the shot, filled from its corners when four do and all four corners are seen,
+// and otherwise mapped pixel by pixel.
+int WarpRun::ClassifyCell(const RenderShot& shot, Worker& w, const size_t (&k)[4], int x, int y) {
+    int valid = 0;
+    for (size_t i : k) valid += w.corners[i].valid ? 1 : 0;
+    // The centre matters only with no valid corner or three of them.
+    bool centre = false;
+    if (valid == 0 || valid == 3) {
+        CqdVect3<double> d;
+        m_geometry->Directions(x + kCell / 2, y + kCell / 2, 1, 1, &d);
+        if (shot.footprint->Classify(d) == ShotFootprint::kMaybe) centre = MapSample(shot, d).valid;
+    }
+    const int n = valid + (centre ? 1 : 0);
+    if (n == 0) return 0;
+    if (n < 4) return 1;
+    // A corner the shot does not see leaves no position to fit the cell to. Whether a ruled-out
+    // corner is seen (outside the image) only its projection tells.
+    for (size_t i : k) {
+        if (w.cornerRuledOut[i]) {
+            w.corners[i] = MapSample(shot, w.cornerDirections[i]);
+            w.cornerRuledOut[i] = 0;
+        }
+        if (!w.corners[i].mapped) return 1;
+    }
+    return 2;
+}
+
+bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
+    const int ncx = (t.x1 - t.x0 + kCell - 1) / kCell, ncy = (t.y1 - t.y0 + kCell - 1) / kCell;
+    // The cells' corners reach one cell past the tile.
+    if (!MayReach(shot, t.x0, t.y0, t.x0 + ncx * kCell, t.y0 + ncy * kCell)) return true;
+    PrepareCorners(shot, w, t, ncx, ncy);
+    const size_t stride = size_t(ncx) + 1;
+    static constexpr int kOffsets[4][2] = {{0, 0}, {kCell, 0}, {kCell, kCell}, {0, kCell}};
+    // Row by row of cells: neighbouring cells of a row sample the same rows of the shot, whose
+    // pages and cache lines are then still at hand.
+    for (int cy = 0; cy < ncy; ++cy) {
+        const int y = t.y0 + cy * kCell;
+        for (int cx = 0; cx < ncx; ++cx) {
+            const int x = t.x0 + cx * kCell;
+            const size_t k[4] = {cy * stride + cx, cy * stride + cx + 1, (cy + 1) * stride + cx + 1,
+                                 (cy + 1) * stride + cx};
+            const int kind = ClassifyCell(shot, w, k, x, y);
+            if (kind == 0) continue;
+            const int cw = std::min(kCell, m_x1 - x), ch = std::min(kCell, m_y1 - y);
+            w.steps += int64_t{cw} * ch;
+            // A shot whose image cannot be had adds nothing, but its cells still count.
+            if (m_counting || shot.state.load(std::memory_order_acquire) == RenderShot::kFailed) continue;
+            if (kind == 1) {
+                PixelPath(shot, w, t, x, y, x + cw, y + ch);
+                continue;
+            }
+            CmvCellJob job;
+            for (int c = 0; c < 4; ++c) {
+                const size_t i = k[c];
+                job.corners[c] = {double(x + kOffsets[c][0]), double(y + kOffsets[c][1])};
+                job.mapped[c] = w.corners[i].p;
+                if (!w.bentDone[i]) {
+                    w.bent[i] = w.corners[i].p;
+                    if (shot.morph) shot.morph->Bend(w.bent[i].x, w.bent[i].y, w.scratch[size_t(shot.index)]);
+                    w.bentDone[i] = 1;
+                }
+                job.bent[c] = w.bent[i];
+            }
+            const CqdImage* image = Image(shot);
+            if (!image) continue;
+            job.x = x, job.y = y;
+            job.x0 = m_x0, job.y0 = m_y0, job.x1 = m_x1, job.y1 = m_y1;
+            job.borderMargin = m_settings.borderMargin;
+            job.imageWidth = image->width, job.imageHeight = image->height;
+            job.samples = w.samples.data();
+            m_warper.FillCell(job);
+            shot.run(shot.accumulate, *w.buffers, job.samples, job.sampleCount, x - t.x0, y - t.y0);
+        }
+        if (!Report(w)) return false;
+    }
+    return true;
+}
+
+void WarpRun::PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int ya, int xb, int yb) {
+    int count = 0;
+    for (int y = ya; y < yb; ++y) {
+        m_geometry->Directions(xa, y, 1, xb - xa, w.row.data());
+        for (int x = xa; x < xb; ++x) {
+            const CqdVect3<double>& d = w.row[size_t(x - xa)];
+            if (shot.footprint->Classify(d) != ShotFootprint::kMaybe) continue;
+            CqdVect2<double> p;
+            if (!ShotPixelOfDirection(shot.camera, d, p)) continue;
+            if (!Inside(p, shot.ws, shot.hs)) continue;
+            if (shot.morph) shot.morph->Bend(p.x, p.y, w.scratch[size_t(shot.index)]);
+            // The bent position must still lie in the shot, or the weight would turn negative.
+            if (!Inside(p, shot.ws, shot.hs)) continue;
+            w.samples[size_t(count++)] = {p.x, p.y, BorderWeight(p, shot.ws, shot.hs), int16_t(x - xa),
+                                          int16_t(y - ya)};
+        }
+    }
+    if (count == 0 || !Image(shot)) return;
+    shot.run(shot.accumulate, *w.buffers, w.samples.data(), count, xa - t.x0, ya - t.y0);
+}
+
+bool WarpRun::PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
+    const bool reach = MayReach(shot, t.x0, t.y0, t.x1 - 1, t.y1 - 1);
+    for (int y = t.y0; y < t.y1; y += kCell) {
+        const int yb = std::min(y + kCell, t.y1);
+        // Every pixel of the region counts, for every shot.
+        w.steps += int64_t{yb - y} * (t.x1 - t.x0);
+        // A shot whose image cannot be had adds nothing, but its pixels still count.
+        for (int x = t.x0; x < t.x1 && reach; x += kCell) {
+            if (shot.state.load(std::memory_order_acquire) == RenderShot::kFailed) break;
+            const int xb = std::min(x + kCell, t.x1);
+            if (MayReach(shot, x, y, xb - 1, yb - 1)) PixelPath(shot, w, t, x, y, xb, yb);
+        }
+        if (!Report(w)) return false;
+    }
+    return true;
+}
+
+bool WarpRun::RenderTile(Worker& w, const Tile& t) {
+    if (!w.buffers->Allocate(t.x1 - t.x0, t.y1 - t.y0, m_bufferChannels)) {
+        m_failed = true;
+        return false;
+    }
+    for (const auto& shot : m_shots) {
+        if (m_settings.warpMode == 0 && !CellsOfShot(*shot, w, t)) return false;
+        if (m_settings.warpMode == 1 && !PixelsOfShot(*shot, w, t)) return false;
+    }
+    return WriteTile(w, t);
+}
+
+// The averages of a tile into the output image, row by row; each row of sums is cleared as it
+// is read, ready for the next tile.
+bool WarpRun::WriteTile(Worker& w, const Tile& t) {
+    if (Direct() && !m_warper.CheckContinue()) return false;
+    if (m_output->GetType() == ImageTypeFloat) return true;
+    return VisitPixelType(m_output->GetType(), [&](auto type) {
+        using T = typename decltype(type)::type;
+        if constexpr (std::is_same_v<T, CqdGrayT<float>>)
+            return true;
+        else
+            return WriteRows<T>(w, t);
+    });
+}
+
+template <typename T>
+bool WarpRun::WriteRows(Worker& w, const Tile& t) {
+    constexpr int n = CqdPixelTraits<T>::kChannels;  // the buffers' channels are the output's
+    CmvAccumulationBuffers& b = *w.buffers;
+    auto& out = static_cast<CqdImageT<T>&>(*m_output);
+    const int code = m_settings.outputOrientation;
+    const int W = m_settings.outputWidth, H = m_settings.outputHeight;
+    const int columns = t.x1 - t.x0;
+    T blank;  // what a pixel no shot covers becomes
+    {
+        const double zero[n] = {};
+        WritePixel<T>(blank, zero, n);
+    }
+    for (int j = 0; j < t.y1 - t.y0; ++j) {
+        const int y = t.y0 + j;
+        // The orientation moves along the row by a fixed step in the output.
+        int c0, r0, c1, r1;
+        if (Orient(code, t.x0, y, W, H, c0, r0) && Orient(code, t.x0 + 1, y, W, H, c1, r1)) {
+            const int dc = c1 - c0, dr = r1 - r0;
+            if (m_settings.tileOutput) c0 -= m_x0, r0 -= m_y0;
+            const float* weights = b.WeightRow(j);
+            const float* sums[n];
+            for (int k = 0; k < n; ++k) sums[k] = b.SumRow(k, j);
+            auto write = [&](T& p, int i) {
+                const double wsum = weights[i];
+                if (wsum == 0) {
+                    p = blank;
+                    return;
+                }
+                // The sums are single precision: an average of exactly v can come out a hair
+                // below v, which floor would turn into v - 1, so the quotient is nudged up by
+                // less than a level.
+                double v[n];
+                for (int k = 0; k < n; ++k) v[k] = std::floor(sums[k][i] / wsum + 1.0 / 1024);
+                WritePixel<T>(p, v, n);
+            };
+            if (dr == 0) {
+                // Along an output row (dc is 1 or -1): only the columns inside the image, and a
+                // run of pixels no shot covers filled at once.
+                if (r0 >= 0 && r0 < out.height) {
+                    const int first = dc > 0 ? std::max(0, -c0) : std::max(0, c0 - out.width + 1);
+                    const int end = dc > 0 ? std::min(columns, out.width - c0) : std::min(columns, c0 + 1);
+                    T* row = out.Row(r0);
+                    for (int i = first; i < end;) {
+                        if (weights[i] != 0) {
+                            write(row[c0 + dc * i], i);
+                            ++i;
+                            continue;
+                        }
+                        int j = i + 1;
+                        while (j < end && weights[j] == 0) ++j;
+                        T* from = dc > 0 ? row + c0 + i : row + c0 - (j - 1);
+                        std::fill(from, from + (j - i), blank);
+                        i = j;
+                    }
+                }
+            } else {
+                for (int i = 0; i < columns; ++i) {
+                    const int c = c0 + dc * i, r = r0 + dr * i;
+                    if (c >= 0 && r >= 0 && c < out.width && r < out.height) write(out.At(c, r), i);
+                }
+            }
+        }
+        b.ClearRow(j);
+        if (!Report(w)) return false;
+    }
+    b.SetClean();
+    return true;
+}
+
+void WarpRun::SetUp(Worker& w, int index) {
+    auto& pool = m_work.accumulation;
+    if (pool.size() <= size_t(index)) pool.resize(size_t(index) + 1);
+    if (!pool[size_t(index)]) pool[size_t(index)] = std::make_unique<CmvAccumulationBuffers>();
+    w.buffers = pool[size_t(index)].get();
+    w.samples.resize(size_t(kCell) * kCell);
+    w.row.resize(size_t(kCell));
+    w.scratch.resize(m_shots.size());
+}
+
+bool WarpRun::Render() {
+    if (Direct()) {
+        Worker w;
+        SetUp(w, 0);
+        for (const Tile& t : m_tiles)
+            if (!RenderTile(w, t)) return false;
+        return true;
+    }
+    return RunWorkers();
+}
+
+void WarpRun::Count(int64_t& cost) {
+    if (m_settings.warpMode != 0) return;
+    Worker w;
+    w.row.resize(size_t(kCell));
+    for (const auto& shot : m_shots)
+        for (const Tile& t : m_tiles) CellsOfShot(*shot, w, t);
+    cost += w.steps;
+}
+
+// Workers take tiles until none is left; the calling thread meanwhile locks the images they ask
+// for, hands their progress on and polls for cancellation.
+bool WarpRun::RunWorkers() {
+    std::vector<Worker> workers(static_cast<size_t>(m_threads));
+    for (int i = 0; i < m_threads; ++i) SetUp(workers[size_t(i)], i);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(m_threads));
+    for (int i = 0; i < m_threads; ++i)
+        threads.emplace_back([this, &w = workers[size_t(i)]] {
+            try {
+                for (size_t k = m_nextTile++; k < m_tiles.size() && !Stopped(); k = m_nextTile++)
+                    if (!RenderTile(w, m_tiles[k])) break;
+            } catch (...) {
+                m_failed = true;
+            }
+            if (m_failed) m_cancel = true;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_finished;
+            m_wakeCaller.notify_one();
+        });
+
+    bool cancelled = false;
+    for (;;) {
+        std::vector<RenderShot*> requests;
+        bool done;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wakeCaller.wait_for(lock, std::chrono::milliseconds(20),
+                                  [&] { return !m_requests.empty() || m_finished == m_threads; });
+            requests.swap(m_requests);
+            done = m_finished == m_threads;
+        }
+        for (RenderShot* shot : requests) {
+            LockImage(*shot);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_wakeWorkers.notify_all();
+        }
+        if (const int64_t steps = m_steps.exchange(0)) m_warper.Advance(steps);
+        // A stop asked for as the last tile ends still counts, as after a one-thread render's
+        // last row.
+        if (!m_warper.CheckContinue()) {
+            cancelled = true;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cancel = true;
+            m_wakeWorkers.notify_all();
+            break;
+        }
+        if (done) break;
+    }
+    for (std::thread& t : threads) t.join();
+    return !cancelled && !m_failed;
+}
+
+}  // namespace
+
 bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost) {
     const bool counting = cost != nullptr;
     if (!counting) m_missingShots.clear();
-    const CqdMatrix33 rotation = GetOutputRotation(settings);
     const int W = settings.outputWidth, H = settings.outputHeight;
     if (W <= 0 || H <= 0) return counting;
 
@@ -320,141 +1060,15 @@ bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, Rende
     }
     // A tile wholly outside the output: nothing to render or count.
     if (x1 <= x0 || y1 <= y0) return true;
-    const int64_t regionPixels = int64_t{x1 - x0} * (y1 - y0);
+    if (!counting && !work.outputImage) return false;
 
-    CqdImage* output = work.outputImage.get();
-    const int channels = output ? output->GetChannelCount() : settings.channelCount;
-    const int bits = output ? output->GetBitsPerChannel() : settings.bitsPerChannel;
-    CmvAccumulationBuffers buffers;
-    if (!counting) {
-        if (!output || regionPixels > kMaxRegionPixels) return false;
-        if (!buffers.Allocate(x1 - x0, y1 - y0, std::clamp(channels, 1, 4))) return false;
+    WarpRun run(*this, settings, work, counting, x0, y0, x1, y1);
+    if (!run.Prepare(mosaic, cost)) return false;
+    if (counting) {
+        run.Count(*cost);
+        return true;
     }
-
-    const CqdDisto1Camera outputCamera = settings.viewingCamera.ToDisto1Camera();
-    const bool morph = settings.renderMethod == 0 && !counting;
-    const double invW = 1.0 / W, invH = 1.0 / H;
-
-    CqdMosaicIterator it(mosaic);
-    for (it.First(); !it.IsDone(); it.Next()) {
-        const int32_t shotId = it.GetShotId();
-        CqdCamera* camera = mosaic.FindShotCamera(shotId);
-        CqdDisto1Camera shotCamera;
-        if (!camera || !camera->GetDisto1Camera(shotCamera, -1)) continue;
-        const CqdVect2<double> size = mosaic.GetShotSize(shotId);
-        const int ws = int(size.x), hs = int(size.y);
-        if (!IntersectsOutput(size, outputCamera, shotCamera, x0, y0, x1, y1)) continue;
-        if (!CheckContinue()) return false;
-
-        const CqdEqualizationFunction* equalization = mosaic.GetEqualizationFunction(shotId);
-        const float coefficient = float(mosaic.GetShotCoefficient(shotId));
-        const int32_t maskMode = mosaic.GetShotMaskMode(shotId);
-        ShotImageLock lock(*this, shotId);
-
-        auto mapPixel = [&](int px, int py, CqdVect2<double>& p) {
-            p = {0, 0};
-            return OutputToShot(px * invW, py * invH, shotCamera, outputCamera, settings, rotation, p);
-        };
-        // The per-pixel path; false when the shot's image cannot be had.
-        int64_t steps = 0;
-        auto pixelStep = [&](int px, int py) {
-            CqdVect2<double> p;
-            if (!mapPixel(px, py, p)) return true;
-            ++steps;
-            if (!Inside(p, ws, hs)) return true;
-            if (morph) MorphPoint(p.x, p.y, work, shotId);
-            // The bent position must still lie in the shot, or the weight would turn negative.
-            if (!Inside(p, ws, hs)) return true;
-            const CqdImage* image = lock.Get();
-            if (!image) return false;
-            SampleAndAccumulate(p.x, p.y, px - x0, py - y0, *image, buffers, equalization, coefficient, channels, bits,
-                                BorderWeight(p, ws, hs), maskMode);
-            return true;
-        };
-        auto endColumn = [&] {
-            if (steps) Advance(steps);
-            steps = 0;
-            return CheckContinue();
-        };
-
-        if (settings.warpMode == 0) {
-            for (int x = x0; x < x1 && !lock.Failed(); x += kCellSize) {
-                for (int y = y0; y < y1; y += kCellSize) {
-                    static constexpr int kOffsets[5][2] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {10, 10}};
-                    CqdVect2<double> pos[5];
-                    bool mapped[5];
-                    int n = 0;
-                    for (int k = 0; k < 5; ++k) {
-                        mapped[k] = mapPixel(x + kOffsets[k][0], y + kOffsets[k][1], pos[k]);
-                        n += mapped[k] && Inside(pos[k], ws, hs) ? 1 : 0;
-                    }
-                    if (n == 0) continue;
-                    const int cw = std::min(kCellSize, x1 - x), ch = std::min(kCellSize, y1 - y);
-                    if (counting) {
-                        *cost += int64_t{cw} * ch;
-                        continue;
-                    }
-                    // A corner whose direction the shot does not see has no position to fit a
-                    // cell to: such a cell goes pixel by pixel.
-                    if (n >= 4 && mapped[0] && mapped[1] && mapped[2] && mapped[3]) {
-                        CqdVect2<double> corners[4], mappedPos[4], bent[4];
-                        for (int k = 0; k < 4; ++k) {
-                            corners[k] = {double(x + kOffsets[k][0]), double(y + kOffsets[k][1])};
-                            mappedPos[k] = bent[k] = pos[k];
-                            if (morph) MorphPoint(bent[k].x, bent[k].y, work, shotId);
-                        }
-                        const CqdImage* image = lock.Get();
-                        if (!image) break;
-                        if (!FillCell(corners, mappedPos, bent, *image, buffers, equalization, coefficient, channels,
-                                      bits, x, y, x0, y0, x1, y1, settings.borderMargin, maskMode))
-                            return false;
-                    } else {
-                        bool ok = true;
-                        for (int i = 0; i < kCellSize && x + i < x1 && ok; ++i)
-                            for (int j = 0; j < kCellSize && y + j < y1 && ok; ++j) ok = pixelStep(x + i, y + j);
-                        if (!ok) break;
-                    }
-                }
-                if (!endColumn()) return false;
-            }
-        } else if (settings.warpMode == 1) {
-            if (counting) {
-                *cost += regionPixels;
-                continue;
-            }
-            for (int x = x0; x < x1 && !lock.Failed(); ++x) {
-                for (int y = y0; y < y1; ++y)
-                    if (!pixelStep(x, y)) break;
-                if (!endColumn()) return false;
-            }
-        }
-        if (lock.Failed()) m_missingShots.push_back(shotId);
-    }
-    if (counting) return true;
-
-    if (!CheckContinue()) return false;
-    if (output->GetType() == ImageTypeFloat) return true;
-    const int n = buffers.channels;
-    const int orientation = settings.outputOrientation;
-    for (int x = x0; x < x1; ++x) {
-        for (int y = y0; y < y1; ++y) {
-            int c, r;
-            if (!Orient(orientation, x, y, W, H, c, r)) continue;
-            if (settings.tileOutput) c -= x0, r -= y0;
-            if (c < 0 || r < 0 || c >= output->width || r >= output->height) continue;
-            const double wsum = buffers.weights->At(x - x0, y - y0).v;
-            double v[4] = {0, 0, 0, 0};
-            // The sums are single precision: an average of exactly v can come out a hair below v,
-            // which floor would turn into v - 1, so the quotient is nudged up by less than a level.
-            if (wsum != 0)
-                for (int k = 0; k < n; ++k)
-                    v[k] = std::floor(buffers.sums[k]->At(x - x0, y - y0).v / wsum + 1.0 / 1024);
-            VisitPixelType(output->GetType(), [&](auto type) {
-                using T = typename decltype(type)::type;
-                if constexpr (!std::is_same_v<T, CqdGrayT<float>>) WritePixel<T>(*output, c, r, v, n);
-            });
-        }
-        if (!CheckContinue()) return false;
-    }
-    return true;
+    const bool done = run.Render();
+    run.ReleaseImages(m_missingShots);
+    return done;
 }

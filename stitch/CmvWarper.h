@@ -5,6 +5,14 @@
 // sample's distance to its shot's border; then it writes the averages into the output image.
 // Subclasses give the projection (CmvWarperPlane, CmvWarperSphere); progress, cancellation and
 // shot images come through the two computation interfaces, which the final class implements.
+//
+// A render runs in tiles of the region, each accumulated in buffers of its own and written out
+// as soon as all shots have been added to it, on a pool of worker threads (the working set says
+// how many; with one, everything runs on the calling thread). The result does not depend on the
+// tiling or the thread count: every output pixel receives its shots' samples in mosaic order,
+// each computed exactly as a one-thread whole render computes it. Workers never call the
+// computation interfaces: the calling thread reports their progress, polls for cancellation and
+// locks shot images for them, and keeps every image it locked until the render ends.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +22,7 @@
 #include "core/CqdVect2.h"
 #include "geometry/CqdMatrix33.h"
 #include "image/CqdImage.h"
+#include "stitch/CmvAccumulationBuffers.h"
 #include "stitch/CqdComputationImage_Itf.h"
 #include "stitch/CqdComputationProgress_Itf.h"
 
@@ -38,20 +47,6 @@ enum CmvMaskMode : int32_t {
     kMaskBackground = 3,
 };
 
-// The sums of one warp over the render region: element (row j, column i) belongs to output
-// pixel (x0 + i, y0 + j). Channel 0 red (or grey), 1 green, 2 blue, 3 alpha.
-struct CmvAccumulationBuffers {
-    // False when the memory cannot be had.
-    bool Allocate(int width, int height, int channels);
-
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::unique_ptr<CqdImageFloat> sums[4];
-    std::unique_ptr<CqdImageFloat> weights;
-    std::unique_ptr<CqdImageGray8> marks;
-};
-
 // Per-pixel exposure correction by a shot's look-up table (none: unchanged). Alpha is never
 // changed: a darkening correction must not make opaque pixels transparent.
 void EqualizePixelGray8(const CqdEqualizationFunction* f, CqdGrayT<unsigned char>& p, double k);
@@ -61,12 +56,51 @@ void EqualizePixelRGB16(const CqdEqualizationFunction* f, CqdColor16& p, double 
 void EqualizePixelRGBA8(const CqdEqualizationFunction* f, CqdRGBA& p, double k);
 void EqualizePixelRGBA16(const CqdEqualizationFunction* f, CqdRGBA16& p, double k);
 
+// One sample of a shot: its position in the shot, its weight, and the output pixel it lands on
+// as column i and row j from the origin of the cell (or pixel block) that produced it.
+struct CmvShotSample {
+    double x, y;
+    float weight;
+    int16_t i, j;
+};
+
+// What FillCell needs of one cell of one shot, and the samples it hands back.
+struct CmvCellJob {
+    // The output corners (x, y), (x + 20, y), (x + 20, y + 20), (x, y + 20), their shot positions
+    // as mapped, and the same after the morph (equal to the mapped ones without it).
+    CqdVect2<double> corners[4];
+    CqdVect2<double> mapped[4];
+    CqdVect2<double> bent[4];
+    int x = 0, y = 0;                    // the cell's origin
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the render region; pixels beyond it are left out
+    int borderMargin = 0;
+    int imageWidth = 0, imageHeight = 0;  // of the shot image
+    // Out: the pixels of the cell the shot contributes to, in room for kCellSize² samples.
+    CmvShotSample* samples = nullptr;
+    int sampleCount = 0;
+};
+
+// How the output pixels of one render look into the world, made once per render by the warper
+// (so that the trigonometry of a row or a column is done once) and shared by every worker.
+class CmvOutputGeometry {
+public:
+    virtual ~CmvOutputGeometry() = default;
+    // World directions of output pixels (x + k·step, y) for k = 0 ... count − 1, bit for bit
+    // those that OutputToShot maps. Pixels from the region's corner to one cell past its far
+    // edges can be asked for.
+    virtual void Directions(int x, int y, int step, int count, CqdVect3<double>* out) const = 0;
+    // A cap (unit centre, angle in radians) holding the direction of every output pixel of
+    // [xa, xb] x [ya, yb]; false when the projection gives no such bound.
+    virtual bool Cap(double xa, double ya, double xb, double yb, CqdVect3<double>& centre, double& angle) const = 0;
+};
+
+// The shot position of a world direction, or false when the shot camera does not see it (behind
+// it, z < 0, or beyond what its lens can image).
+bool ShotPixelOfDirection(const CqdDisto1Camera& shotCamera, const CqdVect3<double>& d, CqdVect2<double>& shot);
+
 class CmvWarper : public virtual CqdComputationImage_Itf, public virtual CqdComputationProgress_Itf {
 public:
     static constexpr int kCellSize = 20;
-    // Render regions above this many pixels are refused before the sums are allocated (21 bytes
-    // a pixel); tiled rendering keeps regions far below it.
-    static constexpr int64_t kMaxRegionPixels = int64_t{1} << 28;
 
     CmvWarper() = default;
     // One warper serves a whole computation through virtual inheritance; it is never copied.
@@ -77,6 +111,7 @@ public:
     // Rendering call (cost null): renders the region of the settings into the working set's
     // output image; false when cancelled or when there is nothing it can render into.
     // Counting call: adds to *cost the pixel steps a rendering call would take, touching no image.
+    // A rendering call reports as progress exactly the steps its counting call counts.
     bool Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost);
 
     // Bends a shot position by the shot's morph; false, position unchanged, when no triangle or
@@ -84,7 +119,8 @@ public:
     virtual bool MorphPoint(double& x, double& y, RenderWorkingSet& work, int32_t shotId);
 
     // Samples the shot at (sx, sy) and adds the sample, weighted by w, to output pixel
-    // (column, row) of the region.
+    // (column, row) of the buffers. The warp itself runs the same accumulation as a loop typed
+    // by the shot's pixel type.
     virtual void SampleAndAccumulate(double sx, double sy, int column, int row, const CqdImage& image,
                                      CmvAccumulationBuffers& buffers, const CqdEqualizationFunction* equalization,
                                      float coefficient, int channels, int bits, float w, int32_t maskMode);
@@ -95,12 +131,15 @@ public:
     virtual bool OutputToShot(double u, double v, const CqdDisto1Camera& shotCamera,
                               const CqdDisto1Camera& outputCamera, const CqdMerivaneRenderParams& settings,
                               const CqdMatrix33& rotation, CqdVect2<double>& shot) = 0;
-    // Fills the pixels of one cell from its corners (c: output corners, mapped: their shot
-    // positions, bent: the same after the morph). False when the render was cancelled.
-    virtual bool FillCell(const CqdVect2<double> (&c)[4], const CqdVect2<double> (&mapped)[4],
-                          const CqdVect2<double> (&bent)[4], const CqdImage& image, CmvAccumulationBuffers& buffers,
-                          const CqdEqualizationFunction* equalization, float coefficient, int channels, int bits, int x,
-                          int y, int x0, int y0, int x1, int y1, int borderMargin, int32_t maskMode) = 0;
+    // The output geometry of one render of the region [x0, x1) x [y0, y1).
+    virtual std::unique_ptr<CmvOutputGeometry> MakeOutputGeometry(const CqdMerivaneRenderParams& settings,
+                                                                  const CqdDisto1Camera& outputCamera,
+                                                                  const CqdMatrix33& rotation, int x0, int y0, int x1,
+                                                                  int y1) = 0;
+    // The samples of one cell whose four corners the shot sees: the shot position of each of its
+    // pixels inside the region, mapped from the bent corners, that the warper accepts, with its
+    // weight. Runs on worker threads: it touches nothing but the job.
+    virtual void FillCell(CmvCellJob& job) = 0;
 
     // Ids of the shots that the last Warp had to leave out because their image could not be had.
     const std::vector<int32_t>& GetMissingShots() const { return m_missingShots; }

@@ -16,10 +16,11 @@ public:
     bool OutputToShot(double u, double v, const CqdDisto1Camera& shotCamera, const CqdDisto1Camera& outputCamera,
                       const CqdMerivaneRenderParams& settings, const CqdMatrix33& rotation,
                       CqdVect2<double>& shot) override;
-    bool FillCell(const CqdVect2<double> (&c)[4], const CqdVect2<double> (&mapped)[4],
-                  const CqdVect2<double> (&bent)[4], const CqdImage& image, CmvAccumulationBuffers& buffers,
-                  const CqdEqualizationFunction* equalization, float coefficient, int channels, int bits, int x, int y,
-                  int x0, int y0, int x1, int y1, int borderMargin, int32_t maskMode) override;
+    std::unique_ptr<CmvOutputGeometry> MakeOutputGeometry(const CqdMerivaneRenderParams& settings,
+                                                          const CqdDisto1Camera& outputCamera,
+                                                          const CqdMatrix33& rotation, int x0, int y0, int x1,
+                                                          int y1) override;
+    void FillCell(CmvCellJob& job) override;
 
     // The viewing-camera direction of normalised output position (u, v).
     static CqdVect3<double> OutputDirection(double u, double v, int projection, int width, int height);

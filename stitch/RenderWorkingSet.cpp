@@ -10,6 +10,7 @@ void RenderWorkingSet::Clear() {
     borderCounter = 0;
     triangulations.clear();
     outputImage.reset();
+    accumulation.clear();
 }
 
 bool RenderWorkingSet::Reset(const CqdMerivaneRenderParams& settings) {

@@ -1,16 +1,20 @@
 // What one render preparation leaves for the renders that follow it: the marker observations per
 // marker and shot, the consensus (target) positions per shot, each shot's morph triangulation and
-// the displacement of each triangulation vertex, plus the one output image every render writes.
-// The mosaic kernel owns one, resets it before each preparation, and hands it to the renderers.
+// the displacement of each triangulation vertex, plus the one output image every render writes,
+// and what the renders reuse from one call to the next: the accumulation buffers of each worker
+// thread. The mosaic kernel owns one, resets it before each preparation, and hands it to the
+// renderers.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/CqdVect2.h"
 #include "geometry/CqdDelaunayTree.h"
 #include "image/CqdImage.h"
+#include "stitch/CmvAccumulationBuffers.h"
 
 class CqdMerivaneRenderParams;
 
@@ -23,7 +27,8 @@ public:
     static constexpr int64_t kMaxOutputPixels = int64_t{1} << 31;
 
     // Empties the target and displacement tables and the triangulations, zeroes the border
-    // counter and drops the output image; the marker table stays.
+    // counter and drops the output image and the accumulation buffers; the marker table and the
+    // thread count stay.
     void Clear();
     // Clear, then AllocateOutputImage.
     bool Reset(const CqdMerivaneRenderParams& settings);
@@ -38,4 +43,8 @@ public:
     CmvPointTable displacements;                                         // shot id -> vertex index -> displacement
     int32_t borderCounter = 0;
     std::unique_ptr<CqdImage> outputImage;
+    // Threads a render runs on: 0 one per hardware thread, 1 the calling thread alone.
+    int32_t renderThreads = 0;
+    // One set per worker thread, kept across tiles, cube faces and tiled calls.
+    std::vector<std::unique_ptr<CmvAccumulationBuffers>> accumulation;
 };

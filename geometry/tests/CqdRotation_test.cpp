@@ -225,6 +225,13 @@ TEST(CqdRotation, ApplyHomography) {
     out = {-1, -1};
     EXPECT_FALSE(ApplyHomography(CqdMatrix33(1, 0, 0, 0, 1, 0, 0, 0, 0), {3, 4}, out));
     EXPECT_EQ(out, CqdVect2<double>(-1, -1));
+    // Behind the second camera (w < 0) the division would mirror the point into the picture.
+    EXPECT_FALSE(ApplyHomography(CqdMatrix33(1, 0, 0, 0, 1, 0, 0.01, 0, -1), {50, 4}, out));
+    EXPECT_FALSE(ApplyHomography(CqdMatrix33(1, 0, 0, 0, 1, 0, 0, 0, -1), {3, 4}, out));
+    EXPECT_FALSE(ApplyHomography(CqdMatrix33(1, 0, 0, 0, 1, 0, 0, 0, 1e-12), {3, 4}, out));
+    EXPECT_EQ(out, CqdVect2<double>(-1, -1));
+    EXPECT_TRUE(ApplyHomography(CqdMatrix33(1, 0, 0, 0, 1, 0, 0.01, 0, -1), {150, 4}, out));
+    EXPECT_EQ(out, CqdVect2<double>(300, 8));
 }
 
 }  // namespace

@@ -218,30 +218,74 @@ TEST_F(RenderScene, CountingCallsTouchNoImage) {
     EXPECT_EQ(work.outputImage, nullptr);
 }
 
+// On one thread a render stops where the cancellation finds it.
 TEST_F(RenderScene, CancellingStopsTheRender) {
     CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 200, 100);
-    RenderWorkingSet reference;
+    RenderWorkingSet reference, early, late;
+    reference.renderThreads = early.renderThreads = late.renderThreads = 1;
     ASSERT_TRUE(Render(s, reference));
     const int64_t total = computation.checks;
 
-    // During the shot loop: nothing is written and every locked image is released.
+    // During the shots' turns: nothing is written and every locked image is released.
     computation.checks = 0, computation.locks = computation.releases = 0;
     computation.cancelAfter = 3;
-    RenderWorkingSet early;
     EXPECT_FALSE(Render(s, early));
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) ASSERT_TRUE(IsBlack(Output(early).At(x, y)));
     EXPECT_EQ(computation.locks, computation.releases);
 
-    // During the final pass (one check after each column): the columns written stay.
+    // During the write-out, which checks after each row: the last 60 checks follow rows 40 to
+    // 99, so rows up to 40 are written and the rest stay black.
     computation.checks = 0;
-    computation.cancelAfter = total - 10;
-    RenderWorkingSet late;
+    computation.cancelAfter = total - 60;
     EXPECT_FALSE(Render(s, late));
-    for (int y = 0; y < 100; ++y) {
-        EXPECT_EQ(Output(late).At(190, y), Output(reference).At(190, y));
-        EXPECT_TRUE(IsBlack(Output(late).At(199, y)));
+    int covered = 0;
+    for (int x = 0; x < 200; ++x) {
+        covered += IsBlack(Output(reference).At(x, 41)) ? 0 : 1;
+        EXPECT_EQ(Output(late).At(x, 40), Output(reference).At(x, 40)) << x;
+        EXPECT_TRUE(IsBlack(Output(late).At(x, 41))) << x;
     }
+    EXPECT_GT(covered, 50);
+    EXPECT_EQ(computation.locks, computation.releases);
+}
+
+// The work a render reports as progress is the work its counting call estimates, in both warp
+// modes, on one thread and on several; the workers leave every call of the computation's
+// interfaces to the calling thread, and every image locked is released once.
+TEST_F(RenderScene, ThreadsReportTheEstimatedWorkThroughTheCallingThread) {
+    computation.images.erase(3);  // a shot without an image, asked for by some worker
+    for (int mode : {0, 1})
+        for (int threads : {1, 4}) {
+            CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 300, 150);
+            s.warpMode = mode;
+            RenderWorkingSet work;
+            work.renderThreads = threads;
+            int64_t cost = 0;
+            ASSERT_TRUE(computation.RenderAs(mosaic, s, work, &cost));
+            computation.advanced = 0, computation.locks = computation.releases = 0;
+            ASSERT_TRUE(Render(s, work));
+            EXPECT_EQ(computation.advanced, cost) << "mode " << mode << ", " << threads << " threads";
+            EXPECT_EQ(computation.locks, 3) << "each shot locked once";
+            EXPECT_EQ(computation.releases, 2) << "each image it had released once";
+            EXPECT_EQ(computation.GetMissingShotsOf(), std::vector<int32_t>{3});
+        }
+    EXPECT_EQ(computation.foreignCalls, 0);
+}
+
+// Cancelled on many threads (before the shots' work, or at the calling thread's first look while
+// the workers run), a render stops, answers false and releases every image it locked.
+TEST_F(RenderScene, CancellingManyThreads) {
+    for (int64_t after : {0, 3}) {
+        CqdMerivaneRenderParams s = MakeSettings(kProjectionSphere, 400, 200);
+        s.warpMode = 1;
+        RenderWorkingSet work;
+        work.renderThreads = 4;
+        computation.checks = 0, computation.locks = computation.releases = 0;
+        computation.cancelAfter = after;
+        EXPECT_FALSE(Render(s, work)) << after;
+        EXPECT_EQ(computation.locks, computation.releases) << after;
+    }
+    EXPECT_EQ(computation.foreignCalls, 0);
 }
 
 TEST_F(RenderScene, ShotWithoutImageIsSkippedAndReported) {
@@ -451,23 +495,28 @@ TEST_F(RenderScene, MorphBeyondTheShotDoesNotSkewTheBlend) {
     EXPECT_GT(covered, 1000);
 }
 
-// Corners with no projective map between them: the cell's pixels are skipped but counted, and the
-// diagnostic goes to standard error, leaving standard output to the batch program's progress.
+// Corners with no projective map between them: the cell's pixels are skipped, and the diagnostic
+// goes to standard error, leaving standard output to the batch program's progress.
 TEST(CmvWarperPlane, DegenerateCellIsSkippedWithADiagnostic) {
     TestComputation computation;
     CmvWarperPlane& warper = computation;
-    CmvAccumulationBuffers buffers;
-    ASSERT_TRUE(buffers.Allocate(20, 20, 3));
-    CqdImageRGB8 image(50, 50);
+    std::vector<CmvShotSample> samples(CmvWarper::kCellSize * CmvWarper::kCellSize);
+    CmvCellJob job;
     const CqdVect2<double> c[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
     const CqdVect2<double> m[4] = {{5, 5}, {25, 5}, {25, 25}, {5, 25}};
+    std::copy(c, c + 4, job.corners);
+    std::copy(m, m + 4, job.mapped);
+    std::copy(m, m + 4, job.bent);
+    job.x1 = job.y1 = 20;
+    job.imageWidth = job.imageHeight = 50;
+    job.samples = samples.data();
+    job.sampleCount = 7;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(warper.FillCell(c, m, m, image, buffers, nullptr, 1, 3, 8, 0, 0, 0, 0, 20, 20, 0, 0));
+    warper.FillCell(job);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "prob\n");
-    EXPECT_EQ(computation.advanced, 400);
-    EXPECT_EQ(buffers.weights->At(10, 10).v, 0);
+    EXPECT_EQ(job.sampleCount, 0);
 }
 
 }  // namespace

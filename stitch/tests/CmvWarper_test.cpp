@@ -10,8 +10,8 @@ namespace {
 class SampleAndAccumulateTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(buffers.Allocate(1, 1, 4)); }
-    double Average(int c) const { return buffers.sums[c]->At(0, 0).v / buffers.weights->At(0, 0).v; }
-    uint8_t Mark() const { return buffers.marks->At(0, 0).v; }
+    double Average(int c) const { return buffers.Sum(c, 0, 0) / buffers.Weight(0, 0); }
+    uint8_t Mark() const { return buffers.Mark(0, 0); }
     void AddGrey(uint8_t v, int32_t mode, float w = 1, int channels = 1) {
         CqdImageGray8 image(4, 4);
         image.Fill(CqdGrayT<unsigned char>(v));
@@ -56,14 +56,14 @@ TEST_F(SampleAndAccumulateTest, TransparentOverlayAddsNothing) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) overlay.At(x, y) = CqdRGBA(200, 200, 200, 127);
     warper.SampleAndAccumulate(1, 1, 0, 0, overlay, buffers, nullptr, 1, 4, 8, 1, kMaskForeground);
-    EXPECT_EQ(buffers.weights->At(0, 0).v, 0);
+    EXPECT_EQ(buffers.Weight(0, 0), 0);
     EXPECT_EQ(Mark(), kMarkNone);
 }
 
 TEST_F(SampleAndAccumulateTest, NegativeWeightAddsNothing) {
     AddGrey(100, 0, 2);
     AddGrey(250, 0, -1.5f);
-    EXPECT_EQ(buffers.weights->At(0, 0).v, 2);
+    EXPECT_EQ(buffers.Weight(0, 0), 2);
     EXPECT_DOUBLE_EQ(Average(0), 100);
 }
 

@@ -3,9 +3,11 @@
 // number of checks. Synthetic shots are drawn from a smooth scene through known cameras.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdDisto1Camera.h"
@@ -21,19 +23,29 @@ class TestComputation : public CmvRendererPlane,
                         public CmvRendererSphere,
                         public CmvRendererCylinder {
 public:
+    // The interfaces count their calls, and the calls that come from a thread other than the one
+    // that made the computation: the render's workers must leave them to the calling thread.
     bool CheckContinue() override {
+        Called();
         ++checks;
         return cancelAfter < 0 || checks <= cancelAfter;
     }
-    void Advance(int64_t n) override { advanced += n; }
+    void Advance(int64_t n) override {
+        Called();
+        advanced += n;
+    }
     void NextStage(int64_t) override {}
     void EndStage() override {}
     CqdImage* LockShotImage(int32_t shotId, int32_t) override {
+        Called();
         ++locks;
         auto it = images.find(shotId);
         return it == images.end() ? nullptr : it->second;
     }
-    void ReleaseShotImage(CqdImage*) override { ++releases; }
+    void ReleaseShotImage(CqdImage*) override {
+        Called();
+        ++releases;
+    }
 
     bool RenderAs(CqdMosaic& mosaic, CqdMerivaneRenderParams& s, RenderWorkingSet& work, int64_t* cost = nullptr) {
         switch (s.projection) {
@@ -55,7 +67,13 @@ public:
 
     std::vector<int32_t> GetMissingShotsOf() { return static_cast<CmvWarperSphere&>(*this).GetMissingShots(); }
 
+    void Called() {
+        if (std::this_thread::get_id() != owner) ++foreignCalls;
+    }
+
     std::map<int32_t, CqdImage*> images;
+    std::thread::id owner = std::this_thread::get_id();
+    std::atomic<int> foreignCalls{0};
     int64_t checks = 0;
     int64_t cancelAfter = -1;
     int64_t advanced = 0;

@@ -1,0 +1,137 @@
+// Correlation matching over grey pyramids: the points of one picture are looked for in an
+// overlapping picture, from the coarsest level to the finest. At each level every point is
+// searched by normalised cross-correlation in a small square around where the current homography
+// predicts it, the homography is refitted to the matches by least median of squares, and both
+// move on to the next finer level. The result is the mean final correlation score in (0, 1]
+// ((1 + NCC)/2 over 11x11 windows at level 0), or -2 when matching fails.
+//
+// Homographies map pixels of the first picture to pixels of the second at one pyramid level;
+// one level finer, H02 and H12 double and H20 and H21 halve. The second picture is warped
+// through H lazily, cell by cell, into a float cache around the points only.
+//
+//     CqdImageAlgoMCM_Impl matcher;
+//     MatchParams coarse{searchRadius, 6, 0.6f};
+//     double score = matcher.MatchImagePyramids(H, a, b, coarsePoints, matched, &coarse, nullptr, 0, 2, false,
+//                                               levels, nullptr);
+#pragma once
+
+#include <vector>
+
+#include "geometry/CqdDisto1Camera.h"
+#include "geometry/CqdMatrix33.h"
+#include "geometry/CqdVect3.h"
+#include "image/CqdImage.h"
+#include "stitch/CqdComputationProgress_Itf.h"
+#include "stitch/CqdImageLMS.h"
+#include "stitch/GreyPyramid.h"
+
+struct MatchParams {
+    int searchRadius = 5;  // S: how far from the predicted place a point is looked for
+    int windowHalf = 5;    // W: the correlation window is (2W + 1) x (2W + 1)
+    float threshold = 0.7f;
+};
+
+struct MatchStats {
+    int matched = 0;
+    int unmatched = 0;
+    float mean = -2.0f;  // mean correlation of the matched points; -2 when none matched
+};
+
+// Asked after each level's matching pass; false makes the match fail.
+using LevelCallback = bool (*)(const MatchStats& stats, double parameter, void* user);
+
+// How MatchImagePyramids runs its levels.
+enum MatchMode : int {
+    kMatchOnce = 0,           // match and fit once per level
+    kMatchKnownPairs = 1,     // match only while fewer than four pairs are known; one fit per level
+    kMatchTwice = 2,          // match, fit, forget the matches, match again, fit again
+    kMatchTwiceCoarsest = 3,  // as kMatchTwice at the coarsest level, then straight to level 0
+};
+
+class CqdImageAlgoMCM : public virtual CqdComputationProgress_Itf {
+public:
+    // H maps level levels−1 of a to the same level of b on entry and level 0 to level 0 on
+    // return. `first` holds points of a at level levels−1. `second` gives known pairs (mode 1)
+    // and, with copyBack, receives the matches in level-0 pixels of b. Without coarse parameters
+    // the coarsest level is searched like the others (radius 5, window 5, threshold 0.7).
+    // Returns the mean final score or -2: a level whose mean correlation stays below its
+    // threshold, a callback that refuses a level, or at most six points with a final score.
+    double MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a, const GreyPyramid& b, const CqdPointMap& first,
+                              CqdPointMap& second, const MatchParams* coarse, LevelCallback callback, double parameter,
+                              int mode, bool copyBack, int levels, void* user);
+};
+
+// A matcher used on its own: progress is ignored and it always continues.
+class CqdImageAlgoMCM_Impl : public CqdImageAlgoMCM {
+public:
+    bool CheckContinue() override { return true; }
+    void Advance(int64_t) override {}
+    void NextStage(int64_t) override {}
+    void EndStage() override {}
+};
+
+// One matching pass on two level images (gray8, gray16, float, or RGB8 and RGB16 which are
+// taken in grey): `second` gains the match of every point of `first` that matched and loses the
+// others. Other pixel types match nothing.
+MatchStats MatchPoints(const CqdPointMap& first, const CqdMatrix33& h, const CqdImage& a, const CqdImage& b,
+                       const MatchParams& params, CqdPointMap& second);
+MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, const CqdImageGrayF& a,
+                            const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second);
+
+// The best correlation above the threshold of the window around trunc(p) in a with the windows
+// of the warped b within the search radius, and in `out` where p moved by that offset lands in b; -2 (and
+// out = trunc(p)) when the point is too near a's border, its search area maps outside b, or no
+// correlation exceeds the threshold. The cache is (wA + 2S) x (hA + 2S), cell (x + S, y + S)
+// for pixel (x, y) of a.
+double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, const CqdImageGrayF& a,
+                             const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
+                             const MatchParams& params);
+// Samples b at H(x, y) into the unsampled cells of the rectangle; true, changing nothing, when the
+// rectangle maps wholly outside b.
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
+                   int searchRadius);
+void ClearWarpCache(CqdImageGrayF& cache);
+
+// (1 + NCC)/2 of the (2r + 1)² samples around p in a and their images through H in b, or 0 when
+// any sample falls outside its picture (or behind the second camera).
+double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
+                       int halfSize);
+// The grey value of a pixel: the sample of a one-channel image, 0.299 R + 0.587 G + 0.114 B of an
+// RGB8 or RGB16 one, 0 for other layouts. False outside the image.
+bool SampleLuma(const CqdImage& image, int column, int row, double& value);
+// Mean and population variance (mean of squares minus squared mean).
+void MeanAndVariance(const double* values, int count, double& mean, double& variance);
+
+// A feature of a seeded match: a scalar attribute that partners must share and two homogeneous
+// image points at the coarsest level, its position first.
+struct CqdFeatureRecord {
+    double attribute = 0;
+    CqdVect3<double> points[2];
+};
+
+// Accepts a level when more than five points matched.
+bool MatchMoreThanFive(const MatchStats& stats, double parameter, void* user);
+// Attributes within 0.6 between f1 and g1 and between f2 and g2, and squared distances |f1 f2|²
+// and |g1 g2|² within a ratio of 1.44 both ways.
+bool FeaturePairsCompatible(const CqdFeatureRecord& f1, const CqdFeatureRecord& f2, const CqdFeatureRecord& g1,
+                            const CqdFeatureRecord& g2);
+// The homography taking the four points of f1 and f2 onto those of g1 and g2; false when they
+// determine none.
+bool TransformFromTwoPairs(const CqdFeatureRecord& f1, const CqdFeatureRecord& f2, const CqdFeatureRecord& g1,
+                           const CqdFeatureRecord& g2, CqdMatrix33& h);
+// Matching seeded by every compatible pairing of two features of a with two of b: the first
+// score above 0.6, else the last score (0 when no seed was tried).
+double MatchFromFeaturePairs(const GreyPyramid& a, const GreyPyramid& b, const std::vector<CqdFeatureRecord>& fa,
+                             const std::vector<CqdFeatureRecord>& fb, const CqdPointMap& first, CqdPointMap& second,
+                             int levels);
+// The same with seeds from the camera rotation that carries the two pairs' rays onto each other,
+// for a camera (at the coarsest level; its own rotation is not used) shared by both pictures; a
+// seed scoring above 0.7 is refined over all levels and accepted above 0.7.
+double MatchFromFeaturePairsWithCamera(const GreyPyramid& a, const GreyPyramid& b,
+                                       const std::vector<CqdFeatureRecord>& fa, const std::vector<CqdFeatureRecord>& fb,
+                                       const CqdDisto1Camera& camera, const CqdPointMap& first, CqdPointMap& second,
+                                       int levels);
+// MatchPoints through the homography from the camera to the same camera without distortion
+// or rotation.
+MatchStats MatchPointsWithCamera(const CqdPointMap& first, const CqdDisto1Camera& camera, const CqdImage& a,
+                                 const CqdImage& b, const MatchParams& params, CqdPointMap& second);

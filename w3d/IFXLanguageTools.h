@@ -1,0 +1,21 @@
+// The language tools the core services keep for the language block of the file: they tell the
+// language of the texts the file carries.
+#pragma once
+
+#include <cstdint>
+
+#include "w3d/IFXComponent.h"
+
+struct IFXCoreServices;
+
+struct W3dLanguageRecord {
+    uint8_t kind = 0;  // 0 the system language
+    uint16_t value = 0;
+};
+
+struct IFXLanguageTools : IFXComponent {
+    static constexpr IFXGUID kIID = IFXMakeGUID("30455731-3E3D-4435-9D18-33132C3B827F");
+
+    virtual IFXResultCode Initialize(IFXCoreServices* coreServices) = 0;
+    virtual IFXResultCode GetLanguage(W3dLanguageRecord* out) = 0;
+};
