@@ -15,6 +15,7 @@
 #include "scene/CqdCheckMesh.h"
 #include "scene/CqdMeshDocument.h"
 #include "scene/CqdTopoMesh.h"
+#include "scene/CsgMesh.h"
 
 namespace {
 
@@ -51,18 +52,18 @@ std::string WriteAndReread(CqdTopoMesh& mesh, std::string& firstText) {
 void Exercise(const CqdmlMesh& element) {
     // The offset of a load moves every material id; one that no id can take must be refused.
     for (std::int32_t offset : {0, 0x00FFFFF0}) {
-        CqdTopoMesh mesh;
-        CqdMeshReadReport report;
-        if (!ReadMeshFromDocument(mesh, &element, offset, &report)) {
+        CsgMesh node;
+        const CqdTopoMesh& mesh = node.GetTopoMesh();
+        if (!node.ReadFromDocument(&element, offset)) {
             if (mesh.CountVertices() || mesh.CountEdges() || mesh.CountFaces() || mesh.CountUVs())
-                Fail("a refused MESH left something in the mesh:", report.error);
+                Fail("a refused MESH left something in the mesh:", node.GetReadReport().error);
             continue;
         }
         RequireConsistent(mesh);
         if (offset != 0) continue;
         std::string first;
-        const std::string second = WriteAndReread(mesh, first);
-        if (report.refusedFaces == 0 && first != second)
+        const std::string second = WriteAndReread(node.GetTopoMesh(), first);
+        if (node.GetReadReport().refusedFaces == 0 && first != second)
             Fail("a second save differs from the first:", first + "\n---\n" + second);
     }
 }

@@ -9,6 +9,7 @@
 #include "scene/CqdTesselator.h"
 #include "scene/CqdUV.h"
 #include "scene/CqdVertex.h"
+#include "scene/CsgMaterial.h"
 
 namespace {
 
@@ -133,6 +134,15 @@ bool CqdFace::RemoveMaterialId(std::int32_t id) {
 }
 
 bool CqdFace::HasMaterialId(std::int32_t id) const { return m_materialIds.Contains(id); }
+
+void CqdFace::AddMaterial(const CsgMaterial& material) { AddMaterialId(material.GetMaterialId()); }
+
+bool CqdFace::RemoveMaterial(const CsgMaterial& material) { return RemoveMaterialId(material.GetMaterialId()); }
+
+bool CqdFace::HasMaterial(const CsgMaterial& material) const {
+    if (dynamic_cast<const CsgDefaultMaterial*>(&material) && HasNoMaterial()) return true;
+    return HasMaterialId(material.GetMaterialId());
+}
 
 CqdVect3<double> CqdFace::ComputeNormal() const {
     CqdVect3<double> n;
