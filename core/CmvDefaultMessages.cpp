@@ -56,6 +56,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
      "This file was written by a later version of the software. It should be compatible but some data could be lost."},
     {1000012,
      "This file was written by a later version of the software. It is unreadable by this version of this software."},
+    {1000013, "%s could not be saved: %s"},
     // Preferences kernel
     {2000000, "Border"},
     {2000001, "Blending factor"},

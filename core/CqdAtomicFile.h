@@ -1,28 +1,5 @@
-// Replacing a file only once its new content is complete: the writer writes a temporary file in
-// the target's folder (so the final rename stays on one file system) and Commit renames it over
-// the target. Until then an existing file keeps its old content, and a writer that gives up
-// leaves nothing behind: the destructor removes an uncommitted temporary.
+// Replace-on-commit files live with the platform layer, where the movie writer uses them too;
+// this name stays so that its many users need not change.
 #pragma once
 
-#include <string>
-
-class CqdAtomicFile {
-public:
-    // Creates an empty, uniquely named temporary beside `target`; IsReady tells whether it could.
-    explicit CqdAtomicFile(std::string target);
-    ~CqdAtomicFile();
-    CqdAtomicFile(const CqdAtomicFile&) = delete;
-    CqdAtomicFile& operator=(const CqdAtomicFile&) = delete;
-
-    bool IsReady() const { return !m_tempName.empty(); }
-    // The temporary to write, by stdio or by a library that opens files by name.
-    const std::string& TempName() const { return m_tempName; }
-    // Renames the finished temporary over the target; false when that fails (the temporary is then
-    // removed and the target left as it was).
-    bool Commit();
-
-private:
-    std::string m_target;
-    std::string m_tempName;
-    bool m_committed = false;
-};
+#include "platform/CqdAtomicFile.h"

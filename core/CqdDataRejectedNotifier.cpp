@@ -1,19 +1,7 @@
 #include "core/CqdDataRejectedNotifier.h"
 
 #include "core/CqdDataControl.h"
-#include "core/CqdMessageServer.h"
 #include "core/CqdMessageTable.h"
-
-namespace {
-
-// The message's format text, provided its placeholders take exactly the values passed here;
-// any other text would read arguments that are not there.
-CqdString FormatText(int messageId, const char* placeholders) {
-    const CqdString text = CqdMessageServer::GetInstance().GetMessage(messageId);
-    return CqdSamePlaceholders(CqdString(placeholders), text) ? text : CqdString("%s");
-}
-
-}  // namespace
 
 CqdDataRejectedNotifier::CqdDataRejectedNotifier(const CqdDataControl& control)
     : CqdNotifier(kTypeId, kSubId),
@@ -22,46 +10,46 @@ CqdDataRejectedNotifier::CqdDataRejectedNotifier(const CqdDataControl& control)
       m_param(control.GetParam()) {}
 
 void CqdDataRejectedNotifier::SetIntMinimumMessage(CqdString name, int minimum) {
-    const CqdString format = FormatText(1000000, "%s%d");
+    const CqdString format = CqdGetMessageFormat(1000000, "%s%d");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), minimum);
 }
 
 void CqdDataRejectedNotifier::SetDoubleMinimumMessage(CqdString name, double minimum) {
-    const CqdString format = FormatText(1000001, "%s%g");
+    const CqdString format = CqdGetMessageFormat(1000001, "%s%g");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), minimum);
 }
 
 void CqdDataRejectedNotifier::SetIntMaximumMessage(CqdString name, int maximum) {
-    const CqdString format = FormatText(1000002, "%s%d");
+    const CqdString format = CqdGetMessageFormat(1000002, "%s%d");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), maximum);
 }
 
 void CqdDataRejectedNotifier::SetDoubleMaximumMessage(CqdString name, double maximum) {
-    const CqdString format = FormatText(1000003, "%s%g");
+    const CqdString format = CqdGetMessageFormat(1000003, "%s%g");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), maximum);
 }
 
 void CqdDataRejectedNotifier::SetIntRangeMessage(CqdString name, int minimum, int maximum) {
-    const CqdString format = FormatText(1000004, "%s%d%d");
+    const CqdString format = CqdGetMessageFormat(1000004, "%s%d%d");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), minimum, maximum);
 }
 
 void CqdDataRejectedNotifier::SetDoubleRangeMessage(CqdString name, double minimum, double maximum) {
-    const CqdString format = FormatText(1000005, "%s%g%g");
+    const CqdString format = CqdGetMessageFormat(1000005, "%s%g%g");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), minimum, maximum);
 }
 
 void CqdDataRejectedNotifier::SetBooleanMessage(CqdString name) {
-    const CqdString format = FormatText(1000006, "%s");
+    const CqdString format = CqdGetMessageFormat(1000006, "%s");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte());
 }
 
 void CqdDataRejectedNotifier::SetNotLowerThanMessage(CqdString name, CqdString other) {
-    const CqdString format = FormatText(1000008, "%s%s");
+    const CqdString format = CqdGetMessageFormat(1000008, "%s%s");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), other.GetMultiByte());
 }
 
 void CqdDataRejectedNotifier::SetNotGreaterThanMessage(CqdString name, CqdString other) {
-    const CqdString format = FormatText(1000009, "%s%s");
+    const CqdString format = CqdGetMessageFormat(1000009, "%s%s");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), other.GetMultiByte());
 }

@@ -150,3 +150,8 @@ bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table) {
     CqdPublisher::Publish(notice);
     return false;
 }
+
+CqdString CqdGetMessageFormat(int messageId, const char* placeholders) {
+    const CqdString text = CqdMessageServer::GetInstance().GetMessage(messageId);
+    return CqdSamePlaceholders(CqdString(placeholders), text) ? text : CqdString("%s");
+}

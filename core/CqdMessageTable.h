@@ -33,3 +33,9 @@ bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table);
 // "%5x" agree, "%d" and "%ld" or "%s" do not. "%%" is literal text. A '%' that does not begin a
 // conversion this check understands must stand alike in both texts, and "%n" never agrees.
 bool CqdSamePlaceholders(const CqdString& reference, const CqdString& candidate);
+
+// The text of a message id for use as the format of values whose conversions are given by
+// placeholders ("%s%d"): the message itself when its conversions are exactly those, else "%s",
+// which shows the first value alone. A text that would read values that are not there is never
+// used as a format.
+CqdString CqdGetMessageFormat(int messageId, const char* placeholders);

@@ -58,6 +58,38 @@ inline bool ReadInt32(FILE* file, int32_t& v) {
     return true;
 }
 
+inline bool WriteDouble(FILE* file, double v) {
+    unsigned char b[8];
+    PutDouble(b, v);
+    return WriteBytes(file, b, 8);
+}
+
+inline bool ReadDouble(FILE* file, double& v) {
+    unsigned char b[8];
+    if (!ReadBytes(file, b, 8)) return false;
+    v = GetDouble(b);
+    return true;
+}
+
+// A float travels as its IEEE single-precision bits, little-endian.
+inline bool WriteFloat(FILE* file, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return WriteInt32(file, static_cast<int32_t>(u));
+}
+
+inline bool ReadFloat(FILE* file, float& v) {
+    int32_t i = 0;
+    if (!ReadInt32(file, i)) return false;
+    const auto u = static_cast<uint32_t>(i);
+    std::memcpy(&v, &u, sizeof v);
+    return true;
+}
+
+inline bool WriteByte(FILE* file, uint8_t v) { return WriteBytes(file, &v, 1); }
+
+inline bool ReadByte(FILE* file, uint8_t& v) { return ReadBytes(file, &v, 1); }
+
 // Bytes left between the current position and the end of a seekable stream; -1 when
 // the stream cannot tell (a pipe), in which case readers rely on short reads.
 inline long long RemainingBytes(FILE* file) {

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,14 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace {
+#include "platform/MvVideoLibrary.h"
 
-// The library's console messages would reach the user's terminal for every damaged movie; the reader reports
-// failure through its results instead.
-void QuietLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
+namespace {
 
 void PutU16(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v);
@@ -39,15 +33,6 @@ bool HasAlpha(int format) {
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct ScaleFreer {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
@@ -56,9 +41,9 @@ struct ScaleFreer {
 
 struct MvAviReader::Impl {
     std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    std::unique_ptr<AVFrame, FrameFreer> frame;
-    std::unique_ptr<AVPacket, PacketFreer> packet;
+    std::unique_ptr<AVCodecContext, MvVideoLibrary::CodecCloser> codec;
+    std::unique_ptr<AVFrame, MvVideoLibrary::FrameFreer> frame;
+    std::unique_ptr<AVPacket, MvVideoLibrary::PacketFreer> packet;
     std::unique_ptr<SwsContext, ScaleFreer> scale;
     int streamIndex = -1;
     int width = 0;
@@ -189,7 +174,7 @@ MvAviReader::MvAviReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 MvAviReader::~MvAviReader() = default;
 
 std::unique_ptr<MvAviReader> MvAviReader::Open(const std::string& fileName) {
-    QuietLibrary();
+    MvVideoLibrary::Quiet();
     if (fileName.empty()) return nullptr;
     auto impl = std::make_unique<Impl>();
 

@@ -132,3 +132,27 @@ IFXResultCode CIFXModelResource::GetStyle(uint32_t id, IFXStyle** out) {
     }
     return m_modelData->GetStyle(id, out);
 }
+
+IFXResultCode CIFXModelResource::GetModifierChain(IFXModifier** out) {
+    if (!out) return IFX_E_INVALID_POINTER;
+    *out = m_modifiers.Get();
+    if (*out) (*out)->AddRef();
+    return IFX_OK;
+}
+
+IFXResultCode CIFXModelResource::SetModifierChain(IFXModifier* modifier) {
+    m_modifiers.Reset(modifier);
+    return IFX_OK;
+}
+
+IFXResultCode CIFXModelResource::GetResourceValue(float* out) {
+    if (!out) return IFX_E_INVALID_POINTER;
+    *out = m_resourceValue;
+    return IFX_OK;
+}
+
+IFXResultCode CIFXModelResource::SetResourceValue(float value) {
+    if (!(value >= 0.0f)) return IFX_E_INVALID_RANGE;
+    m_resourceValue = value;
+    return IFX_OK;
+}

@@ -6,6 +6,7 @@
 #include "w3d/CIFXMarkable.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXModelResource.h"
+#include "w3d/IFXNode.h"
 #include "w3d/IFXShaderData.h"
 
 class CIFXModelResource final : public CIFXMarkableImpl<IFXModelResource> {
@@ -27,6 +28,10 @@ public:
                                std::unique_ptr<IFXUpdateRecord> updateRecord) override;
     IFXResultCode GetStylePalette(IFXPalette** out) override;
     IFXResultCode GetStyle(uint32_t id, IFXStyle** out) override;
+    IFXResultCode GetModifierChain(IFXModifier** out) override;
+    IFXResultCode SetModifierChain(IFXModifier* modifier) override;
+    IFXResultCode GetResourceValue(float* out) override;
+    IFXResultCode SetResourceValue(float value) override;
 
 private:
     // Calls f with the shader id of every mesh of every style.
@@ -37,4 +42,6 @@ private:
     std::unique_ptr<IFXResolutionController> m_controller;
     std::unique_ptr<IFXUpdateRecord> m_updateRecord;
     float m_resolutionFactor = 1.0f;
+    IFXPtr<IFXModifier> m_modifiers;
+    float m_resourceValue = 1.0f;
 };

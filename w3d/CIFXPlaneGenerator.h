@@ -6,9 +6,11 @@
 #include "w3d/CIFXMarkable.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXModelResource.h"
+#include "w3d/IFXNode.h"
+#include "w3d/W3dModifierRecords.h"
 
-// Through this interface (laid out as IFXMarkable) the generator receives the scene graph.
-inline constexpr IFXGUID IID_IFXPlaneGenerator = IFXMakeGUID("DDBBB50A-4420-4D0F-9EAF-D5A58C859E97");
+// Through its own interface (laid out as IFXMarkable) the generator receives the scene graph.
+inline constexpr IFXGUID IID_IFXPlaneGenerator = IFXPlaneGenerator::kIID;
 
 // The generator's options word.
 struct IFXGeneratorOptions : IFXComponent {
@@ -16,15 +18,20 @@ struct IFXGeneratorOptions : IFXComponent {
     virtual IFXResultCode SetOptions(uint32_t options) = 0;
 };
 
-class CIFXPlaneGenerator final : public CIFXMarkableImpl<IFXModelDataSource, IFXGeneratorOptions> {
+class CIFXPlaneGenerator final : public CIFXMarkableImpl<IFXModelDataSource, IFXPlaneGenerator, IFXGeneratorOptions> {
 public:
     CIFXPlaneGenerator();
 
     IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override;
     IFXResultCode GetModelData(IFXModelData** out) override;
     IFXResultCode SetOptions(uint32_t options) override;
+    IFXResultCode GetRecord(W3dPlaneGeneratorSettings* out) override;
+    IFXResultCode GetModifierChain(IFXModifier** out) override;
+    IFXResultCode SetModifierChain(IFXModifier* modifier) override;
 
 private:
     IFXPtr<IFXModelData> m_modelData;
     uint32_t m_options = 0;
+    W3dPlaneGeneratorSettings m_settings;
+    IFXPtr<IFXModifier> m_modifiers;
 };

@@ -7,13 +7,12 @@
 #include "w3d/IFXCoreServices.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/IFXSceneGraph.h"
+#include "w3d/IFXShader.h"
 #include "w3d/IFXTexture.h"
 #include "w3d/IFXVertexMesh.h"
 
-// The interface through which the scene graph hands its built-in shader the scene graph.
-inline constexpr IFXGUID IID_IFXShaderParticle = IFXMakeGUID("F8A913C2-2929-11D4-94DF-00A0C9A0FBAE");
-// The renderer's shader interface, one of those the built-in shader may be asked for.
-inline constexpr IFXGUID IID_IFXRenderShader = IFXMakeGUID("C941D4E1-CF85-11D3-94BC-00A0C9A0FBAE");
+// The shader interface, one of those the built-in shader may be asked for.
+inline constexpr IFXGUID IID_IFXRenderShader = IFXShader::kIID;
 
 class CIFXSceneGraph final : public CIFXComponentImpl<IFXSceneGraph> {
 public:

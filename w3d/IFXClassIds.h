@@ -51,3 +51,12 @@ inline constexpr IFXGUID CLSID_CIFXUVGenerator = IFXMakeGUID("E1969930-B25D-11D3
 inline constexpr IFXGUID CLSID_CIFXWriteManager = IFXMakeGUID("C7C93F08-D804-11D3-A924-00A0C977EB2F");
 inline constexpr IFXGUID CLSID_CIFXWriterModifierParam = IFXMakeGUID("2FE6782A-04BD-4997-BC03-005C75E7DFF8");
 inline constexpr IFXGUID CLSID_CIFXWriterNode = IFXMakeGUID("2B4244C6-EBBE-11D3-94C8-00A0C9A0FBAE");
+// Components whose identifiers the writer does not otherwise know (see IFXNameGUID).
+inline constexpr IFXGUID CLSID_CIFXModifierEncoder = IFXNameGUID("CIFXModifierEncoder");
+inline constexpr IFXGUID CLSID_CIFXWriterLight = IFXNameGUID("CIFXWriterLight");
+inline constexpr IFXGUID CLSID_CIFXWriterMaterial = IFXNameGUID("CIFXWriterMaterial");
+inline constexpr IFXGUID CLSID_CIFXWriterMisc = IFXNameGUID("CIFXWriterMisc");
+inline constexpr IFXGUID CLSID_CIFXWriterModel = IFXNameGUID("CIFXWriterModel");
+inline constexpr IFXGUID CLSID_CIFXWriterMotion = IFXNameGUID("CIFXWriterMotion");
+inline constexpr IFXGUID CLSID_CIFXWriterShader = IFXNameGUID("CIFXWriterShader");
+inline constexpr IFXGUID CLSID_CIFXWriterTexture = IFXNameGUID("CIFXWriterTexture");

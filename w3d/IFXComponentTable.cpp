@@ -4,8 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "w3d/CIFXBitStream.h"
+#include "w3d/CIFXBlockWriter.h"
 #include "w3d/CIFXCoreServices.h"
+#include "w3d/CIFXDataBlock.h"
 #include "w3d/CIFXHashMap.h"
+#include "w3d/CIFXImageTools.h"
+#include "w3d/CIFXLanguageTools.h"
 #include "w3d/CIFXLight.h"
 #include "w3d/CIFXLightResource.h"
 #include "w3d/CIFXMaterialResource.h"
@@ -13,18 +18,25 @@
 #include "w3d/CIFXModel.h"
 #include "w3d/CIFXModelData.h"
 #include "w3d/CIFXModelResource.h"
+#include "w3d/CIFXModifierEncoder.h"
 #include "w3d/CIFXMotionResource.h"
 #include "w3d/CIFXNode.h"
 #include "w3d/CIFXPalette.h"
 #include "w3d/CIFXPlaneGenerator.h"
+#include "w3d/CIFXResourceWriters.h"
 #include "w3d/CIFXSceneGraph.h"
 #include "w3d/CIFXShaderData.h"
 #include "w3d/CIFXShaderParticle.h"
+#include "w3d/CIFXStdioWriteBuffer.h"
 #include "w3d/CIFXStyle.h"
 #include "w3d/CIFXTextureManager.h"
 #include "w3d/CIFXTextureMap.h"
 #include "w3d/CIFXTextureObject.h"
 #include "w3d/CIFXUserPropertyList.h"
+#include "w3d/CIFXWriteManager.h"
+#include "w3d/CIFXWriterMotion.h"
+#include "w3d/CIFXWriterNode.h"
+#include "w3d/CIFXWriterTexture.h"
 #include "w3d/IFXClassIds.h"
 
 IFXResultCode IFXRefuseComponent(const IFXGUID&, void** out) {
@@ -53,18 +65,18 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_REFUSED(CIFXAuthorGeomCompiler),
     IFX_UNBUILT(CIFXAuthorBones),
     IFX_REFUSED(CIFXAuthorVertexResolver),
-    IFX_REFUSED(CIFXBitStream),
+    IFX_MADE(CIFXBitStream),
     IFX_UNBUILT(CIFXBlockReader),
-    IFX_REFUSED(CIFXBlockPriorityQueue),
-    IFX_REFUSED(CIFXBlockWriter),
+    IFX_MADE(CIFXBlockPriorityQueue),
+    IFX_MADE(CIFXBlockWriter),
     IFX_UNBUILT(CIFXContour),
     IFX_UNBUILT(CIFXContourExtruder),
     IFX_UNBUILT(CIFXContourGenerator),
     IFX_UNBUILT(CIFXContourTessellator),
     IFX_MADE(CIFXCoreServices),
     IFX_MADE(CIFXCoreServicesRef),
-    IFX_REFUSED(CIFXDataBlock),
-    IFX_REFUSED(CIFXDataBlockQueue),
+    IFX_MADE(CIFXDataBlock),
+    IFX_MADE(CIFXDataBlockQueue),
     IFX_UNBUILT(CIFXDeformModifier),
     IFX_UNBUILT(CIFXDevice),
     IFX_UNBUILT(CIFXDeviceList),
@@ -79,11 +91,11 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_MADE(CIFXLightResource),
     IFX_UNBUILT(CIFXLoadManager),
     IFX_UNBUILT(CIFXLoadStreamTask),
-    IFX_REFUSED(CIFXLocalImageTools),
+    IFX_MADE(CIFXLocalImageTools),
     IFX_REFUSED(CIFXMeshCompiler),
     IFX_MADE(CIFXMixerConstruct),
-    IFX_REFUSED(CIFXMoaLanguageTools),
-    IFX_REFUSED(CIFXMoaImageTools),
+    {"CIFXMoaLanguageTools", CLSID_CIFXMoaLanguageTools, 0, &CIFXMoaLanguageTools::Create},
+    {"CIFXMoaImageTools", CLSID_CIFXMoaImageTools, 0, &CIFXLocalImageTools::CreateMoa},
     IFX_UNBUILT(CIFXModelLoader),
     IFX_UNBUILT(CIFXModifierParamLoader),
     IFX_UNBUILT(CIFXMRMGeneratorParam),
@@ -116,7 +128,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXParticleGenerator),
     IFX_UNBUILT(CIFXPerformanceTimer),
     IFX_UNBUILT(CIFXModifierDecoder),
-    IFX_UNBUILT(CIFXModifierEncoder),
+    IFX_MADE(CIFXModifierEncoder),
     IFX_UNBUILT(CIFXPickObject),
     IFX_UNBUILT(CIFXPrimitiveGenerator),
     IFX_REFUSED(CIFXProximityGroupList),
@@ -147,7 +159,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXPhysicsModifier),
     IFX_UNBUILT(CIFXPhysicsModifierParam),
     IFX_UNBUILT(CIFXStdioReadBuffer),
-    IFX_REFUSED(CIFXStdioWriteBuffer),
+    IFX_MADE(CIFXStdioWriteBuffer),
     IFX_UNBUILT(CIFXSubdivModifier),
     IFX_UNBUILT(CIFXTaskCallback),
     IFX_UNBUILT(CIFXTaskIdle),
@@ -165,16 +177,16 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXUVMapperSpecular),
     IFX_MADE(CIFXUserPropertyList),
     IFX_UNBUILT(CIFXView),
-    IFX_REFUSED(CIFXWriteManager),
-    IFX_UNBUILT(CIFXWriterLight),
-    IFX_UNBUILT(CIFXWriterMaterial),
-    IFX_UNBUILT(CIFXWriterMisc),
-    IFX_UNBUILT(CIFXWriterModel),
-    IFX_REFUSED(CIFXWriterModifierParam),
-    IFX_UNBUILT(CIFXWriterMotion),
-    IFX_REFUSED(CIFXWriterNode),
-    IFX_UNBUILT(CIFXWriterShader),
-    IFX_UNBUILT(CIFXWriterTexture),
+    IFX_MADE(CIFXWriteManager),
+    IFX_MADE(CIFXWriterLight),
+    IFX_MADE(CIFXWriterMaterial),
+    IFX_MADE(CIFXWriterMisc),
+    IFX_MADE(CIFXWriterModel),
+    IFX_MADE(CIFXWriterModifierParam),
+    IFX_MADE(CIFXWriterMotion),
+    IFX_MADE(CIFXWriterNode),
+    IFX_MADE(CIFXWriterShader),
+    IFX_MADE(CIFXWriterTexture),
     IFX_UNBUILT(CIFXNameMapTable),
     IFX_UNBUILT(CIFXStatusTask),
 };

@@ -10,6 +10,7 @@
 #include "w3d/IFXModelRecords.h"
 
 struct IFXModelData;
+struct IFXModifier;
 struct IFXPalette;
 struct IFXStyle;
 
@@ -20,6 +21,9 @@ struct IFXModelDataSource : IFXMarkable {
 
     // The model data with a reference; IFX_E_NOT_INITIALIZED when there is none.
     virtual IFXResultCode GetModelData(IFXModelData** out) = 0;
+    // The first modifier chained behind the source, with a reference; null when there is none.
+    virtual IFXResultCode GetModifierChain(IFXModifier** out) = 0;
+    virtual IFXResultCode SetModifierChain(IFXModifier* modifier) = 0;
 };
 
 struct IFXModelResource : IFXModelDataSource {
@@ -39,4 +43,8 @@ struct IFXModelResource : IFXModelDataSource {
                                        std::unique_ptr<IFXUpdateRecord> updateRecord) = 0;
     virtual IFXResultCode GetStylePalette(IFXPalette** out) = 0;
     virtual IFXResultCode GetStyle(uint32_t id, IFXStyle** out) = 0;
+    // A factor of the resource (1.0 unless set) that its declaration block carries; a negative
+    // value is refused.
+    virtual IFXResultCode GetResourceValue(float* out) = 0;
+    virtual IFXResultCode SetResourceValue(float value) = 0;
 };

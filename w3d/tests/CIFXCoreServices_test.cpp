@@ -81,11 +81,21 @@ TEST(CIFXCoreServicesTest, AServiceThatCannotBeMadeLeavesNothingServed) {
         IFXPtr<IFXCoreServices> reference;
         EXPECT_EQ(services->GetReference(reference.Receive()), IFX_E_NOT_INITIALIZED);
     }
-    // Without the block queue, image and language tools of their own, the services cannot stand.
+}
+
+TEST(CIFXCoreServicesTest, TheComponentTableMakesEveryServiceItNeeds) {
     IFXPtr<IFXCoreServices> services = MakeCoreServices(nullptr);
     EXPECT_EQ(services->Initialize(), IFX_OK);
     IFXPtr<IFXSceneGraph> sceneGraph;
-    EXPECT_EQ(services->GetSceneGraph(IFXSceneGraph::kIID, sceneGraph.ReceiveAny()), IFX_E_NOT_INITIALIZED);
+    EXPECT_EQ(services->GetSceneGraph(IFXSceneGraph::kIID, sceneGraph.ReceiveAny()), IFX_OK);
+    IFXPtr<IFXLanguageTools> language;
+    ASSERT_EQ(services->GetLanguageTools(IFXLanguageTools::kIID, language.ReceiveAny()), IFX_OK);
+    W3dLanguageRecord record;
+    EXPECT_EQ(language->GetLanguage(&record), IFX_OK);
+    IFXPtr<IFXImageTools> tools;
+    EXPECT_EQ(services->GetImageTools(IFXImageTools::kIID, tools.ReceiveAny()), IFX_OK);
+    IFXPtr<IFXDataBlockQueue> queue;
+    EXPECT_EQ(services->GetDataBlockQueue(IFXDataBlockQueue::kIID, queue.ReceiveAny()), IFX_OK);
 }
 
 TEST(CIFXCoreServicesTest, TheReferenceAnswersNotInitializedOnceTheRootIsGone) {

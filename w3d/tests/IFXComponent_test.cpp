@@ -85,7 +85,27 @@ TEST(IFXComponentFactoryTest, TheSceneModelIsBuiltAndTheLoadersAndGlyphsRefuse) 
                                          "CIFXPlaneGenerator",
                                          "CIFXMotionResource",
                                          "CIFXMixerConstruct",
-                                         "CIFXShaderParticle"};
+                                         "CIFXShaderParticle",
+                                         "CIFXBitStream",
+                                         "CIFXDataBlock",
+                                         "CIFXDataBlockQueue",
+                                         "CIFXStdioWriteBuffer",
+                                         "CIFXLocalImageTools",
+                                         "CIFXMoaImageTools",
+                                         "CIFXMoaLanguageTools",
+                                         "CIFXBlockWriter",
+                                         "CIFXBlockPriorityQueue",
+                                         "CIFXWriteManager",
+                                         "CIFXWriterLight",
+                                         "CIFXWriterMaterial",
+                                         "CIFXWriterMisc",
+                                         "CIFXWriterModel",
+                                         "CIFXWriterModifierParam",
+                                         "CIFXWriterMotion",
+                                         "CIFXWriterNode",
+                                         "CIFXWriterShader",
+                                         "CIFXWriterTexture",
+                                         "CIFXModifierEncoder"};
     const std::set<std::string> alwaysRefused = {"CIFX3DGlyphGenerator",
                                                  "CIFXBlockReader",
                                                  "CIFXContour",
@@ -128,11 +148,12 @@ TEST(IFXComponentFactoryTest, TheSceneModelIsBuiltAndTheLoadersAndGlyphsRefuse) 
         const IFXResultCode rc = IFXCreateComponent(entry.classId, IFXComponent::kIID, &out);
         if (built.count(entry.name)) {
             EXPECT_EQ(rc, IFX_OK) << entry.name;
-            static_cast<IFXComponent*>(out)->Release();
-        } else if (alwaysRefused.count(entry.name)) {
+        }
+        if (alwaysRefused.count(entry.name)) {
             EXPECT_EQ(rc, IFX_E_UNSUPPORTED) << entry.name;
             EXPECT_EQ(out, nullptr) << entry.name;
         }
+        if (rc == IFX_OK) static_cast<IFXComponent*>(out)->Release();
     }
 }
 

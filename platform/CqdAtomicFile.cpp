@@ -1,4 +1,4 @@
-#include "core/CqdAtomicFile.h"
+#include "platform/CqdAtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,70 @@
+#include "toolkit/wx/CtkWxResources.h"
+
+#include <wx/cursor.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <map>
+#include <tuple>
+
+#include "toolkit/CtkDispatchMessage.h"
+#include "toolkit/CtkResources.h"
+#include "toolkit/wx/CtkWxCommands.h"
+
+namespace {
+
+void AddItems(wxMenu& menu, const std::vector<CtkMenuItem>& items) {
+    for (const CtkMenuItem& item : items) {
+        const wxString text = wxString::FromUTF8(item.text.GetMultiByte());
+        switch (item.kind) {
+            case CtkMenuItem::Kind::Separator:
+                menu.AppendSeparator();
+                break;
+            case CtkMenuItem::Kind::Popup: {
+                auto sub = std::make_unique<wxMenu>();
+                AddItems(*sub, item.items);
+                menu.AppendSubMenu(sub.release(), text);
+                break;
+            }
+            case CtkMenuItem::Kind::Check:
+                menu.AppendCheckItem(CtkWxIdFromCommand(item.commandId), text);
+                break;
+            case CtkMenuItem::Kind::Radio:
+                menu.AppendRadioItem(CtkWxIdFromCommand(item.commandId), text);
+                break;
+            case CtkMenuItem::Kind::Command:
+                menu.Append(CtkWxIdFromCommand(item.commandId), text);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+const wxCursor& CtkWxCursor(const CtkResources* resources, int resourceId) {
+    static const wxCursor arrow(wxCURSOR_ARROW);
+    static const wxCursor blank(wxCURSOR_BLANK);
+    // One cursor per drawing and hot spot, made on first use.
+    static std::map<std::tuple<const char* const*, int, int>, wxCursor> made;
+    if (resourceId == CtkDispatchMessage::kArrowCursor) return arrow;
+    const CtkCursorResource* drawing = resources ? resources->FindCursor(resourceId) : nullptr;
+    if (!drawing || !drawing->xpm) return blank;
+    const auto key = std::make_tuple(drawing->xpm, drawing->hotSpotX, drawing->hotSpotY);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    wxImage image(drawing->xpm);
+    if (!image.IsOk()) return blank;
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, drawing->hotSpotX);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, drawing->hotSpotY);
+    return made.emplace(key, wxCursor(image)).first->second;
+}
+
+std::unique_ptr<wxMenu> CtkWxPopupMenu(const CtkResources* resources, int menuId, int position) {
+    const std::vector<CtkMenuItem>* bar = resources ? resources->FindMenu(menuId) : nullptr;
+    if (!bar || position < 0 || static_cast<std::size_t>(position) >= bar->size()) return nullptr;
+    const CtkMenuItem& popup = (*bar)[static_cast<std::size_t>(position)];
+    if (popup.kind != CtkMenuItem::Kind::Popup) return nullptr;
+    auto menu = std::make_unique<wxMenu>();
+    AddItems(*menu, popup.items);
+    return menu;
+}

@@ -1,0 +1,17 @@
+// The program's resources (CtkResources) made into wx objects: the cursor of an id, from our own
+// drawings with their hot spots, and popup menus from menu resources. Cursors are made once per id
+// and kept; an id that names no cursor gives the blank cursor, as loading a missing cursor shows
+// none.
+#pragma once
+
+#include <memory>
+
+class CtkResources;
+class wxCursor;
+class wxMenu;
+
+// The standard arrow for CtkDispatchMessage::kArrowCursor, the resource's cursor otherwise.
+const wxCursor& CtkWxCursor(const CtkResources* resources, int resourceId);
+// The popup of the menu resource at the position (its first popup for a context menu); null when
+// the resource or the position does not exist.
+std::unique_ptr<wxMenu> CtkWxPopupMenu(const CtkResources* resources, int menuId, int position);

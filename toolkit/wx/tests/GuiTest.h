@@ -1,0 +1,43 @@
+// The GUI test harness: wx runs once for the whole test program on the wx host (CtkWxApp) of a test
+// application, with an event loop that stays active so that tests can pump events. wx's assertion
+// failures fail the test that caused them. Windows live in a test frame placed at the top left of
+// the virtual screen.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <functional>
+
+#include "toolkit/CqxApplication.h"
+
+namespace guitest {
+
+class Application : public CqxApplication {
+public:
+    CtkMainWindow* GetMainWindow() override { return mainWindow; }
+    CtkMainWindow* mainWindow = nullptr;
+};
+
+// The application object every GUI test runs under.
+Application& TheApplication();
+
+// Handles pending events until the condition holds (or a generous bound of time has passed, after
+// which the condition is false and the test fails on it).
+bool PumpUntil(const std::function<bool()>& condition);
+// Handles the events pending now.
+void Pump();
+
+// A shown frame with a panel; children are placed on the panel at fixed positions.
+class Frame {
+public:
+    Frame();
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    wxFrame* frame;
+    wxPanel* panel;
+};
+
+}  // namespace guitest

@@ -1,0 +1,215 @@
+#include "w3d/tools/W3dFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/wait.h>
+
+#include "w3d/W3dBlockType.h"
+#include "w3d/tests/W3dWriterScene.h"
+
+namespace {
+
+struct RawBlock {
+    uint32_t type;
+    std::vector<uint8_t> data;
+};
+
+std::vector<RawBlock> Split(const std::vector<uint8_t>& file) {
+    std::vector<RawBlock> blocks;
+    for (size_t at = 0; at < file.size();) {
+        const auto u32 = [&](size_t p) { return file[p] | file[p + 1] << 8 | file[p + 2] << 16 | uint32_t{file[p + 3]} << 24; };
+        const uint32_t size = u32(at + 4);
+        blocks.push_back({u32(at), std::vector<uint8_t>(file.begin() + at + 8, file.begin() + at + 8 + size)});
+        at += 8 + size + (4 - size % 4) % 4;
+    }
+    return blocks;
+}
+
+// Frames the blocks again, with a true size in the header.
+std::vector<uint8_t> Join(const std::vector<RawBlock>& blocks) {
+    W3dBytes out;
+    for (const RawBlock& b : blocks) {
+        out.U32(b.type).U32(static_cast<uint32_t>(b.data.size()));
+        for (uint8_t byte : b.data) out.U8(byte);
+        for (size_t i = b.data.size(); i % 4; ++i) out.U8(0);
+    }
+    std::vector<uint8_t> file = out.bytes();
+    const uint32_t size = static_cast<uint32_t>(file.size());
+    for (int i = 0; i < 4; ++i) file[12 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return file;
+}
+
+size_t Find(const std::vector<RawBlock>& blocks, uint32_t type, size_t nth = 0) {
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].type == type && nth-- == 0) return i;
+    ADD_FAILURE() << "no block " << std::hex << type;
+    return 0;
+}
+
+// A file with every kind of block the export writes, and a texture with alpha and a motion.
+const std::vector<uint8_t>& GoodFile() {
+    static const std::vector<uint8_t> file = [] {
+        W3dTestScene scene;
+        const uint32_t light = scene.AddLightResource("Sun");
+        scene.AddLightNode("Lamp", light);
+        const uint32_t material = scene.AddMaterial("Stone");
+        std::vector<uint8_t> rgba(16 * 8 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 31);
+        const uint32_t texture = scene.AddTexture("Grain", 16, 8, 4, rgba);
+        const uint32_t shader = scene.AddShader("Rock", material, texture);
+        scene.AddModelResource("Shape", GrowModel(8, 2, 400), true, std::make_unique<TestUpdateRecord>());
+        scene.AddModelNode("Thing", 1, {shader, shader});
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(scene.Write(&bytes), IFX_OK);
+        return bytes;
+    }();
+    return file;
+}
+
+TEST(W3dFileReaderTest, ReadsTheWholeSceneOfAGoodFile) {
+    W3dFile file;
+    std::string error;
+    ASSERT_TRUE(W3dReadFile(GoodFile().data(), GoodFile().size(), &file, &error)) << error;
+    EXPECT_EQ(file.lights.at(0).resource, "Sun");
+    EXPECT_EQ(file.models.at(0).style, "Thing");
+    EXPECT_EQ(file.litTextureShaders.at(0).layers.at(0).texture, "Grain");
+    EXPECT_EQ(file.textures.at("Grain").colour.size(), 16u * 8 * 3);
+    EXPECT_EQ(file.modelResources.at("Shape").stepsDecoded, 400u);
+    EXPECT_EQ(file.languages.at(0).value, 0x0409);
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(std::vector<RawBlock>&)> damage;
+    const char* message;  // a part of the error the reader gives
+};
+
+TEST(W3dFileReaderTest, RefusesDamagedFilesWithAReason) {
+    const Damage damages[] = {
+        {"header version", [](auto& b) { b[0].data[0] = 16; }, "version 16"},
+        {"an unknown block type", [](auto& b) { b[3].type = 0xFFFFFF99; }, "not a block type"},
+        {"a second header", [](auto& b) { b.insert(b.begin() + 2, b[0]); }, "second file header"},
+        {"a block before any priority", [](auto& b) { b.erase(b.begin() + 1); }, "before the first priority change"},
+        {"falling priorities",
+         [](auto& b) { b[Find(b, W3D_BLOCK_PRIORITY, 1)].data = {0, 0, 0, 0}; }, "priority 0 after 0"},
+        {"a field cut off",
+         [](auto& b) { b[Find(b, W3D_BLOCK_SHADER_LIT_TEXTURE)].data.pop_back(); }, "run past the end"},
+        {"a byte too many",
+         [](auto& b) { b[Find(b, W3D_BLOCK_MATERIAL)].data.push_back(0); }, "1 bytes follow its last field"},
+        {"image data before its declaration",
+         [](auto& b) { b.erase(b.begin() + static_cast<long>(Find(b, W3D_BLOCK_TEXTURE_DECLARATION))); },
+         "before its declaration"},
+        {"a damaged JPEG",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_TEXTURE_DATA)].data;
+             data.resize(data.size() / 2);
+         },
+         "does not decode"},
+        {"damaged zlib data",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_TEXTURE_DATA, 1)].data;
+             data[data.size() - 3] ^= 0xFF;
+         },
+         "does not unpack"},
+        {"geometry without its map",
+         [](auto& b) { b.erase(b.begin() + static_cast<long>(Find(b, W3D_BLOCK_RESOLUTION_MAP))); },
+         "before its resolution map"},
+        {"a geometry block missing",
+         [](auto& b) { b.erase(b.begin() + static_cast<long>(Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY, 1))); },
+         "fewer steps"},
+        {"a wrong step count",
+         [](auto& b) { b[Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY)].data[2 + 5] = 7; }, "steps, not 255"},
+        {"damaged geometry",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY)].data;
+             for (size_t i = 40; i < data.size(); i += 7) data[i] ^= 0x5A;
+         },
+         ""},
+        {"a resource the file lacks",
+         [](auto& b) { b[Find(b, W3D_BLOCK_LIGHT_NODE)].data.back() = 'X'; }, "which is not in the file"},
+    };
+    for (const Damage& d : damages) {
+        std::vector<RawBlock> blocks = Split(GoodFile());
+        d.damage(blocks);
+        const std::vector<uint8_t> bytes = Join(blocks);
+        W3dFile file;
+        std::string error;
+        EXPECT_FALSE(W3dReadFile(bytes.data(), bytes.size(), &file, &error)) << d.name;
+        EXPECT_NE(error.find(d.message), std::string::npos) << d.name << ": " << error;
+    }
+}
+
+TEST(W3dFileReaderTest, RefusesBrokenFrames) {
+    struct Frame {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* message;
+    };
+    const Frame frames[] = {
+        {"a wrong size field", [](auto& f) { f[12] ^= 4; }, "gives the file size"},
+        {"padding that is not zero",
+         [](auto& f) {
+             // The language block holds 3 bytes and one of padding.
+             f[16 + 12 + 8 + 3] = 1;
+         },
+         "padding is not zero"},
+        {"a cut-off frame",
+         [](auto& f) {
+             f.insert(f.end(), {1, 2, 3, 4});
+             const uint32_t size = static_cast<uint32_t>(f.size());
+             for (int i = 0; i < 4; ++i) f[12 + i] = static_cast<uint8_t>(size >> (8 * i));
+         },
+         "cut off"},
+        {"a block past the end",
+         [](auto& f) {
+             f.erase(f.end() - 4, f.end());
+             const uint32_t size = static_cast<uint32_t>(f.size());
+             for (int i = 0; i < 4; ++i) f[12 + i] = static_cast<uint8_t>(size >> (8 * i));
+         },
+         "past the end of the file"},
+        {"no header", [](auto& f) { f.resize(10); }, "shorter than its header"},
+    };
+    for (const Frame& d : frames) {
+        std::vector<uint8_t> bytes = GoodFile();
+        d.damage(bytes);
+        W3dFile file;
+        std::string error;
+        EXPECT_FALSE(W3dReadFile(bytes.data(), bytes.size(), &file, &error)) << d.name;
+        EXPECT_NE(error.find(d.message), std::string::npos) << d.name << ": " << error;
+    }
+}
+
+TEST(W3dFileReaderTest, TheCheckProgramSaysWhetherAFileIsSound) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "w3dcheck_test";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    };
+    std::vector<uint8_t> damaged = GoodFile();
+    damaged[12] ^= 4;
+    const std::string good = write("good.w3d", GoodFile()), bad = write("bad.w3d", damaged);
+    const auto run = [](const std::string& arguments, std::string* output) {
+        FILE* pipe = popen((std::string(MV_W3DCHECK) + " " + arguments + " 2>&1").c_str(), "r");
+        char line[512];
+        while (pipe && std::fgets(line, sizeof line, pipe)) *output += line;
+        return pipe ? WEXITSTATUS(pclose(pipe)) : -1;
+    };
+    std::string output;
+    EXPECT_EQ(run(good, &output), 0);
+    EXPECT_NE(output.find("model resource \"Shape\", 2 meshes"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(run(bad, &output), 1);
+    EXPECT_NE(output.find("gives the file size"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(run("", &output), 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
