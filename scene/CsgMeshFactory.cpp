@@ -2,6 +2,7 @@
 
 #include "project/CqdMeshFactory.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgSceneFile.h"
 
 std::unique_ptr<CqdEntity> CsgCreateMeshFromDocument(const CqdmlMesh& element, std::int32_t entityOffset) {
     auto mesh = std::make_unique<CsgMesh>();
@@ -9,4 +10,7 @@ std::unique_ptr<CqdEntity> CsgCreateMeshFromDocument(const CqdmlMesh& element, s
     return mesh;
 }
 
-void CsgRegisterMeshFactory() { CqdSetDefaultMeshFactory(CsgCreateMeshFromDocument); }
+void CsgRegisterMeshFactory() {
+    CqdSetDefaultMeshFactory(CsgCreateMeshFromDocument);
+    CqdSetSceneFileForm(std::make_shared<CsgSceneFileForm>());
+}

@@ -16,5 +16,7 @@ class CqdmlMesh;
 // is refused.
 std::unique_ptr<CqdEntity> CsgCreateMeshFromDocument(const CqdmlMesh& element, std::int32_t entityOffset);
 
-// Makes CsgCreateMeshFromDocument the mesh factory of every project database made afterwards.
+// Makes CsgCreateMeshFromDocument the mesh factory of every project database made afterwards,
+// and the scene's file form (CsgSceneFile.h) the one project files use for materials and scene
+// objects.
 void CsgRegisterMeshFactory();
