@@ -1,14 +1,20 @@
 // Meshes of 3D scene objects in project files: every MESH element of the input is read into a
 // half-edge mesh, which must be consistent whatever the element holds. What was read is written
 // and must read back; when the creator refused no face, a second write must give the bytes of the
-// first, so that saving and reopening a project never changes its meshes.
+// first, so that saving and reopening a project never changes its meshes. The materials and scene
+// objects of a project root are read through the scene's file form into a project database, which
+// must take them or refuse them without harm.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/CxmlFormatter.h"
 #include "fuzz/FuzzInput.h"
+#include "project/CqdDatabase.h"
+#include "qdml/CqdmlProject.h"
 #include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlMesh.h"
 #include "qdml/CqdmlParser.h"
@@ -16,6 +22,8 @@
 #include "scene/CqdMeshDocument.h"
 #include "scene/CqdTopoMesh.h"
 #include "scene/CsgMesh.h"
+#include "scene/CsgMeshFactory.h"
+#include "scene/CsgSceneFile.h"
 
 namespace {
 
@@ -74,6 +82,21 @@ void Visit(const CxmlElement& element, int& budget) {
     for (std::size_t i = 0; i < element.GetChildCount(); ++i) Visit(*element.GetChild(i), budget);
 }
 
+// Textures are not loaded while reading, so nothing here touches the files a project names.
+void ReadScene(const CqdmlProject& root) {
+    CqdDatabase database;
+    const CsgSceneFileForm form;
+    CqdSceneFileForm::ReadContext context;
+    context.rootPath = CqdString(root.GetPath());
+    std::vector<std::unique_ptr<CqdEntity>> textures;
+    for (std::size_t i = 0; i < root.GetMaterialCount(); ++i)
+        if (!form.ReadMaterial(database, *root.GetMaterial(i), context, textures)) return;
+    for (auto& texture : textures)
+        if (database.AddEntity(texture) == -1) return;
+    for (std::size_t i = 0; i < root.GetSceneObjectCount(); ++i)
+        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, 0)) return;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,5 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!document.GetRootElement()) return 0;
     int budget = 64;
     Visit(*document.GetRootElement(), budget);
+    static const bool registered = (CsgRegisterMeshFactory(), true);
+    (void)registered;
+    if (const CqdmlProject* root = document.GetProject()) ReadScene(*root);
     return 0;
 }
