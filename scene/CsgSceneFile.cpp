@@ -163,8 +163,10 @@ bool WriteTextureMap(const CsgTexturableColorMaterial& material, const CqdString
     if (!texture) return false;
     const CqdString base =
         CqdGetDirectory(projectPath) + CqdString(CsgFileTexture::TextureFileBase(material.GetName(), takenNames));
-    CqdString saved;
-    if (!texture->SaveImageAs(base, saved)) saved = texture->GetFileName();
+    CqdString saved = texture->GetFileName();
+    // A picture that cannot be written fails the save rather than leave the project naming a
+    // file that was never made.
+    if (texture->GetImage() && !texture->SaveImageAs(base, saved)) return false;
     element.SetImage(std::string(CqdMakeRelativePath(saved, projectPath).GetMultiByte()));
     if (auto* extracted = dynamic_cast<CsgFileTextureExtracted*>(texture)) {
         CqdCollection<std::int32_t> ids;

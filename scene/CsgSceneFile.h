@@ -22,6 +22,7 @@ public:
     // Materials first, in ascending id (entities not marked written are passed over), then the
     // scene-object trees. A textured material saves its picture as the project's folder + a safe
     // file name made from the material's name + ".png"; a texture whose picture cannot be had
-    // keeps pointing at the file it came from instead of being lost.
+    // keeps pointing at the file it came from instead of being lost; a picture that cannot be
+    // written fails the save.
     bool Write(CqdDatabase& database, CqdmlProject& root) const override;
 };

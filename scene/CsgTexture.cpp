@@ -57,8 +57,12 @@ bool CsgFileTexture::SaveImage(CqdString& savedName) {
 
 bool CsgFileTexture::SaveImageAs(const CqdString& base, CqdString& savedName) {
     if (!GetImage()) return false;
+    const CqdString previous = m_fileName;
     m_fileName = base;
-    return SaveImage(savedName);
+    if (SaveImage(savedName)) return true;
+    // The picture is still where it was: keep pointing there.
+    m_fileName = previous;
+    return false;
 }
 
 std::string CsgFileTexture::TextureFileBase(const CqdString& name, std::set<std::string>& taken) {

@@ -48,7 +48,8 @@ public:
     // first when needed. True when the file was written; savedName then names it.
     bool SaveImage(CqdString& savedName);
     // Gets the image from the current file, then takes base as the new file name and saves there
-    // (base + ".png"). Without an image nothing changes and the answer is false.
+    // (base + ".png"). Without an image, or when the file cannot be written, the file name stays
+    // as it was and the answer is false.
     bool SaveImageAs(const CqdString& base, CqdString& savedName);
 
     // A file name (without extension or folder) for the texture of a material called name: one

@@ -123,7 +123,9 @@ TEST(CsgFileTexture, SavesItsPictureBesideTheProject) {
     // A folder that cannot be written to fails the save.
     CsgFileTexture blocked;
     blocked.SetImage(std::make_unique<CsgFileTexture::Image>(*static_cast<CsgFileTexture::Image*>(colour.get())));
+    blocked.SetFileName(CqdString(dir / "memory"));
     EXPECT_FALSE(blocked.SaveImageAs(CqdString(dir / "no-such-folder/wood"), saved));
+    EXPECT_EQ(blocked.GetFileName(), CqdString(dir / "memory"));
 }
 
 TEST(CsgFileTexture, ExtractedTextureKnowsItsShots) {

@@ -263,6 +263,18 @@ TEST_F(CsgSceneFileTest, ATextureWhosePictureIsGoneKeepsItsFile) {
     EXPECT_NE(text.find("img=\"old/stone.png\""), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(dir / "Stone.png"));
 
+    // A picture that cannot be written beside the project fails the save.
+    CqdDatabase held;
+    auto* wood = Add(held, std::make_unique<CsgTexturableColorMaterial>(), 1);
+    auto inMemory = std::make_unique<CsgFileTexture>();
+    inMemory->SetImage(std::unique_ptr<CsgFileTexture::Image>(
+        static_cast<CsgFileTexture::Image*>(MakePattern(ImageTypeRGB8, 2, 2).release())));
+    inMemory->SetFileName(CqdString(dir / "old/wood.png"));
+    wood->SetTexture(inMemory.get());
+    CsgFileTexture* heldTexture = Add(held, std::move(inMemory));
+    EXPECT_FALSE(WriteScene(held, dir / "no-such-folder/project.qdm", text));
+    EXPECT_EQ(heldTexture->GetFileName(), CqdString(dir / "old/wood.png"));
+
     // A texture the file form cannot save fails the save.
     CqdDatabase other;
     auto* odd = Add(other, std::make_unique<CsgTexturableColorMaterial>(), 1);
