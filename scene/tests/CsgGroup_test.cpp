@@ -13,12 +13,6 @@ namespace {
 
 using Vect = CqdVect3<double>;
 
-void ExpectNear(const Vect& a, const Vect& b, double tolerance = 1e-12) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 TEST(CsgGroup, NewNodes) {
     CsgGroup group;
     EXPECT_TRUE(group.GetName().IsEmpty());

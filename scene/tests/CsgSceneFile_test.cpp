@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include "image/CqdImage.h"
@@ -107,12 +105,6 @@ std::vector<T*> EntitiesOf(CqdDatabase& database) {
     for (CqdMapIterator<CqdEntity*> it = database.GetEntityIterator(); !it.IsDone(); it.Next())
         if (auto* e = dynamic_cast<T*>(it.GetValue())) found.push_back(e);
     return found;
-}
-
-// Project files hold reals to six significant digits.
-void ExpectSameMatrix(const CsgMatrix44& a, const CsgMatrix44& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a(r, c), b(r, c), 1e-5 * std::max(1.0, std::abs(a(r, c)))) << r << ", " << c;
 }
 
 class CsgSceneFileTest : public ::testing::Test {
@@ -222,8 +214,9 @@ TEST_F(CsgSceneFileTest, ASceneSurvivesSaveLoadSave) {
     ASSERT_NE(readBox, nullptr);
     EXPECT_EQ(readBox->GetParent(), readRoom);
     EXPECT_EQ(readRoom->GetName(), CqdString("Room"));
-    ExpectSameMatrix(readRoom->GetWorldMatrix(), room->GetWorldMatrix());
-    ExpectSameMatrix(readBox->GetWorldMatrix(), box->GetWorldMatrix());
+    // Project files hold reals to six significant digits.
+    ExpectNear(readRoom->GetWorldMatrix(), room->GetWorldMatrix(), 1e-4);
+    ExpectNear(readBox->GetWorldMatrix(), box->GetWorldMatrix(), 1e-4);
     EXPECT_EQ(readRoom->GetOwnPropertyCount(), 4);
     const auto* readLabel = dynamic_cast<const CqdStringProperty*>(readRoom->FindOwnProperty(CqdString("label")));
     ASSERT_NE(readLabel, nullptr);

@@ -8,21 +8,11 @@
 #include "geometry/CqdRotation.h"
 #include "scene/CsgBoundingBox.h"
 #include "scene/CsgMatrix44.h"
+#include "scene/tests/SceneTestSupport.h"
 
 namespace {
 
 using Vect = CqdVect3<double>;
-
-void ExpectNear(const Vect& a, const Vect& b, double tolerance = 1e-12) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-void ExpectNear(const CsgMatrix44& a, const CsgMatrix44& b, double tolerance = 1e-12) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), tolerance) << i << "," << j;
-}
 
 TEST(CsgMatrix44, ProductInverseAndAliasing) {
     CsgMatrix44 a = CsgMatrix44::FromMatrix33(RotationFromAnglesZYX(0.3, -0.2, 1.1), {1, 2, 3});

@@ -12,6 +12,7 @@
 #include "geometry/CqdVect3.h"
 #include "scene/CqdCheckMesh.h"
 #include "scene/CqdTopoMesh.h"
+#include "scene/CsgMatrix44.h"
 
 class CqdFace;
 class CqdVertex;
@@ -22,6 +23,18 @@ class CqdVertex;
         std::string problem_;                                  \
         EXPECT_TRUE(CheckMesh((mesh), &problem_)) << problem_; \
     } while (false)
+
+// Componentwise comparisons of points and matrices.
+inline void ExpectNear(const CqdVect3<double>& a, const CqdVect3<double>& b, double tolerance = 1e-12) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+inline void ExpectNear(const CsgMatrix44& a, const CsgMatrix44& b, double tolerance = 1e-12) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), tolerance) << i << "," << j;
+}
 
 template <typename T>
 CqdCollection<T> MakeList(std::initializer_list<T> items) {
