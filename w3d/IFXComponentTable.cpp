@@ -4,6 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "w3d/CIFXAuthorGeomCompiler.h"
+#include "w3d/CIFXAuthorMesh.h"
+#include "w3d/CIFXAuthorUpdateRecordGroup.h"
 #include "w3d/CIFXBitStream.h"
 #include "w3d/CIFXBlockWriter.h"
 #include "w3d/CIFXCoreServices.h"
@@ -18,6 +21,8 @@
 #include "w3d/CIFXModel.h"
 #include "w3d/CIFXModelData.h"
 #include "w3d/CIFXModelResource.h"
+#include "w3d/CIFXMRMAuthor.h"
+#include "w3d/CIFXMeshCompiler.h"
 #include "w3d/CIFXModifierEncoder.h"
 #include "w3d/CIFXMotionResource.h"
 #include "w3d/CIFXNode.h"
@@ -59,10 +64,10 @@ namespace {
 // In the order of the writer's component list.
 constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFX3DGlyphGenerator),
-    IFX_REFUSED(CIFXAuthorMesh),
-    IFX_REFUSED(CIFXAuthorMeshGroup),
-    IFX_REFUSED(CIFXAuthorUpdateRecordGroup),
-    IFX_REFUSED(CIFXAuthorGeomCompiler),
+    IFX_MADE(CIFXAuthorMesh),
+    IFX_MADE(CIFXAuthorMeshGroup),
+    IFX_MADE(CIFXAuthorUpdateRecordGroup),
+    IFX_MADE(CIFXAuthorGeomCompiler),
     IFX_UNBUILT(CIFXAuthorBones),
     IFX_REFUSED(CIFXAuthorVertexResolver),
     IFX_MADE(CIFXBitStream),
@@ -92,7 +97,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXLoadManager),
     IFX_UNBUILT(CIFXLoadStreamTask),
     IFX_MADE(CIFXLocalImageTools),
-    IFX_REFUSED(CIFXMeshCompiler),
+    IFX_MADE(CIFXMeshCompiler),
     IFX_MADE(CIFXMixerConstruct),
     {"CIFXMoaLanguageTools", CLSID_CIFXMoaLanguageTools, 0, &CIFXMoaLanguageTools::Create},
     {"CIFXMoaImageTools", CLSID_CIFXMoaImageTools, 0, &CIFXLocalImageTools::CreateMoa},
@@ -123,7 +128,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXModifierUVGenerator),
     IFX_UNBUILT(CIFXMotionLoader),
     IFX_MADE(CIFXMotionResource),
-    IFX_REFUSED(CIFXMRMAuthor),
+    IFX_MADE(CIFXMRMAuthor),
     IFX_MADE(CIFXPalette),
     IFX_UNBUILT(CIFXParticleGenerator),
     IFX_UNBUILT(CIFXPerformanceTimer),

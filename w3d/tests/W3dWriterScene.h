@@ -147,6 +147,10 @@ public:
     W3dTestScene();
 
     IFXSceneGraph* SceneGraph() const { return m_sceneGraph.Get(); }
+    // Names a resource made elsewhere in one of the scene graph's palettes.
+    uint32_t AddResource(uint32_t palette, const char* name, IFXComponent* resource) {
+        return Add(palette, name, resource);
+    }
     IFXCoreServices* CoreServices() const { return m_services.Get(); }
 
     uint32_t AddLightResource(const char* name);
