@@ -31,6 +31,7 @@
 #include "w3d/CIFXResourceWriters.h"
 #include "w3d/CIFXSceneGraph.h"
 #include "w3d/CIFXShaderData.h"
+#include "w3d/CIFXShaderLitTexture.h"
 #include "w3d/CIFXShaderParticle.h"
 #include "w3d/CIFXStdioWriteBuffer.h"
 #include "w3d/CIFXStyle.h"
@@ -147,7 +148,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXSkeletonModifier),
     IFX_UNBUILT(CIFXSkeletonModifierParam),
     IFX_MADE(CIFXStyle),
-    IFX_REFUSED(CIFXShaderLitTexture),
+    IFX_MADE(CIFXShaderLitTexture),
     IFX_UNBUILT(CIFXShaderLitTextureDecoder),
     IFX_UNBUILT(CIFXShaderEngraver),
     IFX_UNBUILT(CIFXShaderEngraverDecoder),
