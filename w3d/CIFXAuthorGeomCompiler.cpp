@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "w3d/IFXAuthorVertexResolver.h"
 #include "w3d/IFXClassIds.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXPalette.h"
@@ -168,21 +169,50 @@ IFXResultCode CIFXAuthorGeomCompiler::Run(IFXAuthorMeshGroup* group, const W3dMR
     rc = AuthorMeshToInterchange(source, &interchange);
     if (IFXFAILURE(rc)) return rc;
     W3dMRMResult* result = nullptr;
+    const uint32_t interchangePositions = interchange->positions;
     rc = m_author->Build(interchange.get(), &working, &result);
     interchange.reset();
     if (IFXFAILURE(rc)) return rc;
 
     IFXPtr<IFXAuthorMeshGroup> progressive;
     IFXPtr<IFXAuthorUpdateRecordGroup> updates;
-    rc = InterchangeToAuthorMesh(result->mesh, progressive.Receive(), false);
+    // Which output position each merged position became.
+    IFXVertexMap positionMap;
+    const uint32_t inputPositions = interchangePositions;
+    rc = positionMap.Initialize(1);
+    if (IFXSUCCESS(rc)) rc = positionMap.InitializeRows(0, inputPositions);
+    for (uint32_t i = 0; i < inputPositions && IFXSUCCESS(rc); ++i)
+        if (result->positionMap[i] >= 0 && static_cast<uint32_t>(result->positionMap[i]) < inputPositions)
+            rc = positionMap.Append(0, i, 0, static_cast<uint32_t>(result->positionMap[i]));
+    if (IFXSUCCESS(rc)) rc = InterchangeToAuthorMesh(result->mesh, progressive.Receive(), false);
     if (IFXSUCCESS(rc)) rc = MakeAuthorUpdateRecords(*result->updateSet, updates.Receive());
     m_author->ReleaseResult(result);
     if (IFXFAILURE(rc)) return rc;
 
     auto meshes = std::make_unique<IFXMeshList>();
     auto set = std::make_unique<W3dMeshUpdateSet>();
+    IFXVertexMap vertexMap;
     rc = m_meshCompiler->CompileProgressive(options.normalMergeAngle, progressive.Get(), updates.Get(), m_factory.get(),
-                                            meshes.get(), set.get(), nullptr);
+                                            meshes.get(), set.get(), &vertexMap);
+    if (IFXFAILURE(rc)) return rc;
+
+    // Every caller position followed to the compiled vertices it became.
+    IFXVertexMap mergeVertices;
+    std::vector<const IFXVertexMap*> maps;
+    if (merged) {
+        rc = mergeVertices.Initialize(static_cast<uint32_t>(mergeMap.size()));
+        for (uint32_t m = 0; m < mergeMap.size() && IFXSUCCESS(rc); ++m) {
+            rc = mergeVertices.InitializeRows(m, static_cast<uint32_t>(mergeMap[m].size()));
+            for (uint32_t j = 0; j < mergeMap[m].size() && IFXSUCCESS(rc); ++j)
+                rc = mergeVertices.Append(m, j, 0, mergeMap[m][j]);
+        }
+        maps.push_back(&mergeVertices);
+    }
+    maps.push_back(&positionMap);
+    maps.push_back(&vertexMap);
+    IFXPtr<IFXAuthorVertexResolver> resolver;
+    if (IFXSUCCESS(rc)) rc = IFXCreate(CLSID_CIFXAuthorVertexResolver, resolver);
+    if (IFXSUCCESS(rc)) rc = resolver->Resolve(group, meshes.get(), maps);
     if (IFXFAILURE(rc)) return rc;
     // The face adjacency across the compiled meshes needs a controller that keeps it in step with
     // the resolution, which this writer does not have: the resource goes without it.

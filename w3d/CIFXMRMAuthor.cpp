@@ -142,8 +142,15 @@ public:
         m_angles.resize(size_t{count} * 2);
         for (uint32_t i = 0; i < count; ++i) {
             const Vec3 v{normals[size_t{i} * 3], normals[size_t{i} * 3 + 1], normals[size_t{i} * 3 + 2]};
+            const float* a = &m_angles[size_t{i} * 2];
             Angles(v, &m_angles[size_t{i} * 2]);
-            m_cells[Cell(&m_angles[size_t{i} * 2], nullptr, nullptr)].push_back(i);
+            // A normal of the same direction as one listed before it can never be strictly
+            // nearer, so it is left out: meshes with many equal normals then search no longer.
+            std::vector<uint32_t>& cell = m_cells[Cell(a, nullptr, nullptr)];
+            bool repeated = false;
+            for (uint32_t j : cell)
+                if (m_angles[size_t{j} * 2] == a[0] && m_angles[size_t{j} * 2 + 1] == a[1]) repeated = true;
+            if (!repeated) cell.push_back(i), m_distinct.push_back(i);
         }
     }
 
@@ -167,7 +174,7 @@ public:
                 for (uint32_t i : m_cells[size_t{r} * m_columns + c]) consider(i);
             }
         if (!found)
-            for (uint32_t i = 0; i < m_count; ++i) consider(i);
+            for (uint32_t i : m_distinct) consider(i);
         return best;
     }
 
@@ -187,6 +194,7 @@ private:
 
     uint32_t m_count = 0, m_rows = 0, m_columns = 0;
     std::vector<std::vector<uint32_t>> m_cells;
+    std::vector<uint32_t> m_distinct;  // every listed direction once, first index, ascending
     std::vector<float> m_angles;
 };
 

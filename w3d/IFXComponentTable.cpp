@@ -7,6 +7,7 @@
 #include "w3d/CIFXAuthorGeomCompiler.h"
 #include "w3d/CIFXAuthorMesh.h"
 #include "w3d/CIFXAuthorUpdateRecordGroup.h"
+#include "w3d/CIFXAuthorVertexResolver.h"
 #include "w3d/CIFXBitStream.h"
 #include "w3d/CIFXBlockWriter.h"
 #include "w3d/CIFXCoreServices.h"
@@ -70,7 +71,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_MADE(CIFXAuthorUpdateRecordGroup),
     IFX_MADE(CIFXAuthorGeomCompiler),
     IFX_UNBUILT(CIFXAuthorBones),
-    IFX_REFUSED(CIFXAuthorVertexResolver),
+    IFX_MADE(CIFXAuthorVertexResolver),
     IFX_MADE(CIFXBitStream),
     IFX_UNBUILT(CIFXBlockReader),
     IFX_MADE(CIFXBlockPriorityQueue),

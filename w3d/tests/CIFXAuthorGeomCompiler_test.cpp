@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "w3d/IFXAuthorVertexResolver.h"
 #include "w3d/IFXClassIds.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXPalette.h"
@@ -218,6 +219,58 @@ TEST(CIFXAuthorGeomCompilerTest, CancelFromTheProgressCallbackEndsTheCompilation
     EXPECT_FALSE(resource);
     // The next compilation runs again.
     EXPECT_EQ(compiler->Compile(CubeGroup().Get(), nullptr, resource.Receive()), IFX_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CIFXAuthorVertexResolverTest, PositionsFollowTheMapsToCompiledVerticesAndBack) {
+    // Author mesh 0 of three positions; compiled meshes of 8 and 8 vertices.
+    IFXPtr<IFXAuthorMeshGroup> group = MakeAuthorGroup({MakeAuthorMesh(Shade({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}},
+                                                                            {{{0, 1, 2}}}))});
+    IFXMeshList meshes;
+    meshes.Initialize(2);
+    for (uint32_t c = 0; c < 2; ++c) {
+        auto mesh = std::make_unique<IFXVertexMesh>();
+        mesh->Allocate(IFXVertexFlags(IFX_VERTEX_POSITION, 0), 8, 1);
+        meshes.SetMesh(c, std::move(mesh));
+    }
+    IFXVertexMap first, second;
+    first.Initialize(1);
+    first.InitializeRows(0, 3);
+    first.Append(0, 0, 0, 4);  // position 0 -> 4; position 1 -> nothing; position 2 -> 1
+    first.Append(0, 2, 0, 1);
+    second.Initialize(1);
+    second.InitializeRows(0, 5);
+    second.Append(0, 4, 0, 2);
+    second.Append(0, 4, 1, 7);
+    second.Append(0, 1, 1, 0);
+    IFXPtr<IFXAuthorVertexResolver> resolver;
+    ASSERT_EQ(IFXCreate(CLSID_CIFXAuthorVertexResolver, resolver), IFX_OK);
+    ASSERT_EQ(resolver->Resolve(group.Get(), &meshes, {&first, &second}), IFX_OK);
+
+    EXPECT_EQ(resolver->GetNumTargets(0, 0), 2);
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(resolver->GetTarget(0, 0, 1, &a, &b), IFX_OK);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 7u);
+    EXPECT_EQ(resolver->GetTarget(0, 0, 2, &a, &b), IFX_E_INVALID_RANGE);
+    EXPECT_EQ(resolver->GetNumTargets(0, 1), 0);
+    EXPECT_EQ(resolver->GetNumTargets(0, 3), -1);
+    EXPECT_EQ(resolver->GetNumTargets(1, 0), IFX_E_INVALID_RANGE);
+    EXPECT_EQ(resolver->GetNumSources(0, 2), 1);
+    EXPECT_EQ(resolver->GetNumSources(1, 7), 1);
+    ASSERT_EQ(resolver->GetSource(1, 0, 0, &a, &b), IFX_OK);
+    EXPECT_EQ(b, 2u);
+    EXPECT_EQ(resolver->GetSource(1, 0, 0, nullptr, &b), IFX_E_INVALID_POINTER);
+
+    // More than 200 pairs at one stage is refused rather than cut short.
+    IFXVertexMap wide;
+    wide.Initialize(1);
+    wide.InitializeRows(0, 5);
+    for (uint32_t k = 0; k < 201; ++k) wide.Append(0, 4, 0, k % 8);
+    EXPECT_EQ(resolver->Resolve(group.Get(), &meshes, {&first, &wide}), IFX_E_INVALID_RANGE);
 }
 
 }  // namespace
