@@ -30,6 +30,12 @@ void BM_ProgressiveGridBuild(benchmark::State& state) {
     state.SetComplexityN(mesh.faces);
 }
 // 2 n^2 triangles: 2 048, 10 082, 51 200, 100 352.
-BENCHMARK(BM_ProgressiveGridBuild)->Arg(32)->Arg(71)->Arg(160)->Arg(224)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_ProgressiveGridBuild)
+    ->Arg(32)
+    ->Arg(71)
+    ->Arg(160)
+    ->Arg(224)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace

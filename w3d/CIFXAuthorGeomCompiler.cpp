@@ -85,7 +85,8 @@ IFXResultCode Merge(IFXAuthorMeshGroup* group, IFXPtr<IFXAuthorMeshGroup>* merge
         for (uint32_t j = 0; j < mesh->GetNumNormals(); ++j)
             std::copy_n(mesh->GetNormal(j), 3, target->GetNormal(normalBase + j));
         const uint32_t texCount = layered ? mesh->GetNumTexCoords(0) : 0;
-        for (uint32_t j = 0; j < texCount; ++j) std::copy_n(mesh->GetTexCoord(j, 0), 2, target->GetTexCoord(texBase + j, 0));
+        for (uint32_t j = 0; j < texCount; ++j)
+            std::copy_n(mesh->GetTexCoord(j, 0), 2, target->GetTexCoord(texBase + j, 0));
         positionBase += mesh->GetNumPositions();
         normalBase += mesh->GetNumNormals();
         faceBase += mesh->GetNumFaces();

@@ -208,8 +208,8 @@ uint8_t CIFXAuthorMesh::GetPositionFlag(uint32_t position) {
 }
 
 uint32_t CIFXAuthorMesh::CountPositionFlags() {
-    return static_cast<uint32_t>(std::count_if(m_positionFlags.begin(), m_positionFlags.end(),
-                                               [](uint8_t f) { return f != 0; }));
+    return static_cast<uint32_t>(
+        std::count_if(m_positionFlags.begin(), m_positionFlags.end(), [](uint8_t f) { return f != 0; }));
 }
 
 IFXResultCode CIFXAuthorMesh::SetNumWeights(uint32_t position, uint32_t n) {

@@ -71,8 +71,8 @@ int32_t CIFXAuthorVertexResolver::GetNumTargets(uint32_t mesh, uint32_t position
     return Count(m_targets, mesh, position);
 }
 
-IFXResultCode CIFXAuthorVertexResolver::GetTarget(uint32_t mesh, uint32_t position, uint32_t k,
-                                                  uint32_t* compiledMesh, uint32_t* vertex) {
+IFXResultCode CIFXAuthorVertexResolver::GetTarget(uint32_t mesh, uint32_t position, uint32_t k, uint32_t* compiledMesh,
+                                                  uint32_t* vertex) {
     return Get(m_targets, mesh, position, k, compiledMesh, vertex);
 }
 
@@ -80,7 +80,7 @@ int32_t CIFXAuthorVertexResolver::GetNumSources(uint32_t compiledMesh, uint32_t 
     return Count(m_sources, compiledMesh, vertex);
 }
 
-IFXResultCode CIFXAuthorVertexResolver::GetSource(uint32_t compiledMesh, uint32_t vertex, uint32_t k,
-                                                  uint32_t* mesh, uint32_t* position) {
+IFXResultCode CIFXAuthorVertexResolver::GetSource(uint32_t compiledMesh, uint32_t vertex, uint32_t k, uint32_t* mesh,
+                                                  uint32_t* position) {
     return Get(m_sources, compiledMesh, vertex, k, mesh, position);
 }

@@ -267,8 +267,7 @@ private:
                 if (pair->faces.Size() == 1) v.flags |= kBoundary;
             ComputeQuadric(v);
         }
-        if (m_attributes)
-            ForEachPair([&](Pair* pair) { MarkSeams(pair); });
+        if (m_attributes) ForEachPair([&](Pair* pair) { MarkSeams(pair); });
         ForEachPair([&](Pair* pair) {
             ComputeCost(pair);
             Enqueue(pair);
@@ -440,8 +439,8 @@ private:
         const bool flat = (m_mesh.flags & (W3D_IMESH_FLAT | W3D_IMESH_FLAT_UP)) != 0;
         for (Face* f : m_changed) {
             Vertex* k[3] = {f->Corner(1), f->Corner(2), f->Corner(0)};
-            const Vec3 o = Normalize(Cross(Normalize(k[1]->position - k[0]->position),
-                                           Normalize(k[2]->position - k[0]->position)));
+            const Vec3 o = Normalize(
+                Cross(Normalize(k[1]->position - k[0]->position), Normalize(k[2]->position - k[0]->position)));
             Vec3 p[3];
             for (int i = 0; i < 3; ++i) p[i] = (k[i] == m_removed ? m_survivor : k[i])->position;
             bool ok = 0.5f * Length(Cross(p[2] - p[0], p[2] - p[1])) >= kMinArea;
@@ -742,7 +741,8 @@ private:
         std::vector<float> positions(size_t{records} * 3);
         for (uint32_t i = 0; i < n; ++i)
             if (m_positionMap[i] >= 0)
-                for (int k = 0; k < 3; ++k) positions[size_t(m_positionMap[i]) * 3 + k] = m_mesh.positionData[i * 3 + k];
+                for (int k = 0; k < 3; ++k)
+                    positions[size_t(m_positionMap[i]) * 3 + k] = m_mesh.positionData[i * 3 + k];
         W3dDataBlock block;
         if (m_mesh.flags & W3D_IMESH_POSITION_DATA) {
             block.count = records;
@@ -830,7 +830,8 @@ private:
         std::vector<float> renumbered(size_t{next} * width);
         for (uint32_t j = 0; j < count; ++j)
             if (map[j] >= 0)
-                for (uint32_t k = 0; k < width; ++k) renumbered[size_t(map[j]) * width + k] = data[size_t{j} * width + k];
+                for (uint32_t k = 0; k < width; ++k)
+                    renumbered[size_t(map[j]) * width + k] = data[size_t{j} * width + k];
         data = std::move(renumbered);
         count = next;
         return true;
@@ -855,7 +856,7 @@ private:
             if (counts[i] == 0) continue;
             const Vec3 v = Normalize({sums[i].x / counts[i], sums[i].y / counts[i], sums[i].z / counts[i]});
             m_mesh.normalData[size_t{i} * 3] = v.x, m_mesh.normalData[size_t{i} * 3 + 1] = v.y,
-                                     m_mesh.normalData[size_t{i} * 3 + 2] = v.z;
+                                          m_mesh.normalData[size_t{i} * 3 + 2] = v.z;
         }
         m_mesh.flags |= W3D_IMESH_POSITION_NORMALS;
         m_mesh.normals = n;
@@ -928,8 +929,7 @@ IFXResultCode CIFXMRMAuthor::Abort() {
     return IFX_OK;
 }
 
-IFXResultCode CIFXMRMAuthor::Build(const W3dInterchangeMesh* mesh, const W3dMRMParams* params,
-                                   W3dMRMResult** result) {
+IFXResultCode CIFXMRMAuthor::Build(const W3dInterchangeMesh* mesh, const W3dMRMParams* params, W3dMRMResult** result) {
     if (!result) return IFX_E_INVALID_POINTER;
     *result = nullptr;
     m_abort = false;

@@ -1,6 +1,8 @@
 #include "w3d/CIFXMeshCompiler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -146,7 +148,8 @@ public:
                 IFXVertexMesh* mesh = compiled[material];
                 const uint32_t at = mesh->GetFaceCount();
                 mesh->SetFaceCount(at + 1);
-                for (int c = 0; c < 3; ++c) mesh->GetFaces()[size_t{at} * 3 + c] = emit(remembered[size_t{f} * 3 + c], record);
+                for (int c = 0; c < 3; ++c)
+                    mesh->GetFaces()[size_t{at} * 3 + c] = emit(remembered[size_t{f} * 3 + c], record);
             }
             const W3dAuthorUpdateRecord* record = m_updates->GetRecord(p);
             for (uint32_t e = 0; e < record->entryCount; ++e) {
@@ -290,6 +293,181 @@ IFXResultCode CIFXMeshCompiler::CompileProgressive(float mergeAngle, IFXAuthorMe
     try {
         Compilation compilation(mesh.Get(), updates, group);
         return compilation.Run(mergeAngle, factory, meshes, updateSet, vertexMap);
+    } catch (const std::bad_alloc&) {
+        return IFX_E_OUT_OF_MEMORY;
+    }
+}
+
+namespace {
+
+constexpr uint32_t kAbsent = 0xFFFFFFFFu;
+
+// What makes two corners of one material and position the same compiled vertex.
+struct VertexKey {
+    uint32_t color = kAbsent;
+    uint32_t normal = kAbsent;
+    uint32_t texCoords[kW3dMaxTextureLayers] = {};
+    uint32_t layers = 0;
+    uint32_t next = kAbsent;  // the key added before it at the same material and position
+    bool operator==(const VertexKey& o) const {
+        return color == o.color && normal == o.normal && layers == o.layers &&
+               std::equal(texCoords, texCoords + layers, o.texCoords);
+    }
+};
+
+uint32_t PackColor(const float* c) {
+    uint32_t packed = 0;
+    for (int i = 0; i < 4; ++i) {
+        // Truncated toward zero; values no integer holds (and NaN) count as 0.
+        const float x = c[i] * 255.0f;
+        const int32_t t = (x > -2147483648.0f && x < 2147483648.0f) ? static_cast<int32_t>(x) : 0;
+        packed |= (static_cast<uint32_t>(t) & 0xFF) << (8 * i);
+    }
+    return packed;
+}
+
+template <class T>
+T* At(void* first, uint32_t stride, uint32_t index) {
+    return reinterpret_cast<T*>(static_cast<uint8_t*>(first) + size_t{index} * stride);
+}
+
+}  // namespace
+
+IFXResultCode CIFXMeshCompiler::Compile(IFXAuthorMeshGroup* group, IFXMeshFactory* factory, IFXMeshList* meshes,
+                                        uint32_t materialCount, const uint32_t* requestedAttributes,
+                                        IFXVertexMap* vertexMap) {
+    if (!group || !factory || !meshes) return IFX_E_INVALID_POINTER;
+    if (materialCount == 0) return IFX_E_UNDEFINED;
+    IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(0));
+    if (!mesh) return IFX_E_INVALID_POINTER;
+    try {
+        W3dMeshDescription d;
+        mesh->GetDescription(&d);
+        const uint32_t positions = mesh->GetNumPositions(), faces = mesh->GetNumFaces();
+        const uint32_t layers = mesh->GetNumTexLayers();
+        const bool normals = mesh->GetNumNormals() != 0, colors = mesh->GetNumColorSets() != 0;
+        uint32_t count = materialCount;
+        for (uint32_t f = 0; f < faces; ++f) {
+            W3dFaceAccessor face;
+            mesh->GetFace(f, &face);
+            // Ids index the compiled meshes; huge ids would make that many of them.
+            if (face.Material() >= IFXMeshCompiler::kMaxMaterials) return IFX_E_MATERIAL_ID_RANGE;
+            count = std::max(count, face.Material() + 1);
+        }
+
+        // Keys per (material, position), newest first; each corner remembers its key.
+        std::vector<VertexKey> keys;
+        // Heads by (material << 32 | position), so only pairs that occur take room; walked in order
+        // they give material by material, position by position.
+        std::map<uint64_t, uint32_t> heads;
+        auto headOf = [&](uint32_t m, uint32_t p) {
+            const auto it = heads.find(uint64_t{m} << 32 | p);
+            return it == heads.end() ? kAbsent : it->second;
+        };
+        std::vector<uint32_t> corner(size_t{faces} * 3);
+        std::vector<uint32_t> faceCount(count, 0);
+        for (uint32_t f = 0; f < faces; ++f) {
+            W3dFaceAccessor face;
+            mesh->GetFace(f, &face);
+            const uint32_t material = face.Material();
+            ++faceCount[material];
+            for (int c = 0; c < 3; ++c) {
+                VertexKey key;
+                const uint32_t position = face.Positions()[c];
+                if (position >= positions) return IFX_E_INVALID_RANGE;
+                if (colors) key.color = face.Colors(0)[c];
+                if (normals) key.normal = face.Normals()[c];
+                key.layers = layers;
+                for (uint32_t l = 0; l < layers; ++l) key.texCoords[l] = face.TexCoords(l)[c];
+                uint32_t& head = heads.try_emplace(uint64_t{material} << 32 | position, kAbsent).first->second;
+                uint32_t found = kAbsent;
+                for (uint32_t k = head; k != kAbsent && found == kAbsent; k = keys[k].next)
+                    if (keys[k] == key) found = k;
+                if (found == kAbsent) {
+                    key.next = head;
+                    keys.push_back(key);
+                    found = head = static_cast<uint32_t>(keys.size() - 1);
+                }
+                corner[size_t{f} * 3 + c] = found;
+            }
+        }
+
+        // Vertices of each material: position by position, each list from its head.
+        std::vector<uint32_t> vertexOf(keys.size()), vertexCount(count, 0);
+        for (const auto& [where, head] : heads)
+            for (uint32_t k = head; k != kAbsent; k = keys[k].next) vertexOf[k] = vertexCount[where >> 32]++;
+        if (vertexMap) {
+            if (IFXFAILURE(vertexMap->Initialize(1)) || IFXFAILURE(vertexMap->InitializeRows(0, positions)))
+                return IFX_E_OUT_OF_MEMORY;
+            std::vector<uint64_t> byPosition;
+            for (const auto& [where, head] : heads) byPosition.push_back((where << 32) | (where >> 32));
+            std::sort(byPosition.begin(), byPosition.end());
+            for (uint64_t pm : byPosition) {
+                const uint32_t p = static_cast<uint32_t>(pm >> 32), m = static_cast<uint32_t>(pm);
+                for (uint32_t k = headOf(m, p); k != kAbsent; k = keys[k].next)
+                    if (IFXFAILURE(vertexMap->Append(0, p, m, vertexOf[k]))) return IFX_E_OUT_OF_MEMORY;
+            }
+        }
+
+        uint32_t attributes = uint32_t{IFX_VERTEX_POSITION} | uint32_t{IFX_VERTEX_NORMAL};
+        uint32_t meshLayers = layers;
+        if (requestedAttributes) {
+            attributes |= *requestedAttributes & (uint32_t{IFX_VERTEX_DIFFUSE} | uint32_t{IFX_VERTEX_SPECULAR});
+            meshLayers = std::max(meshLayers, IFXVertexTextureLayers(*requestedAttributes));
+        }
+        if (IFXFAILURE(meshes->Initialize(count))) return IFX_E_OUT_OF_MEMORY;
+        std::vector<IFXVertexMesh*> compiled(count);
+        for (uint32_t m = 0; m < count; ++m) {
+            std::unique_ptr<IFXVertexMesh> out = factory->Create();
+            if (!out || IFXFAILURE(out->Allocate(IFXVertexFlags(attributes, meshLayers), vertexCount[m], faceCount[m])))
+                return IFX_E_OUT_OF_MEMORY;
+            out->SetFaceCount(0);
+            out->SetVertexCount(0);
+            compiled[m] = out.get();
+            meshes->SetMesh(m, std::move(out));
+            meshes->SetValue(m, m);
+        }
+        for (uint32_t f = 0; f < faces; ++f) {
+            W3dFaceAccessor face;
+            mesh->GetFace(f, &face);
+            IFXVertexMesh* out = compiled[face.Material()];
+            const uint32_t at = out->GetFaceCount();
+            out->SetFaceCount(at + 1);
+            for (int c = 0; c < 3; ++c) out->GetFaces()[size_t{at} * 3 + c] = vertexOf[corner[size_t{f} * 3 + c]];
+        }
+
+        IFXResultCode result = IFX_OK;
+        for (const auto& [where, head] : heads) {
+            IFXVertexMesh* out = compiled[where >> 32];
+            const uint32_t p = static_cast<uint32_t>(where);
+            const uint32_t stride = out->GetStride();
+            for (uint32_t k = head; k != kAbsent; k = keys[k].next) {
+                const VertexKey& key = keys[k];
+                const uint32_t v = out->GetVertexCount();
+                out->SetVertexCount(v + 1);
+                std::copy_n(mesh->GetPosition(p), 3, At<float>(out->GetPositions(), stride, v));
+                if (normals) {
+                    const float* n = mesh->GetNormal(key.normal);
+                    if (!n) return IFX_E_INVALID_RANGE;
+                    std::copy_n(n, 3, At<float>(out->GetNormals(), stride, v));
+                }
+                for (uint32_t l = 0; l < meshLayers; ++l) {
+                    const float* uv = l < key.layers ? mesh->GetTexCoord(key.texCoords[l], l) : nullptr;
+                    if (!uv) {
+                        if (l < key.layers) return IFX_E_INVALID_RANGE;
+                        result = IFX_E_MISSING_TEXCOORD;
+                        continue;
+                    }
+                    std::copy_n(uv, 2, At<float>(out->GetTextureCoordinates(l), stride, v));
+                }
+                if (colors && (attributes & IFX_VERTEX_DIFFUSE)) {
+                    const float* color = mesh->GetColor(key.color, 0);
+                    if (!color) return IFX_E_INVALID_RANGE;
+                    *At<uint32_t>(out->GetDiffuseColors(), stride, v) = PackColor(color);
+                }
+            }
+        }
+        return result;
     } catch (const std::bad_alloc&) {
         return IFX_E_OUT_OF_MEMORY;
     }

@@ -6,6 +6,9 @@
 class CIFXMeshCompiler final : public CIFXComponentImpl<IFXMeshCompiler> {
 public:
     IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override;
+    IFXResultCode Compile(IFXAuthorMeshGroup* group, IFXMeshFactory* factory, IFXMeshList* meshes,
+                          uint32_t materialCount, const uint32_t* requestedAttributes,
+                          IFXVertexMap* vertexMap) override;
     IFXResultCode CompileProgressive(float mergeAngle, IFXAuthorMeshGroup* group, IFXAuthorUpdateRecordGroup* updates,
                                      IFXMeshFactory* factory, IFXMeshList* meshes, W3dMeshUpdateSet* updateSet,
                                      IFXVertexMap* vertexMap) override;

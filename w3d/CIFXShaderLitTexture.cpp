@@ -74,11 +74,11 @@ IFXResultCode CIFXShaderLitTexture::SetMaterialId(uint32_t id) {
         *out = m_layers[layer].member;                                    \
         return IFX_OK;                                                    \
     }
-#define W3D_LAYER_SET(Name, Type, member)                                \
+#define W3D_LAYER_SET(Name, Type, member)                                  \
     IFXResultCode CIFXShaderLitTexture::Name(uint32_t layer, Type value) { \
-        if (layer >= kIFXShaderLayers) return IFX_E_INVALID_RANGE;       \
-        m_layers[layer].member = value;                                  \
-        return IFX_OK;                                                   \
+        if (layer >= kIFXShaderLayers) return IFX_E_INVALID_RANGE;         \
+        m_layers[layer].member = value;                                    \
+        return IFX_OK;                                                     \
     }
 W3D_LAYER_GET(GetTextureId, uint32_t, texture)
 W3D_LAYER_SET(SetTextureId, uint32_t, texture)
@@ -123,13 +123,26 @@ IFXResultCode CIFXShaderLitTexture::SetWrapTransform(uint32_t layer, const float
 
 IFXResultCode CIFXShaderLitTexture::ChannelOf(uint32_t code, Layer** layer) {
     switch (code) {
-        case 4: *layer = nullptr; return IFX_OK;
-        case 0x10002: *layer = &m_layers[0]; return IFX_OK;
-        case 0x20020: *layer = &m_layers[1]; return IFX_OK;
-        case 0x40040: *layer = &m_layers[2]; return IFX_OK;
-        case 0x80010: *layer = &m_layers[3]; return IFX_OK;
-        case 0x100080: *layer = &m_layers[4]; return IFX_OK;
-        default: return IFX_E_INVALID_RANGE;
+        case 4:
+            *layer = nullptr;
+            return IFX_OK;
+        case 0x10002:
+            *layer = &m_layers[0];
+            return IFX_OK;
+        case 0x20020:
+            *layer = &m_layers[1];
+            return IFX_OK;
+        case 0x40040:
+            *layer = &m_layers[2];
+            return IFX_OK;
+        case 0x80010:
+            *layer = &m_layers[3];
+            return IFX_OK;
+        case 0x100080:
+            *layer = &m_layers[4];
+            return IFX_OK;
+        default:
+            return IFX_E_INVALID_RANGE;
     }
 }
 

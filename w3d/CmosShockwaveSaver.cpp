@@ -74,9 +74,9 @@ int CmosShockwaveSaver::MakeCubicPanoramaBegin(const std::string& fileName, int 
     if (IFXSUCCESS(rc)) rc = m_services->Initialize();
     if (IFXSUCCESS(rc)) rc = m_services->GetSceneGraph(IFXSceneGraph::kIID, m_sceneGraph.ReceiveAny());
     const std::pair<uint32_t, IFXPtr<IFXPalette>*> palettes[] = {
-        {IFX_PALETTE_NODE, &m_nodes},          {IFX_PALETTE_MODEL, &m_models},
-        {IFX_PALETTE_MATERIAL, &m_materials},  {IFX_PALETTE_SHADER, &m_shaderPalette},
-        {IFX_PALETTE_TEXTURE, &m_textures},    {IFX_PALETTE_LIGHT, &m_lights},
+        {IFX_PALETTE_NODE, &m_nodes},         {IFX_PALETTE_MODEL, &m_models},
+        {IFX_PALETTE_MATERIAL, &m_materials}, {IFX_PALETTE_SHADER, &m_shaderPalette},
+        {IFX_PALETTE_TEXTURE, &m_textures},   {IFX_PALETTE_LIGHT, &m_lights},
     };
     for (const auto& [palette, held] : palettes)
         if (IFXSUCCESS(rc)) rc = m_sceneGraph->GetPalette(palette, held->Receive());

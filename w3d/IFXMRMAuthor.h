@@ -123,8 +123,7 @@ struct IFXMRMAuthor : IFXComponent {
     // indices disagree; a record size outside 4 to 56; a locked list longer than the positions or
     // naming a position that does not exist; an error array too small; 10000 results made by this
     // author; a record that would count more than 65535 entries or faces; an aborted build.
-    virtual IFXResultCode Build(const W3dInterchangeMesh* mesh, const W3dMRMParams* params,
-                                W3dMRMResult** result) = 0;
+    virtual IFXResultCode Build(const W3dInterchangeMesh* mesh, const W3dMRMParams* params, W3dMRMResult** result) = 0;
     // Frees one result and everything it points at; IFX_E_UNDEFINED for null or a result already
     // released.
     virtual IFXResultCode ReleaseResult(W3dMRMResult* result) = 0;

@@ -15,6 +15,18 @@
 struct IFXMeshCompiler : IFXComponent {
     static constexpr IFXGUID kIID = IFXMakeGUID("5D733AC1-0F9A-11D4-BE4C-00A0C9D6AB25");
 
+    // The plain form, one resolution with exact matching: corners share a vertex only when their
+    // colour, normal and texture-coordinate indices all agree. At least materialCount meshes are
+    // made, more when a face names a higher material (an id of kMaxMaterials or more is refused with
+    // IFX_E_MATERIAL_ID_RANGE); requestedAttributes, when given, adds the diffuse and specular
+    // colour bits and raises the layer count. IFX_E_UNDEFINED for a material count of 0,
+    // IFX_E_MISSING_TEXCOORD when a requested layer has no coordinates (the meshes are still
+    // filled), IFX_E_INVALID_RANGE for a corner naming an element the mesh does not have.
+    static constexpr uint32_t kMaxMaterials = 1024;
+    virtual IFXResultCode Compile(IFXAuthorMeshGroup* group, IFXMeshFactory* factory, IFXMeshList* meshes,
+                                  uint32_t materialCount, const uint32_t* requestedAttributes,
+                                  IFXVertexMap* vertexMap) = 0;
+
     // mergeAngle in degrees; below 0, above 180 or not a number acts as 180. The group's first
     // mesh and the update records must agree (one record per position); the material ids must run
     // from 0 without gaps. Fills meshes (one slot per material), the update set and, when given,

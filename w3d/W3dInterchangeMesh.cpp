@@ -41,9 +41,8 @@ IFXResultCode AllocateInterchangeArrays(W3dInterchangeMesh* mesh, bool withMater
     if (m.flags & W3D_IMESH_BLOCK_10) m.block10 = {};
     if (m.flags & W3D_IMESH_POSITION_DATA) m.block8 = {};
     if (m.flags & W3D_IMESH_BLOCK_20) m.block20 = {};
-    bool ok = Size(m.positionData, m.positions, 3) && Size(m.faceData, m.faces, 3) &&
-              Size(m.entryList, m.entries, 1) && Size(m.texCoordData, m.texCoords, 2) &&
-              Size(m.normalData, m.normals, 3);
+    bool ok = Size(m.positionData, m.positions, 3) && Size(m.faceData, m.faces, 3) && Size(m.entryList, m.entries, 1) &&
+              Size(m.texCoordData, m.texCoords, 2) && Size(m.normalData, m.normals, 3);
     if (ok && withMaterials) ok = Size(m.materialRecords, m.materials, 1);
     if (ok && (m.flags & W3D_IMESH_FACE_ATTRIBUTES)) ok = Size(m.attributes, m.faces, 1);
     if (ok && (m.flags & W3D_IMESH_SECOND_ENTRIES)) ok = Size(m.secondEntries, m.entries, 1);
@@ -217,11 +216,10 @@ IFXResultCode MakeAuthorUpdateRecords(const W3dMRMUpdateSet& set, IFXAuthorUpdat
     *out = nullptr;
     // Where each kind of the progressive mesh's entries lands: corner and field.
     static constexpr uint8_t kCorner[13] = {2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
-    static constexpr uint32_t kKind[13] = {W3D_AUTHOR_NOTHING,  W3D_AUTHOR_POSITION, W3D_AUTHOR_POSITION,
-                                           W3D_AUTHOR_POSITION, W3D_AUTHOR_NORMAL,   W3D_AUTHOR_NORMAL,
-                                           W3D_AUTHOR_NORMAL,   W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD,
-                                           W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD,
-                                           W3D_AUTHOR_TEXCOORD};
+    static constexpr uint32_t kKind[13] = {
+        W3D_AUTHOR_NOTHING,  W3D_AUTHOR_POSITION, W3D_AUTHOR_POSITION, W3D_AUTHOR_POSITION, W3D_AUTHOR_NORMAL,
+        W3D_AUTHOR_NORMAL,   W3D_AUTHOR_NORMAL,   W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD,
+        W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD, W3D_AUTHOR_TEXCOORD};
     IFXPtr<IFXAuthorUpdateRecordGroup> group;
     IFXResultCode rc = IFXCreate(CLSID_CIFXAuthorUpdateRecordGroup, group);
     if (IFXFAILURE(rc)) return rc;

@@ -102,8 +102,7 @@ bool IsInterchangeMeshConsistent(const W3dInterchangeMesh& mesh);
 IFXResultCode AuthorMeshToInterchange(IFXAuthorMeshGroup* group, std::unique_ptr<W3dInterchangeMesh>* out);
 // A new group of one author mesh holding the interchange mesh (one texture layer when it has
 // texture coordinates; weight lists when asked).
-IFXResultCode InterchangeToAuthorMesh(const W3dInterchangeMesh* mesh, IFXAuthorMeshGroup** out,
-                                      bool weightsPresent);
+IFXResultCode InterchangeToAuthorMesh(const W3dInterchangeMesh* mesh, IFXAuthorMeshGroup** out, bool weightsPresent);
 
 // One field change of an author update record.
 enum W3dAuthorUpdateKind : uint32_t {

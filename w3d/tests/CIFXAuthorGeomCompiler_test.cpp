@@ -176,7 +176,8 @@ TEST(CIFXAuthorGeomCompilerTest, GroupsItCannotTakeAreRefused) {
         {"no normals", variant([](W3dMeshDescription& d) { d.normals = 0; })},
         {"face items", variant([](W3dMeshDescription& d) { d.faceItems = 2, d.faceItemSize = 4; })},
         {"an empty group", MakeAuthorGroup({})},
-        {"an empty slot", [] {
+        {"an empty slot",
+         [] {
              IFXPtr<IFXAuthorMeshGroup> g;
              IFXCreate(CLSID_CIFXAuthorMeshGroup, g);
              g->Allocate(1);
@@ -227,8 +228,8 @@ namespace {
 
 TEST(CIFXAuthorVertexResolverTest, PositionsFollowTheMapsToCompiledVerticesAndBack) {
     // Author mesh 0 of three positions; compiled meshes of 8 and 8 vertices.
-    IFXPtr<IFXAuthorMeshGroup> group = MakeAuthorGroup({MakeAuthorMesh(Shade({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}},
-                                                                            {{{0, 1, 2}}}))});
+    IFXPtr<IFXAuthorMeshGroup> group =
+        MakeAuthorGroup({MakeAuthorMesh(Shade({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, {{{0, 1, 2}}}))});
     IFXMeshList meshes;
     meshes.Initialize(2);
     for (uint32_t c = 0; c < 2; ++c) {

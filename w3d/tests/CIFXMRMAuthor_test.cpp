@@ -88,7 +88,8 @@ TEST(CIFXMRMAuthorTest, GeneratedMeshesReplayFromNothingToTheInput) {
             const int32_t c2 = result->faceMap[i];
             ASSERT_GE(c2, 0);
             uint32_t mapped[3];
-            for (int k = 0; k < 3; ++k) mapped[k] = static_cast<uint32_t>(result->positionMap[input.faceData[i * 3 + k]]);
+            for (int k = 0; k < 3; ++k)
+                mapped[k] = static_cast<uint32_t>(result->positionMap[input.faceData[i * 3 + k]]);
             EXPECT_EQ(std::vector<uint32_t>(mapped, mapped + 3),
                       std::vector<uint32_t>(&mesh.faceData[size_t(c2) * 3], &mesh.faceData[size_t(c2) * 3 + 3]));
             for (int k = 0; k < 3; ++k) {

@@ -57,8 +57,11 @@ TEST(CIFXShaderLitTextureTest, ChannelCodesNameLayersAndTheirCombining) {
         uint32_t code;
         IFXResultCode rc;
         uint32_t layer;
-    } codes[] = {{0x40040, IFX_OK, 2}, {0x30000, IFX_OK, 0}, {0x1000000, IFX_E_INVALID_RANGE, 99},
-                 {4, IFX_E_INVALID_RANGE, 99}, {8, IFX_E_INVALID_RANGE, 99}};
+    } codes[] = {{0x40040, IFX_OK, 2},
+                 {0x30000, IFX_OK, 0},
+                 {0x1000000, IFX_E_INVALID_RANGE, 99},
+                 {4, IFX_E_INVALID_RANGE, 99},
+                 {8, IFX_E_INVALID_RANGE, 99}};
     for (const auto& c : codes) {
         layer = 99;
         EXPECT_EQ(IFXShaderChannelLayer(c.code, &layer), c.rc) << std::hex << c.code;

@@ -24,8 +24,8 @@ CqdImageRGB8 FaceImage(int i, int size = 32) {
     CqdImageRGB8 image(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            image.At(x, y) = CqdColor(static_cast<uint8_t>(x * 255 / (size - 1)), static_cast<uint8_t>(y * 255 / (size - 1)),
-                                      static_cast<uint8_t>(40 * i));
+            image.At(x, y) = CqdColor(static_cast<uint8_t>(x * 255 / (size - 1)),
+                                      static_cast<uint8_t>(y * 255 / (size - 1)), static_cast<uint8_t>(40 * i));
     return image;
 }
 
@@ -68,7 +68,8 @@ public:
             for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f) {
                 W3dFaceAccessor a;
                 mesh->GetFace(f, &a);
-                for (int k = 0; k < 3; ++k) r.corners.insert(r.corners.end(), {a.Positions()[k], a.Normals()[k], a.TexCoords(0)[k]});
+                for (int k = 0; k < 3; ++k)
+                    r.corners.insert(r.corners.end(), {a.Positions()[k], a.Normals()[k], a.TexCoords(0)[k]});
                 r.materials.push_back(a.Material());
             }
         }
@@ -144,8 +145,8 @@ TEST_F(CmosShockwaveSaverTest, TheSaverMakesTheCubeInOrderWithItsTablesAndWords)
         expected.insert(expected.end(), {"CIFXMaterialResource", "CIFXTextureManager", "CIFXShaderLitTexture"});
     expected.insert(expected.end(), {"CIFXLightResource", "CIFXLight", "CIFXAuthorMeshGroup"});
     for (int i = 0; i < 6; ++i) expected.push_back("CIFXAuthorMesh");
-    expected.insert(expected.end(), {"CIFXAuthorGeomCompiler", "CIFXModel", "CIFXStyle", "CIFXWriteManager",
-                                     "CIFXStdioWriteBuffer"});
+    expected.insert(expected.end(),
+                    {"CIFXAuthorGeomCompiler", "CIFXModel", "CIFXStyle", "CIFXWriteManager", "CIFXStdioWriteBuffer"});
     EXPECT_EQ(recorder.created, expected);
 
     ASSERT_EQ(recorder.compiles.size(), 1u);
@@ -217,7 +218,8 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
         const CqdImageRGB8 image = FaceImage(i, 48);
         std::vector<uint8_t> expected;
         for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 48; ++x) expected.insert(expected.end(), {image.At(x, y).r, image.At(x, y).g, image.At(x, y).b});
+            for (int x = 0; x < 48; ++x)
+                expected.insert(expected.end(), {image.At(x, y).r, image.At(x, y).g, image.At(x, y).b});
         ASSERT_EQ(t.colour.size(), expected.size()) << texture;
         EXPECT_GT(Psnr(t.colour, expected), 30.0) << texture;
         // Orientation and channel order: the top left is dark red-free, the top right red.
@@ -243,7 +245,8 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
     bool cube = false, light = false;
     for (const W3dModelNodeRecord& m : file.models)
         cube |= m.head.name == "Panorama Cube" && m.resource == "Panorama Cube Resource" && m.head.parent == "World";
-    for (const W3dLightNodeRecord& l : file.lights) light |= l.head.name == "QDAmbientLight" && l.resource == "AmbientLightResource";
+    for (const W3dLightNodeRecord& l : file.lights)
+        light |= l.head.name == "QDAmbientLight" && l.resource == "AmbientLightResource";
     EXPECT_TRUE(cube);
     EXPECT_TRUE(light);
 
@@ -253,9 +256,7 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
 
 TEST_F(CmosShockwaveSaverTest, AnIncompleteCubeOrAnAbortWritesNothing) {
     const std::string path = Path("keep.w3d");
-    {
-        std::ofstream(path) << "old";
-    }
+    { std::ofstream(path) << "old"; }
     struct Case {
         const char* name;
         int faces;
