@@ -148,8 +148,17 @@ public:
                 IFXVertexMesh* mesh = compiled[material];
                 const uint32_t at = mesh->GetFaceCount();
                 mesh->SetFaceCount(at + 1);
-                for (int c = 0; c < 3; ++c)
-                    mesh->GetFaces()[size_t{at} * 3 + c] = emit(remembered[size_t{f} * 3 + c], record);
+                // A face comes in with its corners as they stand at this resolution; later records
+                // move them to where they are at full resolution. Its full-resolution vertices
+                // would put positions on the coarse mesh that it does not have yet.
+                for (int c = 0; c < 3; ++c) {
+                    Corner corner;
+                    if (!Read(f, c, &corner)) return IFX_E_INVALID_RANGE;
+                    float best;
+                    uint32_t found = Best(corner, &best);
+                    if (found == kNone) found = remembered[size_t{f} * 3 + c];
+                    mesh->GetFaces()[size_t{at} * 3 + c] = emit(found, record);
+                }
             }
             const W3dAuthorUpdateRecord* record = m_updates->GetRecord(p);
             for (uint32_t e = 0; e < record->entryCount; ++e) {

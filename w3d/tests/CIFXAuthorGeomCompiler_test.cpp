@@ -275,3 +275,58 @@ TEST(CIFXAuthorVertexResolverTest, PositionsFollowTheMapsToCompiledVerticesAndBa
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CIFXAuthorGeomCompilerTest, FlaggedPositionsAreKeptToTheEnd) {
+    // A grid whose two inner positions are flagged: they stay to the end, so the first face of
+    // the compiled mesh has them as corners (the grid's own corners would stay otherwise).
+    W3dTestScene scene;
+    IFXPtr<IFXAuthorGeomCompiler> compiler = MakeCompiler(scene.SceneGraph());
+    auto compile = [&](bool flag) {
+        const TestSurface s = Grid(3);
+        IFXPtr<IFXAuthorMesh> source = MakeAuthorMesh(s);
+        W3dMeshDescription d;
+        source->GetDescription(&d);
+        d.positionFlagsPresent = 1;
+        IFXPtr<IFXAuthorMesh> mesh;
+        IFXCreate(CLSID_CIFXAuthorMesh, mesh);
+        mesh->Allocate(d);
+        for (uint32_t i = 0; i < d.positions; ++i) std::copy_n(source->GetPosition(i), 3, mesh->GetPosition(i));
+        for (uint32_t i = 0; i < d.normals; ++i) std::copy_n(source->GetNormal(i), 3, mesh->GetNormal(i));
+        for (uint32_t i = 0; i < d.texCoordsPerLayer[0]; ++i)
+            std::copy_n(source->GetTexCoord(i, 0), 2, mesh->GetTexCoord(i, 0));
+        for (uint32_t f = 0; f < d.faces; ++f) {
+            W3dFaceAccessor from, to;
+            source->GetFace(f, &from);
+            mesh->GetFace(f, &to);
+            std::copy_n(from.record, to.layout->stride / 4, to.record);
+        }
+        // (1, 1.01) and (2, 2.04).
+        if (flag) mesh->SetPositionFlag(5, 1), mesh->SetPositionFlag(10, 1);
+        IFXPtr<IFXModelResource> resource;
+        EXPECT_EQ(compiler->Compile(MakeAuthorGroup({mesh}).Get(), nullptr, resource.Receive()), IFX_OK);
+        IFXResolutionController* controller = nullptr;
+        resource->GetResolutionController(&controller);
+        // The first resolution with a face: its vertices.
+        IFXVertexMesh* compiled = MeshesOf(resource.Get())->GetMesh(0);
+        uint32_t r = 0;
+        controller->SetResolution(0);
+        while (compiled->GetFaceCount() == 0) controller->SetResolution(++r);
+        std::vector<std::array<float, 2>> corners;
+        for (uint32_t v = 0; v < compiled->GetVertexCount(); ++v) {
+            const float* p = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(compiled->GetPositions()) +
+                                                            size_t{v} * compiled->GetStride());
+            corners.push_back({p[0], p[1]});
+        }
+        return corners;
+    };
+    const auto locked = compile(true);
+    ASSERT_EQ(locked.size(), 3u);
+    int found = 0;
+    for (const auto& c : locked) found += (c[0] == 1 && c[1] == 1.01f) + (c[0] == 2 && c[1] == 2.04f);
+    EXPECT_EQ(found, 2);
+    EXPECT_NE(compile(false), locked);
+}
+
+}  // namespace

@@ -39,6 +39,7 @@ TEST(CIFXMRMAuthorTest, GeneratedMeshesReplayFromNothingToTheInput) {
         {"closed icosphere", Icosphere(2), {}, false},
         {"two pieces", TwoPieces(), {}, false},
         {"grid with locked corners", Grid(5), {0, 35}, true},
+        {"small grid with locked corners", Grid(3), {0, 15}, true},
     };
     for (const SurfaceCase& c : cases) {
         SCOPED_TRACE(c.name);

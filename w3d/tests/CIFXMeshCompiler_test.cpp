@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "w3d/IFXClassIds.h"
+#include "w3d/IFXMRMAuthor.h"
+#include "w3d/W3dResolutionController.h"
 #include "w3d/tests/W3dAuthorMeshes.h"
 
 namespace {
@@ -29,7 +31,7 @@ TEST(CIFXMeshCompilerTest, PlainCompileSplitsPositionsByTheirCornersAttributes) 
         IFX_OK);
     ASSERT_EQ(meshes.GetMeshCount(), 1u);
     EXPECT_EQ(meshes.GetMesh(0)->GetVertexCount(), 4u);
-    EXPECT_EQ(FacesOf(meshes.GetMesh(0)), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(FacesOf(meshes.GetMesh(0)), (std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));
     ASSERT_EQ(map.GetRow(0, 2)->size(), 1u);
     EXPECT_EQ((*map.GetRow(0, 2))[0].vertex, 2u);
 
@@ -46,7 +48,7 @@ TEST(CIFXMeshCompilerTest, PlainCompileSplitsPositionsByTheirCornersAttributes) 
     EXPECT_EQ(meshes.GetMesh(1)->GetVertexCount() + meshes.GetMesh(2)->GetVertexCount(), 0u);
     IFXVertexMesh* first = meshes.GetMesh(0);
     EXPECT_EQ(first->GetVertexCount(), 4u);  // position 0 twice, 1, 2
-    EXPECT_EQ(FacesOf(first), (std::vector<uint32_t>{1, 2, 3, 0, 3, 2}));
+    EXPECT_EQ(FacesOf(first), (std::vector<uint32_t>{1, 3, 2, 0, 3, 2}));
     const float* n0 = first->GetNormals();
     EXPECT_EQ(n0[0], 1.0f);  // vertex 0: position 0 with the normal used last
     // The map lists position 0's vertices in material 0 and its one in material 3.
@@ -87,6 +89,54 @@ TEST(CIFXMeshCompilerTest, ProgressiveCompileRefusesRecordsThatDoNotMatch) {
     EXPECT_EQ(compiler->CompileProgressive(135, MakeAuthorGroup({MakeAuthorMesh(CubeFace(0))}).Get(), records.Get(),
                                            &factory, &meshes, &set, nullptr),
               IFX_E_UNDEFINED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CIFXMeshCompilerTest, EveryResolutionUsesOnlyThePositionsItHas) {
+    struct Case {
+        const char* name;
+        TestSurface surface;
+    } cases[] = {{"grid", Grid(5)}, {"icosphere", Icosphere(1)}, {"two pieces", TwoPieces()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const W3dInterchangeMesh input = ToInterchange(c.surface);
+        IFXPtr<IFXMRMAuthor> author;
+        ASSERT_EQ(IFXCreate(CLSID_CIFXMRMAuthor, author), IFX_OK);
+        W3dMRMResult* result = nullptr;
+        ASSERT_EQ(author->Build(&input, nullptr, &result), IFX_OK);
+        IFXPtr<IFXAuthorMeshGroup> group;
+        IFXPtr<IFXAuthorUpdateRecordGroup> records;
+        ASSERT_EQ(InterchangeToAuthorMesh(result->mesh, group.Receive(), false), IFX_OK);
+        ASSERT_EQ(MakeAuthorUpdateRecords(*result->updateSet, records.Receive()), IFX_OK);
+        author->ReleaseResult(result);
+        IFXMeshFactory factory;
+        IFXMeshList meshes;
+        W3dMeshUpdateSet set;
+        IFXVertexMap map;
+        ASSERT_EQ(MakeCompiler()->CompileProgressive(135, group.Get(), records.Get(), &factory, &meshes, &set, &map),
+                  IFX_OK);
+        // Which author position each compiled vertex stands for.
+        std::vector<std::vector<uint32_t>> positionOf(meshes.GetMeshCount());
+        for (uint32_t m = 0; m < meshes.GetMeshCount(); ++m) positionOf[m].resize(meshes.GetMesh(m)->GetVertexCount());
+        for (uint32_t p = 0; p < map.GetRowCount(0); ++p)
+            for (const IFXVertexMap::Pair& pair : *map.GetRow(0, p)) positionOf[pair.mesh][pair.vertex] = p;
+        W3dResolutionController controller;
+        ASSERT_EQ(controller.InitAtFull(&meshes, &set), IFX_OK);
+        for (uint32_t r = 0; r <= set.fullResolution; ++r) {
+            controller.SetResolution(r);
+            for (uint32_t m = 0; m < meshes.GetMeshCount(); ++m) {
+                IFXVertexMesh* mesh = meshes.GetMesh(m);
+                for (uint32_t i = 0; i < 3 * mesh->GetFaceCount(); ++i) {
+                    const uint32_t v = mesh->GetFaces()[i];
+                    ASSERT_LT(v, mesh->GetVertexCount()) << "resolution " << r;
+                    ASSERT_LT(positionOf[m][v], r) << "resolution " << r << " corner " << i;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

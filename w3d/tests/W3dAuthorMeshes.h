@@ -76,8 +76,14 @@ inline TestSurface CubeFace(uint32_t face) {
         s.normals.push_back(n);
         s.texCoords.push_back({uv[c][0], uv[c][1]});
     }
-    s.faces.push_back({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, face});
-    s.faces.push_back({{0, 2, 3}, {0, 2, 3}, {0, 2, 3}, face});
+    // Wound so that the triangles face the viewer inside, along the normals.
+    if (sides[face] > 0) {
+        s.faces.push_back({{0, 2, 1}, {0, 2, 1}, {0, 2, 1}, face});
+        s.faces.push_back({{0, 3, 2}, {0, 3, 2}, {0, 3, 2}, face});
+    } else {
+        s.faces.push_back({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, face});
+        s.faces.push_back({{0, 2, 3}, {0, 2, 3}, {0, 2, 3}, face});
+    }
     return s;
 }
 
