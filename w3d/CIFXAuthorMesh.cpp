@@ -5,20 +5,6 @@
 
 namespace {
 
-// Sizes an array of count elements of width values, refusing sizes the address space cannot hold.
-template <class T>
-bool Size(std::vector<T>& array, uint64_t count, uint64_t width) {
-    const uint64_t n = count * width;
-    if (width != 0 && n / width != count) return false;
-    if (n > array.max_size()) return false;
-    try {
-        array.assign(static_cast<size_t>(n), T{});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
 IFXResultCode SetCount(uint32_t& current, uint32_t count, uint32_t allocated) {
     if (count > allocated) return IFX_E_INVALID_RANGE;
     current = count;
@@ -52,30 +38,30 @@ IFXResultCode CIFXAuthorMesh::Allocate(const W3dMeshDescription& d) {
     if (d.faceItems != 0) m_layout.faceItemOffset = at, at += 4;
     m_layout.stride = at;
 
-    if (!Size(m_faceRecords, d.faces, at / 4)) return IFX_E_OUT_OF_MEMORY;
+    if (!W3dSizeArray(m_faceRecords, d.faces, at / 4)) return IFX_E_OUT_OF_MEMORY;
     m_faces = d.faces;
     if (d.positions != 0) {
-        if (!Size(m_positionData, d.positions, 3)) return IFX_E_OUT_OF_MEMORY;
+        if (!W3dSizeArray(m_positionData, d.positions, 3)) return IFX_E_OUT_OF_MEMORY;
         m_positions = d.positions;
     }
     if (d.normals != 0) {
-        if (!Size(m_normalData, d.normals, 3)) return IFX_E_OUT_OF_MEMORY;
+        if (!W3dSizeArray(m_normalData, d.normals, 3)) return IFX_E_OUT_OF_MEMORY;
         m_normals = d.normals;
     }
     for (uint32_t s = 0; s < d.colorSets; ++s) {
-        if (!Size(m_colorData[s], d.colorsPerSet[s], 4)) return IFX_E_OUT_OF_MEMORY;
+        if (!W3dSizeArray(m_colorData[s], d.colorsPerSet[s], 4)) return IFX_E_OUT_OF_MEMORY;
         m_colors[s] = d.colorsPerSet[s];
     }
     for (uint32_t l = 0; l < d.textureLayers; ++l) {
-        if (!Size(m_texCoordData[l], d.texCoordsPerLayer[l], 2)) return IFX_E_OUT_OF_MEMORY;
+        if (!W3dSizeArray(m_texCoordData[l], d.texCoordsPerLayer[l], 2)) return IFX_E_OUT_OF_MEMORY;
         m_texCoords[l] = d.texCoordsPerLayer[l];
     }
     if (d.cornerItems != 0 && d.cornerItemSize != 0) {
-        if (!Size(m_cornerItemData, d.cornerItems, d.cornerItemSize)) return IFX_E_OUT_OF_MEMORY;
+        if (!W3dSizeArray(m_cornerItemData, d.cornerItems, d.cornerItemSize)) return IFX_E_OUT_OF_MEMORY;
         m_cornerItems = d.cornerItems;
     }
     if (d.faceItems != 0 && d.faceItemSize != 0) {
-        if (!Size(m_faceItemData, d.faceItems, d.faceItemSize)) return IFX_E_OUT_OF_MEMORY;
+        if (!W3dSizeArray(m_faceItemData, d.faceItems, d.faceItemSize)) return IFX_E_OUT_OF_MEMORY;
         m_faceItems = d.faceItems;
     }
     try {

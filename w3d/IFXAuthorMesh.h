@@ -9,11 +9,28 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "w3d/CIFXStringBuffer.h"
 #include "w3d/IFXComponent.h"
 
 inline constexpr uint32_t kW3dMaxColorSets = 16;
+
+// Sizes an array to count elements of width values each (zeroed), refusing sizes that overflow or
+// that memory cannot hold; the mesh records use it for every array they make.
+template <class T>
+bool W3dSizeArray(std::vector<T>& array, uint64_t count, uint64_t width) {
+    const uint64_t n = count * width;
+    if (width != 0 && n / width != count) return false;
+    if (n > array.max_size()) return false;
+    try {
+        array.assign(static_cast<size_t>(n), T{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 inline constexpr uint32_t kW3dMaxTextureLayers = 16;
 
 // What Allocate makes: the number of each kind of element. A new description has 3 corners per face

@@ -7,20 +7,7 @@
 
 namespace {
 
-template <class T>
-bool Size(std::vector<T>& array, uint64_t count, uint64_t width) {
-    const uint64_t n = count * width;
-    if (width != 0 && n / width != count) return false;
-    if (n > array.max_size()) return false;
-    try {
-        array.assign(static_cast<size_t>(n), T{});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-bool SizeBlock(W3dDataBlock& block) { return Size(block.data, block.count, block.elementSize); }
+bool SizeBlock(W3dDataBlock& block) { return W3dSizeArray(block.data, block.count, block.elementSize); }
 
 bool BlockHolds(const W3dDataBlock& block, uint32_t elements, uint32_t elementSize) {
     return block.count >= elements && block.elementSize >= elementSize &&
@@ -41,11 +28,12 @@ IFXResultCode AllocateInterchangeArrays(W3dInterchangeMesh* mesh, bool withMater
     if (m.flags & W3D_IMESH_BLOCK_10) m.block10 = {};
     if (m.flags & W3D_IMESH_POSITION_DATA) m.block8 = {};
     if (m.flags & W3D_IMESH_BLOCK_20) m.block20 = {};
-    bool ok = Size(m.positionData, m.positions, 3) && Size(m.faceData, m.faces, 3) && Size(m.entryList, m.entries, 1) &&
-              Size(m.texCoordData, m.texCoords, 2) && Size(m.normalData, m.normals, 3);
-    if (ok && withMaterials) ok = Size(m.materialRecords, m.materials, 1);
-    if (ok && (m.flags & W3D_IMESH_FACE_ATTRIBUTES)) ok = Size(m.attributes, m.faces, 1);
-    if (ok && (m.flags & W3D_IMESH_SECOND_ENTRIES)) ok = Size(m.secondEntries, m.entries, 1);
+    bool ok = W3dSizeArray(m.positionData, m.positions, 3) && W3dSizeArray(m.faceData, m.faces, 3) &&
+              W3dSizeArray(m.entryList, m.entries, 1) && W3dSizeArray(m.texCoordData, m.texCoords, 2) &&
+              W3dSizeArray(m.normalData, m.normals, 3);
+    if (ok && withMaterials) ok = W3dSizeArray(m.materialRecords, m.materials, 1);
+    if (ok && (m.flags & W3D_IMESH_FACE_ATTRIBUTES)) ok = W3dSizeArray(m.attributes, m.faces, 1);
+    if (ok && (m.flags & W3D_IMESH_SECOND_ENTRIES)) ok = W3dSizeArray(m.secondEntries, m.entries, 1);
     return ok ? IFX_OK : IFX_E_OUT_OF_MEMORY;
 }
 

@@ -195,15 +195,9 @@ TEST(W3dAuthorUpdateRecordsTest, EntryKindsBecomeCornersAndFields) {
 
 TEST(W3dAuthorUpdateRecordsTest, SteppingUpAndDownRestoresTheMesh) {
     // The progressive form of a grid, stepped through its author update records.
-    const W3dInterchangeMesh input = ToInterchange(Grid(3));
-    IFXPtr<IFXMRMAuthor> author;
-    ASSERT_EQ(IFXCreate(CLSID_CIFXMRMAuthor, author), IFX_OK);
-    W3dMRMResult* result = nullptr;
-    ASSERT_EQ(author->Build(&input, nullptr, &result), IFX_OK);
     IFXPtr<IFXAuthorMeshGroup> group;
     IFXPtr<IFXAuthorUpdateRecordGroup> records;
-    ASSERT_EQ(InterchangeToAuthorMesh(result->mesh, group.Receive(), false), IFX_OK);
-    ASSERT_EQ(MakeAuthorUpdateRecords(*result->updateSet, records.Receive()), IFX_OK);
+    ASSERT_TRUE(MakeProgressive(Grid(3), &group, &records));
     IFXPtr<IFXAuthorMesh> mesh = IFXPtr<IFXAuthorMesh>::Adopt(group->GetMesh(0));
     auto snapshot = [&] {
         std::vector<uint32_t> s = {mesh->GetNumPositions(), mesh->GetNumFaces(), mesh->GetNumNormals(),
@@ -229,7 +223,6 @@ TEST(W3dAuthorUpdateRecordsTest, SteppingUpAndDownRestoresTheMesh) {
     }
     records->SetResolution(group.Get(), full + 10);
     EXPECT_EQ(mesh->GetNumPositions(), full);
-    author->ReleaseResult(result);
 }
 
 }  // namespace

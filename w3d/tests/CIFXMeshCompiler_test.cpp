@@ -102,16 +102,9 @@ TEST(CIFXMeshCompilerTest, EveryResolutionUsesOnlyThePositionsItHas) {
     } cases[] = {{"grid", Grid(5)}, {"icosphere", Icosphere(1)}, {"two pieces", TwoPieces()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const W3dInterchangeMesh input = ToInterchange(c.surface);
-        IFXPtr<IFXMRMAuthor> author;
-        ASSERT_EQ(IFXCreate(CLSID_CIFXMRMAuthor, author), IFX_OK);
-        W3dMRMResult* result = nullptr;
-        ASSERT_EQ(author->Build(&input, nullptr, &result), IFX_OK);
         IFXPtr<IFXAuthorMeshGroup> group;
         IFXPtr<IFXAuthorUpdateRecordGroup> records;
-        ASSERT_EQ(InterchangeToAuthorMesh(result->mesh, group.Receive(), false), IFX_OK);
-        ASSERT_EQ(MakeAuthorUpdateRecords(*result->updateSet, records.Receive()), IFX_OK);
-        author->ReleaseResult(result);
+        ASSERT_TRUE(MakeProgressive(c.surface, &group, &records));
         IFXMeshFactory factory;
         IFXMeshList meshes;
         W3dMeshUpdateSet set;

@@ -9,6 +9,7 @@
 
 #include "w3d/IFXAuthorMesh.h"
 #include "w3d/IFXClassIds.h"
+#include "w3d/IFXMRMAuthor.h"
 #include "w3d/W3dInterchangeMesh.h"
 
 struct TestAuthorFace {
@@ -173,4 +174,19 @@ inline W3dInterchangeMesh ToInterchange(const TestSurface& s) {
     std::unique_ptr<W3dInterchangeMesh> out;
     AuthorMeshToInterchange(group.Get(), &out);
     return *out;
+}
+
+// The progressive form of a surface as the geometry compiler hands it to the mesh compiler: the
+// author's output mesh and its author update records. False when a step fails.
+inline bool MakeProgressive(const TestSurface& s, IFXPtr<IFXAuthorMeshGroup>* group,
+                            IFXPtr<IFXAuthorUpdateRecordGroup>* records) {
+    const W3dInterchangeMesh input = ToInterchange(s);
+    IFXPtr<IFXMRMAuthor> author;
+    W3dMRMResult* result = nullptr;
+    if (IFXCreate(CLSID_CIFXMRMAuthor, author) != IFX_OK || author->Build(&input, nullptr, &result) != IFX_OK)
+        return false;
+    const bool ok = InterchangeToAuthorMesh(result->mesh, group->Receive(), false) == IFX_OK &&
+                    MakeAuthorUpdateRecords(*result->updateSet, records->Receive()) == IFX_OK;
+    author->ReleaseResult(result);
+    return ok;
 }
