@@ -26,7 +26,7 @@ private:
     bool m_initialized = false;
     std::unique_ptr<IFXMeshFactory> m_factory;
     IFXPtr<IFXMeshCompiler> m_meshCompiler;
-    const W3dMRMParams m_params;  // the compiler's own: normal mode 1, crease angle 75
+    const W3dMRMParams m_params{};  // the compiler's own: normal mode 1, crease angle 75
     IFXPtr<IFXMRMAuthor> m_author;
     IFXPtr<IFXSceneGraph> m_sceneGraph;
     bool m_cancelled = false;

@@ -933,7 +933,7 @@ IFXResultCode CIFXMRMAuthor::Build(const W3dInterchangeMesh* mesh, const W3dMRMP
     if (!result) return IFX_E_INVALID_POINTER;
     *result = nullptr;
     m_abort = false;
-    const W3dMRMParams defaults;
+    const W3dMRMParams defaults{};
     const W3dMRMParams& p = params ? *params : defaults;
     if (!mesh || mesh->positions <= 2 || m_slots.size() >= kW3dMRMMaxResults) return IFX_E_UNDEFINED;
     if (!IsInterchangeMeshConsistent(*mesh) || !ValidParams(p, *mesh)) return IFX_E_UNDEFINED;

@@ -228,7 +228,7 @@ int CmosShockwaveSaver::BuildScene() {
 
     IFXPtr<IFXAuthorGeomCompiler> compiler;
     IFXPtr<IFXModelResource> resource;
-    const W3dMRMParams params;  // size 56, normal mode 1 and crease angle 75 given
+    const W3dMRMParams params{};  // size 56, normal mode 1 and crease angle 75 given
     rc = Create(CLSID_CIFXAuthorGeomCompiler, compiler);
     if (IFXSUCCESS(rc)) rc = compiler->Initialize(m_sceneGraph.Get());
     if (IFXSUCCESS(rc)) rc = compiler->Compile(group.Get(), &params, resource.Receive());
