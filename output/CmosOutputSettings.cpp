@@ -77,45 +77,53 @@ const char* ImageFormatLabel(int32_t formatCode) {
     return formatCode >= 1 && formatCode <= 8 ? kFormatLabels[formatCode - 1] : "";
 }
 
-CqdString GetOutputFileName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face) {
-    if (settings.outputName.IsEmpty()) return CqdString();
-    CqdString path = CqdReplaceChar(settings.outputDirectory, u'\\', u'/');
+CqdString GetOutputDirectory(const CqdMerivaneRenderParams& settings) {
+    CqdString directory = CqdReplaceChar(settings.outputDirectory, u'\\', u'/');
     // An empty directory gives a path from the root, as the settings have always meant it.
-    if (path.IsEmpty() || !IsSeparator(path[path.GetLength() - 1])) path += CqdString("/");
-    path += settings.outputName;
+    if (directory.IsEmpty() || !IsSeparator(directory[directory.GetLength() - 1])) directory += CqdString("/");
+    return directory;
+}
 
+CqdString GetOutputFileBaseName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face) {
+    if (settings.outputName.IsEmpty()) return CqdString();
+    CqdString name = settings.outputName;
     if (kind == kFileImage && settings.projection == kProjectionCube && face >= kCubeFaceFront &&
         face <= kCubeFaceBottom) {
         if (settings.faceNaming == kFacesLettered)
-            path += CqdString(kLetteredSuffixes[face - kCubeFaceFront]);
+            name += CqdString(kLetteredSuffixes[face - kCubeFaceFront]);
         else if (settings.faceNaming == kFacesNumbered)
-            path += CqdString(kNumberedSuffixes[face - kCubeFaceFront]);
+            name += CqdString(kNumberedSuffixes[face - kCubeFaceFront]);
     }
 
     if (settings.addExtension && (kind == kFileMain || kind == kFileImage)) {
         switch (settings.exportType) {
             case kExportCylinderMovie:
             case kExportCubeMovie:
-                path += CqdString(".mov");
+                name += CqdString(".mov");
                 break;
             case kExportShockwave:
-                path += CqdString(".w3d");
+                name += CqdString(".w3d");
                 break;
             case kExportVrml:
-                path += CqdString(kind == kFileMain ? ".wrl" : ImageFormatExtension(settings.imageFormat));
+                name += CqdString(kind == kFileMain ? ".wrl" : ImageFormatExtension(settings.imageFormat));
                 break;
             case kExportPlane:
             case kExportCubeFaces:
             case kExportSphere:
             case kExportCylinder:
-                path += CqdString(ImageFormatExtension(settings.imageFormat));
+                name += CqdString(ImageFormatExtension(settings.imageFormat));
                 break;
             default:
                 break;
         }
     }
-    if (kind == kFileCamera) path += CqdString(".cam");
-    return path;
+    if (kind == kFileCamera) name += CqdString(".cam");
+    return name;
+}
+
+CqdString GetOutputFileName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face) {
+    if (settings.outputName.IsEmpty()) return CqdString();
+    return GetOutputDirectory(settings) + GetOutputFileBaseName(settings, kind, face);
 }
 
 void NormalizeRenderSettings(CqdMerivaneRenderParams& settings) {

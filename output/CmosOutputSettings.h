@@ -58,6 +58,10 @@ const char* ImageFormatLabel(int32_t formatCode);
 // An empty output name gives the empty path. The directory may end in "/" or "\" (a project
 // written on Windows); every "\" becomes "/".
 CqdString GetOutputFileName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face);
+// The two parts of that path: the directory with a final "/", and the file's own name. The name
+// is never split again, so an output name holding "\" or "." names exactly the file written.
+CqdString GetOutputDirectory(const CqdMerivaneRenderParams& settings);
+CqdString GetOutputFileBaseName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face);
 
 // Projection from the export type, the format a VRML background can name (JPEG or PNG), then the
 // width rules again. Settings without an export type 1 to 8 are left alone.

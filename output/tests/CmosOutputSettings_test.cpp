@@ -64,6 +64,7 @@ TEST(OutputFileName, FollowsKindTypeFaceAndNaming) {
         {"sphere TIFF", "/out", "pano", 7, 8, kFileImage, 2, 0, true, "/out/pano.tif"},
         {"format without extension", "/out", "pano", 8, 9, kFileImage, 2, 0, true, "/out/pano"},
         {"no export type", "/out", "pano", 0, 2, kFileMain, 2, 0, true, "/out/pano"},
+        {"name with a backslash and a dot", "/out", "a\\b.c", 6, 2, kFileImage, 3, 0, true, "/out/a\\b.c_r.jpg"},
         {"extension flag clear", "/out", "pano", 6, 2, kFileImage, 7, 0, false, "/out/pano_d"},
     };
     for (const PathCase& c : cases) {
