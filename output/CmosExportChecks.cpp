@@ -1,6 +1,7 @@
 #include "output/CmosExportChecks.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageTable.h"
@@ -53,7 +54,8 @@ bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings) {
 }
 
 void DeleteExportOutputs(const CqdMerivaneRenderParams& settings) {
-    for (const CqdString& path : GetExportOutputFiles(settings)) std::remove(path.GetMultiByte());
+    // unlink, not remove: a folder that happens to bear an output's name is not ours to delete.
+    for (const CqdString& path : GetExportOutputFiles(settings)) ::unlink(path.GetMultiByte());
 }
 
 int32_t MovieResultToRenderError(int32_t result) {
