@@ -1,5 +1,6 @@
 #include "output/CmosOutputFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
