@@ -23,6 +23,7 @@
 #include "geometry/CqdMerivaneRenderParams.h"
 #include "image/CqdImage.h"
 #include "output/CmosCubeFaceFiles.h"
+#include "output/CmosExportChecks.h"
 
 class CqdPreferencesKernel;
 class CqtPanoramaMovieMaker;
