@@ -1,66 +1,70 @@
-// The write half of a full export: an 8000 x 4000 spherical panorama (the output buffer a render
-// fills) written as the export writes it, through SaveRenderedImage with the saved-file options'
-// defaults (JPEG quality 85). The render half joins this file once the mosaic kernel's export
-// driver exists. Counters: the output buffer's size and the process's peak resident memory, both
-// in megabytes; items_per_second counts pixels. Files go to MV_BENCH_DIR (default /dev/shm).
+// A full export of a spherical panorama: twelve 12-megapixel shots (4000 x 3000) around the
+// horizon rendered into an 8000 x 4000 sphere, then written as the export writes it (JPEG with
+// the saved-file options' defaults, quality 85), the time split into its render and write halves.
+// Memory: the process's peak beside what the shots and the one output buffer need (the goal is a
+// peak under the shots plus twice the output buffer). Files go to MV_BENCH_DIR (default /dev/shm).
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <memory>
-#include <string>
 #include <sys/resource.h>
 
-#include "image/CqdImage.h"
-#include "output/CmosOutputFiles.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/RenderBenchScene.h"
+#include "output/CmosExportWriter.h"
 #include "output/CmosOutputSettings.h"
 
 namespace {
+
+constexpr int kShots = 12, kShotW = 4000, kShotH = 3000, kOutW = 8000;
 
 std::string Dir() {
     const char* dir = std::getenv("MV_BENCH_DIR");
     return dir && *dir ? dir : "/dev/shm";
 }
 
-// A photo-like sphere: smooth gradients with a fine texture, so the encoder works as on a real one.
-const CqdImageRGB8& Sphere() {
-    static const std::unique_ptr<CqdImageRGB8> sphere = [] {
-        auto image = std::make_unique<CqdImageRGB8>(8000, 4000);
-        uint32_t noise = 1;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x) {
-                noise = noise * 1664525 + 1013904223;
-                const double shade = 60 * std::sin(x * 0.0015) * std::cos(y * 0.002);
-                const int grain = int(noise >> 28);
-                image->At(x, y) = CqdColor(uint8_t(120 + shade + grain), uint8_t(x * 200 / 8000 + grain),
-                                           uint8_t(y * 200 / 4000 + (x >> 8) % 8));
-            }
-        return image;
-    }();
-    return *sphere;
-}
+void BM_ExportSphereJpeg(benchmark::State& state) {
+    static RenderBenchScene scene(kShots, kShotW, kShotH);
+    CqdMerivaneRenderParams s;
+    s.exportType = CmosOutput::kExportSphere;
+    s.imageFormat = 2;
+    s.outputDirectory = CqdString(Dir().c_str());
+    s.outputName = CqdString("mv_export_bench");
+    s.renderMethod = 1;
+    s.warpMode = 0;
+    CqdCameraParameters reference;
+    reference.focal = kShotW;
+    CmosOutput::SetReferenceCamera(s, kShotW, kShotH, reference);
+    s.outputWidth = kOutW;
+    CmosOutput::NormalizeRenderSettings(s);
 
-void BM_ExportWriteSphereJpeg(benchmark::State& state) {
-    const CqdImageRGB8& sphere = Sphere();
-    CqdMerivaneRenderParams settings;
-    settings.exportType = CmosOutput::kExportSphere;
-    settings.imageFormat = 2;
-    settings.outputDirectory = CqdString(Dir().c_str());
-    settings.outputName = CqdString("mv_export_bench");
-    settings.referenceWidth = 800;
-    settings.referenceHeight = 600;
-    settings.referenceFocal = 700.0;
-    settings.outputWidth = sphere.width;
-    CmosOutput::NormalizeRenderSettings(settings);
-    for (auto _ : state)
-        if (!CmosOutput::SaveRenderedImage(sphere, settings, nullptr, nullptr)) state.SkipWithError("save failed");
-    std::remove(CmosOutput::GetOutputFileName(settings, CmosOutput::kFileImage, 0).GetMultiByte());
+    RenderWorkingSet work;
+    if (!work.Reset(s)) state.SkipWithError("no output image");
+    double render = 0, write = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!scene.computation.Render(scene.mosaic, s, work, nullptr)) state.SkipWithError("render failed");
+        const auto t1 = Clock::now();
+        CmosOutput::CmosExportWriter writer(s, nullptr, nullptr);
+        if (writer.Begin() != CmosOutput::kExportWriteOk || writer.Write(*work.outputImage, 0) != CmosOutput::kExportWriteOk ||
+            writer.Finish() != CmosOutput::kExportWriteOk)
+            state.SkipWithError("write failed");
+        const auto t2 = Clock::now();
+        render += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        write += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    std::remove(CmosOutput::GetOutputFileName(s, CmosOutput::kFileImage, 0).GetMultiByte());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.SetItemsProcessed(state.iterations() * int64_t(sphere.width) * sphere.height);
-    state.counters["buffer_MB"] = double(sphere.GetMemorySize()) / (1 << 20);
-    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+    const double iterations = double(state.iterations());
+    state.counters["render_ms"] = render / iterations;
+    state.counters["write_ms"] = write / iterations;
+    state.counters["output_MB"] = double(work.outputImage->GetMemorySize()) / (1 << 20);
+    state.counters["needed_MB"] = scene.NeededMB(s.outputWidth, s.outputHeight);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(BM_ExportWriteSphereJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportSphereJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
