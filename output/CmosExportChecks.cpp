@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
 #include "core/CqdMessageTable.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
 #include "core/CqdPublisher.h"
@@ -61,7 +62,7 @@ void DeleteExportOutputs(const CqdMerivaneRenderParams& settings) {
 int32_t MovieResultToRenderError(int32_t result) {
     switch (result) {
         case 0:
-            return -1;
+            return kExportWriteOk;
         case -108:   // memory full
         case -4960:  // the compressor ran out of memory
             return kRenderOutOfMemory;
@@ -74,9 +75,9 @@ int32_t MovieResultToRenderError(int32_t result) {
 
 void PublishRenderError(int32_t error) {
     if (error == kRenderFailed)
-        PublishMessage(CqdGetMessageFormat(kMessageSaveFailed, ""));
+        PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed));
     else if (error == kRenderOutOfMemory)
-        PublishMessage(CqdGetMessageFormat(kMessageOutOfMemory, ""));
+        PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageOutOfMemory));
 }
 
 }  // namespace CmosOutput

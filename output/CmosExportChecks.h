@@ -19,6 +19,9 @@ enum EqdRenderError : int32_t {
     kRenderOutOfMemory = 2,  // "Insufficient memory. QuickTime export failed."
 };
 
+// What the export's writing steps answer when they succeed.
+constexpr int32_t kExportWriteOk = -1;
+
 // Message ids of the export's prompts.
 constexpr int32_t kMessageNotWritable = 5000051;
 constexpr int32_t kMessageSaveFailed = 5000053;
@@ -40,7 +43,7 @@ bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings);
 void DeleteExportOutputs(const CqdMerivaneRenderParams& settings);
 
 // The render error a movie result stands for: memory (-108, -4960) is kRenderOutOfMemory, the
-// user's cancel (-128) kRenderCancelled, any other failure kRenderFailed; -1 for success (0).
+// user's cancel (-128) kRenderCancelled, any other failure kRenderFailed; kExportWriteOk for success (0).
 int32_t MovieResultToRenderError(int32_t result);
 
 // Publishes the message prompt of a render error (none for a cancel).

@@ -31,8 +31,6 @@ class CqtPrefsKernel;
 
 namespace CmosOutput {
 
-constexpr int32_t kExportWriteOk = -1;
-
 class CmosExportWriter {
 public:
     // The settings are the export's normalised working copy; the kernels may be null (no saved

@@ -134,7 +134,7 @@ TEST_F(ExportChecks, AFailedCubeExportDeletesEveryFaceButKeepsTheCameraFile) {
 }
 
 TEST_F(ExportChecks, RenderErrorsBecomeTheirMessages) {
-    const std::pair<int32_t, int32_t> results[] = {{0, -1},  {-108, kRenderOutOfMemory}, {-4960, kRenderOutOfMemory},
+    const std::pair<int32_t, int32_t> results[] = {{0, kExportWriteOk},  {-108, kRenderOutOfMemory}, {-4960, kRenderOutOfMemory},
                                                    {-128, kRenderCancelled}, {-50, kRenderFailed}, {-2003, kRenderFailed}};
     for (const auto& [result, error] : results) EXPECT_EQ(MovieResultToRenderError(result), error) << result;
 
