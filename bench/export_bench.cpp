@@ -48,7 +48,8 @@ void BM_ExportSphereJpeg(benchmark::State& state) {
         if (!scene.computation.Render(scene.mosaic, s, work, nullptr)) state.SkipWithError("render failed");
         const auto t1 = Clock::now();
         CmosOutput::CmosExportWriter writer(s, nullptr, nullptr);
-        if (writer.Begin() != CmosOutput::kExportWriteOk || writer.Write(*work.outputImage, 0) != CmosOutput::kExportWriteOk ||
+        if (writer.Begin() != CmosOutput::kExportWriteOk ||
+            writer.Write(*work.outputImage, 0) != CmosOutput::kExportWriteOk ||
             writer.Finish() != CmosOutput::kExportWriteOk)
             state.SkipWithError("write failed");
         const auto t2 = Clock::now();

@@ -68,8 +68,7 @@ CqdString MakeFaceFileName(const CqdString& path, int32_t face, int32_t kind) {
     return drive + directory + title + extension;
 }
 
-bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut, bool makeRgba,
-                   std::string* error) {
+bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut, bool makeRgba, std::string* error) {
     for (auto& slot : slots) slot.reset();
     const FaceFileSetKind kind = DetectFaceFileSet(path);
     if (kindOut) *kindOut = kind;
@@ -93,8 +92,8 @@ bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut
         return Fail(slots, error, std::string(path.GetMultiByte()) + ": not enough memory");
     std::array<std::unique_ptr<CqdImageRGB8>, 6> faces;
     // The resampler hands its faces out front, left, back, right, top, bottom.
-    if (ConvertSphereToCubeFaces(static_cast<const CqdImageRGB8&>(*panorama), faces[0], faces[3], faces[2],
-                                 faces[1], faces[4], faces[5]) != 0)
+    if (ConvertSphereToCubeFaces(static_cast<const CqdImageRGB8&>(*panorama), faces[0], faces[3], faces[2], faces[1],
+                                 faces[4], faces[5]) != 0)
         return Fail(slots, error, std::string(path.GetMultiByte()) + ": the faces are too large");
     for (size_t i = 0; i < faces.size(); ++i) {
         slots[i] = std::move(faces[i]);

@@ -1,7 +1,8 @@
 #include "output/CmosExportChecks.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"

@@ -50,14 +50,12 @@ int32_t CmosExportWriter::Write(const CqdImage& image, int32_t face) {
     m_settings.cubeFace = face;
     if (m_settings.exportType == kExportCubeMovie) {
         if (!m_movie) return kRenderFailed;
-        const CqdImage* preview = face >= kCubeFaceFront && face <= kCubeFaceBottom
-                                      ? m_previewFaces[face - kCubeFaceFront].get()
-                                      : nullptr;
+        const CqdImage* preview =
+            face >= kCubeFaceFront && face <= kCubeFaceBottom ? m_previewFaces[face - kCubeFaceFront].get() : nullptr;
         return MovieResult(m_movie->AddImage(image, preview));
     }
     if (m_settings.exportType == kExportShockwave) return kRenderFailed;
-    return SaveRenderedImage(image, m_settings, m_preferences, m_quickTime, &m_error) ? kExportWriteOk
-                                                                                       : kRenderFailed;
+    return SaveRenderedImage(image, m_settings, m_preferences, m_quickTime, &m_error) ? kExportWriteOk : kRenderFailed;
 }
 
 int32_t CmosExportWriter::Finish() {

@@ -111,9 +111,9 @@ std::string FormatCameraFile(const CqdMerivaneRenderParams& settings, const CqdS
 
     CqdmlDocument document;
     CqdmlProject* project = document.NewProject();
-    project->SetPath((CqdNormalizeDirectory(GetOutputDirectory(settings), false) +
-                      GetOutputFileBaseName(settings, kFileCamera, 0))
-                         .GetMultiByte());
+    project->SetPath(
+        (CqdNormalizeDirectory(GetOutputDirectory(settings), false) + GetOutputFileBaseName(settings, kFileCamera, 0))
+            .GetMultiByte());
     project->SetApplication(application.GetMultiByte());
 
     CqdmlCameraInfo* camera = project->NewCameraInfo();
@@ -183,7 +183,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
     if (!file) return Fail(error, path + ": " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int savedErrno = errno;
-    if (std::fclose(file) != 0 || !written) return Fail(error, path + ": " + std::strerror(written ? errno : savedErrno));
+    if (std::fclose(file) != 0 || !written)
+        return Fail(error, path + ": " + std::strerror(written ? errno : savedErrno));
     if (!target.Commit()) return Fail(error, path + ": the file could not be put in place");
     return true;
 }

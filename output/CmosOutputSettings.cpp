@@ -42,7 +42,7 @@ const char* const kLetteredSuffixes[] = {"_f", "_r", "_b", "_l", "_u", "_d"};
 const char* const kNumberedSuffixes[] = {"1", "2", "3", "4", "5", "6"};
 
 // Half the slider curve's span: the curve runs from 100 to 10000 over 8^0 .. 8^1.
-constexpr double kSliderScale = 1414.2857142857142;  // 9900 / 7
+constexpr double kSliderScale = 1414.2857142857142;       // 9900 / 7
 constexpr double kSliderInverse = 0.0007070707070707071;  // 7 / 9900
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }

@@ -36,11 +36,15 @@ TEST_F(CubeFaceFiles, DetectsSetsOnlyWhenAllSixFilesExist) {
     WriteFace("room7.png", 1);
     WriteFace("x_q.png", 1);
     const std::pair<const char*, FaceFileSetKind> cases[] = {
-        {"room_f.png", kLetteredFaceSet}, {"room_d.png", kLetteredFaceSet},
+        {"room_f.png", kLetteredFaceSet},
+        {"room_d.png", kLetteredFaceSet},
         // Any character after "_" names the set it belongs to.
-        {"room_x.png", kLetteredFaceSet}, {"room3.png", kNumberedFaceSet},
-        {"room1.png", kNumberedFaceSet},  {"room7.png", kNoFaceSet},
-        {"a.png", kNoFaceSet},            {"x_q.png", kNoFaceSet},
+        {"room_x.png", kLetteredFaceSet},
+        {"room3.png", kNumberedFaceSet},
+        {"room1.png", kNumberedFaceSet},
+        {"room7.png", kNoFaceSet},
+        {"a.png", kNoFaceSet},
+        {"x_q.png", kNoFaceSet},
         {"missing.png", kNoFaceSet},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(DetectFaceFileSet(P(name)), kind) << name;

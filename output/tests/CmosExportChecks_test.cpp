@@ -1,9 +1,9 @@
 #include "output/CmosExportChecks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/CmvDefaultMessages.h"
@@ -134,8 +134,9 @@ TEST_F(ExportChecks, AFailedCubeExportDeletesEveryFaceButKeepsTheCameraFile) {
 }
 
 TEST_F(ExportChecks, RenderErrorsBecomeTheirMessages) {
-    const std::pair<int32_t, int32_t> results[] = {{0, kExportWriteOk},  {-108, kRenderOutOfMemory}, {-4960, kRenderOutOfMemory},
-                                                   {-128, kRenderCancelled}, {-50, kRenderFailed}, {-2003, kRenderFailed}};
+    const std::pair<int32_t, int32_t> results[] = {{0, kExportWriteOk},         {-108, kRenderOutOfMemory},
+                                                   {-4960, kRenderOutOfMemory}, {-128, kRenderCancelled},
+                                                   {-50, kRenderFailed},        {-2003, kRenderFailed}};
     for (const auto& [result, error] : results) EXPECT_EQ(MovieResultToRenderError(result), error) << result;
 
     User user;

@@ -61,7 +61,8 @@ protected:
         if (s.projection == kProjectionCube) {
             for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom && error == kExportWriteOk; ++face) {
                 s.cubeFace = face;
-                error = computation.RenderAs(mosaic, s, work) ? writer.Write(*work.outputImage, face) : kRenderCancelled;
+                error =
+                    computation.RenderAs(mosaic, s, work) ? writer.Write(*work.outputImage, face) : kRenderCancelled;
             }
             s.cubeFace = 0;
         } else if (error == kExportWriteOk) {
@@ -107,8 +108,14 @@ TEST_F(ExportEndToEnd, EveryImageTypeAndFormat) {
          false,
          {"room1.jpg", "room2.jpg", "room3.jpg", "room4.jpg", "room5.jpg", "room6.jpg"},
          "JPEG 120x120 8"},
-        {"cube faces IFF", 6, 1, 100, 1, false, {"room1.iff", "room2.iff", "room3.iff", "room4.iff", "room5.iff",
-                                                 "room6.iff"}, nullptr},
+        {"cube faces IFF",
+         6,
+         1,
+         100,
+         1,
+         false,
+         {"room1.iff", "room2.iff", "room3.iff", "room4.iff", "room5.iff", "room6.iff"},
+         nullptr},
         {"plane PIC", 5, 3, 100, 0, false, {"room.pic"}, nullptr},
     };
     for (const auto& c : cases) {

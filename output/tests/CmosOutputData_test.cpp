@@ -88,8 +88,11 @@ TEST_F(OutputData, ListsFollowQuickTimeAndTheExportType) {
         int32_t selected;
         bool faceNaming;
     } cases[] = {
-        {1, {0}, false, 0, false},   {2, {0}, false, 0, false},   {3, {0}, false, 0, false},
-        {4, {2, 4}, true, 2, true},  {5, {1, 2, 3, 4, 5, 6, 7, 8}, true, 2, false},
+        {1, {0}, false, 0, false},
+        {2, {0}, false, 0, false},
+        {3, {0}, false, 0, false},
+        {4, {2, 4}, true, 2, true},
+        {5, {1, 2, 3, 4, 5, 6, 7, 8}, true, 2, false},
         {6, {1, 2, 3, 4, 5, 6, 7, 8}, true, 2, true},
     };
     for (const auto& c : cases) {
@@ -110,9 +113,9 @@ TEST_F(OutputData, ResultingNameAndOptionsFollowTheType) {
         const char* name;
         bool options;
     } cases[] = {
-        {1, 3, "/out/room.mov", true},   {3, 3, "/out/room.w3d", true},   {4, 2, "/out/room.wrl", true},
-        {5, 2, "/out/room.jpg", true},   {5, 3, "/out/room.pic", false},  {6, 7, "/out/room_f.tga", true},
-        {7, 8, "/out/room.tif", true},   {8, 5, "/out/room.ppm", false},  {5, 4, "/out/room.png", true},
+        {1, 3, "/out/room.mov", true}, {3, 3, "/out/room.w3d", true},  {4, 2, "/out/room.wrl", true},
+        {5, 2, "/out/room.jpg", true}, {5, 3, "/out/room.pic", false}, {6, 7, "/out/room_f.tga", true},
+        {7, 8, "/out/room.tif", true}, {8, 5, "/out/room.ppm", false}, {5, 4, "/out/room.png", true},
     };
     for (const auto& c : cases) {
         dialog.exportType = c.type;
@@ -211,8 +214,8 @@ public:
 };
 
 TEST_F(OutputData, TheOptionsCommandOpensTheFormatsDialog) {
-    const std::pair<int32_t, int32_t> settings[] = {{1, 5}, {2, 5}, {3, 5}, {5, 2}, {6, 4}, {7, 7},
-                                                    {8, 8}, {5, 3}, {5, 1}, {4, 4}};
+    const std::pair<int32_t, int32_t> settings[] = {{1, 5}, {2, 5}, {3, 5}, {5, 2}, {6, 4},
+                                                    {7, 7}, {8, 8}, {5, 3}, {5, 1}, {4, 4}};
     SetupRequests requests;
     for (const auto& [type, format] : settings) {
         dialog.exportType = type;

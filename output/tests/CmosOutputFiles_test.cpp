@@ -1,11 +1,11 @@
 #include "output/CmosOutputFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <sys/stat.h>
 
 #include "core/CqdPreferencesKernel.h"
 #include "image/CqdImageSaver.h"
@@ -88,8 +88,8 @@ TEST_F(OutputFiles, CubeFacesAreWrittenUnderTheirFaceNames) {
         s.cubeFace = f;
         ASSERT_TRUE(SaveRenderedImage(*face, s, nullptr, nullptr));
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{"pano1.png", "pano2.png", "pano3.png", "pano4.png", "pano5.png",
-                                                 "pano6.png"}));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"pano1.png", "pano2.png", "pano3.png", "pano4.png", "pano5.png", "pano6.png"}));
     EXPECT_EQ(Identify("%w %h", Path("pano4.png")), "120 120");
 }
 
@@ -292,8 +292,8 @@ TEST_F(OutputFiles, CameraFileDescribesThePanorama) {
         const std::string text(bytes.begin(), bytes.end());
         for (const char* attribute : c.expected)
             EXPECT_NE(text.find(attribute), std::string::npos) << c.label << ": " << attribute << "\n" << text;
-        EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<!DOCTYPE QDML SYSTEM \".dtd\">\r\n", 0),
-                  0u)
+        EXPECT_EQ(
+            text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<!DOCTYPE QDML SYSTEM \".dtd\">\r\n", 0), 0u)
             << text;
         EXPECT_NE(text.find("path=\"" + m_dir.string() + "/room.cam\""), std::string::npos) << text;
         const mvqt_test::ToolResult lint = RunTool("xmllint --noout '" + path + "'");
