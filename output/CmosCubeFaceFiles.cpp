@@ -77,8 +77,9 @@ bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut
     if (kind != kNoFaceSet) {
         for (int32_t face = 2; face <= 7; ++face) {
             const CqdString facePath = MakeFaceFileName(path, face, kind);
-            std::unique_ptr<CqdImage> image = loaders.Load(facePath.GetMultiByte());
-            if (!image) return Fail(slots, error, std::string(facePath.GetMultiByte()) + ": the image cannot be read");
+            std::string why;
+            std::unique_ptr<CqdImage> image = loaders.Load(facePath.GetMultiByte(), &why);
+            if (!image) return Fail(slots, error, std::string(facePath.GetMultiByte()) + ": " + why);
             if (makeRgba && !MakeMovieFace(image))
                 return Fail(slots, error, std::string(facePath.GetMultiByte()) + ": not enough memory");
             slots[face - 2] = std::move(image);
@@ -86,8 +87,9 @@ bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut
         return true;
     }
 
-    std::unique_ptr<CqdImage> panorama = loaders.Load(path.GetMultiByte());
-    if (!panorama) return Fail(slots, error, std::string(path.GetMultiByte()) + ": the image cannot be read");
+    std::string why;
+    std::unique_ptr<CqdImage> panorama = loaders.Load(path.GetMultiByte(), &why);
+    if (!panorama) return Fail(slots, error, std::string(path.GetMultiByte()) + ": " + why);
     if (!ConvertImageType(panorama, ImageTypeRGB8))
         return Fail(slots, error, std::string(path.GetMultiByte()) + ": not enough memory");
     std::array<std::unique_ptr<CqdImageRGB8>, 6> faces;

@@ -75,9 +75,9 @@ bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& set
 
     std::unique_ptr<CqdImageSaver> saver = CreateImageSaver(settings.imageFormat);
     if (!saver) return Fail(error, "No image format is chosen for the output");
-    if (preferences) preferences->ConfigureSaver(saver.get());
+    if (preferences) saver->ApplyPreferences(*preferences->GetPreferences());
     if (saver->Save(image, path.GetMultiByte())) return true;
-    return Fail(error, std::string(path.GetMultiByte()) + ": the image could not be written");
+    return Fail(error, std::string(path.GetMultiByte()) + ": " + saver->GetErrorMessage());
 }
 
 std::string FormatVrml(const CqdMerivaneRenderParams& settings) {
