@@ -53,7 +53,8 @@ protected:
     }
 
     // Renders and writes the whole export; the first error, or kExportWriteOk.
-    int32_t Export(CqdMerivaneRenderParams& s, CqtPrefsKernel* quickTime = nullptr) {
+    // With cancelAtFace, the user cancels as that cube face starts rendering.
+    int32_t Export(CqdMerivaneRenderParams& s, CqtPrefsKernel* quickTime = nullptr, int32_t cancelAtFace = 0) {
         RenderWorkingSet work;
         if (!work.Reset(s)) return kRenderOutOfMemory;
         CmosExportWriter writer(s, nullptr, quickTime);
@@ -61,6 +62,7 @@ protected:
         if (s.projection == kProjectionCube) {
             for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom && error == kExportWriteOk; ++face) {
                 s.cubeFace = face;
+                if (face == cancelAtFace) computation.cancelAfter = computation.checks;
                 error =
                     computation.RenderAs(mosaic, s, work) ? writer.Write(*work.outputImage, face) : kRenderCancelled;
             }
@@ -171,15 +173,7 @@ TEST_F(ExportEndToEnd, ACancelledRenderLeavesOnlyTheCameraFile) {
     CqdMerivaneRenderParams s = Prepare(kExportCubeFaces, 2, 100, 0, false);
     s.writeCameraFile = true;
     ASSERT_TRUE(WriteCameraFile(s, CqdString("Merivane"), 0.0));
-    // Enough checks for three faces, then the user cancels during the fourth.
-    RenderWorkingSet probe;
-    ASSERT_TRUE(probe.Reset(s));
-    s.cubeFace = kCubeFaceFront;
-    ASSERT_TRUE(computation.RenderAs(mosaic, s, probe));
-    s.cubeFace = 0;
-    computation.cancelAfter = computation.checks * 3 + computation.checks / 2;
-    computation.checks = 0;
-    EXPECT_EQ(Export(s), kRenderCancelled);
+    EXPECT_EQ(Export(s, nullptr, kCubeFaceLeft), kRenderCancelled);
     EXPECT_EQ(Files(), std::vector<std::string>{"room.cam"});
     EXPECT_EQ(RunTool("xmllint --noout '" + Path("room.cam") + "'").status, 0);
 }
