@@ -11,67 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/CqdCamera.h"
-#include "geometry/CqdDisto1Camera.h"
+#include "bench/RenderBenchScene.h"
 #include "geometry/CqdMerivaneRenderParams.h"
-#include "geometry/CqdRotation.h"
-#include "project/CqdMosaic.h"
-#include "stitch/CmvRenderer.h"
 
 namespace {
 
 constexpr int kShots = 8, kShotW = 3000, kShotH = 2000, kOutW = 4000, kOutH = 2000;
 
-class BenchComputation : public CmvRendererSphere {
-public:
-    bool CheckContinue() override { return true; }
-    void Advance(int64_t) override {}
-    void NextStage(int64_t) override {}
-    void EndStage() override {}
-    CqdImage* LockShotImage(int32_t id, int32_t) override { return images[size_t(id - 1)].get(); }
-    void ReleaseShotImage(CqdImage*) override {}
-    std::vector<std::unique_ptr<CqdImageRGB8>> images;
-};
-
-struct Scene {
-    Scene() {
-        // 45 degrees apart, 60 degrees wide: neighbours overlap by a quarter of a shot.
-        const double focal = (kShotW / 2.0) / std::tan(30 * 0.017453292519943295);
-        for (int k = 0; k < kShots; ++k) {
-            CqdCameraParameters p;
-            p.focal = focal;
-            p.distortion = 0.02;
-            p.rotation = RotationAboutY(k * 45 * 0.017453292519943295);
-            p.principalPointX = kShotW / 2.0;
-            p.principalPointY = kShotH / 2.0;
-            cameras[k].Set(0, p);
-            mosaic.AddShot(kShotW, kShotH, k + 1, 0, 1, nullptr, 1.0f, 1, &cameras[k]);
-            auto image = std::make_unique<CqdImageRGB8>(kShotW, kShotH);
-            for (int y = 0; y < kShotH; ++y)
-                for (int x = 0; x < kShotW; ++x) image->At(x, y) = CqdColor(uint8_t(x ^ y), uint8_t(x + k), uint8_t(y));
-            computation.images.push_back(std::move(image));
-        }
-        // Markers shared by neighbours, seen 2 pixels off where the cameras put them.
-        int32_t key = 1;
-        for (int k = 0; k < kShots; ++k) {
-            CqdDisto1Camera a, b;
-            cameras[k].GetDisto1Camera(a, -1);
-            cameras[(k + 1) % kShots].GetDisto1Camera(b, -1);
-            for (int i = 0; i < 10; ++i, ++key) {
-                const CqdVect3<double> d = CameraPixelToWorldRay(a, {kShotW * 0.9, kShotH * (0.1 + 0.08 * i)});
-                markers[k + 1][key] = a.RayToPixel(d).Add({2, 0});
-                markers[(k + 1) % kShots + 1][key] = b.RayToPixel(d).Add({-2, 1});
-            }
-        }
-    }
-    CqdCamera cameras[kShots];
-    CqdMosaic mosaic;
-    BenchComputation computation;
-    CmvPointTable markers;
-};
-
-Scene& GetScene() {
-    static Scene scene;
+RenderBenchScene& GetScene() {
+    static RenderBenchScene scene(kShots, kShotW, kShotH);
     return scene;
 }
 
@@ -80,7 +28,7 @@ void ReportMemory(benchmark::State& state, int w, int h) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
-    state.counters["needed_MB"] = (double(kShots) * kShotW * kShotH * 3 + double(w) * h * 3) / (1024 * 1024);
+    state.counters["needed_MB"] = GetScene().NeededMB(w, h);
 }
 
 void Label(benchmark::State& state, const CqdImage& out) {
@@ -105,7 +53,7 @@ CqdMerivaneRenderParams SphereSettings(int w, int h, int warpMode, int renderMet
 }
 
 void BM_SphereRender(benchmark::State& state) {
-    Scene& scene = GetScene();
+    RenderBenchScene& scene = GetScene();
     CqdMerivaneRenderParams s = SphereSettings(kOutW, kOutH, int(state.range(0)), int(state.range(1)));
     RenderWorkingSet work;
     work.renderThreads = int32_t(state.range(2));
@@ -121,7 +69,7 @@ void BM_SphereRender(benchmark::State& state) {
 // Cell mode without the morph at 1000 x 500 ... 8000 x 4000: the same figure at every size when
 // the time is linear in the output's pixels.
 void BM_SphereRenderSize(benchmark::State& state) {
-    Scene& scene = GetScene();
+    RenderBenchScene& scene = GetScene();
     const int w = int(state.range(0)), h = w / 2;
     CqdMerivaneRenderParams s = SphereSettings(w, h, 0, 1);
     RenderWorkingSet work;

@@ -1,0 +1,84 @@
+#include "output/CmosExportChecks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdMessageTable.h"
+#include "core/CqdPromptOverwriteFileNotifier.h"
+#include "core/CqdPublisher.h"
+#include "output/CmosOutputSettings.h"
+
+namespace CmosOutput {
+
+namespace {
+
+void PublishMessage(const CqdString& text) {
+    CqdMessagePromptNotifier prompt;
+    prompt.SetText(text);
+    prompt.SetIcon(CqdMessagePromptNotifier::IconInformation);
+    prompt.SetButtons(CqdMessagePromptNotifier::ButtonsOk);
+    CqdPublisher::Publish(prompt);
+}
+
+}  // namespace
+
+bool ConfirmOverwrite(const CqdString& path, bool& asked) {
+    const char* name = path.GetMultiByte();
+    if (FILE* existing = std::fopen(name, "rb")) {
+        std::fclose(existing);
+        if (!asked) {
+            CqdPromptOverwriteFileNotifier question(path);
+            CqdPublisher::Publish(question);
+            if (!question.GetAnswer()) return false;
+            asked = true;
+        }
+    }
+    FILE* file = std::fopen(name, "ab");
+    if (!file) {
+        CqdString text;
+        text.Format(CqdGetMessageFormat(kMessageNotWritable, "%s").GetMultiByte(), name);
+        PublishMessage(text);
+        return false;
+    }
+    std::fclose(file);
+    std::remove(name);
+    return true;
+}
+
+bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings) {
+    bool asked = false;
+    for (const CqdString& path : GetExportOutputFiles(settings))
+        if (!ConfirmOverwrite(path, asked)) return false;
+    return true;
+}
+
+void DeleteExportOutputs(const CqdMerivaneRenderParams& settings) {
+    // unlink, not remove: a folder that happens to bear an output's name is not ours to delete.
+    for (const CqdString& path : GetExportOutputFiles(settings)) ::unlink(path.GetMultiByte());
+}
+
+int32_t MovieResultToRenderError(int32_t result) {
+    switch (result) {
+        case 0:
+            return kExportWriteOk;
+        case -108:   // memory full
+        case -4960:  // the compressor ran out of memory
+            return kRenderOutOfMemory;
+        case -128:  // the user cancelled
+            return kRenderCancelled;
+        default:
+            return kRenderFailed;
+    }
+}
+
+void PublishRenderError(int32_t error) {
+    if (error == kRenderFailed)
+        PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed));
+    else if (error == kRenderOutOfMemory)
+        PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageOutOfMemory));
+}
+
+}  // namespace CmosOutput

@@ -1,0 +1,68 @@
+// The writing side of one export: what happens to each rendered image once the renderer has
+// filled the output buffer. The export driver makes a writer after its preparation, calls Begin,
+// then Write for the single image or for each cube face in face order 2 to 7, then Finish; any
+// result other than kExportWriteOk (a CmosOutput::EqdRenderError), or a failed or cancelled
+// render, ends the export with Abort(error), which stops an unfinished movie, deletes every output
+// of the export (the camera description stays) and shows the error's message.
+//
+//     CmosExportWriter writer(settings, preferences, quickTime);
+//     int32_t error = writer.Begin();
+//     for (face ...) { render; if (error < 0) error = writer.Write(output, face); }
+//     if (error < 0) error = writer.Finish();
+//     if (error >= 0) writer.Abort(error);
+//
+// Every writer's result counts: an image, the VRML background and the movie's last step failing
+// all end the export as a failed save. A Shockwave 3D export fails at Begin until this build has
+// a Shockwave saver.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "geometry/CqdMerivaneRenderParams.h"
+#include "image/CqdImage.h"
+#include "output/CmosCubeFaceFiles.h"
+#include "output/CmosExportChecks.h"
+
+class CqdPreferencesKernel;
+class CqtPanoramaMovieMaker;
+class CqtPrefsKernel;
+
+namespace CmosOutput {
+
+class CmosExportWriter {
+public:
+    // The settings are the export's normalised working copy; the kernels may be null (no saved
+    // options, movie defaults).
+    CmosExportWriter(const CqdMerivaneRenderParams& settings, const CqdPreferencesKernel* preferences,
+                     CqtPrefsKernel* quickTime);
+    ~CmosExportWriter();
+    CmosExportWriter(const CmosExportWriter&) = delete;
+    CmosExportWriter& operator=(const CmosExportWriter&) = delete;
+
+    // Starts what spans the six faces: a cubic movie (with the preview faces that the preferences
+    // may name as a face set or spherical image); a Shockwave 3D scene.
+    int32_t Begin();
+    // Writes one rendered image; `face` is its cube face, 0 for a single image.
+    int32_t Write(const CqdImage& image, int32_t face);
+    // Completes the export: the VRML background after its faces, the cubic movie from its faces.
+    int32_t Finish();
+    // Ends a failed export; a cancel (kRenderCancelled) shows no message.
+    void Abort(int32_t error);
+
+    // Why the last step failed, for a log.
+    const std::string& GetError() const { return m_error; }
+
+private:
+    int32_t MovieResult(int32_t result);
+
+    CqdMerivaneRenderParams m_settings;
+    const CqdPreferencesKernel* m_preferences;
+    CqtPrefsKernel* m_quickTime;
+    std::unique_ptr<CqtPanoramaMovieMaker> m_movie;
+    CubeFaceSlots m_previewFaces;
+    std::string m_error;
+};
+
+}  // namespace CmosOutput

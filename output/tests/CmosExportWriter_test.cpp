@@ -1,0 +1,176 @@
+#include "output/CmosExportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdPreferencesKernel.h"
+#include "core/CqdSubscriber.h"
+#include "image/CqdImageSaver.h"
+#include "output/CmosExportChecks.h"
+#include "output/CmosOutputFiles.h"
+#include "output/CmosOutputSettings.h"
+#include "output/CqtPrefsKernel.h"
+#include "platform/tests/MvQtTestSupport.h"
+
+namespace {
+
+using namespace CmosOutput;
+using mvqt_test::RunTool;
+
+class Messages : public CqdSubscriber {
+public:
+    std::vector<std::string> texts;
+    Messages() { SubscribeType(CqdMessagePromptNotifier::TypeId); }
+    void OnNotify(CqdNotifier& notifier) override {
+        texts.push_back(static_cast<CqdMessagePromptNotifier&>(notifier).GetText().GetMultiByte());
+    }
+};
+
+template <typename Image>
+std::unique_ptr<Image> Face(int size, uint8_t tag) {
+    auto image = std::make_unique<Image>(size, size, true);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            auto& p = image->At(x, y);
+            p.r = tag;
+            p.g = static_cast<uint8_t>(x * 2);
+            p.b = static_cast<uint8_t>(y * 2);
+            if constexpr (std::is_same_v<Image, CqdImageRGBA8>) p.a = 255;
+        }
+    return image;
+}
+
+class ExportWriter : public mvqt_test::ScratchFolder {
+protected:
+    void SetUp() override {
+        mvqt_test::ScratchFolder::SetUp();
+        CmvRegisterDefaultMessages();
+    }
+    CqdMerivaneRenderParams Settings(int32_t type, int32_t format = ImageFormatJPEG) const {
+        CqdMerivaneRenderParams s;
+        s.exportType = type;
+        s.imageFormat = format;
+        s.outputDirectory = CqdString(m_dir.string().c_str());
+        s.outputName = CqdString("room");
+        s.referenceWidth = 800;
+        s.referenceHeight = 600;
+        s.referenceFocal = 700.0;
+        s.outputWidth = 128;
+        NormalizeRenderSettings(s);
+        return s;
+    }
+    // Begin, the six faces, Finish, as the driver runs a cube; the first error, or kExportWriteOk.
+    int32_t WriteCube(CmosExportWriter& writer, const CqdImage& face, int32_t stopBefore = 8) {
+        int32_t error = writer.Begin();
+        for (int32_t f = kCubeFaceFront; f <= kCubeFaceBottom && error == kExportWriteOk; ++f) {
+            if (f == stopBefore) return kRenderCancelled;
+            error = writer.Write(face, f);
+        }
+        return error == kExportWriteOk ? writer.Finish() : error;
+    }
+};
+
+TEST_F(ExportWriter, CubeFacesAndVrmlBackgroundAreWrittenInFull) {
+    const auto face = Face<CqdImageRGB8>(128, 40);
+    for (const int32_t type : {kExportCubeFaces, kExportVrml}) {
+        CmosExportWriter writer(Settings(type, ImageFormatPNG), nullptr, nullptr);
+        ASSERT_EQ(WriteCube(writer, *face), kExportWriteOk) << writer.GetError();
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"room.wrl", "room_b.png", "room_d.png", "room_f.png", "room_l.png",
+                                                 "room_r.png", "room_u.png"}));
+    EXPECT_EQ(RunTool("identify -format '%w %h ' '" + Path("room_u.png") + "'").output, "128 128 ");
+}
+
+TEST_F(ExportWriter, CancellingOnTheFourthFaceDeletesEveryFaceButTheCameraFile) {
+    const auto face = Face<CqdImageRGB8>(128, 40);
+    const CqdMerivaneRenderParams s = Settings(kExportCubeFaces);
+    ASSERT_TRUE(WriteCameraFile(s, CqdString("Merivane"), 0.0));
+    Messages messages;
+    CmosExportWriter writer(s, nullptr, nullptr);
+    const int32_t error = WriteCube(writer, *face, kCubeFaceLeft);
+    ASSERT_EQ(error, kRenderCancelled);
+    EXPECT_EQ(Files().size(), 4u);  // three faces and the camera file
+    writer.Abort(error);
+    EXPECT_EQ(Files(), std::vector<std::string>{"room.cam"});
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(ExportWriter, AFailedWriteIsASaveErrorThatRemovesTheOutputs) {
+    const auto face = Face<CqdImageRGB8>(128, 40);
+    Messages messages;
+    // The VRML background cannot be put where a folder of its name stands: its faces are written,
+    // then the export fails and takes them away again.
+    std::filesystem::create_directory(Path("room.wrl"));
+    CmosExportWriter writer(Settings(kExportVrml), nullptr, nullptr);
+    const int32_t error = WriteCube(writer, *face);
+    ASSERT_EQ(error, kRenderFailed);
+    EXPECT_FALSE(writer.GetError().empty());
+    writer.Abort(error);
+    EXPECT_EQ(Files(), std::vector<std::string>{"room.wrl"});
+    EXPECT_TRUE(std::filesystem::is_directory(Path("room.wrl")));
+    EXPECT_EQ(messages.texts,
+              std::vector<std::string>{"Error during file save (possible error is out of disk space)."});
+
+    // An image format without a saver fails at the first image.
+    CmosExportWriter noSaver(Settings(kExportPlane, 9), nullptr, nullptr);
+    EXPECT_EQ(noSaver.Begin(), kExportWriteOk);
+    EXPECT_EQ(noSaver.Write(*face, 0), kRenderFailed);
+}
+
+TEST_F(ExportWriter, ShockwaveExportFailsCleanlyWithoutItsSaver) {
+    Messages messages;
+    CmosExportWriter writer(Settings(kExportShockwave), nullptr, nullptr);
+    const int32_t error = writer.Begin();
+    ASSERT_EQ(error, kRenderFailed);
+    writer.Abort(error);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+TEST_F(ExportWriter, CubicMovieIsMadeFromTheSixFacesWithAPreviewFromFile) {
+    // A spherical preview picture, which the writer cuts into six preview faces.
+    const auto sphere = std::make_unique<CqdImageRGB8>(252, 126, true);
+    ASSERT_TRUE(CreateImageSaver(ImageFormatPNG)->Save(*sphere, Path("preview.png")));
+    CqdPreferencesKernel preferences;
+    preferences.GetPreferences()->SetQtMakePreview(true);
+    preferences.GetPreferences()->SetQtPreviewSource(1);
+    preferences.GetPreferences()->SetQtPreviewFile(CqdString(Path("preview.png").c_str()));
+    CqtPrefsKernel quickTime;
+
+    const auto face = Face<CqdImageRGBA8>(128, 90);
+    CmosExportWriter writer(Settings(kExportCubeMovie), &preferences, &quickTime);
+    ASSERT_EQ(WriteCube(writer, *face), kExportWriteOk) << writer.GetError();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"preview.png", "room.mov"}));
+    const mvqt_test::ToolResult probe =
+        RunTool("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + Path("room.mov") + "'");
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    EXPECT_NE(probe.output.find("video"), std::string::npos) << probe.output;
+
+    // A preview file that does not load fails the export before any face is rendered.
+    preferences.GetPreferences()->SetQtPreviewFile(CqdString(Path("none.png").c_str()));
+    CmosExportWriter missing(Settings(kExportCubeMovie), &preferences, &quickTime);
+    EXPECT_EQ(missing.Begin(), kRenderFailed);
+    EXPECT_NE(missing.GetError().find("none.png"), std::string::npos) << missing.GetError();
+}
+
+TEST_F(ExportWriter, AnAbortedMovieLeavesNoFiles) {
+    CqtPrefsKernel quickTime;
+    const auto face = Face<CqdImageRGBA8>(128, 90);
+    Messages messages;
+    CmosExportWriter writer(Settings(kExportCubeMovie), nullptr, &quickTime);
+    ASSERT_EQ(writer.Begin(), kExportWriteOk) << writer.GetError();
+    ASSERT_EQ(writer.Write(*face, kCubeFaceFront), kExportWriteOk);
+    // A face of the wrong size is refused by the movie maker: a failed save.
+    const auto small = Face<CqdImageRGBA8>(64, 90);
+    const int32_t error = writer.Write(*small, kCubeFaceRight);
+    ASSERT_EQ(error, kRenderFailed);
+    writer.Abort(error);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+}  // namespace
