@@ -6,6 +6,7 @@
 #include "output/CmosOutputSettings.h"
 #include "output/CqtPanoramaMovieMaker.h"
 #include "output/CqtPrefsKernel.h"
+#include "w3d/CmosShockwaveSaver.h"
 
 namespace CmosOutput {
 
@@ -16,12 +17,19 @@ CmosExportWriter::CmosExportWriter(const CqdMerivaneRenderParams& settings, cons
 CmosExportWriter::~CmosExportWriter() {
     // A writer dropped before Finish leaves no temporary movie behind.
     if (m_movie) m_movie->Finish(true);
+    if (m_shockwave) m_shockwave->MakeCubicPanoramaFinish(true);
 }
 
 int32_t CmosExportWriter::MovieResult(int32_t result) {
     const int32_t error = MovieResultToRenderError(result);
     if (error != kExportWriteOk) m_error = "The movie could not be made (error " + std::to_string(result) + ")";
     return error;
+}
+
+int32_t CmosExportWriter::ShockwaveResult(int result, const char* step) {
+    if (result == 0) return kExportWriteOk;
+    m_error = std::string("The Shockwave 3D file could not be made (") + step + ", error " + std::to_string(result) + ")";
+    return kRenderFailed;
 }
 
 int32_t CmosExportWriter::Begin() {
@@ -40,8 +48,11 @@ int32_t CmosExportWriter::Begin() {
                                           m_settings.outputWidth, previewSize));
     }
     if (m_settings.exportType == kExportShockwave) {
-        m_error = "This build writes no Shockwave 3D files";
-        return kRenderFailed;
+        const int32_t quality = m_preferences ? m_preferences->GetPreferences()->GetSw3dQuality()
+                                              : CqdPreferences::GetDefaultSw3dQuality();
+        m_shockwave = std::make_unique<CmosShockwaveSaver>();
+        const std::string path = GetOutputFileName(m_settings, kFileMain, kCubeFaceFront).ToUtf8();
+        return ShockwaveResult(m_shockwave->MakeCubicPanoramaBegin(path, quality), "begin");
     }
     return kExportWriteOk;
 }
@@ -54,7 +65,10 @@ int32_t CmosExportWriter::Write(const CqdImage& image, int32_t face) {
             face >= kCubeFaceFront && face <= kCubeFaceBottom ? m_previewFaces[face - kCubeFaceFront].get() : nullptr;
         return MovieResult(m_movie->AddImage(image, preview));
     }
-    if (m_settings.exportType == kExportShockwave) return kRenderFailed;
+    if (m_settings.exportType == kExportShockwave) {
+        if (!m_shockwave) return kRenderFailed;
+        return ShockwaveResult(m_shockwave->MakeCubicPanoramaAddImage(image), "face");
+    }
     return SaveRenderedImage(image, m_settings, m_preferences, m_quickTime, &m_error) ? kExportWriteOk : kRenderFailed;
 }
 
@@ -65,6 +79,11 @@ int32_t CmosExportWriter::Finish() {
         error = MovieResult(m_movie->Finish(false));
         m_movie.reset();
     }
+    if (m_settings.exportType == kExportShockwave && m_shockwave) {
+        error = ShockwaveResult(m_shockwave->MakeCubicPanoramaFinish(false), "write");
+        // A failed finish still holds the writer's objects; Abort or the destructor drops them.
+        if (error == kExportWriteOk) m_shockwave.reset();
+    }
     m_settings.cubeFace = 0;
     return error;
 }
@@ -73,6 +92,10 @@ void CmosExportWriter::Abort(int32_t error) {
     if (m_movie) {
         m_movie->Finish(true);
         m_movie.reset();
+    }
+    if (m_shockwave) {
+        m_shockwave->MakeCubicPanoramaFinish(true);
+        m_shockwave.reset();
     }
     DeleteExportOutputs(m_settings);
     PublishRenderError(error);

@@ -12,8 +12,7 @@
 //     if (error >= 0) writer.Abort(error);
 //
 // Every writer's result counts: an image, the VRML background and the movie's last step failing
-// all end the export as a failed save. A Shockwave 3D export fails at Begin until this build has
-// a Shockwave saver.
+// all end the export as a failed save.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +25,7 @@
 #include "output/CmosExportChecks.h"
 
 class CqdPreferencesKernel;
+class CmosShockwaveSaver;
 class CqtPanoramaMovieMaker;
 class CqtPrefsKernel;
 
@@ -56,11 +56,13 @@ public:
 
 private:
     int32_t MovieResult(int32_t result);
+    int32_t ShockwaveResult(int result, const char* step);
 
     CqdMerivaneRenderParams m_settings;
     const CqdPreferencesKernel* m_preferences;
     CqtPrefsKernel* m_quickTime;
     std::unique_ptr<CqtPanoramaMovieMaker> m_movie;
+    std::unique_ptr<CmosShockwaveSaver> m_shockwave;
     CubeFaceSlots m_previewFaces;
     std::string m_error;
 };

@@ -121,14 +121,35 @@ TEST_F(ExportWriter, AFailedWriteIsASaveErrorThatRemovesTheOutputs) {
     EXPECT_EQ(noSaver.Write(*face, 0), kRenderFailed);
 }
 
-TEST_F(ExportWriter, ShockwaveExportFailsCleanlyWithoutItsSaver) {
+TEST_F(ExportWriter, ShockwaveCubeIsWrittenWholeOrNotAtAll) {
+    const auto face = Face<CqdImageRGB8>(64, 40);
+    {
+        CmosExportWriter writer(Settings(kExportShockwave), nullptr, nullptr);
+        ASSERT_EQ(WriteCube(writer, *face), kExportWriteOk) << writer.GetError();
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"room.w3d"});
+    const mvqt_test::ToolResult check = RunTool(std::string(MV_W3DCHECK) + " '" + Path("room.w3d") + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    std::filesystem::remove(Path("room.w3d"));
+
+    // Where the file cannot be put, the faces go in but the write fails, and nothing is left.
     Messages messages;
-    CmosExportWriter writer(Settings(kExportShockwave), nullptr, nullptr);
-    const int32_t error = writer.Begin();
+    std::filesystem::create_directory(Path("room.w3d"));
+    CmosExportWriter blocked(Settings(kExportShockwave), nullptr, nullptr);
+    const int32_t error = WriteCube(blocked, *face);
     ASSERT_EQ(error, kRenderFailed);
-    writer.Abort(error);
-    EXPECT_TRUE(Files().empty());
+    EXPECT_NE(blocked.GetError().find("write"), std::string::npos) << blocked.GetError();
+    blocked.Abort(error);
+    EXPECT_EQ(Files(), std::vector<std::string>{"room.w3d"});
+    EXPECT_TRUE(std::filesystem::is_directory(Path("room.w3d")));
     EXPECT_EQ(messages.texts.size(), 1u);
+
+    // A cancel after three faces writes nothing.
+    std::filesystem::remove(Path("room.w3d"));
+    CmosExportWriter cancelled(Settings(kExportShockwave), nullptr, nullptr);
+    ASSERT_EQ(WriteCube(cancelled, *face, kCubeFaceLeft), kRenderCancelled);
+    cancelled.Abort(kRenderCancelled);
+    EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(ExportWriter, CubicMovieIsMadeFromTheSixFacesWithAPreviewFromFile) {
