@@ -199,6 +199,9 @@ public:
     void SetWriterVersion(const CqdString& name, int32_t major, int32_t minor, int32_t release, int32_t build);
     const CqdString& GetWriterName() const { return m_writerName; }
     void GetWriterVersion(int32_t& major, int32_t& minor, int32_t& release, int32_t& build) const;
+    // The writer's name and its version as project files record it: "name 3.1", "name 3.1.2",
+    // "name 3.1.0.7"; the name alone when every number is 0.
+    CqdString GetWriterText() const;
 
     // The reader's callbacks; not owned.
     void SetCreateShotHandler(CqdCreateShotHandler* handler) { m_createShotHandler = handler; }
@@ -270,9 +273,17 @@ private:
     static bool Contains(const Selection& list, int32_t elementId);
     // The stream into a fresh database (this one), registering as it goes.
     bool ReadInto(std::FILE* file);
-    // Moves every element of a database read by ReadInto into this one; false, nothing moved,
-    // when any of its ids is taken here.
+    // Moves every element of a database read by ReadInto into this one, with its markers,
+    // selections, frames and render settings; false, nothing moved, when any of its ids is taken
+    // here.
     bool Absorb(CqdDatabase& staged);
+    // Moves only the registered elements, under their ids, raising each serial counter to the
+    // staged one's; false, nothing moved, when any of the ids is taken here.
+    bool MoveElementsFrom(CqdDatabase& staged);
+
+    // The project file reader fills a staged database under this one's counters before anything
+    // joins this one.
+    friend class CqdProjectFileReader;
 
     CqdCachedMap<CqdShot*> m_shots;
     CqdCachedMap<CqdStitch*> m_stitches;

@@ -1,0 +1,70 @@
+// Saving and opening a large project file: 500 shots with 1,000 markers each, the size of a
+// big stitched project after feature matching. The whole save (document, formatting, the file
+// through its temporary) and the whole load (parse, checks, registration, the marker sort) are
+// timed, each on one core.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "project/CqdDatabase.h"
+
+namespace {
+
+constexpr int kShots = 500;
+constexpr int kMarkersPerShot = 1000;
+
+std::string ScratchPath() {
+    static const std::string path = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "mvbench-XXXXXX").string();
+        if (!mkdtemp(folder.data())) std::abort();
+        return folder + "/large.qdm";
+    }();
+    return path;
+}
+
+void Fill(CqdDatabase& db) {
+    for (int s = 0; s < kShots; ++s) {
+        auto shot = std::make_unique<CqdShot>();
+        shot->SetImageSize(4000, 3000);
+        shot->SetSourceKind(kPlaneSource);
+        shot->SetFrames(0, 0, 1);
+        shot->ResetCameraFrames();
+        shot->GetCamera().SetFocal(3000.0 + s, 0);
+        const int32_t id = db.AddShot(shot);
+        for (int m = 0; m < kMarkersPerShot; ++m) {
+            const CqdMarker marker(1.25 * m, 2999.5 - 2.5 * m);
+            db.AddMarker(marker, 4, 0, id);
+        }
+    }
+    db.GetMarkerDatabase().Sort();
+}
+
+void BM_WriteProjectFile(benchmark::State& state) {
+    CqdDatabase db;
+    Fill(db);
+    for (auto _ : state)
+        if (!db.WriteProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the save failed");
+    state.SetItemsProcessed(state.iterations() * kShots * kMarkersPerShot);
+}
+BENCHMARK(BM_WriteProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadProjectFile(benchmark::State& state) {
+    {
+        CqdDatabase db;
+        Fill(db);
+        if (!db.WriteProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the save failed");
+    }
+    for (auto _ : state) {
+        CqdDatabase db;
+        if (!db.ReadProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the load failed");
+        benchmark::DoNotOptimize(db.GetMarkerDatabase().GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kShots * kMarkersPerShot);
+}
+BENCHMARK(BM_ReadProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
