@@ -17,13 +17,26 @@ namespace {
 constexpr int kShots = 500;
 constexpr int kMarkersPerShot = 1000;
 
+// A folder of the run's own, removed when the program ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        m_path = (std::filesystem::temp_directory_path() / "mvbench-XXXXXX").string();
+        if (!mkdtemp(m_path.data())) std::abort();
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    std::string File(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
 std::string ScratchPath() {
-    static const std::string path = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "mvbench-XXXXXX").string();
-        if (!mkdtemp(folder.data())) std::abort();
-        return folder + "/large.qdm";
-    }();
-    return path;
+    static const ScratchFolder folder;
+    return folder.File("large.qdm");
 }
 
 void Fill(CqdDatabase& db) {

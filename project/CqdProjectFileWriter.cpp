@@ -93,6 +93,8 @@ private:
     void WriteImagePlane(CqdShot& shot, CqdmlImagePlane& plane);
     void WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32_t set, int32_t frame, int face);
     void WriteMosaic(CqdStitch& stitch);
+    void WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element);
+    void WritePanorama(CqdmlMosaic& element);
 
     CqdDatabase& m_db;
     CqdmlProject& m_root;
@@ -300,13 +302,24 @@ void ProjectWriter::WriteMosaic(CqdStitch& stitch) {
         if (!linked && !written) element.NewStitching()->SetFirstShotId(ProjectFileSerial(id));
     }
 
+    WriteMosaicCamera(stitch, element);
+
+    WritePanorama(element);
+}
+
+void ProjectWriter::WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element) {
+    // A reader fills the stitch's camera from the first camera information, so a project without
+    // one stores no camera for its stitch: such a file could not be opened again.
+    if (m_root.GetCameraInfoCount() == 0) return;
     CqdmlCameraFrame& frame = *element.NewCameraFrame();
     CqdCameraParameters& camera = stitch.GetViewingCamera();
     if (m_root.GetShotCount() > 0) frame.SetFovX(QdmlFovXFromFocalLength(camera.focal, m_root.GetShot(0)->GetWidth()));
     frame.SetRadialDistortion(camera.distortion);
     SetCentre(*frame.NewTranslation(), camera.centre);
     SetAngles(*frame.NewRotation(), camera.rotation);
+}
 
+void ProjectWriter::WritePanorama(CqdmlMosaic& element) {
     const CqdMerivaneRenderParams& params = m_db.GetRenderParams();
     CqdmlPanorama& pan = *element.NewPanorama();
     pan.SetFormat(ExportTypeToFile(params.exportType));

@@ -534,7 +534,22 @@ TEST_F(WriterTest, StitchLinksAreWrittenOncePerPair) {
     db.AddStitch(stitch);         // shot 5 keeps index 0
     const std::string text = Write();
     EXPECT_TRUE(Contains(text, "sl=\"2 4 5 7\"")) << text;
-    EXPECT_TRUE(Contains(text, "<STITCH s1=\"2\"/>\r\n<STITCH s1=\"4\" s2=\"7\"/>\r\n<CFRM")) << text;
+    EXPECT_TRUE(Contains(text, "<STITCH s1=\"2\"/>\r\n<STITCH s1=\"4\" s2=\"7\"/>\r\n")) << text;
+    EXPECT_EQ(text.find("<STITCH s1=\"2\""), text.find("<STITCH")) << text;
+    EXPECT_EQ(text.rfind("<STITCH s1=\"4\""), text.rfind("<STITCH")) << text;
+}
+
+TEST_F(WriterTest, AStitchWithoutCameraInformationCanBeOpenedAgain) {
+    AddPlainShot(db);
+    auto stitch = std::make_unique<CqdStitch>();
+    stitch->AddShot(db.FindShot(0x01000001));
+    db.AddStitch(stitch);
+    const std::string text = Write();
+    // The shot's camera only.
+    EXPECT_EQ(text.find("<CFRM"), text.rfind("<CFRM")) << text;
+    CqdDatabase reread;
+    EXPECT_TRUE(reread.ReadProjectFile(CqdString(folder.File("out.qdm")))) << reread.GetFileError().GetMultiByte();
+    EXPECT_EQ(reread.GetStitchIterator().GetCount(), 1);
 }
 
 TEST_F(WriterTest, CameraInformationTellsWhatTheStitchFound) {
