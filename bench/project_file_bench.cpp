@@ -11,6 +11,8 @@
 #include <string>
 
 #include "project/CqdDatabase.h"
+#include "qdml/CqdmlDocument.h"
+#include "qdml/CqdmlParser.h"
 
 namespace {
 
@@ -79,5 +81,22 @@ void BM_ReadProjectFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kShots * kMarkersPerShot);
 }
 BENCHMARK(BM_ReadProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The share of the load that is the QDML document alone (parse and element tree), for telling
+// the reader's own work from the XML layer's.
+void BM_ParseProjectDocument(benchmark::State& state) {
+    {
+        CqdDatabase db;
+        Fill(db);
+        if (!db.WriteProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the save failed");
+    }
+    for (auto _ : state) {
+        CqdmlDocument document;
+        CqdmlParser parser;
+        if (!parser.Parse(ScratchPath(), document)) state.SkipWithError("the parse failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kShots * kMarkersPerShot);
+}
+BENCHMARK(BM_ParseProjectDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

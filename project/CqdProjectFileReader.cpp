@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -76,6 +76,8 @@ private:
         int32_t frame;
         int32_t shot;
         int32_t id;
+        bool inRange;  // kinds other than "m" make the shot's id range
+        bool kept;
     };
     struct LoadedShot {
         CqdShot* shot;
@@ -100,6 +102,8 @@ private:
     bool ReadShot(const CqdmlShot& element);
     bool ReadImagePlane(const CqdmlImagePlane& plane, CqdShot& shot, int32_t shotId, uint32_t height);
     bool ReadShotCamera(const CqdmlShot& element, CqdShot& shot);
+    // Marks every marker from index first on that repeats the keys of an earlier one.
+    void KeepFirstMarkers(std::size_t first);
     bool ReadMosaic(const CqdmlMosaic& element);
     bool ReadMosaicCamera(const CqdmlCameraFrame& frame, CqdStitch& stitch);
     void ReadPanorama(const CqdmlPanorama& panorama);
@@ -317,11 +321,7 @@ bool CqdProjectFileReader::ReadImagePlane(const CqdmlImagePlane& plane, CqdShot&
     shot.SetFieldMode(mode >= 0 && mode <= 2 ? mode : 0);
 
     uint32_t level = 0;
-    std::optional<uint32_t> lowest, highest;
-    // A marker is one value per (set, frame, shot, id): a second one under the same keys would
-    // make every lookup of that marker ambiguous, so only the first is kept. (Coarse markers of a
-    // shot with one resolution level are stored without "rl" and read back among the fine ones.)
-    std::set<std::tuple<int32_t, int32_t, int32_t>> seen;
+    const std::size_t firstMarker = m_markers.size();
     for (std::size_t f = 0; f < plane.GetImageFrameCount(); ++f) {
         const CqdmlImageFrame& frame = *plane.GetImageFrame(f);
         int32_t index = FrameIndexFromFileFace(frame.GetFace());
@@ -341,21 +341,23 @@ bool CqdProjectFileReader::ReadImagePlane(const CqdmlImagePlane& plane, CqdShot&
                 return Fail(name + " has a marker whose position is not a number");
             const double y = m_old ? static_cast<double>(height) - marker.GetY() : marker.GetY();
             const int32_t markerId = Id(marker.GetId(), kLocatorElement);
-            if (!seen.insert({set, index, markerId}).second) continue;
-            m_markers.push_back({CqdMarker(marker.GetX(), y), set, index, shotId, markerId});
+            m_markers.push_back({CqdMarker(marker.GetX(), y), set, index, shotId, markerId,
+                                 marker.GetKind() != kMarkerKindOutsideRange, true});
             // Marker ids come from the locators' counter: the next locator made must not reuse one.
             if (m_staged.m_locators.GetSerial() < ElementSerialOf(markerId))
                 m_staged.m_locators.SetSerial(ElementSerialOf(markerId));
-            if (marker.GetKind() == kMarkerKindOutsideRange) continue;
-            const uint32_t key = static_cast<uint32_t>(markerId);
-            if (!lowest) {
-                lowest = highest = key;
-            } else if (key < *lowest) {
-                lowest = key;
-            } else if (key > *highest) {
-                highest = key;
-            }
         }
+    }
+    KeepFirstMarkers(firstMarker);
+
+    std::optional<uint32_t> lowest, highest;
+    for (std::size_t i = firstMarker; i < m_markers.size(); ++i) {
+        const PendingMarker& marker = m_markers[i];
+        if (!marker.kept || !marker.inRange) continue;
+        // Ids are compared unsigned.
+        const uint32_t key = static_cast<uint32_t>(marker.id);
+        if (!lowest || key < *lowest) lowest = key;
+        if (!highest || key > *highest) highest = key;
     }
     if (lowest) m_ranges.emplace_back(shotId, static_cast<int32_t>(*lowest), static_cast<int32_t>(*highest));
 
@@ -406,6 +408,25 @@ bool CqdProjectFileReader::ReadShotCamera(const CqdmlShot& element, CqdShot& sho
         }
     }
     return true;
+}
+
+void CqdProjectFileReader::KeepFirstMarkers(std::size_t first) {
+    // A marker is one value per (set, frame, shot, id): a second one under the same keys would
+    // make every lookup of that marker ambiguous, so only the first is kept. (Coarse markers of a
+    // shot with one resolution level are stored without "rl" and read back among the fine ones.)
+    std::vector<std::size_t> order(m_markers.size() - first);
+    std::iota(order.begin(), order.end(), first);
+    auto keys = [this](std::size_t i) {
+        const PendingMarker& m = m_markers[i];
+        return std::make_tuple(m.set, m.frame, m.id, i);
+    };
+    std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys(a) < keys(b); });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const PendingMarker& previous = m_markers[order[k - 1]];
+        PendingMarker& current = m_markers[order[k]];
+        if (current.set == previous.set && current.frame == previous.frame && current.id == previous.id)
+            current.kept = false;
+    }
 }
 
 CqdShot* CqdProjectFileReader::FindShot(int32_t id) {
@@ -507,7 +528,8 @@ void CqdProjectFileReader::ReadPanorama(const CqdmlPanorama& panorama) {
 void CqdProjectFileReader::Commit() {
     // Every id was checked free in the target as it was handed out, so nothing is refused here.
     m_target.MoveElementsFrom(m_staged);
-    for (const PendingMarker& m : m_markers) m_target.AddMarkerWithId(m.marker, m.set, m.frame, m.shot, m.id);
+    for (const PendingMarker& m : m_markers)
+        if (m.kept) m_target.AddMarkerWithId(m.marker, m.set, m.frame, m.shot, m.id);
     for (const auto& [shot, first, last] : m_ranges) m_target.m_markers.SetShotIdRange(shot, first, last);
     m_target.m_markers.Sort();
     if (m_lastDevice) m_target.SetSelection(m_lastDevice);
