@@ -3,7 +3,6 @@
 // through its temporary) and the whole load (parse, checks, registration, the marker sort) are
 // timed, each on one core.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -53,9 +53,7 @@ bool AllFinite(std::initializer_list<double> values) {
     return true;
 }
 
-std::string Named(const char* tag, uint32_t serial) {
-    return std::string(tag) + " " + std::to_string(serial);
-}
+std::string Named(const char* tag, uint32_t serial) { return std::string(tag) + " " + std::to_string(serial); }
 
 }  // namespace
 
@@ -273,7 +271,8 @@ bool CqdProjectFileReader::ReadCameraInfo(const CqdmlCameraInfo& element) {
     device->SetDistortion(CameraStateFromFile(element.GetDistortionState()), element.GetRadialDistortion());
     const double ppy = m_old ? 1.0 - element.GetPrincipalPointY() : element.GetPrincipalPointY();
     device->SetPrincipalPoint(CameraStateFromFile(element.GetPrincipalPointState()), element.GetPrincipalPointX(), ppy);
-    device->SetSensorSize(static_cast<int32_t>(element.GetImageWidth()), static_cast<int32_t>(element.GetImageHeight()));
+    device->SetSensorSize(static_cast<int32_t>(element.GetImageWidth()),
+                          static_cast<int32_t>(element.GetImageHeight()));
     if (!Register(&CqdDatabase::m_devices, kCameraDeviceElement, device, element.GetId(), "CINF", m_lastDevice))
         return false;
     return true;
@@ -554,6 +553,7 @@ bool CqdDatabase::ReadProjectFile(const CqdString& path, int32_t mode, CqdEntity
         SetFileError(0, CqdString());
         return true;
     }
-    SetFileError(reader.ErrorCode(), CqdString(CqdGetFileName(path).GetMultiByte() + std::string(": ") + reader.Error()));
+    SetFileError(reader.ErrorCode(),
+                 CqdString(CqdGetFileName(path).GetMultiByte() + std::string(": ") + reader.Error()));
     return false;
 }

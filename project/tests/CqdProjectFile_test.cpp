@@ -1,30 +1,30 @@
 // Project files: the conventions shared by reader and writer, the reader over small fixtures (each
 // made by the test and checked well-formed with xmllint), the reader's refusal of hostile files,
 // the writer's edge cases, and the round trip read -> write -> read.
+#include "project/CqdProjectFile.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "project/CqdDatabase.h"
 #include "project/CqdKernel.h"
-#include "project/CqdProjectFile.h"
 #include "project/tests/ProjectTestSupport.h"
 
 namespace {
 
 std::string Qdml(const std::string& rootAttributes, const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n<QDML" + rootAttributes + ">" +
-           body + "</QDML>\r\n";
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n<QDML" + rootAttributes + ">" + body +
+           "</QDML>\r\n";
 }
 
 std::string ReadAll(const std::string& path) {
@@ -126,10 +126,10 @@ TEST(ProjectFileConventionTest, VersionRule) {
         const char* version;
         bool unreadable, later, old;
     } rows[] = {
-        {"2.0", true, false, false},    {"1.2", true, false, false},     {"1.2.0", true, false, false},
-        {"1.1", false, true, false},    {"1.1.1", false, true, false},   {"1.1.5", false, true, false},
-        {"1.1.0", false, false, true},  {"1.0", false, false, true},     {"1", false, false, true},
-        {"", false, false, true},       {"abc", false, false, true},     {"99999999999.1", true, false, false},
+        {"2.0", true, false, false},     {"1.2", true, false, false},   {"1.2.0", true, false, false},
+        {"1.1", false, true, false},     {"1.1.1", false, true, false}, {"1.1.5", false, true, false},
+        {"1.1.0", false, false, true},   {"1.0", false, false, true},   {"1", false, false, true},
+        {"", false, false, true},        {"abc", false, false, true},   {"99999999999.1", true, false, false},
         {"1.1.1.1", false, true, false}, {"0.9.9", false, false, true},
     };
     for (const Row& row : rows) {
@@ -261,8 +261,9 @@ TEST_F(ProjectFileTest, ImageFramesChooseFrameAndMarkerSet) {
 }
 
 TEST_F(ProjectFileTest, AMarkerTwiceUnderTheSameKeysIsKeptOnce) {
-    ASSERT_TRUE(Load(Qdml(" v=\"1.1.0\"", "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM><M i=\"1\" x=\"1\"/>"
-                                          "<M i=\"1\" x=\"2\"/></IFRM><IFRM><M i=\"1\" x=\"3\"/></IFRM></IPLN></SHOT>")));
+    ASSERT_TRUE(Load(Qdml(" v=\"1.1.0\"",
+                          "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM><M i=\"1\" x=\"1\"/>"
+                          "<M i=\"1\" x=\"2\"/></IFRM><IFRM><M i=\"1\" x=\"3\"/></IFRM></IPLN></SHOT>")));
     EXPECT_EQ(db.GetMarkerDatabase().GetCount(), 1);
     EXPECT_EQ(db.GetMarkerDatabase().GetCursor(4, 0, 0x01000001, 0).GetValue().x, 1.0);
 }
@@ -366,12 +367,13 @@ TEST_F(ProjectFileTest, ShotsAreAnnouncedOnlyWhenTheLoadSucceeds) {
                           "h=\"10\"/>"),
                      "p.qdm"));
     const std::string file = folder.File("p.qdm");
-    EXPECT_EQ(messages.loaded, (std::vector<std::string>{std::to_string(0x01000001) + " " + file +
-                                                             " /old/place/p.qdm img/a.jpg",
-                                                         std::to_string(0x01000002) + " " + file + " /old/place/p.qdm "}));
+    EXPECT_EQ(messages.loaded,
+              (std::vector<std::string>{std::to_string(0x01000001) + " " + file + " /old/place/p.qdm img/a.jpg",
+                                        std::to_string(0x01000002) + " " + file + " /old/place/p.qdm "}));
     messages.loaded.clear();
-    EXPECT_FALSE(Load(Qdml(" v=\"1.1.0\"", "<SHOT i=\"5\" w=\"10\" h=\"10\"><IPLN img=\"b.jpg\"/></SHOT><SHOT i=\"5\" "
-                                           "w=\"10\" h=\"10\"/>")));
+    EXPECT_FALSE(Load(Qdml(" v=\"1.1.0\"",
+                           "<SHOT i=\"5\" w=\"10\" h=\"10\"><IPLN img=\"b.jpg\"/></SHOT><SHOT i=\"5\" "
+                           "w=\"10\" h=\"10\"/>")));
     EXPECT_TRUE(messages.loaded.empty());
 }
 
@@ -394,11 +396,9 @@ TEST_F(ProjectFileTest, HostileFilesLeaveTheProjectAsItWas) {
         {"huge level count",
          Qdml(" v=\"1.1.0\"", "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM rl=\"4000000000\"/></IPLN></SHOT>")},
         {"negative frame",
-         Qdml(" v=\"1.1.0\"",
-              "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM t=\"-1\"><M i=\"1\"/></IFRM></IPLN></SHOT>")},
+         Qdml(" v=\"1.1.0\"", "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM t=\"-1\"><M i=\"1\"/></IFRM></IPLN></SHOT>")},
         {"marker nan",
-         Qdml(" v=\"1.1.0\"",
-              "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM><M i=\"1\" x=\"nan\"/></IFRM></IPLN></SHOT>")},
+         Qdml(" v=\"1.1.0\"", "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM><M i=\"1\" x=\"nan\"/></IFRM></IPLN></SHOT>")},
         {"member missing", Qdml(" v=\"1.1.0\"", "<SHOT i=\"1\" w=\"9\" h=\"9\"/><MOSAIC sl=\"1 2\"/>")},
         {"mosaic camera without CINF",
          Qdml(" v=\"1.1.0\"", "<SHOT i=\"1\" w=\"9\" h=\"9\"/><MOSAIC sl=\"1\"><CFRM fovx=\"50\"/></MOSAIC>")},
@@ -455,8 +455,10 @@ protected:
 
 TEST_F(WriterTest, AnEmptyProjectIsARootAlone) {
     const std::string text = Write();
-    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n<QDML v=\"1.1.0\" app=\"Quandor\" "
-                    "path=\"" + folder.File("out.qdm") + "\"/>\r\n")
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n<QDML v=\"1.1.0\" app=\"Quandor\" "
+              "path=\"" +
+                  folder.File("out.qdm") + "\"/>\r\n")
         << text;
 }
 
@@ -614,27 +616,27 @@ TEST_F(WriterTest, AReadOnlyFileIsNotReplaced) {
 
 namespace {
 
-const std::string kRichProject = Qdml(
-    " v=\"1.1.0\" path=\"/p/rich.qdm\" app=\"Other 2.0\"",
-    "<L i=\"1\" n=\"origin\" u=\"k\"><P x=\"0\" y=\"1\" z=\"2\"/><C r=\"10\" g=\"20\" b=\"30\"/></L>"
-    "<L i=\"2\" u=\"a\"/><L i=\"3\"/><L i=\"4\"/><L i=\"5\"/><L i=\"6\"/>"
-    "<RSYS i=\"1\" n=\"ref\" l0=\"1\"><RAXIS a=\"x\" l1=\"2\"/><RAXIS a=\"y\" l1=\"3\"/><RAXIS a=\"z\" l1=\"4\"/>"
-    "<RAXIS a=\"x\" l1=\"5\" l2=\"6\"/></RSYS>"
-    "<CINF i=\"2\" n=\"cam\" sw=\"1000\" sh=\"750\" fbs=\"c\" fbw=\"36\" fbh=\"24\" fovs=\"v\" fovx=\"61.9275\" "
-    "ds=\"c\" rd=\"-0.012\" pps=\"k\" ppx=\"0.51\" ppy=\"0.48\"/>"
-    "<SHOT i=\"3\" n=\"first\" ci=\"2\" w=\"1000\" h=\"750\" vup=\"r90cw\" z=\"2\" tf=\"0\" row=\"1.5\" col=\"2\">"
-    "<CFRM fovx=\"61.9275\" rd=\"-0.012\" pr=\"1.01\" cf=\"1\" ppx=\"0.51\" ppy=\"0.48\"><T x=\"0.1\"/>"
-    "<R x=\"10\" y=\"-20\" z=\"30\"/></CFRM>"
-    "<IPLN k=\"pln\" img=\"img/first.jpg\" im=\"e\"><IFRM rl=\"2\"><M i=\"20\" x=\"12.25\" y=\"40.5\"/>"
-    "<M i=\"21\" x=\"100\" y=\"200\"/></IFRM><IFRM><M i=\"22\" x=\"1\" y=\"2\" k=\"m\"/></IFRM>"
-    "<LUT b=\"0.75\">0 1 2 3 5 8 13 21 34 55 89 144 233 255</LUT></IPLN></SHOT>"
-    "<SHOT i=\"4\" n=\"second\" ci=\"2\" w=\"1000\" h=\"750\"><CFRM fovx=\"61.9275\">"
-    "<R x=\"0.5\" y=\"45\" z=\"-1\"/></CFRM><IPLN k=\"cube\" img=\"/abs/cube.tif\">"
-    "<IFRM f=\"l\"><M i=\"20\" x=\"3\" y=\"4\"/></IFRM></IPLN></SHOT>"
-    "<SHOT i=\"5\" n=\"third\" w=\"640\" h=\"480\"><CFRM fovx=\"40\"/><IPLN img=\"c.jpg\"/></SHOT>"
-    "<MOSAIC n=\"pano\" sl=\"3 4 5\"><STITCH s1=\"3\" s2=\"4\"/><STITCH s1=\"5\"/>"
-    "<CFRM fovx=\"70\" rd=\"0.01\"><R x=\"1\" y=\"2\" z=\"3\"/></CFRM>"
-    "<PAN pf=\"cyl\" if=\"tif\" path=\"out/pano\" fx=\"0\" cx=\"num\" w=\"4000\" h=\"1000\" cam=\"1\"/></MOSAIC>");
+const std::string kRichProject =
+    Qdml(" v=\"1.1.0\" path=\"/p/rich.qdm\" app=\"Other 2.0\"",
+         "<L i=\"1\" n=\"origin\" u=\"k\"><P x=\"0\" y=\"1\" z=\"2\"/><C r=\"10\" g=\"20\" b=\"30\"/></L>"
+         "<L i=\"2\" u=\"a\"/><L i=\"3\"/><L i=\"4\"/><L i=\"5\"/><L i=\"6\"/>"
+         "<RSYS i=\"1\" n=\"ref\" l0=\"1\"><RAXIS a=\"x\" l1=\"2\"/><RAXIS a=\"y\" l1=\"3\"/><RAXIS a=\"z\" l1=\"4\"/>"
+         "<RAXIS a=\"x\" l1=\"5\" l2=\"6\"/></RSYS>"
+         "<CINF i=\"2\" n=\"cam\" sw=\"1000\" sh=\"750\" fbs=\"c\" fbw=\"36\" fbh=\"24\" fovs=\"v\" fovx=\"61.9275\" "
+         "ds=\"c\" rd=\"-0.012\" pps=\"k\" ppx=\"0.51\" ppy=\"0.48\"/>"
+         "<SHOT i=\"3\" n=\"first\" ci=\"2\" w=\"1000\" h=\"750\" vup=\"r90cw\" z=\"2\" tf=\"0\" row=\"1.5\" col=\"2\">"
+         "<CFRM fovx=\"61.9275\" rd=\"-0.012\" pr=\"1.01\" cf=\"1\" ppx=\"0.51\" ppy=\"0.48\"><T x=\"0.1\"/>"
+         "<R x=\"10\" y=\"-20\" z=\"30\"/></CFRM>"
+         "<IPLN k=\"pln\" img=\"img/first.jpg\" im=\"e\"><IFRM rl=\"2\"><M i=\"20\" x=\"12.25\" y=\"40.5\"/>"
+         "<M i=\"21\" x=\"100\" y=\"200\"/></IFRM><IFRM><M i=\"22\" x=\"1\" y=\"2\" k=\"m\"/></IFRM>"
+         "<LUT b=\"0.75\">0 1 2 3 5 8 13 21 34 55 89 144 233 255</LUT></IPLN></SHOT>"
+         "<SHOT i=\"4\" n=\"second\" ci=\"2\" w=\"1000\" h=\"750\"><CFRM fovx=\"61.9275\">"
+         "<R x=\"0.5\" y=\"45\" z=\"-1\"/></CFRM><IPLN k=\"cube\" img=\"/abs/cube.tif\">"
+         "<IFRM f=\"l\"><M i=\"20\" x=\"3\" y=\"4\"/></IFRM></IPLN></SHOT>"
+         "<SHOT i=\"5\" n=\"third\" w=\"640\" h=\"480\"><CFRM fovx=\"40\"/><IPLN img=\"c.jpg\"/></SHOT>"
+         "<MOSAIC n=\"pano\" sl=\"3 4 5\"><STITCH s1=\"3\" s2=\"4\"/><STITCH s1=\"5\"/>"
+         "<CFRM fovx=\"70\" rd=\"0.01\"><R x=\"1\" y=\"2\" z=\"3\"/></CFRM>"
+         "<PAN pf=\"cyl\" if=\"tif\" path=\"out/pano\" fx=\"0\" cx=\"num\" w=\"4000\" h=\"1000\" cam=\"1\"/></MOSAIC>");
 
 void ExpectSameDatabases(CqdDatabase& a, CqdDatabase& b) {
     ASSERT_EQ(a.GetShotIterator().GetCount(), b.GetShotIterator().GetCount());
