@@ -57,6 +57,12 @@ void Fill(CqdDatabase& db) {
     db.GetMarkerDatabase().Sort();
 }
 
+bool WriteLargeProject() {
+    CqdDatabase db;
+    Fill(db);
+    return db.WriteProjectFile(CqdString(ScratchPath()));
+}
+
 void BM_WriteProjectFile(benchmark::State& state) {
     CqdDatabase db;
     Fill(db);
@@ -67,11 +73,7 @@ void BM_WriteProjectFile(benchmark::State& state) {
 BENCHMARK(BM_WriteProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadProjectFile(benchmark::State& state) {
-    {
-        CqdDatabase db;
-        Fill(db);
-        if (!db.WriteProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the save failed");
-    }
+    if (!WriteLargeProject()) state.SkipWithError("the save failed");
     for (auto _ : state) {
         CqdDatabase db;
         if (!db.ReadProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the load failed");
@@ -84,11 +86,7 @@ BENCHMARK(BM_ReadProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The share of the load that is the QDML document alone (parse and element tree), for telling
 // the reader's own work from the XML layer's.
 void BM_ParseProjectDocument(benchmark::State& state) {
-    {
-        CqdDatabase db;
-        Fill(db);
-        if (!db.WriteProjectFile(CqdString(ScratchPath()))) state.SkipWithError("the save failed");
-    }
+    if (!WriteLargeProject()) state.SkipWithError("the save failed");
     for (auto _ : state) {
         CqdmlDocument document;
         CqdmlParser parser;

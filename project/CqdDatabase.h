@@ -217,11 +217,12 @@ public:
     bool HasMeshFactory() const { return static_cast<bool>(m_meshFactory); }
     std::unique_ptr<CqdEntity> CreateMesh(const CqdmlMesh& element, int32_t entityOffset) const;
 
-    // Project files. Read fills the database from a project or template file (mode -1 reads
-    // everything; parent receives the top-level scene objects), calling the handlers above as it
-    // goes; Write saves the database as a project file without touching an existing file unless
-    // the whole new file could be written. On failure GetFileError tells why: an errno value
-    // (EACCES, EROFS ... for a file that may not be written) and a text to show.
+    // Project files (project/CqdProjectFile*.cpp). Read adds a project or template file to the
+    // database (mode -1 reads everything; parent would receive the top-level scene objects) and
+    // then announces each shot read to the shot-loaded handler; a file it cannot take whole
+    // changes nothing. Write saves the database as a project file without touching an existing
+    // file unless the whole new file could be written. On failure GetFileError tells why: an errno
+    // value (EACCES, EROFS ... for a file that may not be written) and a text to show.
     virtual bool ReadProjectFile(const CqdString& path, int32_t mode = -1, CqdEntity* parent = nullptr);
     virtual bool WriteProjectFile(const CqdString& path);
     int GetFileErrorCode() const { return m_fileErrorCode; }

@@ -90,6 +90,17 @@ private:
         return false;
     }
 
+    // Reads, in file order, the elements of one kind whose "i" is given (withId) or is 0.
+    template <class E>
+    bool ReadPass(bool withId, std::size_t count, const E* (CqdmlProject::*element)(std::size_t) const,
+                  bool (CqdProjectFileReader::*read)(const E&)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const E& e = *(m_root->*element)(i);
+            if ((e.GetId() != 0) == withId && !(this->*read)(e)) return false;
+        }
+        return true;
+    }
+
     template <class T>
     bool Register(CqdCachedMap<T*> CqdDatabase::*map, int32_t type, std::unique_ptr<T>& element, uint32_t serial,
                   const char* tag, int32_t& id);
@@ -179,22 +190,16 @@ bool CqdProjectFileReader::Read() {
     if (m_all) {
         // Elements with an id first, so that those without one cannot take an id the file uses.
         for (const bool withId : {true, false}) {
-            for (std::size_t i = 0; i < m_root->GetLocatorCount(); ++i) {
-                const CqdmlLocator& e = *m_root->GetLocator(i);
-                if ((e.GetId() != 0) == withId && !ReadLocator(e)) return false;
-            }
-            for (std::size_t i = 0; i < m_root->GetReferenceSystemCount(); ++i) {
-                const CqdmlReferenceSystem& e = *m_root->GetReferenceSystem(i);
-                if ((e.GetId() != 0) == withId && !ReadReferenceSystem(e)) return false;
-            }
-            for (std::size_t i = 0; i < m_root->GetCameraInfoCount(); ++i) {
-                const CqdmlCameraInfo& e = *m_root->GetCameraInfo(i);
-                if ((e.GetId() != 0) == withId && !ReadCameraInfo(e)) return false;
-            }
-            for (std::size_t i = 0; i < m_root->GetShotCount(); ++i) {
-                const CqdmlShot& e = *m_root->GetShot(i);
-                if ((e.GetId() != 0) == withId && !ReadShot(e)) return false;
-            }
+            if (!ReadPass<CqdmlLocator>(withId, m_root->GetLocatorCount(), &CqdmlProject::GetLocator,
+                                        &CqdProjectFileReader::ReadLocator) ||
+                !ReadPass<CqdmlReferenceSystem>(withId, m_root->GetReferenceSystemCount(),
+                                                &CqdmlProject::GetReferenceSystem,
+                                                &CqdProjectFileReader::ReadReferenceSystem) ||
+                !ReadPass<CqdmlCameraInfo>(withId, m_root->GetCameraInfoCount(), &CqdmlProject::GetCameraInfo,
+                                           &CqdProjectFileReader::ReadCameraInfo) ||
+                !ReadPass<CqdmlShot>(withId, m_root->GetShotCount(), &CqdmlProject::GetShot,
+                                     &CqdProjectFileReader::ReadShot))
+                return false;
         }
         // Only the first mosaic is the project's.
         if (m_root->GetMosaic() && !ReadMosaic(*m_root->GetMosaic())) return false;
