@@ -585,16 +585,29 @@ TEST_F(WriterTest, ALongEqualisationTableIsReducedNotCut) {
 }
 
 TEST_F(WriterTest, AFailedSaveLeavesTheOldFile) {
-    const std::string path = folder.File("old.qdm");
-    WriteText(path, "old project");
-    auto shot = std::make_unique<CqdShot>();
-    shot->SetImageSize(10, 10);  // no camera frame 0
-    db.AddShot(shot);
-    EXPECT_FALSE(db.WriteProjectFile(CqdString(path)));
-    EXPECT_NE(std::string(db.GetFileError().GetMultiByte()).find("first frame"), std::string::npos);
-    EXPECT_EQ(ReadAll(path), "old project");
-    // No temporary is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    struct Row {
+        int32_t width;
+        bool cameraFrame;
+        const char* cause;
+    } rows[] = {{10, false, "has no camera for its first frame"}, {-1, true, "has no image size"}};
+    for (const Row& row : rows) {
+        CqdDatabase project;
+        const std::string path = folder.File("old.qdm");
+        WriteText(path, "old project");
+        auto shot = std::make_unique<CqdShot>();
+        shot->SetImageSize(row.width, 10);
+        if (row.cameraFrame) {
+            shot->SetFrames(0, 0, 1);
+            shot->ResetCameraFrames();
+        }
+        project.AddShot(shot);
+        EXPECT_FALSE(project.WriteProjectFile(CqdString(path))) << row.cause;
+        EXPECT_NE(std::string(project.GetFileError().GetMultiByte()).find(row.cause), std::string::npos)
+            << project.GetFileError().GetMultiByte();
+        EXPECT_EQ(ReadAll(path), "old project");
+        // No temporary is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    }
 }
 
 TEST_F(WriterTest, AMissingFolderIsNamed) {
