@@ -394,7 +394,10 @@ bool CqdProjectFileReader::ReadShotCamera(const CqdmlShot& element, CqdShot& sho
             return Fail(name + " has a camera value that is not a number");
         // Frames the shot does not have are left alone (the setters refuse them).
         const int32_t t = static_cast<int32_t>(frame.GetTime());
-        camera.SetFocal(QdmlFocalLengthFromFovX(frame.GetFovX(), w), t);
+        const double focal = QdmlFocalLengthFromFovX(frame.GetFovX(), w);
+        // A field of view within a rounding of 0 gives no finite focal length.
+        if (!std::isfinite(focal)) return Fail(name + " has a camera whose field of view is too small");
+        camera.SetFocal(focal, t);
         camera.SetDistortion(frame.GetRadialDistortion(), t);
         camera.SetCfFlag(frame.GetCfFlag() ? 1 : 0, t);
         camera.SetAspect(frame.GetPixelRatio(), t);
@@ -496,7 +499,8 @@ bool CqdProjectFileReader::ReadMosaicCamera(const CqdmlCameraFrame& frame, CqdSt
     }
     stitch.GetDistortion() = device->GetDistortion();
     stitch.SetDistortionState(device->GetDistortionState() == 1 ? 0 : 1);
-    stitch.GetFocal() = device->GetFocalInPixels();
+    // A device without an image width has no focal length in pixels: the stitch keeps its own.
+    if (const double focal = device->GetFocalInPixels(); std::isfinite(focal) && focal > 0.0) stitch.GetFocal() = focal;
     stitch.SetFocalState(device->GetFieldOfViewState() == 1 ? 0 : 1);
     camera.distortion = frame.GetRadialDistortion();
     camera.aspect = frame.GetPixelRatio();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/CqdPath.h"
@@ -43,6 +44,18 @@ constexpr int kFileFaceNamingLettered = 1;
 constexpr int kLutEntries = 256;
 constexpr int kFileStateC = 1;
 constexpr int kFileStateV = 2;
+
+// A field of view as a reader takes it back: within (0, 180) degrees once printed with six
+// digits (a value closer to 180 than 0.0005 would print as "180"); none for a focal length that
+// has no field of view (0, negative, not a number).
+std::optional<double> FileFieldOfView(double degrees) {
+    if (!std::isfinite(degrees) || !(degrees > 0.0)) return std::nullopt;
+    return std::min(degrees, 179.999);
+}
+
+std::optional<double> FileFieldOfView(double focal, double width) {
+    return FileFieldOfView(QdmlFovXFromFocalLength(focal, width));
+}
 
 void SetAngles(CqdmlRotation& element, const CqdMatrix33& rotation) {
     const CqdVect3<double> angles = ProjectAnglesFromRotation(rotation);
@@ -88,7 +101,7 @@ private:
     }
     void WriteLocator(const CqdLocator& locator);
     void WriteReferenceSystem(const CqdMonoCalibrationManip& manip);
-    void WriteCameraInfo(const CqdCameraDevice& device);
+    bool WriteCameraInfo(const CqdCameraDevice& device);
     bool WriteShot(CqdShot& shot);
     void WriteImagePlane(CqdShot& shot, CqdmlImagePlane& plane);
     void WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32_t set, int32_t frame, int face);
@@ -108,7 +121,8 @@ bool ProjectWriter::Build() {
         WriteReferenceSystem(*it.GetValue());
         m_root.SetReferenceSystemId(ProjectFileSerial(it.GetKey()));
     }
-    for (auto it = m_db.GetCameraDeviceIterator(); !it.IsDone(); it.Next()) WriteCameraInfo(*it.GetValue());
+    for (auto it = m_db.GetCameraDeviceIterator(); !it.IsDone(); it.Next())
+        if (!WriteCameraInfo(*it.GetValue())) return false;
     for (auto it = m_db.GetShotIterator(); !it.IsDone(); it.Next())
         if (!WriteShot(*it.GetValue())) return false;
     for (auto it = m_db.GetStitchIterator(); !it.IsDone(); it.Next()) WriteMosaic(*it.GetValue());
@@ -155,7 +169,9 @@ void ProjectWriter::WriteReferenceSystem(const CqdMonoCalibrationManip& manip) {
     axis(kFileAxisX, locators[4], locators[5]);
 }
 
-void ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
+bool ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
+    const std::optional<double> fov = FileFieldOfView(device.GetFieldOfView());
+    if (!fov) return Fail("camera " + std::string(device.GetName().GetMultiByte()) + " has no field of view");
     CqdmlCameraInfo& element = *m_root.NewCameraInfo();
     element.SetId(ProjectFileSerial(device.GetElementId()));
     element.SetName(device.GetName().GetMultiByte());
@@ -165,7 +181,7 @@ void ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
     element.SetFilmBackWidth(device.GetFilmBackWidth());
     element.SetFilmBackHeight(device.GetFilmBackHeight());
     element.SetFovState(CameraStateToFile(device.GetFieldOfViewState()));
-    element.SetFovX(device.GetFieldOfView());
+    element.SetFovX(*fov);
     element.SetDistortionState(CameraStateToFile(device.GetDistortionState()));
     element.SetRadialDistortion(device.GetDistortion());
     element.SetPrincipalPointState(CameraStateToFile(device.GetPrincipalPointState()));
@@ -177,7 +193,7 @@ void ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
     // With a stitch, every camera information tells what the stitch found: the first shot's size,
     // the stitch's focal length as a field of view, and its distortion.
     auto stitches = m_db.GetStitchIterator();
-    if (stitches.IsDone()) return;
+    if (stitches.IsDone()) return true;
     CqdStitch& stitch = *stitches.GetValue();
     if (auto shots = m_db.GetShotIterator(); !shots.IsDone()) {
         element.SetImageWidth(static_cast<uint32_t>(std::max(shots.GetValue()->GetWidth(), 0)));
@@ -185,9 +201,11 @@ void ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
     }
     // A parameter the stitch holds fixed is "c", one it may still change "v".
     element.SetFovState(stitch.GetFocalState() == 0 ? kFileStateV : kFileStateC);
-    element.SetFovX(QdmlFovXFromFocalLength(stitch.GetFocal(), element.GetImageWidth()));
+    // A stitch without a focal length leaves the device's field of view.
+    if (const auto stitchFov = FileFieldOfView(stitch.GetFocal(), element.GetImageWidth())) element.SetFovX(*stitchFov);
     element.SetDistortionState(stitch.GetDistortionState() == 0 ? kFileStateV : kFileStateC);
     element.SetRadialDistortion(stitch.GetDistortion());
+    return true;
 }
 
 bool ProjectWriter::WriteShot(CqdShot& shot) {
@@ -220,7 +238,9 @@ bool ProjectWriter::WriteShot(CqdShot& shot) {
     element.SetColumn(shot.GetStripPosition().y);
 
     CqdmlCameraFrame& frame = *element.NewCameraFrame();
-    frame.SetFovX(QdmlFovXFromFocalLength(focal, w));
+    const std::optional<double> fov = FileFieldOfView(focal, w);
+    if (!fov) return Fail(name + " has no focal length");
+    frame.SetFovX(*fov);
     frame.SetPixelRatio(aspect);
     frame.SetRadialDistortion(distortion);
     frame.SetCfFlag(cf != 0);
@@ -313,7 +333,9 @@ void ProjectWriter::WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element) {
     if (m_root.GetCameraInfoCount() == 0) return;
     CqdmlCameraFrame& frame = *element.NewCameraFrame();
     CqdCameraParameters& camera = stitch.GetViewingCamera();
-    if (m_root.GetShotCount() > 0) frame.SetFovX(QdmlFovXFromFocalLength(camera.focal, m_root.GetShot(0)->GetWidth()));
+    // Without a field of view a reader keeps the camera's own focal length.
+    if (m_root.GetShotCount() > 0)
+        if (const auto fov = FileFieldOfView(camera.focal, m_root.GetShot(0)->GetWidth())) frame.SetFovX(*fov);
     frame.SetRadialDistortion(camera.distortion);
     SetCentre(*frame.NewTranslation(), camera.centre);
     SetAngles(*frame.NewRotation(), camera.rotation);

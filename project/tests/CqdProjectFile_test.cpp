@@ -554,6 +554,21 @@ TEST_F(WriterTest, AStitchWithoutCameraInformationCanBeOpenedAgain) {
     EXPECT_EQ(reread.GetStitchIterator().GetCount(), 1);
 }
 
+// Values at the edges of what a file can say are saved so that the file opens again.
+TEST_F(WriterTest, EdgeValuesAreSavedReadably) {
+    // A camera information without image width gives the stitch no focal length of its own.
+    ASSERT_TRUE(Load(Qdml(" v=\"1.1.0\"",
+                          "<CINF i=\"1\" fovx=\"60\"/><SHOT i=\"1\" ci=\"1\" w=\"1000\" h=\"500\">"
+                          "<CFRM fovx=\"60\"/><IPLN/></SHOT><MOSAIC sl=\"1\"><CFRM fovx=\"70\"/></MOSAIC>")));
+    EXPECT_EQ(db.FindStitch(-1)->GetFocal(), CqdStitch::kDefaultFocal);
+    // A focal length so short that its field of view prints as 180 degrees.
+    db.FindShot(0x01000001)->GetCamera().SetFocal(1e-6, 0);
+    const std::string text = Write();
+    EXPECT_TRUE(Contains(text, "fovx=\"179.999\"")) << text;
+    CqdDatabase reread;
+    EXPECT_TRUE(reread.ReadProjectFile(CqdString(folder.File("out.qdm")))) << reread.GetFileError().GetMultiByte();
+}
+
 TEST_F(WriterTest, CameraInformationTellsWhatTheStitchFound) {
     AddPlainShot(db, 1000, 500);
     for (int i = 0; i < 2; ++i) {
