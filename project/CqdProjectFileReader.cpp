@@ -35,9 +35,9 @@
 
 namespace {
 
-// Bounds of the values that size things. An image side past 2^20 pixels, a pyramid deeper than
-// 2^20 (one pixel of any image) or a frame index past 2^20 is no real project's and would
-// overflow the arithmetic that uses it.
+// Bounds of the values that size things. An image side past 2^20 pixels, more than 20 pyramid
+// levels (2^20 reduces any image to one pixel) or a frame index past 2^20 is no real project's
+// and would overflow the arithmetic that uses it.
 constexpr uint32_t kMaxImageSide = 1u << 20;
 constexpr uint32_t kMaxLevel = 20;
 constexpr uint32_t kMaxFrameIndex = 1u << 20;
@@ -160,7 +160,7 @@ bool CqdProjectFileReader::Read() {
     CqdmlDocument document;
     CqdmlParser parser;
     if (!parser.Parse(m_path.GetMultiByte(), document))
-        return Fail("the file cannot be read: " + parser.GetErrorMessage(), errno ? errno : EINVAL);
+        return Fail("the file cannot be read: " + parser.GetErrorMessage());
     m_root = document.GetProject();
     if (!m_root) return Fail("the file is not a project file");
 
