@@ -295,6 +295,17 @@ bool CqdDatabase::ReadInto(std::FILE* file) {
 }
 
 bool CqdDatabase::Absorb(CqdDatabase& staged) {
+    if (!MoveElementsFrom(staged)) return false;
+    m_currentFrame = staged.m_currentFrame;
+    m_frameFirst = staged.m_frameFirst;
+    m_frameLast = staged.m_frameLast;
+    m_markers = std::move(staged.m_markers);
+    for (auto& [type, list] : staged.m_selections) m_selections[type] = std::move(list);
+    m_renderParams = staged.m_renderParams;
+    return true;
+}
+
+bool CqdDatabase::MoveElementsFrom(CqdDatabase& staged) {
     auto taken = [](const auto& mine, const auto& theirs) {
         for (const auto& [id, element] : theirs)
             if (mine.Contains(id)) return true;
@@ -322,13 +333,6 @@ bool CqdDatabase::Absorb(CqdDatabase& staged) {
     move(m_entities, staged.m_entities, kEntityElement);
     move(m_locators, staged.m_locators, kLocatorElement);
     move(m_manipulators, staged.m_manipulators, kMonoCalibrationManipElement);
-
-    m_currentFrame = staged.m_currentFrame;
-    m_frameFirst = staged.m_frameFirst;
-    m_frameLast = staged.m_frameLast;
-    m_markers = std::move(staged.m_markers);
-    for (auto& [type, list] : staged.m_selections) m_selections[type] = std::move(list);
-    m_renderParams = staged.m_renderParams;
     return true;
 }
 

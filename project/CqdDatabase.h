@@ -199,6 +199,9 @@ public:
     void SetWriterVersion(const CqdString& name, int32_t major, int32_t minor, int32_t release, int32_t build);
     const CqdString& GetWriterName() const { return m_writerName; }
     void GetWriterVersion(int32_t& major, int32_t& minor, int32_t& release, int32_t& build) const;
+    // The writer's name and its version as project files record it: "name 3.1", "name 3.1.2",
+    // "name 3.1.0.7"; the name alone when every number is 0.
+    CqdString GetWriterText() const;
 
     // The reader's callbacks; not owned.
     void SetCreateShotHandler(CqdCreateShotHandler* handler) { m_createShotHandler = handler; }
@@ -214,11 +217,12 @@ public:
     bool HasMeshFactory() const { return static_cast<bool>(m_meshFactory); }
     std::unique_ptr<CqdEntity> CreateMesh(const CqdmlMesh& element, int32_t entityOffset) const;
 
-    // Project files. Read fills the database from a project or template file (mode -1 reads
-    // everything; parent receives the top-level scene objects), calling the handlers above as it
-    // goes; Write saves the database as a project file without touching an existing file unless
-    // the whole new file could be written. On failure GetFileError tells why: an errno value
-    // (EACCES, EROFS ... for a file that may not be written) and a text to show.
+    // Project files (project/CqdProjectFile*.cpp). Read adds a project or template file to the
+    // database (mode -1 reads everything; parent would receive the top-level scene objects) and
+    // then announces each shot read to the shot-loaded handler; a file it cannot take whole
+    // changes nothing. Write saves the database as a project file without touching an existing
+    // file unless the whole new file could be written. On failure GetFileError tells why: an errno
+    // value (EACCES, EROFS ... for a file that may not be written) and a text to show.
     virtual bool ReadProjectFile(const CqdString& path, int32_t mode = -1, CqdEntity* parent = nullptr);
     virtual bool WriteProjectFile(const CqdString& path);
     int GetFileErrorCode() const { return m_fileErrorCode; }
@@ -270,9 +274,17 @@ private:
     static bool Contains(const Selection& list, int32_t elementId);
     // The stream into a fresh database (this one), registering as it goes.
     bool ReadInto(std::FILE* file);
-    // Moves every element of a database read by ReadInto into this one; false, nothing moved,
-    // when any of its ids is taken here.
+    // Moves every element of a database read by ReadInto into this one, with its markers,
+    // selections, frames and render settings; false, nothing moved, when any of its ids is taken
+    // here.
     bool Absorb(CqdDatabase& staged);
+    // Moves only the registered elements, under their ids, raising each serial counter to the
+    // staged one's; false, nothing moved, when any of the ids is taken here.
+    bool MoveElementsFrom(CqdDatabase& staged);
+
+    // The project file reader fills a staged database under this one's counters before anything
+    // joins this one.
+    friend class CqdProjectFileReader;
 
     CqdCachedMap<CqdShot*> m_shots;
     CqdCachedMap<CqdStitch*> m_stitches;

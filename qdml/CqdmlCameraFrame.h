@@ -30,6 +30,16 @@ public:
     static constexpr QdmlWritten kWritten = QdmlWritten::WhenNotDefault;
 
     CqdmlRotation() : CqdmlTripleT(kTag) { ResetAttributes(); }
+
+    // A camera frame read without "R" keeps the rotation it had, so a writer that means zero
+    // angles keeps the element: it is then written without attributes, as "<R/>".
+    void SetKeptAtZero(bool kept) { m_keptAtZero = kept; }
+
+protected:
+    bool IsDefaultValue() const override { return !m_keptAtZero && CqdmlTripleT::IsDefaultValue(); }
+
+private:
+    bool m_keptAtZero = false;
 };
 
 class CqdmlCameraFrame final : public CqdmlElementT<CqdmlCameraFrame> {

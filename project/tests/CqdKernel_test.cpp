@@ -209,9 +209,11 @@ TEST(CqdKernelSaveTest, TheDatabasesOwnWriterReportsItsCause) {
     CmvRegisterDefaultMessages();
     CqdKernel kernel;
     Recorder recorder(kernel);
-    EXPECT_FALSE(kernel.SaveAs(CqdString("/tmp/p.qdm")));
+    EXPECT_FALSE(kernel.SaveAs(CqdString("/nowhere-at-all/p.qdm")));
     ASSERT_EQ(recorder.events.size(), 2u);
-    EXPECT_EQ(recorder.events[1], "prompt p.qdm could not be saved: Project files cannot be written by this build.");
+    EXPECT_EQ(recorder.events[1],
+              "prompt p.qdm could not be saved: Cannot create a temporary file beside /nowhere-at-all/p.qdm: No such "
+              "file or directory");
     CqdMessageServer::GetInstance().Clear();
 }
 
