@@ -2,9 +2,12 @@
 // reads that back and writes it again: the two writes must be the same bytes, since a project
 // that changes each time it is saved and reopened loses data a little at a time.
 //
-// One change is by design: the line end the writer puts after the text of an element that also
-// has children reads back as a trailing blank. A document with such an element must therefore
-// settle after one more save; from then on every write must equal the one before.
+// Two changes are by design, and a document with either must settle after one more save; from
+// then on every write must equal the one before:
+// - the line end the writer puts after the text of an element that also has children reads back
+//   as a trailing blank;
+// - an element whose children are all left out (each at its defaults) is written with a start and
+//   an end tag around nothing, which reads back as an element without children: "<X/>".
 #pragma once
 
 #include <cstdlib>
@@ -17,10 +20,18 @@
 
 namespace XmlRoundTripDetail {
 
-inline bool HasTextAndChildren(const CxmlElement& element) {
-    if (element.GetChildCount() > 0 && element.HasText()) return true;
+inline bool ChildrenAllLeftOut(const CxmlElement& element) {
     for (std::size_t i = 0; i < element.GetChildCount(); ++i)
-        if (HasTextAndChildren(*element.GetChild(i))) return true;
+        if (!element.GetChild(i)->IsDefault()) return false;
+    return true;
+}
+
+// True when a written element of the subtree reads back different in one of the two ways above.
+inline bool SettlesOnSecondWrite(const CxmlElement& element) {
+    if (element.IsDefault()) return false;
+    if (element.GetChildCount() > 0 && (element.HasText() || ChildrenAllLeftOut(element))) return true;
+    for (std::size_t i = 0; i < element.GetChildCount(); ++i)
+        if (SettlesOnSecondWrite(*element.GetChild(i))) return true;
     return false;
 }
 
@@ -70,7 +81,7 @@ void XmlRoundTrip(const uint8_t* data, size_t size) {
 
     Document second;
     const std::string secondBytes = Reread<Document, Parser>(firstBytes, second);
-    if (!HasTextAndChildren(*first.GetRootElement())) {
+    if (!SettlesOnSecondWrite(*first.GetRootElement())) {
         RequireEqual(firstBytes, secondBytes);
         return;
     }
