@@ -1,8 +1,8 @@
 // Loading and saving a 24-megapixel colour picture per file format, through the loader
-// registry and the savers. The picture is the file named by MV_BENCH_IMAGE when set (so that
-// bench/peer_imagefile.sh can time the outside tools on the very same pixels), else a synthetic
-// 6000 x 4000 photo-like gradient with texture. Files go to MV_BENCH_DIR (default /dev/shm).
-// items_per_second counts pixels.
+// registry and the savers. The picture is the file named by MV_BENCH_IMAGE, which scripts/bench
+// makes once (bench/common.sh) so that bench/peer_imagefile.sh times the outside tools on the
+// very same pixels; run alone without it, a synthetic 6000 x 4000 photo-like gradient with
+// texture stands in. Files go to MV_BENCH_DIR (default /dev/shm). items_per_second counts pixels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -54,12 +54,18 @@ std::int64_t CqdCacheManager::GetTotal() const {
 }
 
 CqdCacheManager::Handle CqdCacheManager::Register(CqdCachedObject* object) {
-    if (object == nullptr) return kNoHandle;
     Evicted evicted;  // deleted after the mutex is released, so destructors may call back in
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    return RegisterLocked(object, 0, lock, evicted);
+}
+
+CqdCacheManager::Handle CqdCacheManager::RegisterLocked(CqdCachedObject* object, int extraLocks,
+                                                        std::unique_lock<std::mutex>&, Evicted& evicted) {
+    if (object == nullptr) return kNoHandle;
     if (auto known = m_handles.find(object); known != m_handles.end()) {
         Entry& entry = m_objects.at(known->second);
         m_recency.splice(m_recency.begin(), m_recency, entry.recency);
+        entry.lockCount += extraLocks;
         return known->second;
     }
     if (m_nextHandle == std::numeric_limits<Handle>::max()) return kNoHandle;  // handles are never reused
@@ -76,8 +82,25 @@ CqdCacheManager::Handle CqdCacheManager::Register(CqdCachedObject* object) {
     // Locked while trimming, so that an object larger than the whole budget survives its own registration.
     ++entry.lockCount;
     TrimLocked(evicted);
-    --entry.lockCount;
+    entry.lockCount += extraLocks - 1;
     return handle;
+}
+
+CqdCachePin<CqdCachedObject> CqdCacheManager::RegisterPinned(CqdCachedObject* object) {
+    Evicted evicted;
+    std::unique_lock lock(m_mutex);
+    const Handle handle = RegisterLocked(object, 1, lock, evicted);
+    if (handle == kNoHandle) return {};
+    return CqdCachePin<CqdCachedObject>(this, handle, object);
+}
+
+CqdCachePin<CqdCachedObject> CqdCacheManager::Pin(Handle handle) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_objects.find(handle);
+    if (it == m_objects.end()) return {};
+    m_recency.splice(m_recency.begin(), m_recency, it->second.recency);
+    ++it->second.lockCount;
+    return CqdCachePin<CqdCachedObject>(this, handle, it->second.object.get());
 }
 
 CqdCachedObject* CqdCacheManager::Find(Handle handle) {

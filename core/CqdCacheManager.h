@@ -3,7 +3,12 @@
 // evicted) and marks it most recently used. When a registration pushes the total over the budget, the least
 // recently used objects that are not locked are deleted. One instance serves the process (GetInstance); every
 // operation takes the manager's own mutex, so worker threads may call it. A pointer returned by Find is only
-// safe to use while the object is locked or while no other thread can register objects.
+// safe to use while the object is locked or while no other thread can register objects, so callers that keep
+// an object across other work hold it through a pin (Pin, RegisterPinned): locked when the pin is made, in the
+// same step that finds or registers it, and unlocked when the pin goes.
+//
+//     CqdCachePin<CqdImage> frame(cache.Pin(handle));
+//     if (frame) Use(*frame);  // no registration, on any thread, can delete it meanwhile
 #pragma once
 
 #include <cstdint>
@@ -11,9 +16,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/CqdCachedObject.h"
+
+template <class T>
+class CqdCachePin;
 
 class CqdCacheManager {
 public:
@@ -63,6 +72,13 @@ public:
     bool Unlock(Handle handle);
     bool IsLocked(Handle handle) const;
 
+    // The object held under the handle, made most recently used and locked until the pin goes; an empty pin
+    // when it is not held.
+    CqdCachePin<CqdCachedObject> Pin(Handle handle);
+    // Register, with the new object locked until the pin goes. An empty pin when Register gives kNoHandle; the
+    // object then stays the caller's.
+    CqdCachePin<CqdCachedObject> RegisterPinned(CqdCachedObject* object);
+
 private:
     struct Entry {
         std::unique_ptr<CqdCachedObject> object;
@@ -74,6 +90,8 @@ private:
     };
     using Evicted = std::vector<std::unique_ptr<CqdCachedObject>>;
 
+    Handle RegisterLocked(CqdCachedObject* object, int extraLocks, std::unique_lock<std::mutex>& lock,
+                          Evicted& evicted);
     void SetBudgetLocked(int percentage);
     void TrimLocked(Evicted& evicted);
     void ForgetLocked(std::map<Handle, Entry>::iterator it, Evicted& evicted);
@@ -87,4 +105,59 @@ private:
     std::list<Handle> m_recency;  // most recently used first
     std::map<Handle, Entry> m_objects;
     std::map<const CqdCachedObject*, Handle> m_handles;
+};
+
+// A cached object kept from eviction for as long as the pin lives (a lock of the cache manager, released by
+// the destructor). Pins move but do not copy. A pin of a derived type is made from the manager's pin and is
+// empty (and unlocks at once) when the object is not of that type.
+template <class T = CqdCachedObject>
+class CqdCachePin {
+public:
+    CqdCachePin() = default;
+    template <class U>
+    explicit CqdCachePin(CqdCachePin<U>&& other) {
+        T* object = dynamic_cast<T*>(other.m_object);
+        if (object) std::swap(m_cache, other.m_cache), m_handle = other.m_handle, m_object = object;
+        other.Release();
+    }
+    CqdCachePin(CqdCachePin&& other) noexcept { Swap(other); }
+    CqdCachePin& operator=(CqdCachePin&& other) noexcept {
+        if (this != &other) {
+            Release();
+            Swap(other);
+        }
+        return *this;
+    }
+    ~CqdCachePin() { Release(); }
+
+    T* Get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    T& operator*() const { return *m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+    CqdCacheManager::Handle GetHandle() const { return m_object ? m_handle : CqdCacheManager::kNoHandle; }
+
+    // Unlocks now; the pin is empty afterwards.
+    void Release() {
+        if (m_cache) m_cache->Unlock(m_handle);
+        m_cache = nullptr;
+        m_object = nullptr;
+        m_handle = CqdCacheManager::kNoHandle;
+    }
+
+private:
+    template <class U>
+    friend class CqdCachePin;
+    friend class CqdCacheManager;
+
+    CqdCachePin(CqdCacheManager* cache, CqdCacheManager::Handle handle, T* object)
+        : m_cache(cache), m_handle(handle), m_object(object) {}
+    void Swap(CqdCachePin& other) noexcept {
+        std::swap(m_cache, other.m_cache);
+        std::swap(m_handle, other.m_handle);
+        std::swap(m_object, other.m_object);
+    }
+
+    CqdCacheManager* m_cache = nullptr;  // set while the lock is held
+    CqdCacheManager::Handle m_handle = CqdCacheManager::kNoHandle;
+    T* m_object = nullptr;
 };

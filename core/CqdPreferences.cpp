@@ -4,12 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-CqdPreferences::FileFormat g_fileFormat{nullptr, nullptr};
-
-}  // namespace
-
 const std::vector<CqdPreferenceKey>& CqdPreferences::KeyTable() {
     using P = CqdPreferences;
     using Row = CqdPreferenceKey;
@@ -198,16 +192,6 @@ void CqdPreferences::GetQtCodecSettings(const uint8_t*& data, int32_t& length) c
 void CqdPreferences::GetQtPreviewCodecSettings(const uint8_t*& data, int32_t& length) const {
     data = m_qtPreviewCodecSettings.GetData();
     length = m_qtPreviewCodecSettings.GetLength();
-}
-
-void CqdPreferences::SetFileFormat(const FileFormat& format) { g_fileFormat = format; }
-
-bool CqdPreferences::SaveFile(const CqdString& path) const {
-    return g_fileFormat.save != nullptr && g_fileFormat.save(*this, path);
-}
-
-bool CqdPreferences::LoadFile(const CqdString& path) {
-    return g_fileFormat.load != nullptr && g_fileFormat.load(*this, path);
 }
 
 // ---- CqdPreferenceKey

@@ -40,16 +40,6 @@ public:
     // the annotations from artist to full name, which are the user's own work.
     void ResetToDefaults();
 
-    // Write the record as the preferences file, and read it back; see CqdPreferencesFile. Both
-    // fail until a program has installed the file format (the QDML layer does).
-    bool SaveFile(const CqdString& path) const;
-    bool LoadFile(const CqdString& path);
-    struct FileFormat {
-        bool (*save)(const CqdPreferences& preferences, const CqdString& path);
-        bool (*load)(CqdPreferences& preferences, const CqdString& path);
-    };
-    static void SetFileFormat(const FileFormat& format);
-
     static int32_t GetDefaultJpegQuality() { return 85; }
     static bool GetDefaultJpegOptimize() { return false; }
     static bool GetDefaultJpegProgressive() { return false; }

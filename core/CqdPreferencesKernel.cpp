@@ -7,6 +7,7 @@
 #include "core/CqdDataRejectedNotifier.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPreferencesNotifiers.h"
+#include "core/CqdPreferencesStore_Itf.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ void CqdPreferencesKernel::LoadWithMode(const CqdString& path, int32_t mode) {
 
     m_current.ResetToDefaults();
     m_fileName = path;
-    m_current.LoadFile(path);
+    if (m_store) m_store->LoadFile(m_current, path);
     if (mode == 1)
         for (const Key& key : CqdPreferences::GetKeys())
             if (key.GetApplicationKind() == m_applicationKind && !key.IsAlias()) key.Copy(before, m_current);
@@ -362,7 +363,7 @@ void CqdPreferencesKernel::LoadWithMode(const CqdString& path, int32_t mode) {
 
 void CqdPreferencesKernel::Save() {
     if (m_fileName.IsEmpty()) return;
-    if (m_current.SaveFile(m_fileName)) return;
+    if (m_store && m_store->SaveFile(m_current, m_fileName)) return;
     CqdPreferencesSaveImpossibleNotifier notifier;
     notifier.path = m_fileName;
     Publish(notifier);

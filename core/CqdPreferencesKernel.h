@@ -3,8 +3,9 @@
 // image-format option dialogs. It serves them by data id (2000009 to 2000092, groups 2000001 to
 // 2000006, Default commands 2000095 to 2000099), rejects out-of-bounds values with a
 // data-rejected notifier, commits a confirmed dialog in one step with change notifiers, and loads
-// and saves the preferences file. The application makes one instance and attaches it like every
-// kernel; other kernels read the current record through CqdSubKernel::GetPreferences.
+// and saves the preferences file through the store the program gives it (SetStore). The
+// application makes one instance and attaches it like every kernel; other kernels read the current
+// record through CqdSubKernel::GetPreferences.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "core/CqdString.h"
 #include "core/CqdSubKernel.h"
 
-class CqdImageSaver;
+class CqdPreferencesStore_Itf;
 
 class CqdPreferencesKernel : public CqdSubKernel {
 public:
@@ -57,6 +58,11 @@ public:
     CqdString GetFileName() const { return m_fileName; }
     int32_t GetLoadMode() const { return m_loadMode; }
 
+    // The store that Load and Save use (not owned; it must outlive its use here). Null, as at
+    // construction: loads read nothing and saves fail.
+    void SetStore(CqdPreferencesStore_Itf* store) { m_store = store; }
+    CqdPreferencesStore_Itf* GetStore() const { return m_store; }
+
     // Loads with the kernel's load mode.
     void Load(const CqdString& path);
     // Mode 0 takes the file's values; 1 keeps the application's own group from before the load;
@@ -72,11 +78,6 @@ public:
     void SetApplicationKind(int32_t kind) { m_applicationKind = kind; }
     // Current record := working copy, without notifiers or a save.
     void CommitWorkingCopy();
-
-    // Sets the options of a JPEG, PNG, TGA or TIFF saver from the current record; other savers are
-    // left alone.
-    // Defined with the savers (image library), so only its callers link them.
-    void ConfigureSaver(CqdImageSaver* saver) const;
 
     // One-line summaries of the format options of the current record.
     CqdString DescribeJpegOptions() const;
@@ -112,4 +113,5 @@ private:
     CqdPreferences m_current;
     CqdString m_fileName;
     int32_t m_selectedAnnotation = 0;
+    CqdPreferencesStore_Itf* m_store = nullptr;
 };

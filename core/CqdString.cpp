@@ -12,6 +12,8 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/MvUtf8.h"
+
 namespace {
 
 // Formatting and number parsing must not follow the process locale ("1,5" in a German one), and
@@ -21,84 +23,10 @@ locale_t CLocale() {
     return loc;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Strict UTF-8 decoding up to the first 0 byte or the end: overlong forms, encoded surrogates and
-// code points above U+10FFFF make the whole text invalid.
-bool Utf8ToUtf16(const char* bytes, size_t size, std::u16string& out) {
-    out.clear();
-    out.reserve(size);
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-    size_t i = 0;
-    while (i < size && s[i] != 0) {
-        const unsigned char c = s[i];
-        uint32_t cp;
-        size_t extra;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (size - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if (!IsContinuation(s[i + k])) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-// Encodes up to the first 0 unit; an unpaired surrogate has no UTF-8 form.
+// Text up to its first 0 unit, as a C string of it would end there.
 bool Utf16ToUtf8(const std::u16string& text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return false;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return true;
+    const size_t length = std::min(text.size(), text.find(u'\0'));
+    return MvUtf16ToUtf8(text.data(), length, out, MvLoneSurrogate::kFail);
 }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
@@ -175,15 +103,17 @@ CqdString& CqdString::operator=(const char16_t* wide) {
     return *this;
 }
 
-void CqdString::AssignNarrow(const char* narrow, size_t size) {
-    if (!Utf8ToUtf16(narrow, size, m_text)) m_text.clear();
-}
+void CqdString::AssignNarrow(const char* narrow, size_t size) { MvUtf8ToUtf16(narrow, size, m_text); }
 
 const char* CqdString::GetMultiByte() const {
-    std::string converted;
-    if (!Utf16ToUtf8(m_text, converted)) converted.clear();
-    m_narrow = std::move(converted);
+    m_narrow = ToUtf8();
     return m_narrow.c_str();
+}
+
+std::string CqdString::ToUtf8() const {
+    std::string converted;
+    Utf16ToUtf8(m_text, converted);
+    return converted;
 }
 
 int CqdString::ToInt() const {
@@ -214,33 +144,30 @@ void CqdString::SetInt(int value) { Format("%d", value); }
 
 void CqdString::SetDouble(double value) { Format("%lf", value); }
 
-void CqdString::Format(const char* format, ...) {
-    if (!format) {
-        *this = CqdString();
-        return;
-    }
+std::string CqdVFormat(const char* format, va_list args) {
+    if (!format) return std::string();
     // Most texts fit the first buffer; a longer one is formatted again into a buffer of the
     // size vsnprintf reported, so nothing is cut and nothing is written past the end.
     std::vector<char> buffer(1024);
     const locale_t previous = uselocale(CLocale());
-    va_list args;
-    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
     int needed = vsnprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
     if (needed >= 0 && static_cast<size_t>(needed) >= buffer.size()) {
         buffer.resize(static_cast<size_t>(needed) + 1);
-        va_start(args, format);
-        needed = vsnprintf(buffer.data(), buffer.size(), format, args);
-        va_end(args);
+        needed = vsnprintf(buffer.data(), buffer.size(), format, again);
     }
+    va_end(again);
     uselocale(previous);
-    if (needed < 0) {
-        *this = CqdString();
-        return;
-    }
-    std::u16string converted;
-    if (!Utf8ToUtf16(buffer.data(), static_cast<size_t>(needed), converted)) converted.clear();
-    m_text = std::move(converted);
+    return needed < 0 ? std::string() : std::string(buffer.data(), static_cast<size_t>(needed));
+}
+
+void CqdString::Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string narrow = CqdVFormat(format, args);
+    va_end(args);
+    MvUtf8ToUtf16(narrow.data(), narrow.size(), m_text);
     DropNarrow();
 }
 

@@ -6,6 +6,7 @@
 // stored inside the binary camera and render-settings records.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <iosfwd>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // the old text. Empty when the text holds an unpaired surrogate. Never null.
     const char* GetMultiByte() const;
     operator const char*() const { return GetMultiByte(); }
+    // The same UTF-8 text as a value of the caller's: it touches nothing of the string, so threads
+    // may call it on one shared const string at once (GetMultiByte may not).
+    std::string ToUtf8() const;
 
     // Leading white space, optional sign, decimal digits ("C" rules); out-of-range values saturate.
     int ToInt() const;
@@ -115,3 +119,7 @@ CqdString operator+(const CqdString& a, const CqdString& b);
 std::ostream& operator<<(std::ostream& out, const CqdString& text);
 // Wide streams hold whole code points on this platform; unpaired surrogates pass as they are.
 std::wostream& operator<<(std::wostream& out, const CqdString& text);
+
+// printf-style formatting of UTF-8 text in the "C" locale, with no length limit; empty when the
+// format is null or the formatting fails.
+std::string CqdVFormat(const char* format, va_list args);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/MvSaxReader.h"
+#include "platform/MvUtf8.h"
 
 namespace {
 

@@ -1,10 +1,17 @@
 // Every image format the system reads, through the loader registry as the program uses it: the
 // registry picks the loader from the file's first bytes, so one corpus of all formats reaches
 // every loader. Each input is loaded whole and as a region; the region is derived from the bytes
-// so the seeds stay plain image files.
+// so the seeds stay plain image files. The libraries' warnings about damaged files are dropped:
+// only faults fail a run.
+#include "core/CqdDiagnostics.h"
 #include "fuzz/FuzzInput.h"
 #include "image/CqdImage.h"
 #include "image/CqdLoaderRegistry.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    CqdSetDiagnosticSink([](std::string_view) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile file;

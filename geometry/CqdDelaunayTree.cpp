@@ -1,8 +1,9 @@
 #include "geometry/CqdDelaunayTree.h"
 
-#include <cstdio>
-#include <iostream>
+#include <sstream>
 #include <utility>
+
+#include "core/CqdDiagnostics.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ bool CqdDelaunayNode::Conflict(const CqdTriangulationPoint& p) const {
         case kSentinel:
             return false;
         default:
-            std::fputs("conflict() problems\n", stdout);
-            std::fflush(stdout);
+            CqdDiagnosticText("conflict() problems\n");
             return true;
     }
 }
@@ -323,19 +323,21 @@ CqdDelaunayNode* CqdDelaunayTree::LocateNear(const CqdTriangulationPoint& p) {
                 if (nb) next.push_back(nb);
         level = std::move(next);
     }
-    std::cerr << "Out of triangulation : " << p.x << " " << p.y << std::endl;
+    std::ostringstream text;
+    text << "Out of triangulation : " << p.x << " " << p.y << "\n";
+    CqdDiagnosticText(text.str());
     return nullptr;
 }
 
 void CqdDelaunayTree::Dump() {
+    std::ostringstream text;
     const int32_t mark = NewStamp();
     std::vector<CqdDelaunayNode*> stack{m_root};
     while (!stack.empty()) {
         CqdDelaunayNode* n = stack.back();
         stack.pop_back();
         if (n->vertices[0]->index != 0 && n->vertices[1]->index != 0 && n->vertices[2]->index != 0)
-            for (const CqdTriangulationPoint* v : n->vertices)
-                std::cout << v->index << " " << v->x << " " << v->y << "\n";
+            for (const CqdTriangulationPoint* v : n->vertices) text << v->index << " " << v->x << " " << v->y << "\n";
         if (!n->IsDead()) continue;
         for (CqdDelaunayNode* s : n->sons)
             if (s->stamp != mark) {
@@ -343,7 +345,7 @@ void CqdDelaunayTree::Dump() {
                 stack.push_back(s);
             }
     }
-    std::cout.flush();
+    CqdDiagnosticText(text.str());
 }
 
 std::vector<CqdDelaunayNode*> CqdDelaunayTree::GetLiveTriangles() {

@@ -70,10 +70,11 @@ public:
     CqdDelaunayNode* FindConflict(const CqdTriangulationPoint& p);
     // FindConflict then WalkLocate: the triangle containing p, or null.
     CqdDelaunayNode* Locate(const CqdTriangulationPoint& p);
-    // The containing triangle within seven neighbour steps of the root; otherwise a line on
-    // standard error and null.
+    // The containing triangle within seven neighbour steps of the root; otherwise a line to the
+    // diagnostic sink and null.
     CqdDelaunayNode* LocateNear(const CqdTriangulationPoint& p);
-    // Three lines "index x y" per triangle of the history whose vertices are all finite.
+    // Three lines "index x y" per triangle of the history whose vertices are all finite, to the
+    // diagnostic sink.
     void Dump();
 
     CqdDelaunayNode* GetRoot() const { return m_root; }

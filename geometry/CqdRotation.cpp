@@ -1,6 +1,7 @@
 #include "geometry/CqdRotation.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "geometry/CqdQuaternion.h"
 
@@ -196,88 +197,57 @@ CqdRotationDerivative RotationDerivativeRotationVector(const CqdVect3<double>& v
     return d;
 }
 
+namespace {
+
+// One row per rotation order code: how the code composes, takes apart and differentiates.
+struct RotationOrderRow {
+    CqdMatrix33 (*compose)(const CqdVect3<double>& p);
+    CqdVect3<double> (*decompose)(const CqdMatrix33& m);
+    CqdRotationDerivative (*derive)(const CqdVect3<double>& p);
+};
+
+template <CqdMatrix33 (*F)(double, double, double)>
+CqdMatrix33 ComposeAngles(const CqdVect3<double>& p) {
+    return F(p.x, p.y, p.z);
+}
+template <CqdRotationDerivative (*F)(double, double, double)>
+CqdRotationDerivative DeriveAngles(const CqdVect3<double>& p) {
+    return F(p.x, p.y, p.z);
+}
+
+CqdMatrix33 ComposeRotationVector(const CqdVect3<double>& v) { return CqdQuaternion::FromRotationVector(v).ToMatrix(); }
+CqdVect3<double> DecomposeRotationVector(const CqdMatrix33& m) {
+    return CqdQuaternion::FromMatrix(m).ToRotationVector();
+}
+
+// Indexed by the code.
+constexpr RotationOrderRow kRotationOrders[] = {
+    {ComposeRotationVector, DecomposeRotationVector, RotationDerivativeRotationVector},
+    {ComposeAngles<RotationFromAnglesZYX>, AnglesFromRotationZYX, DeriveAngles<RotationDerivativeZYX>},
+    {ComposeAngles<RotationFromAnglesYZX>, AnglesFromRotationYZX, DeriveAngles<RotationDerivativeYZX>},
+    {ComposeAngles<RotationFromAnglesZXY>, AnglesFromRotationZXY, DeriveAngles<RotationDerivativeZXY>},
+    {ComposeAngles<RotationFromAnglesXZY>, AnglesFromRotationXZY, DeriveAngles<RotationDerivativeXZY>},
+    {ComposeAngles<RotationFromAnglesYXZ>, AnglesFromRotationYXZ, DeriveAngles<RotationDerivativeYXZ>},
+    {ComposeAngles<RotationFromAnglesXYZ>, AnglesFromRotationXYZOrder, DeriveAngles<RotationDerivativeXYZ>},
+};
+
+const RotationOrderRow* FindRotationOrder(CqdRotationOrder code) {
+    const auto count = static_cast<CqdRotationOrder>(std::size(kRotationOrders));
+    return code >= 0 && code < count ? &kRotationOrders[code] : nullptr;
+}
+
+}  // namespace
+
 void RotationFromCode(CqdRotationOrder code, const CqdVect3<double>& p, CqdMatrix33& out) {
-    switch (code) {
-        case 0:
-            out = CqdQuaternion::FromRotationVector(p).ToMatrix();
-            break;
-        case 1:
-            out = RotationFromAnglesZYX(p.x, p.y, p.z);
-            break;
-        case 2:
-            out = RotationFromAnglesYZX(p.x, p.y, p.z);
-            break;
-        case 3:
-            out = RotationFromAnglesZXY(p.x, p.y, p.z);
-            break;
-        case 4:
-            out = RotationFromAnglesXZY(p.x, p.y, p.z);
-            break;
-        case 5:
-            out = RotationFromAnglesYXZ(p.x, p.y, p.z);
-            break;
-        case 6:
-            out = RotationFromAnglesXYZ(p.x, p.y, p.z);
-            break;
-        default:
-            break;
-    }
+    if (const RotationOrderRow* row = FindRotationOrder(code)) out = row->compose(p);
 }
 
 void AnglesFromCode(CqdRotationOrder code, const CqdMatrix33& m, CqdVect3<double>& out) {
-    switch (code) {
-        case 0:
-            out = CqdQuaternion::FromMatrix(m).ToRotationVector();
-            break;
-        case 1:
-            out = AnglesFromRotationZYX(m);
-            break;
-        case 2:
-            out = AnglesFromRotationYZX(m);
-            break;
-        case 3:
-            out = AnglesFromRotationZXY(m);
-            break;
-        case 4:
-            out = AnglesFromRotationXZY(m);
-            break;
-        case 5:
-            out = AnglesFromRotationYXZ(m);
-            break;
-        case 6:
-            out = AnglesFromRotationXYZOrder(m);
-            break;
-        default:
-            break;
-    }
+    if (const RotationOrderRow* row = FindRotationOrder(code)) out = row->decompose(m);
 }
 
 void RotationDerivativeFromCode(CqdRotationOrder code, const CqdVect3<double>& p, CqdRotationDerivative& out) {
-    switch (code) {
-        case 0:
-            out = RotationDerivativeRotationVector(p);
-            break;
-        case 1:
-            out = RotationDerivativeZYX(p.x, p.y, p.z);
-            break;
-        case 2:
-            out = RotationDerivativeYZX(p.x, p.y, p.z);
-            break;
-        case 3:
-            out = RotationDerivativeZXY(p.x, p.y, p.z);
-            break;
-        case 4:
-            out = RotationDerivativeXZY(p.x, p.y, p.z);
-            break;
-        case 5:
-            out = RotationDerivativeYXZ(p.x, p.y, p.z);
-            break;
-        case 6:
-            out = RotationDerivativeXYZ(p.x, p.y, p.z);
-            break;
-        default:
-            break;
-    }
+    if (const RotationOrderRow* row = FindRotationOrder(code)) out = row->derive(p);
 }
 
 CqdVect3<double> DirectionFromLonLat(double longitude, double latitude) {

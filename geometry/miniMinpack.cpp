@@ -10,17 +10,44 @@
 #include <memory>
 #include <new>
 
+#include "core/CqdDiagnostics.h"
+
 namespace {
 
 // Everything the MINPACK callbacks need, owned by one driver call, so that a nested
 // call cannot disturb the callbacks of the call around it.
 struct Problem {
+    MiniResidualFunctionData residual;
+    MiniJacobianFunctionData jacobian;  // null: forward differences
+    MiniPrintFunctionData print;        // null: the default trace
+    void* data;
+    const double* weights;
+    double* cJacobian;  // row-major scratch of a C-order Jacobian function, else null
+
+    void Print(int m, int n, const double* x, const double* fvec, const double* fjac) const {
+        if (print)
+            print(data, m, n, x, fvec, fjac);
+        else
+            miniPrintSolution(m, n, x, fvec, fjac);
+    }
+};
+
+// The callbacks of the entry points without a context, carried as the context of the others.
+struct PlainCallbacks {
     MiniResidualFunction residual;
     MiniJacobianFunction jacobian;
     MiniPrintFunction print;
-    const double* weights;
-    double* cJacobian;  // row-major scratch of a C-order Jacobian function, else null
 };
+
+int PlainResidual(void* data, int m, int n, const double* x, double* fvec) {
+    return static_cast<const PlainCallbacks*>(data)->residual(m, n, x, fvec);
+}
+int PlainJacobian(void* data, int m, int n, const double* x, double* fjac) {
+    return static_cast<const PlainCallbacks*>(data)->jacobian(m, n, x, fjac);
+}
+void PlainPrint(void* data, int m, int n, const double* x, const double* fvec, const double* fjac) {
+    static_cast<const PlainCallbacks*>(data)->print(m, n, x, fvec, fjac);
+}
 
 // Depth of driver calls on this thread.
 thread_local int t_nesting = 0;
@@ -42,10 +69,10 @@ void ApplyWeights(const Problem& p, int m, double* fvec) {
 int ResidualsOnly(void* data, int m, int n, const double* x, double* fvec, int iflag) {
     const Problem& p = *static_cast<const Problem*>(data);
     if (iflag == 0) {
-        p.print(m, n, x, fvec, nullptr);
+        p.Print(m, n, x, fvec, nullptr);
         return 0;
     }
-    p.residual(m, n, x, fvec);
+    p.residual(p.data, m, n, x, fvec);
     ApplyWeights(p, m, fvec);
     return 0;
 }
@@ -56,25 +83,25 @@ int WithJacobian(void* data, int m, int n, const double* x, double* fvec, double
         case 0:
             // A caller's print function expects the Jacobian in its own order; the
             // default trace reads MINPACK's column-major array as it is.
-            if (p.cJacobian && p.print != miniPrintSolution) {
+            if (p.cJacobian && p.print) {
                 for (int i = 0; i < m; ++i)
                     for (int j = 0; j < n; ++j) p.cJacobian[i * n + j] = fjac[i + j * ldfjac];
-                p.print(m, n, x, fvec, p.cJacobian);
+                p.Print(m, n, x, fvec, p.cJacobian);
             } else {
-                p.print(m, n, x, fvec, fjac);
+                p.Print(m, n, x, fvec, fjac);
             }
             return 0;
         case 1:
-            p.residual(m, n, x, fvec);
+            p.residual(p.data, m, n, x, fvec);
             ApplyWeights(p, m, fvec);
             return 0;
         default:
             if (p.cJacobian) {
-                p.jacobian(m, n, x, p.cJacobian);
+                p.jacobian(p.data, m, n, x, p.cJacobian);
                 for (int i = 0; i < m; ++i)
                     for (int j = 0; j < n; ++j) fjac[i + j * ldfjac] = p.cJacobian[i * n + j];
             } else {
-                p.jacobian(m, n, x, fjac);
+                p.jacobian(p.data, m, n, x, fjac);
             }
             if (p.weights)
                 for (int j = 0; j < n; ++j)
@@ -123,12 +150,11 @@ int Covariance(int n, At r, const int* perm, int m, double sumsq, double* covari
 }
 
 int Drive(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
-          MiniResidualFunction residual, MiniJacobianFunction jacobian, MiniPrintFunction print, double xtol,
-          int nprint, bool cOrder) {
+          MiniResidualFunctionData residual, MiniJacobianFunctionData jacobian, MiniPrintFunctionData print, void* data,
+          double xtol, int nprint, bool cOrder) {
     if (residual == nullptr || m < n || n < 1) return 0;
     if (t_nesting >= kMiniMaxNesting) {
-        std::fprintf(stderr, "miniLeastSquares: calls nested deeper than %d levels are not supported\n",
-                     kMiniMaxNesting);
+        CqdDiagnostic("miniLeastSquares: calls nested deeper than %d levels are not supported\n", kMiniMaxNesting);
         return 0;
     }
     NestingGuard nesting;
@@ -147,7 +173,7 @@ int Drive(int m, int n, double* x, const double* weights, double* fvec, double* 
     std::unique_ptr<double[]> wa = AllocDoubles(5 * static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
     if (!fjac || (jacobian && cOrder && !cJacobian) || !ipvt || !wa) return 0;
 
-    Problem problem{residual, jacobian, print ? print : miniPrintSolution, weights, cJacobian.get()};
+    Problem problem{residual, jacobian, print, data, weights, cJacobian.get()};
     const double ftol = std::sqrt(__cminpack_func__(dpmpar)(1));
     const double usedXtol = xtol > 0 ? xtol : ftol;
     double* diag = wa.get();
@@ -179,27 +205,53 @@ int Drive(int m, int n, double* x, const double* weights, double* fvec, double* 
         n, [r, m](int i, int j) { return r[i + static_cast<std::size_t>(j) * m]; }, ipvt.get(), m, sumsq, covariance);
 }
 
+// The entry points without a context run the same driver, with their callbacks as its context.
+int DrivePlain(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+               MiniResidualFunction residual, MiniJacobianFunction jacobian, MiniPrintFunction print, double xtol,
+               int nprint, bool cOrder) {
+    if (residual == nullptr) return 0;
+    // Naming the default trace is asking for it, with the Jacobian in the order it reads.
+    if (print == miniPrintSolution) print = nullptr;
+    PlainCallbacks plain{residual, jacobian, print};
+    return Drive(m, n, x, weights, fvec, covariance, PlainResidual, jacobian ? PlainJacobian : nullptr,
+                 print ? PlainPrint : nullptr, &plain, xtol, nprint, cOrder);
+}
+
 }  // namespace
 
 int miniLeastSquares(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                      MiniResidualFunction residual, MiniJacobianFunction jacobian, MiniPrintFunction print, double xtol,
                      int nprint) {
-    return Drive(m, n, x, weights, fvec, covariance, residual, jacobian, print, xtol, nprint, false);
+    return DrivePlain(m, n, x, weights, fvec, covariance, residual, jacobian, print, xtol, nprint, false);
 }
 
 int miniLeastSquaresC(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
                       MiniResidualFunction residual, MiniJacobianFunction jacobian, MiniPrintFunction print,
                       double xtol, int nprint) {
-    return Drive(m, n, x, weights, fvec, covariance, residual, jacobian, print, xtol, nprint, true);
+    return DrivePlain(m, n, x, weights, fvec, covariance, residual, jacobian, print, xtol, nprint, true);
+}
+
+int miniLeastSquares(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                     MiniResidualFunctionData residual, MiniJacobianFunctionData jacobian, MiniPrintFunctionData print,
+                     void* data, double xtol, int nprint) {
+    return Drive(m, n, x, weights, fvec, covariance, residual, jacobian, print, data, xtol, nprint, false);
+}
+
+int miniLeastSquaresC(int m, int n, double* x, const double* weights, double* fvec, double* covariance,
+                      MiniResidualFunctionData residual, MiniJacobianFunctionData jacobian, MiniPrintFunctionData print,
+                      void* data, double xtol, int nprint) {
+    return Drive(m, n, x, weights, fvec, covariance, residual, jacobian, print, data, xtol, nprint, true);
 }
 
 void miniPrintSolution(int m, int n, const double* x, const double* fvec, const double* fjac) {
     double sumsq = 0.0;
     for (int i = 0; i < m; ++i) sumsq += fvec[i] * fvec[i];
     if (fjac == nullptr) {
-        std::printf("Solution: ");
-        for (int j = 0; j < n; ++j) std::printf("%g ", x[j]);
-        std::printf("\n Sumsq: %g\n", sumsq);
+        CqdDiagnosticPrint([&](std::FILE* out) {
+            std::fprintf(out, "Solution: ");
+            for (int j = 0; j < n; ++j) std::fprintf(out, "%g ", x[j]);
+            std::fprintf(out, "\n Sumsq: %g\n", sumsq);
+        });
         return;
     }
     std::unique_ptr<double[]> gradient = AllocDoubles(static_cast<std::size_t>(n));
@@ -209,11 +261,13 @@ void miniPrintSolution(int m, int n, const double* x, const double* fvec, const 
         for (int i = 0; i < m; ++i) g += fvec[i] * fjac[i + static_cast<std::size_t>(j) * m];
         gradient[j] = 2.0 * g;
     }
-    std::printf("*Solution: ");
-    for (int j = 0; j < n; ++j) std::printf("%12.5e ", x[j]);
-    std::printf("\n Gradient: ");
-    for (int j = 0; j < n; ++j) std::printf("%12.5e ", gradient[j]);
-    std::printf("\n Sumsq: %g\n", sumsq);
+    CqdDiagnosticPrint([&](std::FILE* out) {
+        std::fprintf(out, "*Solution: ");
+        for (int j = 0; j < n; ++j) std::fprintf(out, "%12.5e ", x[j]);
+        std::fprintf(out, "\n Gradient: ");
+        for (int j = 0; j < n; ++j) std::fprintf(out, "%12.5e ", gradient[j]);
+        std::fprintf(out, "\n Sumsq: %g\n", sumsq);
+    });
 }
 
 int miniCovarianceTriangular(int n, const double* r, int m, double sumsq, double* covariance) {

@@ -1,20 +1,21 @@
 #include "geometry/mthAlphaMtM.h"
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/mthBlas.h"
 
 int mthAlphaMtMRef(MthMatrix m, double alpha, MthMatrix* result) {
     if (mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatMultRef");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatMultRef");
         return 0;
     }
     const int n = mthMatCols(m), k = mthMatRows(m);
     if (result == nullptr || mthMatRows(*result) != n || mthMatCols(*result) != n) {
-        std::fprintf(stderr, "mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n",
-                     result ? mthMatRows(*result) : 0, result ? mthMatCols(*result) : 0, n, n);
+        CqdDiagnostic("mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n",
+                      result ? mthMatRows(*result) : 0, result ? mthMatCols(*result) : 0, n, n);
         return 0;
     }
     if (result->values == nullptr || result->transposed) {
-        std::fprintf(stderr, "mthMatMultRef: result must be allocated and in C order\n");
+        CqdDiagnostic("mthMatMultRef: result must be allocated and in C order\n");
         return 0;
     }
     // Fortran reads M as stored with leading dimension = stored columns: that is M
@@ -34,7 +35,7 @@ MthMatrix mthAlphaMtM(MthMatrix m, double alpha) {
     const int n = mthMatCols(m);
     MthMatrix result = n >= 1 ? mthMatAllocZero(n, n) : MTH_MAT_NIL;
     if (mthMatIsNil(result)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthAlphaMtM");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthAlphaMtM");
         return MTH_MAT_NIL;
     }
     if (!mthAlphaMtMRef(m, alpha, &result)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/mthAlphaMtM.h"
 #include "geometry/mthBlas.h"
 #include "geometry/mthMatMult.h"
@@ -61,26 +62,26 @@ MthMatrix Columns(const MthMatrix& a, const MthVector& x, bool nonZero, int coun
 double mthSolveAxEqualsZero(MthMatrix a, MthVector* x, int symmetric) {
     const int n = x ? x->dim : 0;
     if (x == nullptr || mthVectIsNil(*x) || mthMatCols(a) != n) {
-        std::fprintf(stderr, "mthSolveAxEqualsZero: bad sizes \n");
+        CqdDiagnostic("mthSolveAxEqualsZero: bad sizes \n");
         return -1;
     }
     if (mthMatIsNil(a)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthSolveAxEqualsZero");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthSolveAxEqualsZero");
         return -1;
     }
     Doubles eigenvalues = AllocDoubles(static_cast<std::size_t>(n));
     if (!eigenvalues) {
-        std::fprintf(stderr, "mthSolveAxEqualsZero: eigenvalues is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthSolveAxEqualsZero: eigenvalues is NULL (maybe memory allocation failed)\n");
         return -1;
     }
     Doubles s = AllocDoubles(static_cast<std::size_t>(n) * n);
     if (!s) {
-        std::fprintf(stderr, "mthSolveAxEqualsZero: eigenvectors is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthSolveAxEqualsZero: eigenvectors is NULL (maybe memory allocation failed)\n");
         return -1;
     }
     if (symmetric) {
         if (mthMatRows(a) != n) {
-            std::fprintf(stderr, "mthSolveAxEqualsZero: bad sizes for symmetric matrix\n");
+            CqdDiagnostic("mthSolveAxEqualsZero: bad sizes for symmetric matrix\n");
             return -1;
         }
         std::memcpy(s.get(), a.values, sizeof(double) * static_cast<std::size_t>(n) * n);
@@ -94,21 +95,21 @@ double mthSolveAxEqualsZero(MthMatrix a, MthVector* x, int symmetric) {
     const int lwork = 10 * n;
     Doubles work = AllocDoubles(static_cast<std::size_t>(lwork));
     if (!work) {
-        std::fprintf(stderr, "mthSolveAxEqualsZero: work is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthSolveAxEqualsZero: work is NULL (maybe memory allocation failed)\n");
         return -1;
     }
     const char jobz = 'V', uplo = 'U';
     int info = 0;
     dsyev_(&jobz, &uplo, &n, s.get(), &n, eigenvalues.get(), work.get(), &lwork, &info, 1, 1);
     if (info < 0) {
-        std::fprintf(stderr, "mthSolveAxEqualsZero: argument %d incorrect in dsyev_\n", -info);
+        CqdDiagnostic("mthSolveAxEqualsZero: argument %d incorrect in dsyev_\n", -info);
         return -1;
     }
     if (info > 0) {
-        std::fprintf(stderr,
-                     "mthSolveAxEqualsZero: the algorithm failed to converge; %d off-diagonal elements of an "
-                     "intermediate tridiagonal form did not converge to zero.\n",
-                     info);
+        CqdDiagnostic(
+            "mthSolveAxEqualsZero: the algorithm failed to converge; %d off-diagonal elements of an "
+            "intermediate tridiagonal form did not converge to zero.\n",
+            info);
         return -1;
     }
     int k = 0;
@@ -130,16 +131,16 @@ int mthSolveAxEqualsZeroNormalized(MthMatrix a, MthVector* x) {
     if (x != nullptr && x->values != nullptr)
         for (int j = 0; j < x->dim; ++j) constrained += x->values[j] != 0.0;
     if (x == nullptr || x->dim < 1 || constrained == 0) {
-        std::fprintf(stderr, "mthSolveAxEqualsZeroNormalized: normalization subvector should have nonzero dimension\n");
+        CqdDiagnostic("mthSolveAxEqualsZeroNormalized: normalization subvector should have nonzero dimension\n");
         return -1;
     }
     const int n = x->dim;
     if (constrained == n) {
-        std::fprintf(stderr, "WARNING: mthSolveAxEqualsZeroNormalized calling mthSolveAxEqualsZero\n");
+        CqdDiagnostic("WARNING: mthSolveAxEqualsZeroNormalized calling mthSolveAxEqualsZero\n");
         return mthSolveAxEqualsZero(a, x, 0) < 0 ? -1 : 0;
     }
     if (mthMatIsNil(a) || mthMatCols(a) != n) {
-        std::fprintf(stderr, "mthSolveAxEqualsZeroNormalized: bad sizes \n");
+        CqdDiagnostic("mthSolveAxEqualsZeroNormalized: bad sizes \n");
         return -1;
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/mthBlas.h"
 
 namespace {
@@ -23,21 +24,21 @@ CBuffer<T> AllocBuffer(std::size_t count) {
 
 int mthMatMultRef(MthMatrix a, MthMatrix b, MthMatrix* c) {
     if (mthMatCols(a) != mthMatRows(b)) {
-        std::fprintf(stderr, "%s: matrices have incompatible dimensions for multiplication\n", "mthMatMultRef");
+        CqdDiagnostic("%s: matrices have incompatible dimensions for multiplication\n", "mthMatMultRef");
         return 0;
     }
     if (mthMatIsNil(a) || mthMatIsNil(b)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatMultRef");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatMultRef");
         return 0;
     }
     const int m = mthMatRows(a), n = mthMatCols(b), k = mthMatCols(a);
     if (c == nullptr || mthMatRows(*c) != m || mthMatCols(*c) != n) {
-        std::fprintf(stderr, "mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n", c ? mthMatRows(*c) : 0,
-                     c ? mthMatCols(*c) : 0, m, n);
+        CqdDiagnostic("mthMatMultRef: result is of dimensions %dx%d instead of %dx%d\n", c ? mthMatRows(*c) : 0,
+                      c ? mthMatCols(*c) : 0, m, n);
         return 0;
     }
     if (c->values == nullptr || c->transposed) {
-        std::fprintf(stderr, "mthMatMultRef: result must be allocated and in C order\n");
+        CqdDiagnostic("mthMatMultRef: result must be allocated and in C order\n");
         return 0;
     }
     // Fortran sees the C-order result as its transpose, so compute Cᵀ = Bᵀ·Aᵀ; each
@@ -53,7 +54,7 @@ MthMatrix mthMatMult(MthMatrix a, MthMatrix b) {
     const int m = mthMatRows(a), n = mthMatCols(b);
     MthMatrix c = (m >= 1 && n >= 1) ? mthMatAllocZero(m, n) : MTH_MAT_NIL;
     if (mthMatIsNil(c)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatMult");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatMult");
         return MTH_MAT_NIL;
     }
     if (!mthMatMultRef(a, b, &c)) {
@@ -65,22 +66,22 @@ MthMatrix mthMatMult(MthMatrix a, MthMatrix b) {
 
 double mthMatDeterminant(MthMatrix m) {
     if (mthMatRows(m) != mthMatCols(m)) {
-        std::fprintf(stderr, "%s : matrix is not square\n", "mthMatDeterminant");
+        CqdDiagnostic("%s : matrix is not square\n", "mthMatDeterminant");
         return 0.0;
     }
     if (mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatDeterminant");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatDeterminant");
         return 0.0;
     }
     const int n = m.rows;
     CBuffer<int> ipiv = AllocBuffer<int>(static_cast<std::size_t>(n));
     if (!ipiv) {
-        std::fprintf(stderr, "mthMatDeterminant: ipiv is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthMatDeterminant: ipiv is NULL (maybe memory allocation failed)\n");
         return 0.0;
     }
     CBuffer<double> a = AllocBuffer<double>(static_cast<std::size_t>(n) * n);
     if (!a) {
-        std::fprintf(stderr, "mthMatDeterminant: a is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthMatDeterminant: a is NULL (maybe memory allocation failed)\n");
         return 0.0;
     }
     std::memcpy(a.get(), m.values, sizeof(double) * static_cast<std::size_t>(n) * n);
@@ -98,22 +99,22 @@ double mthMatDeterminant(MthMatrix m) {
 
 int mthMatInverseRef(MthMatrix m, MthMatrix* result) {
     if (mthMatRows(m) != mthMatCols(m)) {
-        std::fprintf(stderr, "%s : matrix is not square\n", "mthMatInverseRef");
+        CqdDiagnostic("%s : matrix is not square\n", "mthMatInverseRef");
         return 0;
     }
     if (result == nullptr || mthMatRows(*result) != mthMatRows(m) || mthMatCols(*result) != mthMatCols(m)) {
-        std::fprintf(stderr, "mthMatInverseRef: result is of dimensions %dx%d instead of %dx%d\n",
-                     result ? mthMatRows(*result) : 0, result ? mthMatCols(*result) : 0, mthMatRows(m), mthMatCols(m));
+        CqdDiagnostic("mthMatInverseRef: result is of dimensions %dx%d instead of %dx%d\n",
+                      result ? mthMatRows(*result) : 0, result ? mthMatCols(*result) : 0, mthMatRows(m), mthMatCols(m));
         return 0;
     }
     if (mthMatIsNil(*result) || mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatInverseRef");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatInverseRef");
         return 0;
     }
     const int n = m.rows;
     CBuffer<int> ipiv = AllocBuffer<int>(static_cast<std::size_t>(n));
     if (!ipiv) {
-        std::fprintf(stderr, "mthMatInverseRef: ipiv is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthMatInverseRef: ipiv is NULL (maybe memory allocation failed)\n");
         return 0;
     }
     // Work on a copy so that a failure leaves the result as the caller gave it.
@@ -121,29 +122,27 @@ int mthMatInverseRef(MthMatrix m, MthMatrix* result) {
     const int lwork = 100 * n;
     CBuffer<double> work = AllocBuffer<double>(static_cast<std::size_t>(lwork));
     if (!a || !work) {
-        std::fprintf(stderr, "mthMatInverseRef: work is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthMatInverseRef: work is NULL (maybe memory allocation failed)\n");
         return 0;
     }
     std::memcpy(a.get(), m.values, sizeof(double) * static_cast<std::size_t>(n) * n);
     int info = 0;
     dgetrf_(&n, &n, a.get(), &n, ipiv.get(), &info);
     if (info < 0) {
-        std::fprintf(stderr, "mthMatInverse: %d argument illegal in dgetrf\n", -info);
+        CqdDiagnostic("mthMatInverse: %d argument illegal in dgetrf\n", -info);
         return 0;
     }
     if (info > 0) {
-        std::fprintf(stderr,
-                     "mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
+        CqdDiagnostic("mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
         return 0;
     }
     dgetri_(&n, a.get(), &n, ipiv.get(), work.get(), &lwork, &info);
     if (info < 0) {
-        std::fprintf(stderr, "mthMatInverse: %d argument illegal in dgetri\n", -info);
+        CqdDiagnostic("mthMatInverse: %d argument illegal in dgetri\n", -info);
         return 0;
     }
     if (info > 0) {
-        std::fprintf(stderr,
-                     "mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
+        CqdDiagnostic("mthMatInverse: The matrix is singular. Cannot invert matrices which are not of full rank\n");
         return 0;
     }
     // The inverse of the stored matrix, stored the same way, is the logical inverse.
@@ -157,7 +156,7 @@ MthMatrix mthMatInverse(MthMatrix m) {
     const int r = mthMatRows(m), c = mthMatCols(m);
     MthMatrix result = (r >= 1 && c >= 1) ? mthMatAllocZero(r, c) : MTH_MAT_NIL;
     if (mthMatIsNil(result)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatInverse");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatInverse");
         return MTH_MAT_NIL;
     }
     if (!mthMatInverseRef(m, &result)) {
@@ -168,6 +167,6 @@ MthMatrix mthMatInverse(MthMatrix m) {
 }
 
 MthMatrix mthMatAdjoint(MthMatrix) {
-    std::fprintf(stderr, "mthMatAdjoint: not yet implemented, are you volunteer ?\n");
+    CqdDiagnostic("mthMatAdjoint: not yet implemented, are you volunteer ?\n");
     return MTH_MAT_NIL;
 }

@@ -1,6 +1,6 @@
 // Matrix product (BLAS DGEMM), determinant and inverse (LAPACK DGETRF and DGETRI)
 // of library matrices. Ref functions write into an allocated C-order result and
-// return 1, or 0 after a message on standard error that leaves the result unchanged;
+// return 1, or 0 after a diagnostic message that leaves the result unchanged;
 // the allocating twins return nil on failure.
 #pragma once
 

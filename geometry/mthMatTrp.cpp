@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CqdDiagnostics.h"
+
 namespace {
 
 MthMatrix CopyOf(const MthMatrix& m, const char* name) {
     MthMatrix copy = mthMatIsNil(m) ? MTH_MAT_NIL : mthMatAlloc(m.rows, m.cols, 0);
     if (mthMatIsNil(copy)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", name);
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", name);
         return MTH_MAT_NIL;
     }
     copy.transposed = m.transposed;
@@ -29,7 +31,7 @@ double* Rearranged(const MthMatrix& m) {
 int Restore(MthMatrix* m, const char* name) {
     double* values = (m != nullptr && !mthMatIsNil(*m)) ? Rearranged(*m) : nullptr;
     if (values == nullptr) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", name);
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", name);
         return 0;
     }
     std::free(m->values);
@@ -52,7 +54,7 @@ void mthMatTransposeInPlace(MthMatrix* m) {
 MthMatrix mthMatForceTranspose(MthMatrix m) {
     double* values = mthMatIsNil(m) ? nullptr : Rearranged(m);
     if (values == nullptr) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatForceTranspose");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatForceTranspose");
         return MTH_MAT_NIL;
     }
     return {m.cols, m.rows, m.transposed, values};

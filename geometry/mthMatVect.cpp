@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/mthBlas.h"
 
 namespace {
@@ -21,21 +22,20 @@ void Gemv(const MthMatrix& m, bool transpose, const double* x, double* y) {
 
 int mthMatVectMultRef(MthMatrix m, MthVector v, MthVector* result) {
     if (mthMatCols(m) != v.dim) {
-        std::fprintf(stderr, "mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(v)=%d\n", mthMatCols(m),
-                     v.dim);
+        CqdDiagnostic("mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(v)=%d\n", mthMatCols(m), v.dim);
         return 0;
     }
     if (result == nullptr || mthMatRows(m) != result->dim) {
-        std::fprintf(stderr, "mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(result)=%d\n",
-                     mthMatRows(m), result ? result->dim : 0);
+        CqdDiagnostic("mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(result)=%d\n", mthMatRows(m),
+                      result ? result->dim : 0);
         return 0;
     }
     if (mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatVectMultRef");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatVectMultRef");
         return 0;
     }
     if (mthVectIsNil(v) || mthVectIsNil(*result)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthMatVectMultRef");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthMatVectMultRef");
         return 0;
     }
     Gemv(m, false, v.values, result->values);
@@ -45,7 +45,7 @@ int mthMatVectMultRef(MthMatrix m, MthVector v, MthVector* result) {
 MthVector mthMatVectMult(MthMatrix m, MthVector v) {
     MthVector result = mthMatRows(m) >= 1 ? mthVectorAllocZero(mthMatRows(m)) : MTH_VECT_NIL;
     if (mthVectIsNil(result)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthMatVectMult");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthMatVectMult");
         return MTH_VECT_NIL;
     }
     if (!mthMatVectMultRef(m, v, &result)) {
@@ -57,21 +57,20 @@ MthVector mthMatVectMult(MthMatrix m, MthVector v) {
 
 int mthVectMatMultRef(MthVector v, MthMatrix m, MthVector* result) {
     if (mthMatRows(m) != v.dim) {
-        std::fprintf(stderr, "mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(v)=%d\n", mthMatRows(m),
-                     v.dim);
+        CqdDiagnostic("mthMatVectMultRef: incompatible dimensions, nrows(M)=%d != dim(v)=%d\n", mthMatRows(m), v.dim);
         return 0;
     }
     if (result == nullptr || mthMatCols(m) != result->dim) {
-        std::fprintf(stderr, "mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(result)=%d\n",
-                     mthMatCols(m), result ? result->dim : 0);
+        CqdDiagnostic("mthMatVectMultRef: incompatible dimensions, ncols(M)=%d != dim(result)=%d\n", mthMatCols(m),
+                      result ? result->dim : 0);
         return 0;
     }
     if (mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthVectMatMultRef");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthVectMatMultRef");
         return 0;
     }
     if (mthVectIsNil(v) || mthVectIsNil(*result)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectMatMultRef");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectMatMultRef");
         return 0;
     }
     Gemv(m, true, v.values, result->values);
@@ -81,7 +80,7 @@ int mthVectMatMultRef(MthVector v, MthMatrix m, MthVector* result) {
 MthVector mthVectMatMult(MthVector v, MthMatrix m) {
     MthVector result = mthMatCols(m) >= 1 ? mthVectorAllocZero(mthMatCols(m)) : MTH_VECT_NIL;
     if (mthVectIsNil(result)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectMatMult");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectMatMult");
         return MTH_VECT_NIL;
     }
     if (!mthVectMatMultRef(v, m, &result)) {
@@ -93,7 +92,7 @@ MthVector mthVectMatMult(MthVector v, MthMatrix m) {
 
 MthMatrix mthVectToMatCol(const MthVector* vectors, int count) {
     if (vectors == nullptr || count < 1) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthVectToMatCol");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthVectToMatCol");
         return MTH_MAT_NIL;
     }
     const int dim = vectors[0].dim;
@@ -101,7 +100,7 @@ MthMatrix mthVectToMatCol(const MthVector* vectors, int count) {
         if (vectors[k].dim != dim || vectors[k].values == nullptr) return MTH_MAT_NIL;
     MthMatrix m = dim >= 1 ? mthMatAlloc(dim, count, 0) : MTH_MAT_NIL;
     if (mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthVectToMatCol");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthVectToMatCol");
         return MTH_MAT_NIL;
     }
     for (int k = 0; k < count; ++k)

@@ -1,6 +1,6 @@
 // Matrix-vector products of the numerical library (over BLAS DGEMV) and the
 // assembly of vectors into the columns of a matrix. A Ref function writes into a
-// result the caller allocated and returns 1, or 0 after a message on standard error;
+// result the caller allocated and returns 1, or 0 after a diagnostic message;
 // its allocating twin returns a new record, nil on failure.
 #pragma once
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CqdDiagnostics.h"
+
 namespace {
 
 // r·c values, or null when the product does not fit or memory is short.
@@ -14,7 +16,7 @@ double* AllocValues(int rows, int cols, bool zero) {
 
 double* Coeff(const MthMatrix& m, int i, int j, const char* name) {
     if (mthMatIsNil(m)) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", name);
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", name);
         return nullptr;
     }
     return m.At(i, j);
@@ -32,12 +34,12 @@ void MthMatrix::Zero() {
 
 MthMatrix mthMatAlloc(int rows, int cols, int zero) {
     if (rows < 1 || cols < 1) {
-        std::fprintf(stderr, "mthMatAlloc: bad dimensions %dx%d\n", rows, cols);
+        CqdDiagnostic("mthMatAlloc: bad dimensions %dx%d\n", rows, cols);
         return MTH_MAT_NIL;
     }
     MthMatrix local = {rows, cols, 0, AllocValues(rows, cols, zero != 0)};
     if (local.values == nullptr) {
-        std::fprintf(stderr, "mthMatAlloc: local.values is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthMatAlloc: local.values is NULL (maybe memory allocation failed)\n");
         return MTH_MAT_NIL;
     }
     return local;
@@ -54,8 +56,8 @@ void mthMatFree(MthMatrix* m) {
 double* mthMatCoeff(MthMatrix m, int i, int j) {
     if (mthMatIsNil(m)) return Coeff(m, i, j, "mthMatCoeff");
     if (i < 0 || j < 0 || i >= mthMatRows(m) || j >= mthMatCols(m)) {
-        std::fprintf(stderr, "mthMatCoeff: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, mthMatRows(m),
-                     mthMatCols(m));
+        CqdDiagnostic("mthMatCoeff: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, mthMatRows(m),
+                      mthMatCols(m));
         return nullptr;
     }
     return m.At(i, j);
@@ -64,8 +66,8 @@ double* mthMatCoeff(MthMatrix m, int i, int j) {
 double* mthMatCoeff77(MthMatrix m, int i, int j) {
     if (mthMatIsNil(m)) return Coeff(m, i, j, "mthMatCoeff77");
     if (i < 1 || j < 1 || i > mthMatRows(m) || j > mthMatCols(m)) {
-        std::fprintf(stderr, "mthMatCoeff77: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, mthMatRows(m),
-                     mthMatCols(m));
+        CqdDiagnostic("mthMatCoeff77: element (%d,%d) out of bounds (dimensions = %dx%d)\n", i, j, mthMatRows(m),
+                      mthMatCols(m));
         return nullptr;
     }
     return m.At(i - 1, j - 1);
@@ -77,7 +79,7 @@ MthMatrix CopyArray(const double* array, int rows, int cols, int transposed, con
     MthMatrix m = {rows, cols, transposed, nullptr};
     if (array != nullptr && rows >= 1 && cols >= 1) m.values = AllocValues(rows, cols, false);
     if (m.values == nullptr) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", name);
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", name);
         return MTH_MAT_NIL;
     }
     std::memcpy(m.values, array, sizeof(double) * static_cast<std::size_t>(rows) * cols);
@@ -101,11 +103,11 @@ MthMatrix mthMatWrapFArray(double* array, int rows, int cols) { return {rows, co
 void mthMatFormatFprintf(FILE* file, const char* format, MthMatrix m) {
     const int rows = mthMatRows(m), cols = mthMatCols(m);
     if (rows < 1 || cols < 1) {
-        std::fprintf(stderr, "mthMatDisplay: bad dimensions (%dx%d)\n", rows, cols);
+        CqdDiagnostic("mthMatDisplay: bad dimensions (%dx%d)\n", rows, cols);
         return;
     }
     if (m.values == nullptr) {
-        std::fprintf(stderr, "%s : matrix is MTH_MAT_NIL\n", "mthMatFormatFprintf");
+        CqdDiagnostic("%s : matrix is MTH_MAT_NIL\n", "mthMatFormatFprintf");
         return;
     }
     std::fprintf(file, "Dimensions: %dx%d (transposed=%d)\n", rows, cols, m.transposed);
@@ -117,4 +119,6 @@ void mthMatFormatFprintf(FILE* file, const char* format, MthMatrix m) {
 
 void mthMatFprintf(FILE* file, MthMatrix m) { mthMatFormatFprintf(file, "%g ", m); }
 
-void mthMatDisplay(MthMatrix m) { mthMatFprintf(stdout, m); }
+void mthMatDisplay(MthMatrix m) {
+    CqdDiagnosticPrint([&](std::FILE* stream) { mthMatFprintf(stream, m); });
+}

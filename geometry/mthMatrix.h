@@ -1,8 +1,9 @@
 // Dense double matrices of the numerical library, as plain records passed by value.
 // A record stores rows x cols values row by row; with the transposed flag set, the
 // logical matrix is the transpose of the stored one, so the same memory serves as a
-// C-order or a Fortran-order matrix and a transpose costs nothing. Failures print one
-// line on standard error starting with the function's name and return a nil record.
+// C-order or a Fortran-order matrix and a transpose costs nothing. Failures send one
+// line starting with the function's name to the diagnostic sink (core/CqdDiagnostics.h) and
+// return a nil record.
 // The holder of a record owns its values and releases them with mthMatFree.
 #pragma once
 
@@ -43,4 +44,5 @@ MthMatrix mthMatFromFArray(const double* array, int rows, int cols);
 MthMatrix mthMatWrapFArray(double* array, int rows, int cols);
 void mthMatFormatFprintf(FILE* file, const char* format, MthMatrix m);
 void mthMatFprintf(FILE* file, MthMatrix m);
+// mthMatFprintf into the diagnostic sink.
 void mthMatDisplay(MthMatrix m);

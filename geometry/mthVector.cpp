@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CqdDiagnostics.h"
+
 void MthVector::Alloc(int n) { *this = mthVectorAlloc(n, 0); }
 
 void MthVector::Free() {
@@ -12,13 +14,13 @@ void MthVector::Free() {
 
 MthVector mthVectorAlloc(int n, int zero) {
     if (n < 1) {
-        std::fprintf(stderr, "mthVectorAlloc: bad dimension (%d)\n", n);
+        CqdDiagnostic("mthVectorAlloc: bad dimension (%d)\n", n);
         return MTH_VECT_NIL;
     }
     MthVector local = {n, static_cast<double*>(zero ? std::calloc(static_cast<std::size_t>(n), sizeof(double))
                                                     : std::malloc(sizeof(double) * static_cast<std::size_t>(n)))};
     if (local.values == nullptr) {
-        std::fprintf(stderr, "mthVectorAlloc: local.values is NULL (maybe memory allocation failed)\n");
+        CqdDiagnostic("mthVectorAlloc: local.values is NULL (maybe memory allocation failed)\n");
         return MTH_VECT_NIL;
     }
     return local;
@@ -34,11 +36,11 @@ void mthVectFree(MthVector* v) {
 
 double* mthVectCoeff(MthVector v, int i) {
     if (mthVectIsNil(v)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectCoeff");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectCoeff");
         return nullptr;
     }
     if (i < 0 || i >= v.dim) {
-        std::fprintf(stderr, "mthVectCoeff: element (%d) out of bound (dimension = %d)\n", i, v.dim);
+        CqdDiagnostic("mthVectCoeff: element (%d) out of bound (dimension = %d)\n", i, v.dim);
         return nullptr;
     }
     return v.values + i;
@@ -46,11 +48,11 @@ double* mthVectCoeff(MthVector v, int i) {
 
 double* mthVectCoeff77(MthVector v, int i) {
     if (mthVectIsNil(v)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectCoeff77");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectCoeff77");
         return nullptr;
     }
     if (i < 1 || i > v.dim) {
-        std::fprintf(stderr, "mthVectCoeff77: element (%d) out of bound (dimension = %d)\n", i, v.dim);
+        CqdDiagnostic("mthVectCoeff77: element (%d) out of bound (dimension = %d)\n", i, v.dim);
         return nullptr;
     }
     return v.values + i - 1;
@@ -59,7 +61,7 @@ double* mthVectCoeff77(MthVector v, int i) {
 MthVector mthVectFromList(int n, ...) {
     MthVector v = n >= 1 ? mthVectorAllocZero(n) : MTH_VECT_NIL;
     if (mthVectIsNil(v)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectFromList");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectFromList");
         return MTH_VECT_NIL;
     }
     va_list args;
@@ -72,7 +74,7 @@ MthVector mthVectFromList(int n, ...) {
 MthVector mthVectFromArray(const double* array, int n) {
     MthVector v = (array != nullptr && n >= 1) ? mthVectorAlloc(n, 0) : MTH_VECT_NIL;
     if (mthVectIsNil(v)) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectFromArray");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectFromArray");
         return MTH_VECT_NIL;
     }
     std::memcpy(v.values, array, sizeof(double) * static_cast<std::size_t>(n));
@@ -83,11 +85,11 @@ MthVector mthVectWrapArray(double* array, int n) { return {n, array}; }
 
 void mthVectFprintf(FILE* file, MthVector v) {
     if (v.dim < 1) {
-        std::fprintf(stderr, "mthVectFprintf: bad dimensions (%d)\n", v.dim);
+        CqdDiagnostic("mthVectFprintf: bad dimensions (%d)\n", v.dim);
         return;
     }
     if (v.values == nullptr) {
-        std::fprintf(stderr, "%s : vector is MTH_VECT_NIL\n", "mthVectFprintf");
+        CqdDiagnostic("%s : vector is MTH_VECT_NIL\n", "mthVectFprintf");
         return;
     }
     std::fprintf(file, "Dimension: %d\n", v.dim);
@@ -95,4 +97,6 @@ void mthVectFprintf(FILE* file, MthVector v) {
     std::fprintf(file, "\n");
 }
 
-void mthVectDisplay(MthVector v) { mthVectFprintf(stdout, v); }
+void mthVectDisplay(MthVector v) {
+    CqdDiagnosticPrint([&](std::FILE* stream) { mthVectFprintf(stream, v); });
+}

@@ -1,7 +1,7 @@
 // Dense double vectors of the numerical library: a dimension and a value array,
-// passed by value. Failures print one line on standard error starting with the
-// function's name and return the nil record; the holder releases values with
-// mthVectFree.
+// passed by value. Failures send one line starting with the function's name to the
+// diagnostic sink (core/CqdDiagnostics.h) and return the nil record; the holder
+// releases values with mthVectFree.
 #pragma once
 
 #include <cstdio>
@@ -29,4 +29,5 @@ MthVector mthVectFromList(int n, ...);
 MthVector mthVectFromArray(const double* array, int n);
 MthVector mthVectWrapArray(double* array, int n);
 void mthVectFprintf(FILE* file, MthVector v);
+// mthVectFprintf into the diagnostic sink.
 void mthVectDisplay(MthVector v);

@@ -1,7 +1,7 @@
 #include "image/BMPLoader.h"
 
-#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/CqdFileCoder.h"
@@ -17,16 +17,17 @@ bool DepthTaken(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits =
 
 }  // namespace
 
-bool BMPLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
+bool BMPLoader::Probe(const Sniff& sniff) const {
     // The first 256 bytes hold both headers.
+    const uint8_t* header = sniff.header;
     return header[0] == 'B' && header[1] == 'M' && LE16(header + 26) == 1 && DepthTaken(LE16(header + 28)) &&
            LE32(header + 30) == 0;
 }
 
-std::unique_ptr<CqdImage> BMPLoader::Load(std::FILE* stream) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> BMPLoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
     uint8_t h[54];
-    if (!in.Seek(0) || !in.Bytes(h, sizeof h)) return nullptr;
+    if (!in.Seek(0) || !in.Bytes(h, sizeof h)) return file.Fail(kTruncated);
     const uint32_t pixelOffset = LE32(h + 10);
     const uint32_t infoSize = LE32(h + 14);
     const int32_t width = int32_t(LE32(h + 18));
@@ -35,29 +36,29 @@ std::unique_ptr<CqdImage> BMPLoader::Load(std::FILE* stream) {
     const uint32_t colorsUsed = LE32(h + 46);
     // Smaller info headers have other fields at these places; a negative height stores the rows
     // top-down.
-    if (h[0] != 'B' || h[1] != 'M' || infoSize < 40 || LE16(h + 26) != 1 || !DepthTaken(bits) || LE32(h + 30) != 0 ||
-        height == INT32_MIN)
-        return nullptr;
+    if (h[0] != 'B' || h[1] != 'M' || infoSize < 40 || LE16(h + 26) != 1 || !DepthTaken(bits) || LE32(h + 30) != 0)
+        return file.Fail("a BMP layout that is not read (info header of " + std::to_string(infoSize) + " bytes, " +
+                         std::to_string(bits) + " bits a pixel, compression " + std::to_string(LE32(h + 30)) + ")");
     const bool topDown = height < 0;
-    const int w = width, rows = topDown ? -height : height;
-    if (!SizeAllowed(w, rows)) return nullptr;
+    const int64_t w = width, rows = topDown ? -int64_t(height) : height;
+    if (!SizeAllowed(w, rows)) return file.Fail(SizeRefused(w, rows));
 
     std::vector<CqdColor> table(256);  // entries the file leaves out stay black
     if (bits == 4 || bits == 8) {
         const uint32_t full = 1u << bits;
         const uint32_t entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
         std::vector<uint8_t> raw(size_t(entries) * 4);
-        if (!in.Seek(14 + int64_t(infoSize)) || !in.Bytes(raw.data(), raw.size())) return nullptr;
+        if (!in.Seek(14 + int64_t(infoSize)) || !in.Bytes(raw.data(), raw.size())) return file.Fail(kTruncated);
         for (size_t i = 0; i < entries; ++i) table[i] = CqdColor(raw[4 * i + 2], raw[4 * i + 1], raw[4 * i]);
     }
 
     const int64_t rowBytes = (int64_t(bits) * w + 31) / 32 * 4;
-    if (!in.Holds(pixelOffset, rowBytes * rows) || !in.Seek(pixelOffset)) return nullptr;
+    if (!in.Holds(pixelOffset, rowBytes * rows) || !in.Seek(pixelOffset)) return file.Fail(kTruncated);
     const ImageTypeCode type = bits == 1 ? ImageTypeGray8 : bits == 32 ? ImageTypeRGBA8 : ImageTypeRGB8;
-    std::unique_ptr<CqdImage> image = CreateImage(type, w, rows);
+    std::unique_ptr<CqdImage> image = CreateImage(type, int(w), int(rows));
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     for (int r = 0; r < rows; ++r) {
-        if (!in.Bytes(row.data(), row.size())) return nullptr;
+        if (!in.Bytes(row.data(), row.size())) return file.Fail(kTruncated);
         uint8_t* to = image->rows[topDown ? r : rows - 1 - r];
         CqdColor* colour = reinterpret_cast<CqdColor*>(to);
         switch (bits) {

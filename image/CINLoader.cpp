@@ -1,6 +1,7 @@
 #include "image/CINLoader.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "image/CqdFileCoder.h"
@@ -19,19 +20,22 @@ struct Header {
     int height = 0;
 };
 
-bool ReadHeader(CqdFileReader& in, Header& h) {
+// Null when the header was read and the file holds the pixels it announces, else why not.
+std::string ReadHeader(CqdFileReader& in, Header& h) {
     uint8_t b[kHeaderBytes];
-    if (!in.Seek(0) || !in.Bytes(b, sizeof b)) return false;
+    if (!in.Seek(0) || !in.Bytes(b, sizeof b)) return CpqdLoader::kTruncated;
     h.dataOffset = BE32(b + 4);
     const uint32_t width = BE32(b + 200), height = BE32(b + 204);
     // Orientation, channel count, channel 0's depth, then interleave, packing, sign, sense and
     // both paddings of the data format.
     if (b[192] != 0 || b[193] != 3 || b[198] != 10 || b[680] != 0 || b[681] != 5 || b[682] != 0 || b[683] != 0 ||
-        BE32(b + 684) != 0 || BE32(b + 688) != 0 || !CpqdLoader::SizeAllowed(width, height))
-        return false;
+        BE32(b + 684) != 0 || BE32(b + 688) != 0)
+        return "a Cineon layout that is not read (only three 10-bit channels packed in 32 bits, rows from the top)";
+    if (!CpqdLoader::SizeAllowed(width, height)) return CpqdLoader::SizeRefused(width, height);
     h.width = int(width);
     h.height = int(height);
-    return in.Holds(h.dataOffset, 4 * int64_t(h.width) * h.height);
+    if (!in.Holds(h.dataOffset, 4 * int64_t(h.width) * h.height)) return CpqdLoader::kTruncated;
+    return {};
 }
 
 // Converts `count` packed words into RGB16 pixels.
@@ -70,36 +74,38 @@ const std::array<uint16_t, 1024>& CINLoader::LogToLinear() {
     return table;
 }
 
-bool CINLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
+bool CINLoader::Probe(const Sniff& sniff) const {
+    const uint8_t* header = sniff.header;
     return header[0] == 0x80 && header[1] == 0x2A && header[2] == 0x5F && header[3] == 0xD7;
 }
 
-std::unique_ptr<CqdImage> CINLoader::Load(std::FILE* stream) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> CINLoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
     Header h;
-    if (!ReadHeader(in, h)) return nullptr;
+    if (std::string failure = ReadHeader(in, h); !failure.empty()) return file.Fail(std::move(failure));
     auto image = std::make_unique<CqdImageRGB16>(h.width, h.height);
     std::vector<uint8_t> words(4 * size_t(h.width));
-    if (!in.Seek(h.dataOffset)) return nullptr;
+    if (!in.Seek(h.dataOffset)) return file.Fail(kTruncated);
     for (int y = 0; y < h.height; ++y) {
-        if (!in.Bytes(words.data(), words.size())) return nullptr;
+        if (!in.Bytes(words.data(), words.size())) return file.Fail(kTruncated);
         Convert(words.data(), image->Row(y), h.width);
     }
     return image;
 }
 
-std::unique_ptr<CqdImage> CINLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> CINLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
+    CqdFileReader in(file.stream);
     Header hd;
-    if (!ReadHeader(in, hd)) return nullptr;
-    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.width || int64_t(y) + h > hd.height) return nullptr;
+    if (std::string failure = ReadHeader(in, hd); !failure.empty()) return file.Fail(std::move(failure));
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.width || int64_t(y) + h > hd.height)
+        return file.Fail(RegionOutside(x, y, w, h, hd.width, hd.height));
     auto region = std::make_unique<CqdImageRGB16>(w, h);
     std::vector<uint8_t> words(4 * size_t(w));
     // Every row from its absolute place, so that the top row needs no step back before the data.
     // An empty rectangle gives an image without rows, so there is nothing to read.
     for (int i = 0; i < region->height; ++i) {
         if (!in.Seek(hd.dataOffset + 4 * ((int64_t(y) + i) * hd.width + x)) || !in.Bytes(words.data(), words.size()))
-            return nullptr;
+            return file.Fail(kTruncated);
         Convert(words.data(), region->Row(i), w);
     }
     return region;

@@ -11,9 +11,9 @@
 
 class CINLoader : public CpqdLoader {
 public:
-    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
-    std::unique_ptr<CqdImage> LoadRegion(std::FILE* stream, int x, int y, int w, int h) override;
+    bool Probe(const Sniff& sniff) const override;
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
 
     // The linear 16-bit value of every 10-bit code value.
     static const std::array<uint16_t, 1024>& LogToLinear();

@@ -1,5 +1,6 @@
 #include "image/CqdFileCoder.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "image/CpqdLoader.h"
@@ -71,15 +72,20 @@ float CqdFileReader::F32BE() {
     return f;
 }
 
+void CqdFileWriter::Failed() {
+    if (m_ok) m_errno = errno;
+    m_ok = false;
+}
+
 bool CqdFileWriter::Seek(int64_t position) {
-    if (!m_ok || fseeko(m_stream, off_t(position), SEEK_SET) != 0) m_ok = false;
+    if (m_ok && fseeko(m_stream, off_t(position), SEEK_SET) != 0) Failed();
     return m_ok;
 }
 
 int64_t CqdFileWriter::Tell() const { return int64_t(ftello(m_stream)); }
 
 bool CqdFileWriter::Bytes(const void* from, size_t count) {
-    if (m_ok && count > 0 && std::fwrite(from, 1, count, m_stream) != count) m_ok = false;
+    if (m_ok && count > 0 && std::fwrite(from, 1, count, m_stream) != count) Failed();
     return m_ok;
 }
 
@@ -122,6 +128,15 @@ bool CqdFileWriter::F32BE(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
     return U32BE(bits);
+}
+
+std::string SystemError(const std::string& what, int number) {
+    return number ? what + ": " + std::strerror(number) : what;
+}
+
+std::string SideTooLarge(const char* format, const CqdImage& image, int64_t maxSide) {
+    return "the picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels; " +
+           format + " files hold at most " + std::to_string(maxSide) + " pixels a side";
 }
 
 const CqdImage* ImageForSaving(const CqdImage& source, ImageTypeCode to, std::unique_ptr<CqdImage>& holder) {

@@ -3,9 +3,10 @@
 // CqdFileWriter keep a sticky failure flag, so a coder can read or write a whole header and test
 // once at the end; a read past the end of the file gives zeros and fails the reader. SaveAtomically
 // runs a saver's writing on a temporary beside the target and renames it into place only when
-// every byte was written and the file closed.
+// every byte was written and the file closed, and says why when it was not.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -49,6 +50,10 @@ public:
     explicit CqdFileWriter(std::FILE* stream) : m_stream(stream) {}
 
     bool Ok() const { return m_ok; }
+    // The system's error number of the first failed write or seek (0 when none was given).
+    int ErrorNumber() const { return m_errno; }
+    // For a library that writes the file through stdio itself.
+    std::FILE* Stream() const { return m_stream; }
     bool Seek(int64_t position);
     int64_t Tell() const;
 
@@ -62,29 +67,56 @@ public:
     bool F32BE(float v);
 
 private:
+    void Failed();
+
     std::FILE* m_stream;
     bool m_ok = true;
+    int m_errno = 0;
 };
+
+// "what failed: the system's text for number".
+std::string SystemError(const std::string& what, int number);
+inline constexpr const char* kNoMemoryToSave = "not enough memory to prepare the image for saving";
+// "the picture is W x H pixels; <format> files hold at most <maxSide> pixels a side".
+std::string SideTooLarge(const char* format, const CqdImage& image, int64_t maxSide);
 
 // Opens a temporary beside `fileName`, lets `write` fill it and renames it over `fileName` when
 // `write` returned true and the stream was flushed and closed without error. Nothing is left
-// behind on failure.
+// behind on failure, and `error` says why (`write` may set it first for a reason of its own).
 template <typename Write>
-bool SaveAtomically(const std::string& fileName, Write&& write) {
-    if (fileName.empty()) return false;
+bool SaveAtomically(const std::string& fileName, std::string& error, Write&& write) {
     CqdAtomicFile target(fileName);
-    if (!target.IsReady()) return false;
+    if (!target.IsReady()) {
+        error = target.GetErrorMessage();
+        return false;
+    }
     std::FILE* stream = std::fopen(target.TempName().c_str(), "wb");
-    if (!stream) return false;
+    if (!stream) {
+        error = SystemError("the temporary file cannot be opened", errno);
+        return false;
+    }
     CqdFileWriter out(stream);
     bool written = false;
     try {
         written = write(out) && out.Ok();
     } catch (const std::bad_alloc&) {
-        written = false;
+        error = kNoMemoryToSave;
     }
-    const bool closed = std::ferror(stream) == 0 && std::fclose(stream) == 0;
-    return written && closed && target.Commit();
+    if (!written && error.empty()) error = SystemError("writing the file failed", out.ErrorNumber());
+    // Buffered bytes meet a full disk or a size limit only when they are flushed.
+    const bool streamOk = std::ferror(stream) == 0;
+    errno = 0;
+    const bool closed = std::fclose(stream) == 0;
+    if (written && (!streamOk || !closed)) {
+        error = SystemError("writing the file failed", errno ? errno : out.ErrorNumber());
+        return false;
+    }
+    if (!written) return false;
+    if (!target.Commit()) {
+        error = target.GetErrorMessage();
+        return false;
+    }
+    return true;
 }
 
 // The image a saver writes: `source` itself when its type is `to`, else a converted copy kept in

@@ -13,9 +13,9 @@
 #include <type_traits>
 
 #include "core/CqdCachedObject.h"
+#include "core/CqdColor.h"
 #include "core/CqdMemoryPool.h"
 #include "image/CqdClonable.h"
-#include "core/CqdColor.h"
 
 // Codes are single bits so that callers can OR them into a type mask; float has no bit.
 enum ImageTypeCode : int {

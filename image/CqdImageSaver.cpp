@@ -51,3 +51,9 @@ const char* ImageFormatExtension(int formatCode) {
     const FormatRow* row = Find(formatCode);
     return row ? row->extension : "";
 }
+
+const char* CqdImageSaver::Unsavable(const CqdImage& image) {
+    if (image.GetType() == ImageTypeFloat) return "float images are not saved in image files";
+    if (image.IsEmpty()) return "an empty image has no pixels to save";
+    return nullptr;
+}

@@ -1,13 +1,16 @@
 // Interface of the image file writers: one saver class per output format, whose public option
-// fields (set by the caller, or copied from the user's preferences) say how to write. Save
+// fields (set by the caller, or copied from the user's preferences by ApplyPreferences) say how
+// to write. Save
 // writes one image to one file, converting first to a type the format can hold, and never
 // changes the image; it writes a temporary file and renames it over the target, so a failed
-// save leaves an existing file as it was. Savers are made by format code with CreateImageSaver.
+// save leaves an existing file as it was and no temporary behind, and GetErrorMessage says why it
+// failed. Savers are made by format code with CreateImageSaver.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "core/CqdPreferences.h"
 #include "image/CqdClonable.h"
 #include "image/CqdImage.h"
 
@@ -15,6 +18,24 @@ class CqdImageSaver : public CqdClonable {
 public:
     // True when the whole image was written and the file is in place.
     virtual bool Save(const CqdImage& image, const std::string& fileName) = 0;
+    // Copies this format's options from the preference record ("JPEG-Quality", "PNG-Compression",
+    // ...); formats without options keep what they have.
+    virtual void ApplyPreferences(const CqdPreferences&) {}
+
+    // Why the last Save failed ("writing the file failed: File too large"); empty after a Save
+    // that succeeded.
+    const std::string& GetErrorMessage() const { return m_error; }
+
+protected:
+    // Records the reason and gives false, so that a saver can `return Fail("...")`.
+    bool Fail(std::string reason) {
+        m_error = std::move(reason);
+        return false;
+    }
+    // Why no file format takes the image (empty, or float samples), or null.
+    static const char* Unsavable(const CqdImage& image);
+
+    std::string m_error;
 };
 
 // Image format codes of the render settings.

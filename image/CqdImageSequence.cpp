@@ -156,7 +156,15 @@ CqdString CqdImageSequence::GetFrameFileName(int n) const {
 int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, int step, int fieldMode) {
     // Frames of what was open before were made from another source.
     Close();
-    if (name.IsEmpty() || step < 1) return -1;
+    m_error.clear();
+    if (name.IsEmpty()) {
+        Fail("no file name");
+        return -1;
+    }
+    if (step < 1) {
+        Fail("a frame step below 1");
+        return -1;
+    }
     const std::string narrow = name.GetMultiByte();
     if (first == last && Readable(narrow)) {
         m_singleFile = true;
@@ -167,6 +175,7 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
         m_sourceName = name;
     } else {
         // A plain name names one file; without it there is nothing to open.
+        Fail("\"" + narrow + "\" is neither a readable file nor a numbered pattern");
         return -1;
     }
     m_last = last;
@@ -178,7 +187,7 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
     m_open = true;
 
     // The first frame gives the size, and stays cached for the caller's first request.
-    if (CqdImage* image = GetFrame(first)) {
+    if (CqdCachePin<CqdImage> image = PinFrame(first)) {
         m_width = image->width;
         m_height = image->height;
         return 0;
@@ -189,9 +198,16 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
 
 int CqdImageSequence::OpenMovie(const CqdString& fileName, int fieldMode) {
     Close();
-    if (fileName.IsEmpty()) return -1;
+    m_error.clear();
+    if (fileName.IsEmpty()) {
+        Fail("no file name");
+        return -1;
+    }
     std::unique_ptr<MvAviReader> reader = MvAviReader::Open(fileName.GetMultiByte());
-    if (!reader) return -1;
+    if (!reader) {
+        Fail("no video stream of the movie can be read");
+        return -1;
+    }
     m_width = reader->GetWidth();
     m_height = reader->GetHeight();
     m_first = reader->GetStart();
@@ -206,13 +222,18 @@ int CqdImageSequence::OpenMovie(const CqdString& fileName, int fieldMode) {
     return 0;
 }
 
-CqdImage* CqdImageSequence::FindCachedFrame(int n) {
+CqdCachePin<CqdImage> CqdImageSequence::Fail(std::string reason) {
+    m_error = std::move(reason);
+    return {};
+}
+
+CqdCachePin<CqdImage> CqdImageSequence::FindCachedFrame(int n) {
     const auto it = m_frames.find(n);
-    if (it == m_frames.end()) return nullptr;
-    if (auto* image = dynamic_cast<CqdImage*>(m_cache.Find(it->second))) return image;
+    if (it == m_frames.end()) return {};
+    if (CqdCachePin<CqdImage> image{m_cache.Pin(it->second)}) return image;
     // Evicted since it was delivered.
     m_frames.erase(it);
-    return nullptr;
+    return {};
 }
 
 std::unique_ptr<CqdImage> CqdImageSequence::LoadMovieFrame(int n) {
@@ -268,43 +289,60 @@ std::unique_ptr<CqdImage> CqdImageSequence::LoadMovieFrame(int n) {
     }
 }
 
-CqdImage* CqdImageSequence::GetFrame(int n) {
-    if (!m_open || m_pattern.IsEmpty() || !FrameNumberValid(n)) return nullptr;
-    if (CqdImage* cached = FindCachedFrame(n)) return cached;
+CqdImage* CqdImageSequence::GetFrame(int n) { return PinFrame(n).Get(); }
 
-    std::unique_ptr<CqdImage> image =
-        m_movie ? LoadMovieFrame(n) : CqdLoaderRegistry::Instance().Load(GetFrameFileName(n).GetMultiByte());
-    if (!image || !ConvertImageType(image, m_typeMask)) return nullptr;
+CqdImage* CqdImageSequence::GetFrameRegion(int n, int x, int y, int w, int h) {
+    return PinFrameRegion(n, x, y, w, h).Get();
+}
+
+CqdCachePin<CqdImage> CqdImageSequence::PinFrame(int n) {
+    m_error.clear();
+    if (!m_open || m_pattern.IsEmpty()) return Fail("the image sequence is not open");
+    if (!FrameNumberValid(n)) return Fail("frame " + std::to_string(n) + " is not one of the sequence");
+    if (CqdCachePin<CqdImage> cached = FindCachedFrame(n)) return cached;
+
+    std::unique_ptr<CqdImage> image;
+    if (m_movie) {
+        image = LoadMovieFrame(n);
+        if (!image) return Fail("frame " + std::to_string(n) + " of the movie cannot be read");
+    } else {
+        image = CqdLoaderRegistry::Instance().Load(GetFrameFileName(n).ToUtf8(), &m_error);
+        if (!image) return {};
+    }
+    if (!ConvertImageType(image, m_typeMask)) return Fail("the frame cannot be converted to the sequence's pixel type");
     if (m_fieldMode == 1 || m_fieldMode == 2) DeInterlaceFields(*image, m_fieldMode == 1, true);
 
-    CqdImage* frame = image.get();
-    const CqdCacheManager::Handle handle = m_cache.Register(frame);
-    if (handle == CqdCacheManager::kNoHandle) return nullptr;  // still ours: freed here
+    CqdCachePin<CqdImage> frame{m_cache.RegisterPinned(image.get())};
+    if (!frame) return Fail("the image cache takes no more objects");  // still ours: freed here
     image.release();
-    m_frames[n] = handle;
+    m_frames[n] = frame.GetHandle();
     return frame;
 }
 
-CqdImage* CqdImageSequence::GetFrameRegion(int n, int x, int y, int w, int h) {
-    if (!m_open || m_pattern.IsEmpty() || !FrameNumberValid(n)) return nullptr;
+CqdCachePin<CqdImage> CqdImageSequence::PinFrameRegion(int n, int x, int y, int w, int h) {
+    m_error.clear();
+    if (!m_open || m_pattern.IsEmpty()) return Fail("the image sequence is not open");
+    if (!FrameNumberValid(n)) return Fail("frame " + std::to_string(n) + " is not one of the sequence");
 
     std::unique_ptr<CqdImage> region;
-    if (m_movie || FindCachedFrame(n)) {
-        CqdImage* frame = GetFrame(n);
-        if (!frame) return nullptr;
-        region = frame->Crop(x, y, w, h, nullptr);
-        if (!region) return nullptr;
+    CqdCachePin<CqdImage> whole = m_movie ? PinFrame(n) : FindCachedFrame(n);
+    if (m_movie || whole) {
+        if (!whole) return {};
+        region = whole->Crop(x, y, w, h, nullptr);
+        if (!region) return Fail("the rectangle cannot be cut from the frame");
     } else {
-        region = CqdLoaderRegistry::Instance().LoadRegion(GetFrameFileName(n).GetMultiByte(), x, y, w, h);
-        if (!region || !ConvertImageType(region, m_typeMask)) return nullptr;
+        region = CqdLoaderRegistry::Instance().LoadRegion(GetFrameFileName(n).ToUtf8(), x, y, w, h, &m_error);
+        if (!region) return {};
+        if (!ConvertImageType(region, m_typeMask))
+            return Fail("the rectangle cannot be converted to the sequence's pixel type");
         if (m_fieldMode == 1 || m_fieldMode == 2) {
             // Row 0 of a region at an odd y is an odd row of the frame: the kept field swaps.
             const bool keepEven = (m_fieldMode == 1) != ((y & 1) != 0);
             DeInterlaceFields(*region, keepEven, true);
         }
     }
-    CqdImage* result = region.get();
-    if (m_cache.Register(result) == CqdCacheManager::kNoHandle) return nullptr;
+    CqdCachePin<CqdImage> result{m_cache.RegisterPinned(region.get())};
+    if (!result) return Fail("the image cache takes no more objects");
     region.release();
     return result;
 }

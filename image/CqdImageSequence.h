@@ -2,13 +2,20 @@
 // "face_[fblrud].jpg") with a frame range and a step, a single image file, or an AVI movie. GetFrame(n) delivers
 // frame n converted to the sequence's type mask and de-interlaced by its field mode; every delivered frame is
 // handed to the process-wide cache manager, which owns it from then on and may delete it whenever another object
-// is registered, so callers use a frame at once or copy it. A sequence is used on one thread at a time.
+// is registered, so callers of GetFrame use a frame at once or copy it. A caller that keeps a frame while other
+// work (on any thread) registers objects takes it with PinFrame, which holds it until the pin goes:
+//
+//     if (CqdCachePin<CqdImage> frame = sequence.PinFrame(n)) Warp(*frame);
+//     else Report(sequence.GetErrorMessage());
+//
+// A sequence is used on one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "core/CqdCacheManager.h"
 #include "core/CqdString.h"
@@ -27,11 +34,17 @@ public:
     CqdImageSequence& operator=(const CqdImageSequence&) = delete;
 
     // Frame n, owned by the cache manager; null when the sequence is closed, n is outside first..last or off
-    // the step, or the frame cannot be read.
+    // the step, or the frame cannot be read (GetErrorMessage tells why).
     virtual CqdImage* GetFrame(int n);
     // The w x h rectangle at (x, y) of frame n, owned by the cache manager. Read straight from the file unless
     // the whole frame is cached (or the source is a movie); regions are never remembered as frames.
     virtual CqdImage* GetFrameRegion(int n, int x, int y, int w, int h);
+    // GetFrame and GetFrameRegion with the image held in the cache until the pin goes; an empty pin where they
+    // give null.
+    CqdCachePin<CqdImage> PinFrame(int n);
+    CqdCachePin<CqdImage> PinFrameRegion(int n, int x, int y, int w, int h);
+    // Why the last frame or region request, or the last open, failed; empty after one that succeeded.
+    const std::string& GetErrorMessage() const { return m_error; }
     virtual int GetWidth() const { return m_width; }
     virtual int GetHeight() const { return m_height; }
     virtual int GetFirstFrame() const { return m_first; }
@@ -71,9 +84,11 @@ public:
 
 private:
     bool FrameNumberValid(int n) const;
-    // The cached image of frame n, or null (a stale entry is erased).
-    CqdImage* FindCachedFrame(int n);
+    // The cached image of frame n, or an empty pin (a stale entry is erased).
+    CqdCachePin<CqdImage> FindCachedFrame(int n);
     std::unique_ptr<CqdImage> LoadMovieFrame(int n);
+    // An empty pin after recording the reason.
+    CqdCachePin<CqdImage> Fail(std::string reason);
     void Reset();
 
     std::map<std::int32_t, CqdCacheManager::Handle> m_frames;
@@ -91,6 +106,7 @@ private:
     bool m_open = false;
     bool m_movie = false;
     std::unique_ptr<MvAviReader> m_movieReader;
+    std::string m_error;
 };
 
 // True when the file opens and starts with "RIFF", with "AVI" at offset 8.

@@ -1,6 +1,7 @@
 #include "image/CqdLoaderRegistry.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "image/BMPLoader.h"
@@ -64,40 +65,65 @@ CqdLoaderRegistry& CqdLoaderRegistry::Instance() {
 }
 
 template <typename Read>
-std::unique_ptr<CqdImage> CqdLoaderRegistry::Run(const std::string& fileName, bool buffered, Read read) {
-    if (fileName.empty()) return nullptr;
+std::unique_ptr<CqdImage> CqdLoaderRegistry::Run(const std::string& fileName, bool buffered, std::string* error,
+                                                 Read read) const {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (fileName.empty()) return fail("no file name");
     // Declared before the stream so that it outlives the fclose that flushes it.
     std::unique_ptr<char[]> buffer;
     std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(fileName.c_str(), "rb"));
-    if (!stream) return nullptr;
+    if (!stream) return fail(std::string("the file cannot be opened: ") + std::strerror(errno));
     if (buffered) {
         constexpr size_t kBufferSize = 10240;
         buffer.reset(new char[kBufferSize]);
         std::setvbuf(stream.get(), buffer.get(), _IOFBF, kBufferSize);
     }
+    // Everything a probe may look at is read here, once: the start of the file, a short file
+    // showing zeros past its end, and its last bytes.
     std::array<uint8_t, CpqdLoader::kHeaderSize> header{};
+    std::array<uint8_t, CpqdLoader::kTailSize> tail{};
     const size_t got = std::fread(header.data(), 1, header.size(), stream.get());
-    (void)got;  // a short file is probed with zeros past its end
-    std::clearerr(stream.get());
-
-    std::lock_guard lock(m_mutex);
-    try {
-        for (auto& loader : m_loaders) {
-            if (!loader->Probe(stream.get(), header.data(), fileName)) continue;
-            std::clearerr(stream.get());
-            return read(*loader, stream.get());
-        }
-    } catch (const std::exception&) {
-        // A loader's failure, allocation included, fails this load and nothing else.
+    if (got == 0 && std::ferror(stream.get()))
+        return fail(std::string("the file cannot be read: ") + std::strerror(errno));
+    const int64_t size = CpqdLoader::StreamSize(stream.get());
+    if (size >= CpqdLoader::kTailSize) {
+        if (size <= CpqdLoader::kHeaderSize && got == size_t(size))
+            std::memcpy(tail.data(), header.data() + size - CpqdLoader::kTailSize, tail.size());
+        else if (fseeko(stream.get(), off_t(size - CpqdLoader::kTailSize), SEEK_SET) != 0 ||
+                 std::fread(tail.data(), 1, tail.size(), stream.get()) != tail.size())
+            tail.fill(0);
     }
-    return nullptr;
+    std::clearerr(stream.get());
+    const CpqdLoader::Sniff sniff{header.data(), tail.data(), size};
+
+    try {
+        for (const auto& loader : m_loaders) {
+            if (!loader->Probe(sniff)) continue;
+            std::clearerr(stream.get());
+            CqdLoadFile file{stream.get(), fileName, {}};
+            std::unique_ptr<CqdImage> image = read(*loader, file);
+            if (!image) return fail(file.error.empty() ? "the picture could not be read" : std::move(file.error));
+            if (error) error->clear();
+            return image;
+        }
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to load the picture");
+    } catch (const std::exception& e) {
+        // A loader's failure fails this load and nothing else.
+        return fail(e.what());
+    }
+    return fail("no loader recognises the file's format");
 }
 
-std::unique_ptr<CqdImage> CqdLoaderRegistry::Load(const std::string& fileName) {
-    return Run(fileName, true, [](CpqdLoader& loader, std::FILE* stream) { return loader.Load(stream); });
+std::unique_ptr<CqdImage> CqdLoaderRegistry::Load(const std::string& fileName, std::string* error) const {
+    return Run(fileName, true, error, [](const CpqdLoader& loader, CqdLoadFile& file) { return loader.Load(file); });
 }
 
-std::unique_ptr<CqdImage> CqdLoaderRegistry::LoadRegion(const std::string& fileName, int x, int y, int w, int h) {
-    return Run(fileName, false,
-               [&](CpqdLoader& loader, std::FILE* stream) { return loader.LoadRegion(stream, x, y, w, h); });
+std::unique_ptr<CqdImage> CqdLoaderRegistry::LoadRegion(const std::string& fileName, int x, int y, int w, int h,
+                                                        std::string* error) const {
+    return Run(fileName, false, error,
+               [&](const CpqdLoader& loader, CqdLoadFile& file) { return loader.LoadRegion(file, x, y, w, h); });
 }

@@ -1,12 +1,19 @@
 // Reads image files by their content. A registry owns one loader of every supported format in a
 // fixed probe order (exact signatures first, the weak one-byte TGA test late, the catch-all
-// importer last); Load and LoadRegion open the file, show its first 256 bytes to the loaders in
-// turn and let the first that accepts read it. The image sequences share the process-wide
-// registry (Instance); other callers may build one for a single load.
+// importer last); Load and LoadRegion open the file, read its first 256 and last 26 bytes once,
+// show them to the loaders in turn and let the first that accepts read the file. A load that fails
+// says why, for the caller to show:
+//
+//     std::string why;
+//     auto image = CqdLoaderRegistry::Instance().Load(name, &why);
+//     if (!image) Report(name, why);
+//
+// Loads share nothing but the registry's stateless loaders, so any number of threads may load
+// through one registry at once. The image sequences share the process-wide registry (Instance);
+// other callers may build one for a single load.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,20 +30,20 @@ public:
     CqdLoaderRegistry& operator=(const CqdLoaderRegistry&) = delete;
 
     // A new image owned by the caller, or null: empty name, a file that cannot be opened, no
-    // loader accepting, or the accepting loader failing (no later loader is tried then).
-    std::unique_ptr<CqdImage> Load(const std::string& fileName);
+    // loader accepting, or the accepting loader failing (no later loader is tried then). On null,
+    // `error` (when given) receives the reason; on success it is emptied.
+    std::unique_ptr<CqdImage> Load(const std::string& fileName, std::string* error = nullptr) const;
     // The w x h rectangle at (x, y), row 0 the top row, or null as for Load. Loaders without a
     // region reader of their own give the empty image for a rectangle outside the image.
-    std::unique_ptr<CqdImage> LoadRegion(const std::string& fileName, int x, int y, int w, int h);
+    std::unique_ptr<CqdImage> LoadRegion(const std::string& fileName, int x, int y, int w, int h,
+                                         std::string* error = nullptr) const;
 
     // The registry shared by the whole process, made on first use and destroyed at exit.
     static CqdLoaderRegistry& Instance();
 
 private:
     template <typename Read>
-    std::unique_ptr<CqdImage> Run(const std::string& fileName, bool buffered, Read read);
+    std::unique_ptr<CqdImage> Run(const std::string& fileName, bool buffered, std::string* error, Read read) const;
 
     std::vector<std::unique_ptr<CpqdLoader>> m_loaders;
-    // Loaders keep per-file state from probe to load, so one load runs at a time.
-    std::mutex m_mutex;
 };

@@ -5,27 +5,50 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "core/CqdAtomicFile.h"
+#include "core/CqdDiagnostics.h"
+#include "image/CqdFileCoder.h"
 #include "image/CqdImageConversion.h"
 
 namespace {
 
-// Error manager: the error exit throws, warnings and trace messages are dropped, except that a
-// file ending before its last scan is an error here. The library would otherwise fill the rest
-// of the picture with grey and report success.
+// Error manager: the error exit keeps the library's message and throws; warnings go to the
+// diagnostic sink and trace messages are dropped, except that a file ending before its last scan
+// is an error here. The library would otherwise fill the rest of the picture with grey and report
+// success.
 struct ErrorManager : jpeg_error_mgr {
-    ErrorManager() {
+    std::string* message;  // the caller's, so that it outlives the library objects
+
+    explicit ErrorManager(std::string* keep) : message(keep) {
         jpeg_std_error(this);
-        error_exit = [](j_common_ptr) { throw jpg_exception(); };
+        error_exit = [](j_common_ptr cinfo) {
+            static_cast<ErrorManager*>(cinfo->err)->Keep(cinfo);
+            throw jpg_exception();
+        };
         emit_message = [](j_common_ptr cinfo, int level) {
-            if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) throw jpg_exception();
+            if (level >= 0) return;
+            if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+                static_cast<ErrorManager*>(cinfo->err)->Keep(cinfo);
+                throw jpg_exception();
+            }
+            char text[JMSG_LENGTH_MAX];
+            cinfo->err->format_message(cinfo, text);
+            CqdDiagnostic("JPEG warning: %s\n", text);
         };
         output_message = [](j_common_ptr) {};
+    }
+    void Keep(j_common_ptr cinfo) {
+        const int number = errno;  // of the failed write, when the library reports one
+        char text[JMSG_LENGTH_MAX];
+        format_message(cinfo, text);
+        *message = std::string("JPEG: ") + text;
+        if (msg_code == JERR_FILE_WRITE && number) *message += std::string(" (") + std::strerror(number) + ")";
     }
 };
 
@@ -33,8 +56,9 @@ struct ErrorManager : jpeg_error_mgr {
 struct Decompressor {
     ErrorManager errors;
     jpeg_decompress_struct info{};
+    std::string refusal;  // why Start refused the file
 
-    explicit Decompressor(std::FILE* stream) {
+    Decompressor(std::FILE* stream, std::string* message) : errors(message) {
         info.err = &errors;
         jpeg_create_decompress(&info);
         jpeg_stdio_src(&info, stream);
@@ -57,28 +81,34 @@ struct Decompressor {
                 type = ImageTypeRGB8;
                 break;
             default:
+                refusal = "a JPEG colour space that is not read (CMYK, YCCK or unknown)";
                 return ImageTypeFloat;
         }
-        if (!CpqdLoader::SizeAllowed(info.image_width, info.image_height)) return ImageTypeFloat;
+        if (!CpqdLoader::SizeAllowed(info.image_width, info.image_height)) {
+            refusal = CpqdLoader::SizeRefused(info.image_width, info.image_height);
+            return ImageTypeFloat;
+        }
         jpeg_start_decompress(&info);
         const int channels = type == ImageTypeGray8 ? 1 : 3;
-        if (info.output_components != channels) return ImageTypeFloat;
+        if (info.output_components != channels) {
+            refusal = "a JPEG file that decodes to " + std::to_string(info.output_components) + " channels";
+            return ImageTypeFloat;
+        }
         return type;
     }
 };
 
 }  // namespace
 
-bool JPGLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
-    return header[0] == 0xFF && header[1] == 0xD8;
-}
+bool JPGLoader::Probe(const Sniff& sniff) const { return sniff.header[0] == 0xFF && sniff.header[1] == 0xD8; }
 
-std::unique_ptr<CqdImage> JPGLoader::Load(std::FILE* stream) {
-    if (std::fseek(stream, 0, SEEK_SET) != 0) return nullptr;
+std::unique_ptr<CqdImage> JPGLoader::Load(CqdLoadFile& file) const {
+    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Fail(kTruncated);
+    std::string message;
     try {
-        Decompressor d(stream);
+        Decompressor d(file.stream, &message);
         const ImageTypeCode type = d.Start();
-        if (type == ImageTypeFloat) return nullptr;
+        if (type == ImageTypeFloat) return file.Fail(d.refusal);
         std::unique_ptr<CqdImage> image = CreateImage(type, int(d.info.output_width), int(d.info.output_height));
         while (d.info.output_scanline < d.info.output_height) {
             JSAMPROW row = image->rows[d.info.output_scanline];
@@ -87,20 +117,20 @@ std::unique_ptr<CqdImage> JPGLoader::Load(std::FILE* stream) {
         jpeg_finish_decompress(&d.info);
         return image;
     } catch (const jpg_exception&) {
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+        return file.Fail(std::move(message));
     }
 }
 
-std::unique_ptr<CqdImage> JPGLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
-    if (std::fseek(stream, 0, SEEK_SET) != 0) return nullptr;
+std::unique_ptr<CqdImage> JPGLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
+    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Fail(kTruncated);
+    std::string message;
     try {
-        Decompressor d(stream);
+        Decompressor d(file.stream, &message);
         const ImageTypeCode type = d.Start();
-        if (type == ImageTypeFloat) return nullptr;
+        if (type == ImageTypeFloat) return file.Fail(d.refusal);
         const int64_t width = d.info.output_width, height = d.info.output_height;
-        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height) return nullptr;
+        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height)
+            return file.Fail(RegionOutside(x, y, w, h, width, height));
         std::unique_ptr<CqdImage> region = CreateImage(type, w, h);
         const int channels = d.info.output_components;
         std::vector<JSAMPLE> buffer(size_t(width) * size_t(channels));
@@ -118,14 +148,13 @@ std::unique_ptr<CqdImage> JPGLoader::LoadRegion(std::FILE* stream, int x, int y,
         jpeg_abort_decompress(&d.info);
         return region;
     } catch (const jpg_exception&) {
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+        return file.Fail(std::move(message));
     }
 }
 
 bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
-    if (source.GetType() == ImageTypeFloat || source.IsEmpty()) return false;
+    m_error.clear();
+    if (const char* refusal = Unsavable(source)) return Fail(refusal);
     std::unique_ptr<CqdImage> converted;
     const CqdImage* image = &source;
     try {
@@ -134,41 +163,47 @@ bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
         else if (source.GetType() != ImageTypeGray8 && source.GetType() != ImageTypeRGB8)
             converted = std::make_unique<CqdImageRGB8>(source, nullptr);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(kNoMemoryToSave);
     }
     if (converted) image = converted.get();
 
-    CqdAtomicFile target(fileName);
-    if (!target.IsReady()) return false;
-    std::FILE* out = std::fopen(target.TempName().c_str(), "wb");
-    if (!out) return false;
-    ErrorManager errors;
-    jpeg_compress_struct info{};
-    info.err = &errors;
-    bool written = false;
-    try {
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, out);
-        info.image_width = JDIMENSION(image->width);
-        info.image_height = JDIMENSION(image->height);
-        const bool colour = image->GetType() == ImageTypeRGB8;
-        info.input_components = colour ? 3 : 1;
-        info.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, quality, TRUE);
-        info.optimize_coding = optimize ? TRUE : FALSE;
-        if (smoothing > 0) info.smoothing_factor = std::min(smoothing, 100);
-        if (progressive) jpeg_simple_progression(&info);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = image->rows[info.next_scanline];
-            jpeg_write_scanlines(&info, &row, 1);
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
+        std::string message;
+        ErrorManager errors(&message);
+        jpeg_compress_struct info{};
+        info.err = &errors;
+        bool written = false;
+        try {
+            jpeg_create_compress(&info);
+            jpeg_stdio_dest(&info, out.Stream());
+            info.image_width = JDIMENSION(image->width);
+            info.image_height = JDIMENSION(image->height);
+            const bool colour = image->GetType() == ImageTypeRGB8;
+            info.input_components = colour ? 3 : 1;
+            info.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
+            jpeg_set_defaults(&info);
+            jpeg_set_quality(&info, quality, TRUE);
+            info.optimize_coding = optimize ? TRUE : FALSE;
+            if (smoothing > 0) info.smoothing_factor = std::min(smoothing, 100);
+            if (progressive) jpeg_simple_progression(&info);
+            jpeg_start_compress(&info, TRUE);
+            while (info.next_scanline < info.image_height) {
+                JSAMPROW row = image->rows[info.next_scanline];
+                jpeg_write_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_compress(&info);
+            written = true;
+        } catch (const jpg_exception&) {
+            m_error = message;
         }
-        jpeg_finish_compress(&info);
-        written = true;
-    } catch (const jpg_exception&) {
-    }
-    jpeg_destroy_compress(&info);
-    const bool closed = std::ferror(out) == 0 && std::fclose(out) == 0;
-    return written && closed && target.Commit();
+        jpeg_destroy_compress(&info);
+        return written;
+    });
+}
+
+void CqdJPGSaver::ApplyPreferences(const CqdPreferences& preferences) {
+    quality = preferences.GetJpegQuality();
+    progressive = preferences.GetJpegProgressive();
+    optimize = preferences.GetJpegOptimize();
+    smoothing = preferences.GetJpegSmoothing();
 }

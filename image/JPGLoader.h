@@ -2,7 +2,8 @@
 // images' blue-first order; CMYK and YCCK files are refused. A region load decodes only down to
 // the region's last row. CqdJPGSaver writes baseline or progressive JFIF files from gray8 or
 // RGB8, converting other types first. Library errors end the operation inside it (null or
-// false); a file that ends early fails the load instead of giving grey-filled rows.
+// false, with the library's own message as the reason); a file that ends early fails the load
+// instead of giving grey-filled rows. The library's warnings go to the diagnostic sink.
 #pragma once
 
 #include "image/CpqdLoader.h"
@@ -13,9 +14,9 @@ struct jpg_exception {};
 
 class JPGLoader : public CpqdLoader {
 public:
-    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
-    std::unique_ptr<CqdImage> LoadRegion(std::FILE* stream, int x, int y, int w, int h) override;
+    bool Probe(const Sniff& sniff) const override;
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
 };
 
 class CqdJPGSaver : public CqdImageSaver {
@@ -27,4 +28,5 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdJPGSaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 };

@@ -24,40 +24,36 @@ struct Layout {
     std::vector<Packet> packets;
 };
 
-// Reads the header and the channel packets. Only packets the reader can place are taken: size 8,
-// uncompressed or mixed run-length, each holding red, green and blue together or one channel,
-// no channel twice, and red, green and blue all present.
-bool ReadLayout(CqdFileReader& in, Layout& layout) {
-    uint8_t magic[4];
-    in.Seek(0);
-    in.Bytes(magic, 4);
-    in.Skip(4 + 80 + 4);  // version, comment, id
-    layout.width = in.U16BE();
-    layout.height = in.U16BE();
-    in.Skip(4);  // pixel ratio
-    const int fields = in.U16BE();
-    in.U16BE();
-    if (!in.Ok() || std::memcmp(magic, kMagic, 4) != 0 || (fields != 0 && fields != 3)) return false;
+// The header and the channel packets: 104 bytes and at most four packets of four bytes.
+constexpr int kLayoutBytes = 104 + 4 * 4;
+
+// Reads the header and the channel packets from `at` (kLayoutBytes, zeros past the end of the
+// file). Only packets the reader can place are taken: size 8, uncompressed or mixed run-length,
+// each holding red, green and blue together or one channel, no channel twice, and red, green and
+// blue all present. Null when the layout is one the reader takes, else why not.
+const char* ReadLayout(const uint8_t* at, Layout& layout) {
+    auto u16 = [](const uint8_t* p) { return p[0] << 8 | p[1]; };
+    layout.width = u16(at + 92);
+    layout.height = u16(at + 94);
+    const int fields = u16(at + 100);
+    if (std::memcmp(at, kMagic, 4) != 0) return "not a Softimage PIC file";
+    if (fields != 0 && fields != 3) return "a Softimage PIC field layout that is not read";
     unsigned seen = 0;
-    for (;;) {
-        Packet p;
-        p.chained = in.U8();
-        p.size = in.U8();
-        p.type = in.U8();
-        p.mask = in.U8();
-        if (!in.Ok() || p.size != 8 || (p.type != 0 && p.type != 2)) return false;
+    for (const uint8_t* b = at + 104;; b += 4) {
+        const Packet p{b[0], b[1], b[2], b[3]};
+        if (p.size != 8 || (p.type != 0 && p.type != 2)) return "a Softimage PIC channel packet that is not read";
         const bool known =
             p.mask == kColour || p.mask == kRed || p.mask == kGreen || p.mask == kBlue || p.mask == kAlpha;
-        if (!known || (seen & p.mask) != 0) return false;
+        if (!known || (seen & p.mask) != 0) return "a Softimage PIC channel packet that is not read";
         seen |= p.mask;
         layout.packets.push_back(p);
         if (p.chained == 0) break;
         // Four disjoint channel sets at most; a longer chain is damaged.
-        if (layout.packets.size() == 4) return false;
+        if (layout.packets.size() == 4) return "a Softimage PIC packet chain longer than its channels";
     }
-    if ((seen & kColour) != kColour) return false;
+    if ((seen & kColour) != kColour) return "a Softimage PIC file without red, green and blue";
     layout.channels = seen & kAlpha ? 4 : 3;
-    return CpqdLoader::SizeAllowed(layout.width, layout.height);
+    return nullptr;
 }
 
 // Reads one packet's mixed run-length data for a row of `width` pixels of `p` bytes. Runs that
@@ -86,17 +82,23 @@ bool DecodeMixed(CqdFileReader& in, uint8_t* out, int width, int p) {
 
 }  // namespace
 
-bool PICTLoader::Probe(std::FILE* stream, const uint8_t* header, const std::string&) {
-    if (std::memcmp(header, kMagic, 4) != 0) return false;
-    CqdFileReader in(stream);
+bool PICTLoader::Probe(const Sniff& sniff) const {
+    static_assert(kLayoutBytes <= kHeaderSize);
     Layout layout;
-    return ReadLayout(in, layout);
+    return ReadLayout(sniff.header, layout) == nullptr;
 }
 
-std::unique_ptr<CqdImage> PICTLoader::Load(std::FILE* stream) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> PICTLoader::Load(CqdLoadFile& file) const {
+    // Zeros past the end of a short file end the packet chain; its pixels cannot fit then.
+    uint8_t bytes[kLayoutBytes] = {};
+    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Fail(kTruncated);
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file.stream);
+    (void)got;
+    CqdFileReader in(file.stream);
     Layout layout;
-    if (!ReadLayout(in, layout)) return nullptr;
+    if (const char* failure = ReadLayout(bytes, layout)) return file.Fail(failure);
+    if (!SizeAllowed(layout.width, layout.height)) return file.Fail(SizeRefused(layout.width, layout.height));
+    if (!in.Seek(104 + 4 * int64_t(layout.packets.size()))) return file.Fail(kTruncated);
     const int w = layout.width, h = layout.height;
     bool compressed = false;
     int64_t leastPerRow = 0;
@@ -104,7 +106,7 @@ std::unique_ptr<CqdImage> PICTLoader::Load(std::FILE* stream) {
         compressed |= p.type != 0;
         leastPerRow += p.type == 0 ? int64_t(w) * p.BytesPerPixel() : 1 + p.BytesPerPixel();
     }
-    if (!in.Holds(in.Tell(), leastPerRow * h)) return nullptr;
+    if (!in.Holds(in.Tell(), leastPerRow * h)) return file.Fail(kTruncated);
 
     std::unique_ptr<CqdImage> image = CreateImage(layout.channels == 4 ? ImageTypeRGBA8 : ImageTypeRGB8, w, h);
     const int channels = layout.channels;
@@ -115,11 +117,11 @@ std::unique_ptr<CqdImage> PICTLoader::Load(std::FILE* stream) {
             for (const Packet& p : layout.packets) {
                 const bool read = p.type == 2 ? DecodeMixed(in, part, w, p.BytesPerPixel())
                                               : in.Bytes(part, size_t(w) * size_t(p.BytesPerPixel()));
-                if (!read) return nullptr;
+                if (!read) return file.Fail(kTruncated);
                 part += size_t(w) * size_t(p.BytesPerPixel());
             }
         } else if (!in.Bytes(buffer.data(), buffer.size())) {
-            return nullptr;
+            return file.Fail(kTruncated);
         }
         uint8_t* row = image->rows[y];
         const uint8_t* part = buffer.data();
@@ -141,14 +143,16 @@ std::unique_ptr<CqdImage> PICTLoader::Load(std::FILE* stream) {
 }
 
 bool CqdPICTSaver::Save(const CqdImage& source, const std::string& fileName) {
+    m_error.clear();
+    if (const char* refusal = Unsavable(source)) return Fail(refusal);
     // Width and height are 16-bit fields.
-    if (source.IsEmpty() || source.width > 65535 || source.height > 65535) return false;
+    if (source.width > 65535 || source.height > 65535) return Fail(SideTooLarge("Softimage PIC", source, 65535));
     const ImageTypeCode type = source.GetType();
     const bool alpha = type == ImageTypeRGBA8 || type == ImageTypeRGBA16;
     std::unique_ptr<CqdImage> converted;
     const CqdImage* image = ImageForSaving(source, alpha ? ImageTypeRGBA8 : ImageTypeRGB8, converted);
-    if (!image) return false;
-    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+    if (!image) return Fail(kNoMemoryToSave);
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
         out.Bytes(kMagic, 4);
         out.F32BE(1.0f);
         char comment[80] = "Quandor";

@@ -4,21 +4,28 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <string>
 #include <vector>
 
-#include "core/CqdAtomicFile.h"
+#include "core/CqdDiagnostics.h"
+#include "image/CqdFileCoder.h"
 
 namespace {
 
-void OnError(png_structp, png_const_charp) { throw png_exception(); }
-void OnWarning(png_structp, png_const_charp) {}
+// The library's error pointer is the caller's message, which outlives the library objects.
+void OnError(png_structp png, png_const_charp text) {
+    if (auto* message = static_cast<std::string*>(png_get_error_ptr(png))) *message = std::string("PNG: ") + text;
+    throw png_exception();
+}
+void OnWarning(png_structp, png_const_charp text) { CqdDiagnostic("PNG warning: %s\n", text); }
 
 // Read structures that are always destroyed, whichever way the load ends.
 struct Reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    Reader() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    explicit Reader(std::string* message) {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, OnError, OnWarning);
         if (png) info = png_create_info_struct(png);
     }
     ~Reader() {
@@ -29,8 +36,8 @@ struct Reader {
 struct Writer {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    Writer() {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    explicit Writer(std::string* message) {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, OnError, OnWarning);
         if (png) info = png_create_info_struct(png);
     }
     ~Writer() {
@@ -42,20 +49,21 @@ constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
 }  // namespace
 
-bool PNGLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) { return png_sig_cmp(header, 0, 4) == 0; }
+bool PNGLoader::Probe(const Sniff& sniff) const { return png_sig_cmp(sniff.header, 0, 4) == 0; }
 
-std::unique_ptr<CqdImage> PNGLoader::Load(std::FILE* stream) {
-    if (std::fseek(stream, 0, SEEK_SET) != 0) return nullptr;
+std::unique_ptr<CqdImage> PNGLoader::Load(CqdLoadFile& file) const {
+    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Fail(kTruncated);
+    std::string message;
     try {
-        Reader r;
-        if (!r.info) return nullptr;
+        Reader r(&message);
+        if (!r.info) return file.Fail("the PNG library could not start");
         png_set_user_limits(r.png, uint32_t(kMaxSide), uint32_t(kMaxSide));
-        png_init_io(r.png, stream);
+        png_init_io(r.png, file.stream);
         png_read_info(r.png, r.info);
         png_uint_32 width, height;
         int depth, colourType, interlaceType;
         png_get_IHDR(r.png, r.info, &width, &height, &depth, &colourType, &interlaceType, nullptr, nullptr);
-        if (!SizeAllowed(width, height)) return nullptr;
+        if (!SizeAllowed(width, height)) return file.Fail(SizeRefused(width, height));
 
         switch (colourType) {
             case PNG_COLOR_TYPE_GRAY:
@@ -74,7 +82,7 @@ std::unique_ptr<CqdImage> PNGLoader::Load(std::FILE* stream) {
                 png_set_bgr(r.png);
                 break;
             default:
-                return nullptr;
+                return file.Fail("a PNG colour type that is not read (" + std::to_string(colourType) + ")");
         }
         if (depth == 16 && kLittleEndianHost) png_set_swap(r.png);
         png_set_interlace_handling(r.png);
@@ -90,10 +98,11 @@ std::unique_ptr<CqdImage> PNGLoader::Load(std::FILE* stream) {
         else if (outDepth == 16)
             type = channels == 1 ? ImageTypeGray16 : channels == 3 ? ImageTypeRGB16 : ImageTypeRGBA16;
         else
-            return nullptr;
-        if (channels != 1 && channels != 3 && channels != 4) return nullptr;
+            return file.Fail("a PNG file that decodes to " + std::to_string(outDepth) + "-bit samples");
         const size_t rowBytes = png_get_rowbytes(r.png, r.info);
-        if (rowBytes != size_t(width) * size_t(channels) * size_t(outDepth / 8)) return nullptr;
+        if ((channels != 1 && channels != 3 && channels != 4) ||
+            rowBytes != size_t(width) * size_t(channels) * size_t(outDepth / 8))
+            return file.Fail("a PNG file that decodes to " + std::to_string(channels) + " channels");
 
         std::unique_ptr<CqdImage> image = CreateImage(type, int(width), int(height));
         // Decoded straight into the image rows (row 0 the top), passes of interlaced files included.
@@ -103,13 +112,39 @@ std::unique_ptr<CqdImage> PNGLoader::Load(std::FILE* stream) {
         png_read_end(r.png, nullptr);
         return image;
     } catch (const png_exception&) {
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+        return file.Fail(std::move(message));
     }
 }
 
+namespace {
+
+// Writing through our own functions keeps the system's reason when a write fails.
+struct PngOutput {
+    std::FILE* stream;
+    int errorNumber = 0;
+};
+
+void WriteData(png_structp png, png_bytep data, png_size_t length) {
+    auto& output = *static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, output.stream) != length) {
+        output.errorNumber = errno;
+        png_error(png, "writing the file failed");
+    }
+}
+
+void FlushData(png_structp png) {
+    auto& output = *static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (std::fflush(output.stream) != 0) {
+        output.errorNumber = errno;
+        png_error(png, "writing the file failed");
+    }
+}
+
+}  // namespace
+
 bool CqdPNGSaver::Save(const CqdImage& image, const std::string& fileName) {
+    m_error.clear();
+    if (const char* refusal = Unsavable(image)) return Fail(refusal);
     int colourType;
     switch (image.GetChannelCount()) {
         case 1:
@@ -122,19 +157,16 @@ bool CqdPNGSaver::Save(const CqdImage& image, const std::string& fileName) {
             colourType = PNG_COLOR_TYPE_RGB_ALPHA;
             break;
     }
-    if (image.GetType() == ImageTypeFloat || image.IsEmpty()) return false;
     const int depth = image.GetBitsPerChannel();
     compressionLevel = std::clamp(compressionLevel, 0, 9);
 
-    CqdAtomicFile target(fileName);
-    if (!target.IsReady()) return false;
-    std::FILE* out = std::fopen(target.TempName().c_str(), "wb");
-    if (!out) return false;
-    bool written = false;
-    try {
-        Writer w;
-        if (w.info) {
-            png_init_io(w.png, out);
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
+        PngOutput output{out.Stream()};
+        std::string message;
+        try {
+            Writer w(&message);
+            if (!w.info) throw png_exception();
+            png_set_write_fn(w.png, &output, WriteData, FlushData);
             png_set_IHDR(w.png, w.info, png_uint_32(image.width), png_uint_32(image.height), depth, colourType,
                          interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                          PNG_FILTER_TYPE_DEFAULT);
@@ -146,11 +178,17 @@ bool CqdPNGSaver::Save(const CqdImage& image, const std::string& fileName) {
             for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.rows[y];
             png_write_image(w.png, rows.data());
             png_write_end(w.png, nullptr);
-            written = true;
+            return true;
+        } catch (const png_exception&) {
+            m_error = output.errorNumber ? SystemError("writing the file failed", output.errorNumber)
+                      : message.empty()  ? std::string("the PNG library could not start")
+                                         : message;
         }
-    } catch (const png_exception&) {
-    } catch (const std::bad_alloc&) {
-    }
-    const bool closed = std::ferror(out) == 0 && std::fclose(out) == 0;
-    return written && closed && target.Commit();
+        return false;
+    });
+}
+
+void CqdPNGSaver::ApplyPreferences(const CqdPreferences& preferences) {
+    compressionLevel = preferences.GetPngCompression();
+    interlace = preferences.GetPngInterlace();
 }

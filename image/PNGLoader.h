@@ -1,7 +1,8 @@
 // PNG files. PNGLoader reads grey (1 to 16 bits, alpha stripped), RGB and RGBA (8 or 16 bits)
 // and palette files (expanded to RGB8, or RGBA8 when the palette has transparency), interlaced
 // or not; region loads crop the whole image. CqdPNGSaver writes all six integer types. Library
-// errors end the operation inside it; library warnings (such as a doubtful colour profile) do not.
+// errors end the operation inside it, with the library's message as the reason; library warnings
+// (such as a doubtful colour profile) do not, and go to the diagnostic sink.
 #pragma once
 
 #include "image/CpqdLoader.h"
@@ -12,8 +13,8 @@ struct png_exception {};
 
 class PNGLoader : public CpqdLoader {
 public:
-    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
+    bool Probe(const Sniff& sniff) const override;
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
 };
 
 class CqdPNGSaver : public CqdImageSaver {
@@ -23,4 +24,5 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdPNGSaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 };

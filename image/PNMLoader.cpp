@@ -1,6 +1,7 @@
 #include "image/PNMLoader.h"
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "image/CqdFileCoder.h"
@@ -46,16 +47,20 @@ bool ReadNumber(std::FILE* stream, int& value) {
     return true;
 }
 
-bool ReadHeader(std::FILE* stream, Header& h) {
-    if (std::fseek(stream, 0, SEEK_SET) != 0) return false;
+// Null when the header was read, else why not.
+std::string ReadHeader(std::FILE* stream, Header& h) {
+    if (std::fseek(stream, 0, SEEK_SET) != 0) return CpqdLoader::kTruncated;
     const int p = std::fgetc(stream), kind = std::fgetc(stream);
-    if (p != 'P' || (kind != '5' && kind != '6')) return false;
+    if (p != 'P' || (kind != '5' && kind != '6')) return "not a binary PGM or PPM file";
     h.colour = kind == '6';
-    if (!ReadNumber(stream, h.width) || !ReadNumber(stream, h.height) || !ReadNumber(stream, h.maxValue)) return false;
+    if (!ReadNumber(stream, h.width) || !ReadNumber(stream, h.height) || !ReadNumber(stream, h.maxValue))
+        return "the PNM header does not hold its width, height and maximum value";
     // Samples above 255 take two bytes, most significant first.
-    if (h.maxValue < 1 || h.maxValue > 65535 || !CpqdLoader::SizeAllowed(h.width, h.height)) return false;
+    if (h.maxValue < 1 || h.maxValue > 65535)
+        return "a PNM maximum value of " + std::to_string(h.maxValue) + " (1 to 65535 are read)";
+    if (!CpqdLoader::SizeAllowed(h.width, h.height)) return CpqdLoader::SizeRefused(h.width, h.height);
     h.dataStart = int64_t(ftello(stream));
-    return h.dataStart > 0;
+    return h.dataStart > 0 ? std::string() : std::string(CpqdLoader::kTruncated);
 }
 
 // Moves `count` file pixels into an image row: red and blue exchanged, two-byte samples to the
@@ -77,31 +82,32 @@ void PutPixels(const Header& h, const uint8_t* from, uint8_t* to, int count) {
 
 }  // namespace
 
-bool PNMLoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
-    return header[0] == 'P' && (header[1] == '5' || header[1] == '6');
+bool PNMLoader::Probe(const Sniff& sniff) const {
+    return sniff.header[0] == 'P' && (sniff.header[1] == '5' || sniff.header[1] == '6');
 }
 
 namespace {
 
 // The w x h rectangle at (x, y), or the whole picture when `whole` is set.
-std::unique_ptr<CqdImage> ReadPixels(std::FILE* stream, bool whole, int x, int y, int w, int h) {
+std::unique_ptr<CqdImage> ReadPixels(CqdLoadFile& file, bool whole, int x, int y, int w, int h) {
     Header hd;
-    if (!ReadHeader(stream, hd)) return nullptr;
+    if (std::string failure = ReadHeader(file.stream, hd); !failure.empty()) return file.Fail(std::move(failure));
     if (whole) {
         w = hd.width;
         h = hd.height;
     }
-    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.width || int64_t(y) + h > hd.height) return nullptr;
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.width || int64_t(y) + h > hd.height)
+        return file.Fail(CpqdLoader::RegionOutside(x, y, w, h, hd.width, hd.height));
     const int64_t pixelBytes = int64_t(hd.Channels()) * hd.BytesPerSample();
-    CqdFileReader in(stream);
-    if (!in.Holds(hd.dataStart, int64_t(hd.width) * hd.height * pixelBytes)) return nullptr;
+    CqdFileReader in(file.stream);
+    if (!in.Holds(hd.dataStart, int64_t(hd.width) * hd.height * pixelBytes)) return file.Fail(CpqdLoader::kTruncated);
     std::unique_ptr<CqdImage> image = CreateImage(hd.Type(), w, h);
     std::vector<uint8_t> row(size_t(w) * size_t(pixelBytes));
     // An empty rectangle gives an image without rows, so there is nothing to read.
     for (int i = 0; i < image->height; ++i) {
         if (!in.Seek(hd.dataStart + ((int64_t(y) + i) * hd.width + x) * pixelBytes) ||
             !in.Bytes(row.data(), row.size()))
-            return nullptr;
+            return file.Fail(CpqdLoader::kTruncated);
         PutPixels(hd, row.data(), image->rows[i], w);
     }
     return image;
@@ -109,20 +115,21 @@ std::unique_ptr<CqdImage> ReadPixels(std::FILE* stream, bool whole, int x, int y
 
 }  // namespace
 
-std::unique_ptr<CqdImage> PNMLoader::Load(std::FILE* stream) { return ReadPixels(stream, true, 0, 0, 0, 0); }
+std::unique_ptr<CqdImage> PNMLoader::Load(CqdLoadFile& file) const { return ReadPixels(file, true, 0, 0, 0, 0); }
 
-std::unique_ptr<CqdImage> PNMLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
-    return ReadPixels(stream, false, x, y, w, h);
+std::unique_ptr<CqdImage> PNMLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
+    return ReadPixels(file, false, x, y, w, h);
 }
 
 bool CqdPNMSaver::Save(const CqdImage& source, const std::string& fileName) {
-    if (source.IsEmpty()) return false;
+    m_error.clear();
+    if (const char* refusal = Unsavable(source)) return Fail(refusal);
     const ImageTypeCode type = source.GetType();
     const bool grey = type == ImageTypeGray8 || type == ImageTypeGray16;
     std::unique_ptr<CqdImage> converted;
     const CqdImage* image = ImageForSaving(source, grey ? ImageTypeGray8 : ImageTypeRGB8, converted);
-    if (!image) return false;
-    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+    if (!image) return Fail(kNoMemoryToSave);
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
         char text[64];
         const int n =
             std::snprintf(text, sizeof text, "%s%d %d\n255\n", grey ? "P5\n" : "P6\n", image->width, image->height);

@@ -9,9 +9,9 @@
 
 class PNMLoader : public CpqdLoader {
 public:
-    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
-    std::unique_ptr<CqdImage> LoadRegion(std::FILE* stream, int x, int y, int w, int h) override;
+    bool Probe(const Sniff& sniff) const override;
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
 };
 
 class CqdPNMSaver : public CqdImageSaver {

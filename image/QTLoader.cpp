@@ -2,20 +2,12 @@
 
 #include "platform/CqdPlatformImageImporter.h"
 
-QTLoader::QTLoader() : m_importer(std::make_unique<CqdPlatformImageImporter>()) {}
+bool QTLoader::Probe(const Sniff&) const { return true; }
 
-QTLoader::~QTLoader() = default;
-
-bool QTLoader::Probe(std::FILE*, const uint8_t*, const std::string& fileName) {
-    // Opening a file releases the one the previous probe opened.
-    if (!m_importer->Open(fileName)) return false;
-    m_fileName = fileName;
-    return true;
-}
-
-std::unique_ptr<CqdImage> QTLoader::Load(std::FILE*) {
-    if (!m_importer->IsOpen() || !SizeAllowed(m_importer->Width(), m_importer->Height())) return nullptr;
-    auto image = std::make_unique<CqdImageRGBA8>(m_importer->Width(), m_importer->Height());
-    if (!m_importer->Decode(image->rows)) return nullptr;
+std::unique_ptr<CqdImage> QTLoader::Load(CqdLoadFile& file) const {
+    CqdPlatformImageImporter importer(kMaxSide, kMaxPixels);
+    if (!importer.Read(file.stream)) return file.Fail(importer.GetErrorMessage());
+    auto image = std::make_unique<CqdImageRGBA8>(importer.Width(), importer.Height());
+    importer.CopyPixels(image->rows);
     return image;
 }

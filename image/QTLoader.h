@@ -1,7 +1,8 @@
 // The last loader of the registry: it offers every file the other loaders refused to the
 // platform's general picture importer and takes it when a decoder there reads it, giving an
-// RGBA8 image with the picture's top row as row 0. A file the importer cannot decode in the end
-// fails the load instead of giving unset pixels.
+// RGBA8 image with the picture's top row as row 0. Since it comes last, its probe takes every
+// file and the importer decides while loading; a file no decoder reads fails the load with the
+// importer's reason. Each load has an importer of its own.
 #pragma once
 
 #include <memory>
@@ -9,18 +10,8 @@
 
 #include "image/CpqdLoader.h"
 
-class CqdPlatformImageImporter;
-
 class QTLoader : public CpqdLoader {
 public:
-    QTLoader();
-    ~QTLoader() override;
-
-    // Only the file name is used: the importer opens the file itself.
-    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
-
-private:
-    std::unique_ptr<CqdPlatformImageImporter> m_importer;
-    std::string m_fileName;  // of the last accepting probe
+    bool Probe(const Sniff& sniff) const override;
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
 };

@@ -18,7 +18,7 @@ struct Header {
     int zsize = 0;
 };
 
-bool ReadHeader(CqdFileReader& in, Header& h) {
+bool ReadHeader(CqdFileReader& in, Header& h, CqdLoadFile& file) {
     in.Seek(0);
     in.U16BE();  // magic, tested by the probe
     h.storage = in.U8();
@@ -31,9 +31,23 @@ bool ReadHeader(CqdFileReader& in, Header& h) {
     in.U32BE();
     uint8_t rest[kHeaderBytes - 20];
     in.Bytes(rest, sizeof rest);
-    return in.Ok() && (h.bytesPerSample == 1 || h.bytesPerSample == 2) && (h.dimension == 2 || h.dimension == 3) &&
-           (h.storage == 0 || (h.storage == 1 && h.bytesPerSample == 1)) &&
-           (h.zsize == 1 || h.zsize == 3 || h.zsize == 4) && CpqdLoader::SizeAllowed(h.xsize, h.ysize);
+    if (!in.Ok()) {
+        file.Fail("the SGI header is cut short");
+        return false;
+    }
+    if (!(h.bytesPerSample == 1 || h.bytesPerSample == 2) || !(h.dimension == 2 || h.dimension == 3) ||
+        !(h.storage == 0 || (h.storage == 1 && h.bytesPerSample == 1)) ||
+        !(h.zsize == 1 || h.zsize == 3 || h.zsize == 4)) {
+        file.Fail("an SGI layout that is not read (storage " + std::to_string(h.storage) + ", " +
+                  std::to_string(h.bytesPerSample) + " bytes a sample, dimension " + std::to_string(h.dimension) +
+                  ", " + std::to_string(h.zsize) + " channels)");
+        return false;
+    }
+    if (!CpqdLoader::SizeAllowed(h.xsize, h.ysize)) {
+        file.Fail(CpqdLoader::SizeRefused(h.xsize, h.ysize));
+        return false;
+    }
+    return true;
 }
 
 ImageTypeCode TypeOf(const Header& h) {
@@ -63,6 +77,8 @@ void PutSamples(uint8_t* row, int zsize, int channel, int bytesPerSample, const 
     }
 }
 
+constexpr const char* kOverrun = "an SGI run-length scanline runs past its row or its data";
+
 // Decodes one run-length scanline into `row` (xsize bytes, zero where the scanline ends early).
 // False when a packet would run past the scanline or the row.
 bool DecodeScanline(const uint8_t* data, size_t length, uint8_t* row, int xsize) {
@@ -88,27 +104,28 @@ bool DecodeScanline(const uint8_t* data, size_t length, uint8_t* row, int xsize)
 
 // Reads file rows [firstRow, endRow) of every channel of an uncompressed file, columns x to
 // x + w - 1, into `image`, whose row 0 takes file row endRow - 1.
-bool ReadVerbatim(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
+const char* ReadVerbatim(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
     const int64_t bps = h.bytesPerSample;
-    if (!in.Holds(kHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * bps)) return false;
+    if (!in.Holds(kHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * bps)) return CpqdLoader::kTruncated;
     std::vector<uint8_t> samples(size_t(w) * size_t(bps));
     for (int c = 0; c < h.zsize; ++c) {
         for (int r = firstRow; r < endRow; ++r) {
             const int64_t at = kHeaderBytes + ((int64_t(c) * h.ysize + r) * h.xsize + x) * bps;
-            if (!in.Seek(at) || !in.Bytes(samples.data(), samples.size())) return false;
+            if (!in.Seek(at) || !in.Bytes(samples.data(), samples.size())) return CpqdLoader::kTruncated;
             PutSamples(image.rows[endRow - 1 - r], h.zsize, MemoryChannel(c, h.zsize), h.bytesPerSample, samples.data(),
                        w, 0);
         }
     }
-    return true;
+    return nullptr;
 }
 
-bool ReadRunLength(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
+// The readers give null when every row was read, else the reason they stopped.
+const char* ReadRunLength(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
     const size_t entries = size_t(h.ysize) * size_t(h.zsize);
     std::vector<uint32_t> starts(entries), lengths(entries);
     for (uint32_t& s : starts) s = in.U32BE();
     for (uint32_t& l : lengths) l = in.U32BE();
-    if (!in.Ok()) return false;
+    if (!in.Ok()) return "the SGI scanline tables are cut short";
 
     // Files written row by row are read in that order, others channel by channel, so that an
     // ordinary file is read front to back without seeking.
@@ -126,71 +143,73 @@ bool ReadRunLength(CqdFileReader& in, const Header& h, CqdImage& image, int firs
     const size_t bufferBytes = 2 * size_t(h.xsize) + 10;
     std::vector<uint8_t> scanline(bufferBytes), decoded(size_t(h.xsize));
     int64_t position = kHeaderBytes + 8 * int64_t(entries);
-    auto readOne = [&](int r, int c) {
+    auto readOne = [&](int r, int c) -> const char* {
         const size_t index = size_t(r) + size_t(c) * size_t(h.ysize);
         // A scanline never needs more than the buffer; a longer one is damaged.
-        if (lengths[index] > bufferBytes) return false;
+        if (lengths[index] > bufferBytes) return kOverrun;
         if (starts[index] != position) {
-            if (!in.Seek(starts[index])) return false;
+            if (!in.Seek(starts[index])) return CpqdLoader::kTruncated;
             position = starts[index];
         }
-        if (!in.Bytes(scanline.data(), lengths[index])) return false;
+        if (!in.Bytes(scanline.data(), lengths[index])) return CpqdLoader::kTruncated;
         position += lengths[index];
-        if (!DecodeScanline(scanline.data(), lengths[index], decoded.data(), h.xsize)) return false;
+        if (!DecodeScanline(scanline.data(), lengths[index], decoded.data(), h.xsize)) return kOverrun;
         PutSamples(image.rows[endRow - 1 - r], h.zsize, MemoryChannel(c, h.zsize), 1, decoded.data() + x, w, 0);
-        return true;
+        return nullptr;
     };
     if (rowWise) {
         for (int r = firstRow; r < endRow; ++r)
             for (int c = 0; c < h.zsize; ++c)
-                if (!readOne(r, c)) return false;
+                if (const char* failure = readOne(r, c)) return failure;
     } else {
         for (int c = 0; c < h.zsize; ++c)
             for (int r = firstRow; r < endRow; ++r)
-                if (!readOne(r, c)) return false;
+                if (const char* failure = readOne(r, c)) return failure;
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
 
-bool SGILoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
-    return header[0] == 0x01 && header[1] == 0xDA;
-}
+bool SGILoader::Probe(const Sniff& sniff) const { return sniff.header[0] == 0x01 && sniff.header[1] == 0xDA; }
 
-std::unique_ptr<CqdImage> SGILoader::Load(std::FILE* stream) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> SGILoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
     Header h;
-    if (!ReadHeader(in, h)) return nullptr;
+    if (!ReadHeader(in, h, file)) return nullptr;
     std::unique_ptr<CqdImage> image = CreateImage(TypeOf(h), h.xsize, h.ysize);
-    const bool read = h.storage == 0 ? ReadVerbatim(in, h, *image, 0, h.ysize, 0, h.xsize)
-                                     : ReadRunLength(in, h, *image, 0, h.ysize, 0, h.xsize);
-    return read ? std::move(image) : nullptr;
+    const char* failure = h.storage == 0 ? ReadVerbatim(in, h, *image, 0, h.ysize, 0, h.xsize)
+                                         : ReadRunLength(in, h, *image, 0, h.ysize, 0, h.xsize);
+    if (failure) return file.Fail(failure);
+    return image;
 }
 
-std::unique_ptr<CqdImage> SGILoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> SGILoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
+    CqdFileReader in(file.stream);
     Header hd;
-    if (!ReadHeader(in, hd)) return nullptr;
-    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.xsize || int64_t(y) + h > hd.ysize) return nullptr;
+    if (!ReadHeader(in, hd, file)) return nullptr;
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.xsize || int64_t(y) + h > hd.ysize)
+        return file.Fail(RegionOutside(x, y, w, h, hd.xsize, hd.ysize));
     std::unique_ptr<CqdImage> region = CreateImage(TypeOf(hd), w, h);
     if (region->IsEmpty()) return region;
     // File rows count from the bottom of the picture.
     const int firstRow = hd.ysize - y - h, endRow = hd.ysize - y;
     // Region row 0 takes file row endRow - 1, which the readers place at image row
     // endRow - 1 - r for file row r.
-    const bool read = hd.storage == 0 ? ReadVerbatim(in, hd, *region, firstRow, endRow, x, w)
-                                      : ReadRunLength(in, hd, *region, firstRow, endRow, x, w);
-    return read ? std::move(region) : nullptr;
+    const char* failure = hd.storage == 0 ? ReadVerbatim(in, hd, *region, firstRow, endRow, x, w)
+                                          : ReadRunLength(in, hd, *region, firstRow, endRow, x, w);
+    if (failure) return file.Fail(failure);
+    return region;
 }
 
 bool CqdSGISaver::Save(const CqdImage& image, const std::string& fileName) {
+    m_error.clear();
+    if (const char* refusal = Unsavable(image)) return Fail(refusal);
     // Sizes are 16-bit header fields.
-    if (image.GetType() == ImageTypeFloat || image.IsEmpty() || image.width > 65535 || image.height > 65535)
-        return false;
+    if (image.width > 65535 || image.height > 65535) return Fail(SideTooLarge("SGI", image, 65535));
     const int channels = image.GetChannelCount();
     const bool wide = image.GetBitsPerChannel() == 16;
-    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
         out.U16BE(474);
         out.U8(0);
         out.U8(wide ? 2 : 1);

@@ -90,18 +90,22 @@ bool DecodePlane(const uint8_t*& data, const uint8_t* end, uint8_t* plane, size_
     return true;
 }
 
-bool ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& image) {
+constexpr const char* kBadTile = "an IFF tile lies outside the picture or its data outside the tile";
+
+// Null when the tile was read, else why not.
+const char* ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& image) {
     const int x1 = in.U16BE(), y1 = in.U16BE(), x2 = in.U16BE(), y2 = in.U16BE();
-    if (!in.Ok() || x1 > x2 || y1 > y2 || x2 >= image.width || y2 >= image.height || chunk.size < 8) return false;
+    if (!in.Ok()) return CpqdLoader::kTruncated;
+    if (x1 > x2 || y1 > y2 || x2 >= image.width || y2 >= image.height || chunk.size < 8) return kBadTile;
     const int tw = x2 - x1 + 1, th = y2 - y1 + 1;
     const size_t pixels = size_t(tw) * size_t(th);
     const size_t plain = pixels * size_t(l.PixelBytes());
     const size_t dataBytes = chunk.size - 8;
     const bool runLength = dataBytes < plain;
     const size_t need = runLength ? dataBytes : plain;
-    if (!in.Holds(in.Tell(), int64_t(need))) return false;
+    if (!in.Holds(in.Tell(), int64_t(need))) return CpqdLoader::kTruncated;
     std::vector<uint8_t> data(need);
-    if (!in.Bytes(data.data(), data.size())) return false;
+    if (!in.Bytes(data.data(), data.size())) return CpqdLoader::kTruncated;
 
     // Tile rows run from the tile's bottom row up; y1 counts from the bottom of the picture.
     auto rowOf = [&](int i) { return image.rows[image.height - 1 - y1 - i]; };
@@ -113,7 +117,7 @@ bool ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& 
                 for (int c = 0; c < l.channels; ++c)
                     for (int part = 0; part < l.bytes; ++part) SetByte(l, row, x, c, part, *p++);
         }
-        return true;
+        return nullptr;
     }
     // One plane per channel byte: the high bytes of every channel, then the low bytes.
     const uint8_t* at = data.data();
@@ -121,7 +125,7 @@ bool ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& 
     std::vector<uint8_t> plane(pixels);
     for (int part = 0; part < l.bytes; ++part) {
         for (int c = 0; c < l.channels; ++c) {
-            if (!DecodePlane(at, end, plane.data(), pixels)) return false;
+            if (!DecodePlane(at, end, plane.data(), pixels)) return kBadTile;
             const uint8_t* v = plane.data();
             for (int i = 0; i < th; ++i) {
                 uint8_t* row = rowOf(i);
@@ -129,24 +133,23 @@ bool ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& 
             }
         }
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
 
-bool TDILoader::Probe(std::FILE*, const uint8_t* header, const std::string&) {
-    return std::memcmp(header, "FOR4", 4) == 0;
-}
+bool TDILoader::Probe(const Sniff& sniff) const { return std::memcmp(sniff.header, "FOR4", 4) == 0; }
 
-std::unique_ptr<CqdImage> TDILoader::Load(std::FILE* stream) {
-    CqdFileReader in(stream);
+std::unique_ptr<CqdImage> TDILoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
     Chunk c;
-    if (!in.Seek(0) || !ReadChunk(in, c) || !c.Is(kCIMG)) return nullptr;
+    if (!in.Seek(0) || !ReadChunk(in, c)) return file.Fail(kTruncated);
+    if (!c.Is(kCIMG)) return file.Fail("an IFF file without a picture form (CIMG)");
     do {
-        if (!ReadChunk(in, c)) return nullptr;
+        if (!ReadChunk(in, c)) return file.Fail("an IFF picture without a header chunk (TBHD)");
     } while (c.id != kTBHD && SkipChunk(in, c));
     // A header shorter than its fields would have them read from the chunks after it.
-    if (c.id != kTBHD || c.size < 32) return nullptr;
+    if (c.id != kTBHD || c.size < 32) return file.Fail("an IFF picture without a whole header chunk (TBHD)");
 
     const uint32_t width = in.U32BE(), height = in.U32BE();
     in.U16BE();
@@ -156,17 +159,19 @@ std::unique_ptr<CqdImage> TDILoader::Load(std::FILE* stream) {
     const int tiles = in.U16BE();
     const uint32_t compression = in.U32BE();
     // A picture without tiles would come back unset.
-    if (!in.Ok() || compression >= 2 || (bytes != 0 && bytes != 1) || tiles == 0 || !SkipChunk(in, c) ||
-        !SizeAllowed(width, height))
-        return nullptr;
+    if (!in.Ok() || !SkipChunk(in, c)) return file.Fail(kTruncated);
+    if (compression >= 2 || (bytes != 0 && bytes != 1) || tiles == 0)
+        return file.Fail("an IFF layout that is not read (compression " + std::to_string(compression) + ", " +
+                         std::to_string(bytes + 1) + " bytes a channel, " + std::to_string(tiles) + " tiles)");
+    if (!SizeAllowed(width, height)) return file.Fail(SizeRefused(width, height));
     int channels = (flags & 1 ? 3 : 0) + (flags & 2 ? 1 : 0);
     if (channels == 0) channels = 1;
     const Layout layout = MakeLayout(channels, bytes + 1);
 
     do {
-        if (!ReadChunk(in, c)) return nullptr;
+        if (!ReadChunk(in, c)) return file.Fail("an IFF picture without its tiles (TBMP)");
     } while (!c.Is(kTBMP) && SkipChunk(in, c));
-    if (!c.Is(kTBMP)) return nullptr;
+    if (!c.Is(kTBMP)) return file.Fail("an IFF picture without its tiles (TBMP)");
 
     const ImageTypeCode type = channels == 1   ? (bytes ? ImageTypeGray16 : ImageTypeGray8)
                                : channels == 3 ? (bytes ? ImageTypeRGB16 : ImageTypeRGB8)
@@ -174,12 +179,12 @@ std::unique_ptr<CqdImage> TDILoader::Load(std::FILE* stream) {
     // Cleared, since the tiles need not cover the whole picture.
     std::unique_ptr<CqdImage> image = CreateImage(type, int(width), int(height), true);
     for (int read = 0; read < tiles;) {
-        if (!ReadChunk(in, c)) return nullptr;
+        if (!ReadChunk(in, c)) return file.Fail(kTruncated);
         if (c.id == kRGBA) {
-            if (!ReadTile(in, c, layout, *image)) return nullptr;
+            if (const char* failure = ReadTile(in, c, layout, *image)) return file.Fail(failure);
             ++read;
         }
-        if (!SkipChunk(in, c)) return nullptr;
+        if (!SkipChunk(in, c)) return file.Fail(kTruncated);
     }
     return image;
 }
@@ -217,7 +222,8 @@ private:
 }  // namespace
 
 bool CqdTDISaver::Save(const CqdImage& image, const std::string& fileName) {
-    if (image.GetType() == ImageTypeFloat || image.IsEmpty()) return false;
+    m_error.clear();
+    if (const char* refusal = Unsavable(image)) return Fail(refusal);
     const int channels = image.GetChannelCount();
     const int bytes = image.GetBitsPerChannel() == 16 ? 2 : 1;
     const Layout layout = MakeLayout(channels, bytes);
@@ -225,9 +231,10 @@ bool CqdTDISaver::Save(const CqdImage& image, const std::string& fileName) {
     // The tile rectangle holds 16-bit corners and every chunk a 32-bit size; a picture that does
     // not fit them is refused rather than written with cut sizes.
     constexpr uint64_t kHeadersBytes = 12 + 12 + 40 + 12 + 16 + 3;
-    if (image.width > 65536 || image.height > 65536 || tileBytes + kHeadersBytes > UINT32_MAX) return false;
+    if (image.width > 65536 || image.height > 65536) return Fail(SideTooLarge("IFF", image, 65536));
+    if (tileBytes + kHeadersBytes > UINT32_MAX) return Fail("the picture's pixels do not fit an IFF chunk of 4 GiB");
 
-    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
         ChunkWriter chunks(out);
         chunks.Begin(kFOR4, kCIMG);
         chunks.Begin(kFVER);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "image/CqdFileCoder.h"
 #include "image/CqdImageFlip.h"
@@ -63,7 +64,8 @@ struct Layout {
     }
 };
 
-bool ChooseLayout(const TGALoader::Header& h, Layout& layout) {
+// Null when the header describes pixels the reader takes, else why not.
+std::string ChooseLayout(const TGALoader::Header& h, Layout& layout) {
     const int type = h.imageType;
     layout.runLength = type >= 9;
     const int base = layout.runLength ? type - 8 : type;
@@ -77,17 +79,25 @@ bool ChooseLayout(const TGALoader::Header& h, Layout& layout) {
     } else if (h.pixelDepth == 32 && base == 2) {
         layout.type = ImageTypeRGBA8;
     } else {
-        return false;
+        return "a TGA layout that is not read (image type " + std::to_string(type) + ", " +
+               std::to_string(h.pixelDepth) + " bits a pixel)";
     }
     layout.bytesPerPixel = h.pixelDepth / 8;
-    return CpqdLoader::SizeAllowed(h.width, h.height);
+    if (!CpqdLoader::SizeAllowed(h.width, h.height)) return CpqdLoader::SizeRefused(h.width, h.height);
+    return {};
 }
 
+constexpr const char* kBadMap = "a TGA colour map that is empty or of an entry size that is not read";
+
 // Reads the colour map of a colour-mapped file into the layout, or skips the map of any other.
-bool ReadMap(CqdFileReader& in, const TGALoader::Header& h, Layout& layout) {
+// Null when it could, else why not.
+const char* ReadMap(CqdFileReader& in, const TGALoader::Header& h, Layout& layout) {
     const int entrySize = h.colorMapEntrySize;
-    if (!layout.mapped) return h.colorMapLength == 0 || in.Skip(int64_t(h.colorMapLength) * ((entrySize + 7) / 8));
-    if (h.colorMapLength == 0) return false;
+    if (!layout.mapped)
+        return h.colorMapLength == 0 || in.Skip(int64_t(h.colorMapLength) * ((entrySize + 7) / 8))
+                   ? nullptr
+                   : CpqdLoader::kTruncated;
+    if (h.colorMapLength == 0) return kBadMap;
     int entryBytes;
     switch (entrySize) {
         case 15:
@@ -101,17 +111,17 @@ bool ReadMap(CqdFileReader& in, const TGALoader::Header& h, Layout& layout) {
             entryBytes = 4;
             break;
         default:
-            return false;
+            return kBadMap;
     }
     std::vector<uint8_t> raw(size_t(h.colorMapLength) * size_t(entryBytes));
-    if (!in.Bytes(raw.data(), raw.size())) return false;
+    if (!in.Bytes(raw.data(), raw.size())) return CpqdLoader::kTruncated;
     layout.map.resize(h.colorMapLength);
     layout.mapFirst = h.colorMapFirst;
     for (size_t i = 0; i < layout.map.size(); ++i) {
         const uint8_t* e = &raw[i * size_t(entryBytes)];
         layout.map[i] = entryBytes == 2 ? FromWord(uint16_t(e[0] | e[1] << 8)) : CqdColor(e[2], e[1], e[0]);
     }
-    return true;
+    return nullptr;
 }
 
 // Packets may run from one row into the next, so the state outlives a row.
@@ -150,37 +160,9 @@ private:
     uint8_t m_pixel[4] = {};
 };
 
-}  // namespace
-
-bool TGALoader::Probe(std::FILE* stream, const uint8_t* header, const std::string&) {
-    m_footer = Footer();
-    CqdFileReader in(stream);
-    const int64_t size = in.Size();
-    if (size >= kFooterBytes && in.Seek(size - kFooterBytes)) {
-        m_footer.extensionOffset = in.U32LE();
-        m_footer.developerOffset = in.U32LE();
-        in.Bytes(m_footer.signature, sizeof m_footer.signature);
-        if (in.Ok() && std::memcmp(m_footer.signature, kSignature, 16) == 0) return true;
-        m_footer = Footer();
-    }
-    switch (header[2]) {
-        case 1:
-        case 2:
-        case 3:
-        case 9:
-        case 10:
-        case 11:
-            return true;
-    }
-    return false;
-}
-
-bool TGALoader::ReadHeader(std::FILE* stream) {
-    m_header = Header();
-    m_footer = Footer();
-    CqdFileReader in(stream);
+// The 18-byte header of the file; false when the file is shorter.
+bool ReadHeader(CqdFileReader& in, TGALoader::Header& h) {
     in.Seek(0);
-    Header& h = m_header;
     h.idLength = in.U8();
     h.colorMapType = in.U8();
     h.imageType = in.U8();
@@ -193,47 +175,70 @@ bool TGALoader::ReadHeader(std::FILE* stream) {
     h.height = in.U16LE();
     h.pixelDepth = in.U8();
     h.descriptor = in.U8();
-    m_alphaBits = h.descriptor & 0x0F;
-    m_rightToLeft = (h.descriptor & 0x10) != 0;
-    m_topToBottom = (h.descriptor & 0x20) != 0;
     return in.Ok();
 }
 
-std::unique_ptr<CqdImage> TGALoader::Load(std::FILE* stream) {
-    Layout layout;
-    if (!ReadHeader(stream) || !ChooseLayout(m_header, layout)) return nullptr;
-    CqdFileReader in(stream);
-    if (!in.Seek(kHeaderBytes + m_header.idLength) || !ReadMap(in, m_header, layout)) return nullptr;
+constexpr const char* kBadIndex = "a TGA pixel names a colour outside the colour map";
 
-    const int w = m_header.width, h = m_header.height;
+}  // namespace
+
+bool TGALoader::Probe(const Sniff& sniff) const {
+    // A TGA 2.0 footer ends in its signature and a dot and zero.
+    if (sniff.size >= kFooterBytes && std::memcmp(sniff.tail + 8, kSignature, 16) == 0) return true;
+    switch (sniff.header[2]) {
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 10:
+        case 11:
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<CqdImage> TGALoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
+    Header header;
+    Layout layout;
+    if (!ReadHeader(in, header)) return file.Fail(kTruncated);
+    if (std::string failure = ChooseLayout(header, layout); !failure.empty()) return file.Fail(std::move(failure));
+    if (!in.Seek(kHeaderBytes + header.idLength)) return file.Fail(kTruncated);
+    if (const char* failure = ReadMap(in, header, layout)) return file.Fail(failure);
+
+    const int w = header.width, h = header.height;
     const int64_t bpp = layout.bytesPerPixel;
     // A packet holds at most 128 pixels, so even run-length data has a least size.
     const int64_t least = layout.runLength ? (int64_t(w) * h + 127) / 128 * (1 + bpp) : int64_t(w) * h * bpp;
-    if (!in.Holds(in.Tell(), least)) return nullptr;
+    if (!in.Holds(in.Tell(), least)) return file.Fail(kTruncated);
 
     std::unique_ptr<CqdImage> image = CreateImage(layout.type, w, h);
     std::vector<uint8_t> row(size_t(w) * size_t(bpp));
     PacketReader packets(in, layout.bytesPerPixel);
     for (int y = h - 1; y >= 0; --y) {
         const bool read = layout.runLength ? packets.Row(row.data(), w) : in.Bytes(row.data(), row.size());
-        if (!read || !layout.Convert(row.data(), image->rows[y], w)) return nullptr;
+        if (!read) return file.Fail(kTruncated);
+        if (!layout.Convert(row.data(), image->rows[y], w)) return file.Fail(kBadIndex);
     }
-    if (m_topToBottom) FlipImageRows(*image);
-    if (m_rightToLeft) MirrorImageRows(*image);
+    if (header.TopToBottom()) FlipImageRows(*image);
+    if (header.RightToLeft()) MirrorImageRows(*image);
     return image;
 }
 
-std::unique_ptr<CqdImage> TGALoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
-    if (!ReadHeader(stream)) return nullptr;
-    if (m_header.imageType > 3) return CpqdLoader::LoadRegion(stream, x, y, w, h);
-    const int width = m_header.width, height = m_header.height;
-    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height) return nullptr;
-    if (m_rightToLeft) x = width - x - w;
-    if (m_topToBottom) y = height - y - h;
+std::unique_ptr<CqdImage> TGALoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
+    CqdFileReader in(file.stream);
+    Header header;
+    if (!ReadHeader(in, header)) return file.Fail(kTruncated);
+    if (header.imageType > 3) return CpqdLoader::LoadRegion(file, x, y, w, h);
+    const int width = header.width, height = header.height;
     Layout layout;
-    if (!ChooseLayout(m_header, layout)) return nullptr;
-    CqdFileReader in(stream);
-    if (!in.Seek(kHeaderBytes + m_header.idLength) || !ReadMap(in, m_header, layout)) return nullptr;
+    if (std::string failure = ChooseLayout(header, layout); !failure.empty()) return file.Fail(std::move(failure));
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height)
+        return file.Fail(RegionOutside(x, y, w, h, width, height));
+    if (header.RightToLeft()) x = width - x - w;
+    if (header.TopToBottom()) y = height - y - h;
+    if (!in.Seek(kHeaderBytes + header.idLength)) return file.Fail(kTruncated);
+    if (const char* failure = ReadMap(in, header, layout)) return file.Fail(failure);
 
     const int64_t dataStart = in.Tell();
     const int64_t bpp = layout.bytesPerPixel;
@@ -243,12 +248,12 @@ std::unique_ptr<CqdImage> TGALoader::LoadRegion(std::FILE* stream, int x, int y,
     // An empty rectangle gives an image without rows, so there is nothing to read.
     for (int i = 0; i < region->height; ++i) {
         const int64_t fileRow = int64_t(height) - y - h + i;
-        if (!in.Seek(dataStart + (fileRow * width + x) * bpp) || !in.Bytes(row.data(), row.size()) ||
-            !layout.Convert(row.data(), region->rows[h - 1 - i], w))
-            return nullptr;
+        if (!in.Seek(dataStart + (fileRow * width + x) * bpp) || !in.Bytes(row.data(), row.size()))
+            return file.Fail(kTruncated);
+        if (!layout.Convert(row.data(), region->rows[h - 1 - i], w)) return file.Fail(kBadIndex);
     }
-    if (m_topToBottom) FlipImageRows(*region);
-    if (m_rightToLeft) MirrorImageRows(*region);
+    if (header.TopToBottom()) FlipImageRows(*region);
+    if (header.RightToLeft()) MirrorImageRows(*region);
     return region;
 }
 
@@ -291,8 +296,10 @@ void CqdTGASaver::EncodeRow(const uint8_t* row, int width, int bytesPerPixel, st
 }
 
 bool CqdTGASaver::Save(const CqdImage& source, const std::string& fileName) {
+    m_error.clear();
+    if (const char* refusal = Unsavable(source)) return Fail(refusal);
     // Width and height are 16-bit fields.
-    if (source.IsEmpty() || source.width > 65535 || source.height > 65535) return false;
+    if (source.width > 65535 || source.height > 65535) return Fail(SideTooLarge("TGA", source, 65535));
     ImageTypeCode to;
     switch (source.GetType()) {
         case ImageTypeGray8:
@@ -308,16 +315,16 @@ bool CqdTGASaver::Save(const CqdImage& source, const std::string& fileName) {
             to = ImageTypeRGBA8;
             break;
         default:
-            return false;
+            return false;  // float images were refused above
     }
     std::unique_ptr<CqdImage> converted;
     const CqdImage* image = ImageForSaving(source, to, converted);
-    if (!image) return false;
+    if (!image) return Fail(kNoMemoryToSave);
     const bool grey = to == ImageTypeGray8, alpha = to == ImageTypeRGBA8;
     const int bpp = grey ? 1 : alpha ? 4 : 3;
     const bool rle = compression;
 
-    return SaveAtomically(fileName, [&](CqdFileWriter& out) {
+    return SaveAtomically(fileName, m_error, [&](CqdFileWriter& out) {
         out.U8(0);
         out.U8(0);
         out.U8(grey ? (rle ? 11 : 3) : (rle ? 10 : 2));
@@ -345,7 +352,10 @@ bool CqdTGASaver::Save(const CqdImage& source, const std::string& fileName) {
         }
 
         const int64_t extension = out.Tell();
-        if (extension < 0 || extension > int64_t(UINT32_MAX)) return false;
+        if (extension < 0 || extension > int64_t(UINT32_MAX)) {
+            m_error = "the picture's pixels leave no room for a TGA extension area within 4 GiB";
+            return false;
+        }
         std::tm local{};
         const std::time_t now = std::time(nullptr);
         const bool haveTime = localtime_r(&now, &local) != nullptr;
@@ -376,3 +386,5 @@ bool CqdTGASaver::Save(const CqdImage& source, const std::string& fileName) {
         return out.Ok();
     });
 }
+
+void CqdTGASaver::ApplyPreferences(const CqdPreferences& preferences) { compression = preferences.GetTgaCompression(); }

@@ -13,11 +13,11 @@
 
 class TGALoader : public CpqdLoader {
 public:
-    bool Probe(std::FILE* stream, const uint8_t* header, const std::string& fileName) override;
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override;
-    std::unique_ptr<CqdImage> LoadRegion(std::FILE* stream, int x, int y, int w, int h) override;
+    bool Probe(const Sniff& sniff) const override;
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
 
-    // The 18-byte file header.
+    // The 18-byte file header, with the orientation its descriptor gives.
     struct Header {
         uint8_t idLength = 0;
         uint8_t colorMapType = 0;
@@ -31,6 +31,9 @@ public:
         uint16_t height = 0;
         uint8_t pixelDepth = 0;
         uint8_t descriptor = 0;
+
+        bool RightToLeft() const { return (descriptor & 0x10) != 0; }
+        bool TopToBottom() const { return (descriptor & 0x20) != 0; }
     };
     // The last 26 bytes of a TGA 2.0 file.
     struct Footer {
@@ -38,15 +41,6 @@ public:
         uint32_t developerOffset = 0;
         char signature[18] = {};
     };
-
-private:
-    bool ReadHeader(std::FILE* stream);
-
-    Header m_header;
-    Footer m_footer;
-    int m_alphaBits = 0;
-    bool m_rightToLeft = false;
-    bool m_topToBottom = false;
 };
 
 class CqdTGASaver : public CqdImageSaver {
@@ -55,6 +49,7 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdTGASaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    void ApplyPreferences(const CqdPreferences& preferences) override;
 
     // Appends the run-length packets of one row of `width` pixels of `bytesPerPixel` bytes.
     static void EncodeRow(const uint8_t* row, int width, int bytesPerPixel, std::vector<uint8_t>& out);

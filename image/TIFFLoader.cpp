@@ -2,23 +2,75 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/CqdAtomicFile.h"
+#include "core/CqdDiagnostics.h"
+#include "core/CqdString.h"
+#include "image/CqdFileCoder.h"
 
 namespace {
 
-// The library reports nothing itself: failures come back as results.
-void Silence() {
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
+// The library's messages about one file: its first error becomes the reason the operation failed,
+// its warnings go to the diagnostic sink. Messages the library gives without a file go to the sink
+// too, through its process-wide handlers, set once.
+struct Messages {
+    std::string error;
+    // Writing: the system's reason of a failed write, which the library's message leaves out.
+    bool withSystemReason = false;
+};
+
+std::string FormatMessage(const char* module, const char* format, va_list args) {
+    std::string text = CqdVFormat(format, args);
+    return module && *module ? std::string(module) + ": " + text : text;
+}
+
+int OnError(TIFF*, void* data, const char* module, const char* format, va_list args) {
+    const int number = errno;
+    auto& messages = *static_cast<Messages*>(data);
+    if (messages.error.empty()) {
+        messages.error = "TIFF: " + FormatMessage(module, format, args);
+        if (messages.withSystemReason && number) messages.error += std::string(" (") + std::strerror(number) + ")";
+    }
+    return 1;  // handled: the process-wide handler stays silent
+}
+
+int OnWarning(TIFF*, void*, const char* module, const char* format, va_list args) {
+    CqdDiagnostic("TIFF warning: %s\n", FormatMessage(module, format, args).c_str());
+    return 1;
+}
+
+void RouteProcessWideMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler([](const char* module, const char* format, va_list args) {
+            CqdDiagnostic("TIFF error: %s\n", FormatMessage(module, format, args).c_str());
+        });
+        TIFFSetWarningHandler([](const char* module, const char* format, va_list args) {
+            CqdDiagnostic("TIFF warning: %s\n", FormatMessage(module, format, args).c_str());
+        });
+    });
 }
 
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Opens a file with this operation's own message handlers.
+TiffHandle Open(const std::string& fileName, const char* mode, Messages& messages) {
+    RouteProcessWideMessages();
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &messages);
+    return TiffHandle(TIFFOpenExt(fileName.c_str(), mode, options.get()));
+}
 
 // What a file holds and how it is to be read; `type` is ImageTypeFloat for files refused.
 struct Layout {
@@ -34,11 +86,15 @@ struct Layout {
     bool Separate() const { return planar == PLANARCONFIG_SEPARATE && samples > 1; }
 };
 
-Layout ReadLayout(TIFF* tif) {
+// The layout, with `refusal` set when its type is ImageTypeFloat.
+Layout ReadLayout(TIFF* tif, std::string& refusal) {
     Layout l;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+    refusal = "a TIFF layout that is not read";
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
+        refusal = "a TIFF file without its width and length";
         return l;
+    }
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
@@ -47,9 +103,23 @@ Layout ReadLayout(TIFF* tif) {
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) return l;
 
     // Everything outside the reader's table is refused here, before any row is read.
-    if (TIFFIsTiled(tif) || sampleFormat != SAMPLEFORMAT_UINT) return l;
+    if (TIFFIsTiled(tif)) {
+        refusal = "a tiled TIFF file (only strips are read)";
+        return l;
+    }
+    if (sampleFormat != SAMPLEFORMAT_UINT) {
+        refusal = "a TIFF file of samples other than unsigned integers";
+        return l;
+    }
     if (l.planar != PLANARCONFIG_CONTIG && l.planar != PLANARCONFIG_SEPARATE) return l;
-    if (!CpqdLoader::SizeAllowed(l.width, l.height) || (l.bits != 8 && l.bits != 16)) return l;
+    if (!CpqdLoader::SizeAllowed(l.width, l.height)) {
+        refusal = CpqdLoader::SizeRefused(l.width, l.height);
+        return l;
+    }
+    if (l.bits != 8 && l.bits != 16) {
+        refusal = "a TIFF file of " + std::to_string(l.bits) + "-bit samples (8 and 16 are read)";
+        return l;
+    }
     const bool wide = l.bits == 16;
     if (l.Palette()) {
         if (l.samples != 1 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue)) return l;
@@ -139,67 +209,72 @@ std::unique_ptr<CqdImage> ReadRegion(TIFF* tif, const Layout& l, int x, int y, i
 }
 
 // An uncompressed file must hold every row it claims; a short one is refused before the image
-// is allocated.
-bool FitsInFile(TIFF* tif, const Layout& l, const std::string& fileName) {
+// is allocated. The registry's stream is the same file.
+bool FitsInFile(TIFF* tif, const Layout& l, std::FILE* stream) {
     if (l.compression != COMPRESSION_NONE) return true;
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) return false;
-    const int64_t size = CpqdLoader::StreamSize(f);
-    std::fclose(f);
+    const int64_t size = CpqdLoader::StreamSize(stream);
     const int64_t planes = l.Separate() ? l.samples : 1;
     return size >= 0 && int64_t(TIFFScanlineSize64(tif)) * int64_t(l.height) * planes <= size;
 }
 
-// Opens the file and reads its layout; null for a file that cannot be opened, holds a float image
-// or is too short for the rows it claims, so neither a whole nor a region load allocates for it.
-TiffHandle OpenReadable(const std::string& fileName, Layout& l) {
-    TiffHandle tif(TIFFOpen(fileName.c_str(), "r"));
-    if (!tif) return nullptr;
-    l = ReadLayout(tif.get());
-    if (l.type == ImageTypeFloat || !FitsInFile(tif.get(), l, fileName)) return nullptr;
+// Opens the file and reads its layout; null, with the reason, for a file that cannot be opened,
+// holds a layout the reader refuses or is too short for the rows it claims, so neither a whole nor
+// a region load allocates for it.
+TiffHandle OpenReadable(CqdLoadFile& file, Layout& l, Messages& messages) {
+    TiffHandle tif = Open(file.name, "r", messages);
+    if (!tif) {
+        file.Fail(messages.error.empty() ? "the TIFF file cannot be opened" : messages.error);
+        return nullptr;
+    }
+    std::string refusal;
+    l = ReadLayout(tif.get(), refusal);
+    if (l.type == ImageTypeFloat) {
+        file.Fail(refusal);
+        return nullptr;
+    }
+    if (!FitsInFile(tif.get(), l, file.stream)) {
+        file.Fail(CpqdLoader::kTruncated);
+        return nullptr;
+    }
     return tif;
 }
 
 }  // namespace
 
-bool TIFFLoader::Probe(std::FILE*, const uint8_t* header, const std::string& fileName) {
-    if (!((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) return false;
-    m_fileName = fileName;
-    return true;
+bool TIFFLoader::Probe(const Sniff& sniff) const {
+    const uint8_t* header = sniff.header;
+    return (header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M');
 }
 
-std::unique_ptr<CqdImage> TIFFLoader::Load(std::FILE*) {
-    Silence();
-    try {
-        Layout l;
-        TiffHandle tif = OpenReadable(m_fileName, l);
-        if (!tif) return nullptr;
-        return ReadRegion(tif.get(), l, 0, 0, int(l.width), int(l.height));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+std::unique_ptr<CqdImage> TIFFLoader::Load(CqdLoadFile& file) const {
+    Messages messages;
+    Layout l;
+    TiffHandle tif = OpenReadable(file, l, messages);
+    if (!tif) return nullptr;
+    std::unique_ptr<CqdImage> image = ReadRegion(tif.get(), l, 0, 0, int(l.width), int(l.height));
+    if (!image) return file.Fail(messages.error.empty() ? "a TIFF row could not be read" : messages.error);
+    return image;
 }
 
-std::unique_ptr<CqdImage> TIFFLoader::LoadRegion(std::FILE* stream, int x, int y, int w, int h) {
-    Silence();
-    try {
-        Layout l;
-        TiffHandle tif = OpenReadable(m_fileName, l);
-        if (!tif) return nullptr;
-        if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > l.width || int64_t(y) + h > l.height) return nullptr;
-        if (l.compression != COMPRESSION_NONE) {
-            tif.reset();
-            return CpqdLoader::LoadRegion(stream, x, y, w, h);
-        }
-        return ReadRegion(tif.get(), l, x, y, w, h);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+std::unique_ptr<CqdImage> TIFFLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
+    Messages messages;
+    Layout l;
+    TiffHandle tif = OpenReadable(file, l, messages);
+    if (!tif) return nullptr;
+    if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > l.width || int64_t(y) + h > l.height)
+        return file.Fail(RegionOutside(x, y, w, h, l.width, l.height));
+    if (l.compression != COMPRESSION_NONE) {
+        tif.reset();
+        return CpqdLoader::LoadRegion(file, x, y, w, h);
     }
+    std::unique_ptr<CqdImage> image = ReadRegion(tif.get(), l, x, y, w, h);
+    if (!image) return file.Fail(messages.error.empty() ? "a TIFF row could not be read" : messages.error);
+    return image;
 }
 
 bool CqdTIFFSaver::Save(const CqdImage& image, const std::string& fileName) {
-    Silence();
-    if (image.GetType() == ImageTypeFloat || image.IsEmpty()) return false;
+    m_error.clear();
+    if (const char* refusal = Unsavable(image)) return Fail(refusal);
     const uint16_t samples = uint16_t(image.GetChannelCount());
     const uint16_t bits = uint16_t(image.GetBitsPerChannel());
     const uint16_t scheme = compression == 1   ? COMPRESSION_LZW
@@ -207,11 +282,14 @@ bool CqdTIFFSaver::Save(const CqdImage& image, const std::string& fileName) {
                                                : COMPRESSION_NONE;
 
     CqdAtomicFile target(fileName);
-    if (!target.IsReady()) return false;
+    if (!target.IsReady()) return Fail(target.GetErrorMessage());
+    Messages messages;
+    messages.withSystemReason = true;
     bool ok = false;
     try {
-        TiffHandle tif(TIFFOpen(target.TempName().c_str(), "w"));
-        if (!tif) return false;
+        errno = 0;
+        TiffHandle tif = Open(target.TempName(), "w", messages);
+        if (!tif) return Fail(messages.error.empty() ? "the temporary TIFF file cannot be opened" : messages.error);
         TIFF* t = tif.get();
         TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
         TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
@@ -247,11 +325,19 @@ bool CqdTIFFSaver::Save(const CqdImage& image, const std::string& fileName) {
                     swap(line.data(), image.rows[y]);
                 data = line.data();
             }
+            errno = 0;
             ok = TIFFWriteScanline(t, data, uint32_t(y), 0) >= 0;
         }
+        errno = 0;
         ok = ok && TIFFFlush(t) == 1;
     } catch (const std::bad_alloc&) {
-        ok = false;
+        return Fail(kNoMemoryToSave);
     }
-    return ok && target.Commit();
+    if (!ok) return Fail(messages.error.empty() ? "writing the TIFF file failed" : messages.error);
+    if (!target.Commit()) return Fail(target.GetErrorMessage());
+    return true;
+}
+
+void CqdTIFFSaver::ApplyPreferences(const CqdPreferences& preferences) {
+    compression = preferences.GetTiffCompression();
 }

@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 CqdAtomicFile::CqdAtomicFile(std::string target) : m_target(std::move(target)) {
-    if (m_target.empty() || m_target.back() == '/') return;
+    if (m_target.empty() || m_target.back() == '/') {
+        m_error = m_target.empty() ? "no file name" : "\"" + m_target + "\" names a folder, not a file";
+        return;
+    }
     const size_t slash = m_target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
@@ -30,8 +34,12 @@ CqdAtomicFile::CqdAtomicFile(std::string target) : m_target(std::move(target)) {
             m_tempName = std::move(name);
             return;
         }
-        if (errno != EEXIST) return;
+        if (errno != EEXIST) {
+            m_error = "a temporary file cannot be made beside \"" + m_target + "\": " + std::strerror(errno);
+            return;
+        }
     }
+    m_error = "no temporary file name is free beside \"" + m_target + "\"";
 }
 
 CqdAtomicFile::~CqdAtomicFile() {
@@ -40,7 +48,10 @@ CqdAtomicFile::~CqdAtomicFile() {
 
 bool CqdAtomicFile::Commit() {
     if (!IsReady() || m_committed) return false;
-    if (std::rename(m_tempName.c_str(), m_target.c_str()) != 0) return false;
+    if (std::rename(m_tempName.c_str(), m_target.c_str()) != 0) {
+        m_error = "the new file cannot take the place of \"" + m_target + "\": " + std::strerror(errno);
+        return false;
+    }
     m_committed = true;
     return true;
 }

@@ -20,9 +20,12 @@ public:
     // Renames the finished temporary over the target; false when that fails (the temporary is then
     // removed and the target left as it was).
     bool Commit();
+    // Why the temporary could not be made or the rename failed; empty otherwise.
+    const std::string& GetErrorMessage() const { return m_error; }
 
 private:
     std::string m_target;
     std::string m_tempName;
     bool m_committed = false;
+    std::string m_error;
 };

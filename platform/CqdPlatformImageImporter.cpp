@@ -3,97 +3,180 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
-// Pictures beyond this many pixels are refused before decoding, as the system's own loaders do.
-constexpr int64_t kMaxPixels = int64_t(1) << 30;
+// Importers on several threads take turns. The library guards its shared tables (decoder
+// modules, type registrations) with locks of its own that a race checker cannot see, and not
+// every decoder module is known to be reentrant; pictures come this way rarely (every format a
+// panorama is made of has a loader of its own), so one at a time costs little.
+std::mutex& LibraryTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
+uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t LE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// gdk-pixbuf's GIF decoder makes a picture of every frame's declared size before it checks that
+// size, and asserts on a frame of no rows or no columns. Null when every frame and the screen have
+// pixels (or the file is no GIF, or damaged in a way the decoder reports itself), else why not.
+const char* EmptyGifFrame(const std::vector<uint8_t>& file) {
+    const uint8_t* d = file.data();
+    const size_t n = file.size();
+    if (n < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0)) return nullptr;
+    if (LE16(d + 6) == 0 || LE16(d + 8) == 0) return "a GIF screen of no pixels";
+    auto colourTable = [&](uint8_t flags) { return flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : size_t(0); };
+    auto skipSubBlocks = [&](size_t p) {
+        while (p < n && d[p] != 0) p += size_t(d[p]) + 1;
+        return p + 1;
+    };
+    size_t p = 13 + colourTable(d[10]);
+    while (p < n) {
+        switch (d[p]) {
+            case 0x21:  // extension: label, then sub-blocks
+                p = skipSubBlocks(p + 2);
+                break;
+            case 0x2C:  // frame: position, size, flags, colour table, code size, data
+                if (p + 10 > n) return nullptr;
+                if (LE16(d + p + 5) == 0 || LE16(d + p + 7) == 0) return "a GIF frame of no pixels";
+                p = skipSubBlocks(p + 10 + colourTable(d[p + 9]) + 1);
+                break;
+            case 0x3B:  // the trailer
+                return nullptr;
+            default:  // the decoder passes over stray bytes between blocks, and so does this walk
+                ++p;
+                break;
+        }
+    }
+    return nullptr;
+}
 
 // gdk-pixbuf's BMP decoder allocates a buffer of the size a file declares for its info header
 // before it checks that size, so a few damaged bytes can make it ask for gigabytes. A BMP whose
 // info header has a size no version of the format uses is refused before any decoder sees it.
-bool HasImpossibleBmpHeader(const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) return false;
-    uint8_t b[18];
-    const size_t n = std::fread(b, 1, sizeof b, file);
-    std::fclose(file);
-    if (n < sizeof b || b[0] != 'B' || b[1] != 'M') return false;
-    const uint32_t size = uint32_t(b[14]) | uint32_t(b[15]) << 8 | uint32_t(b[16]) << 16 | uint32_t(b[17]) << 24;
+bool HasImpossibleBmpHeader(const uint8_t* start, size_t length) {
+    if (length < 18 || start[0] != 'B' || start[1] != 'M') return false;
     static constexpr uint32_t kInfoHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+    const uint32_t size = LE32(start + 14);
     return std::find(std::begin(kInfoHeaderSizes), std::end(kInfoHeaderSizes), size) == std::end(kInfoHeaderSizes);
+}
+
+// What the size-prepared handler decided: a decoder announces the picture's size before it makes
+// the picture, and a size outside the limits (zero and negative sizes included, which the library
+// would assert on) stops the decoder there.
+struct Announcement {
+    int64_t maxSide;
+    int64_t maxPixels;
+    bool refused = false;
+    int width = 0;
+    int height = 0;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto& announced = *static_cast<Announcement*>(data);
+    announced.width = width;
+    announced.height = height;
+    if (width >= 1 && height >= 1 && width <= announced.maxSide && height <= announced.maxSide &&
+        int64_t(width) * height <= announced.maxPixels)
+        return;
+    announced.refused = true;
+    // A size of 0 by 0 is the library's own way of asking a decoder to stop before it allocates.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
 }  // namespace
 
-CqdPlatformImageImporter::~CqdPlatformImageImporter() { Close(); }
+CqdPlatformImageImporter::CqdPlatformImageImporter(int64_t maxSide, int64_t maxPixels)
+    : m_maxSide(maxSide), m_maxPixels(maxPixels) {}
 
-void CqdPlatformImageImporter::Close() {
-    if (m_pixbuf) g_object_unref(static_cast<GdkPixbuf*>(m_pixbuf));
+CqdPlatformImageImporter::~CqdPlatformImageImporter() { Release(); }
+
+void CqdPlatformImageImporter::Release() {
+    if (!m_pixbuf) return;
+    std::lock_guard turn(LibraryTurn());
+    g_object_unref(static_cast<GdkPixbuf*>(m_pixbuf));
     m_pixbuf = nullptr;
-    m_open = false;
     m_width = m_height = 0;
-    m_fileName.clear();
 }
 
-bool CqdPlatformImageImporter::LoadPixbuf() {
-    if (m_pixbuf) return true;
-    std::FILE* file = std::fopen(m_fileName.c_str(), "rb");
-    if (!file) return false;
+bool CqdPlatformImageImporter::Fail(std::string reason) {
+    Release();
+    m_error = std::move(reason);
+    return false;
+}
+
+bool CqdPlatformImageImporter::Read(std::FILE* stream) {
+    Release();
+    m_error.clear();
+    if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) return Fail("the file cannot be read");
+    // The whole file first, so that what the decoders are handed can be checked.
+    std::vector<uint8_t> file;
+    uint8_t buffer[16384];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        file.insert(file.end(), buffer, buffer + got);
+    if (std::ferror(stream)) return Fail("the file cannot be read");
+    if (file.empty()) return Fail("the file is empty");
+    if (HasImpossibleBmpHeader(file.data(), file.size()))
+        return Fail("a BMP header of a size no version of the format has");
+    if (const char* refusal = EmptyGifFrame(file)) return Fail(refusal);
+
     // Fed through a loader rather than read in one call, because only closing the loader tells
     // a truncated picture from a whole one: some decoders hand out what they got so far.
+    std::unique_lock turn(LibraryTurn());
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool fed = true;
-    uint8_t buffer[16384];
-    size_t n;
-    while (fed && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        fed = gdk_pixbuf_loader_write(loader, buffer, n, nullptr);
-    fed = fed && !std::ferror(file);
-    std::fclose(file);
+    Announcement announced{m_maxSide, m_maxPixels};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &announced);
     GError* error = nullptr;
-    const bool closed = gdk_pixbuf_loader_close(loader, &error);
+    bool fed = true;
+    constexpr size_t kChunk = 16384;
+    for (size_t at = 0; fed && at < file.size() && !announced.refused; at += kChunk)
+        fed = gdk_pixbuf_loader_write(loader, file.data() + at, std::min(kChunk, file.size() - at), &error);
+    const bool closed = gdk_pixbuf_loader_close(loader, fed ? &error : nullptr);
+    std::string reason = error && error->message ? error->message : "";
+    if (error && error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_UNKNOWN_TYPE)
+        reason = "no loader recognises the file's format";
     if (error) g_error_free(error);
-    GdkPixbuf* pixbuf = fed && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GdkPixbuf* pixbuf = fed && closed && !announced.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) m_pixbuf = g_object_ref(pixbuf);
     g_object_unref(loader);
-    return m_pixbuf != nullptr;
-}
+    turn.unlock();  // Fail below releases the picture, which takes its turn again
 
-bool CqdPlatformImageImporter::Open(const std::string& fileName) {
-    Close();
-    if (fileName.empty() || HasImpossibleBmpHeader(fileName)) return false;
-    int width = 0, height = 0;
-    if (!gdk_pixbuf_get_file_info(fileName.c_str(), &width, &height)) return false;
-    if (int64_t(width) * height > kMaxPixels) return false;
-    m_fileName = fileName;
-    // Some decoders tell the size only by decoding.
-    if (width <= 0 || height <= 0) {
-        if (!LoadPixbuf()) {
-            Close();
-            return false;
-        }
-        width = gdk_pixbuf_get_width(static_cast<GdkPixbuf*>(m_pixbuf));
-        height = gdk_pixbuf_get_height(static_cast<GdkPixbuf*>(m_pixbuf));
-    }
+    if (announced.refused)
+        return Fail("the picture announces a size of " + std::to_string(announced.width) + " x " +
+                    std::to_string(announced.height) + " pixels, outside what is loaded");
+    if (!m_pixbuf) return Fail(reason.empty() ? "the platform's decoder could not read the picture" : reason);
+
+    // Only what the copy below can read is taken.
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int64_t stride = gdk_pixbuf_get_rowstride(pixbuf);
+    if (width < 1 || height < 1 || width > m_maxSide || height > m_maxSide || int64_t(width) * height > m_maxPixels)
+        return Fail("the decoded picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, outside what is loaded");
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        (channels != 3 && channels != 4) || gdk_pixbuf_get_has_alpha(pixbuf) != (channels == 4) ||
+        stride < int64_t(width) * channels ||
+        int64_t(gdk_pixbuf_get_byte_length(pixbuf)) < (height - 1) * stride + int64_t(width) * channels)
+        return Fail("the platform's decoder gives a pixel layout that is not read");
     m_width = width;
     m_height = height;
-    m_open = true;
     return true;
 }
 
-bool CqdPlatformImageImporter::Decode(uint8_t* const* rows) {
-    if (!m_open || !LoadPixbuf()) return false;
+void CqdPlatformImageImporter::CopyPixels(uint8_t* const* rows) const {
+    if (!m_pixbuf) return;
     GdkPixbuf* pixbuf = static_cast<GdkPixbuf*>(m_pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    if (gdk_pixbuf_get_width(pixbuf) != m_width || gdk_pixbuf_get_height(pixbuf) != m_height ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        (channels != 3 && channels != 4) || gdk_pixbuf_get_has_alpha(pixbuf) != (channels == 4))
-        return false;
     const uint8_t* pixels = gdk_pixbuf_read_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const size_t stride = size_t(gdk_pixbuf_get_rowstride(pixbuf));
     for (int y = 0; y < m_height; ++y) {
-        const uint8_t* from = pixels + size_t(y) * size_t(stride);
+        const uint8_t* from = pixels + size_t(y) * stride;
         uint8_t* to = rows[y];
         for (int x = 0; x < m_width; ++x, from += channels, to += 4) {
             to[0] = from[2];
@@ -102,8 +185,4 @@ bool CqdPlatformImageImporter::Decode(uint8_t* const* rows) {
             to[3] = channels == 4 ? from[3] : 255;
         }
     }
-    // The picture is read once per load; holding it until the next file would only cost memory.
-    g_object_unref(pixbuf);
-    m_pixbuf = nullptr;
-    return true;
 }

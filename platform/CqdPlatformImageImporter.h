@@ -1,36 +1,41 @@
 // The platform's general picture importer, for files none of the system's own loaders read
-// (GIF, icons, X pixmaps and whatever else the installed decoders know). One file is open at a
-// time: Open tells whether a decoder takes the file and how large the picture is, Decode writes
-// it as 8-bit blue, green, red, alpha pixels, the picture's top row into rows[0]. Opaque
-// pictures get alpha 255. Built over gdk-pixbuf; no caller sees its headers.
+// (GIF, icons, X pixmaps and whatever else the installed decoders know). One importer reads one
+// picture: Read decodes the file from the start of an open stream, Width and Height tell its size
+// and CopyPixels writes it as 8-bit blue, green, red, alpha pixels, the picture's top row into
+// rows[0]; opaque pictures get alpha 255. A file no decoder reads, a damaged one and a picture
+// whose announced size is outside the given limits fail with a reason. Nothing of the decoders'
+// headers reaches the caller, and they are never handed a size they would assert on.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class CqdPlatformImageImporter {
 public:
-    CqdPlatformImageImporter() = default;
+    // Pictures must have sides of 1 to maxSide pixels and at most maxPixels in all.
+    CqdPlatformImageImporter(int64_t maxSide, int64_t maxPixels);
     ~CqdPlatformImageImporter();
     CqdPlatformImageImporter(const CqdPlatformImageImporter&) = delete;
     CqdPlatformImageImporter& operator=(const CqdPlatformImageImporter&) = delete;
 
-    // Closes the file open so far, then opens this one; false when no decoder takes it.
-    bool Open(const std::string& fileName);
-    void Close();
-    bool IsOpen() const { return m_open; }
+    // Decodes the whole file from the start of the stream; false, with GetErrorMessage telling
+    // why, when it cannot. Whatever an earlier Read decoded is released first.
+    bool Read(std::FILE* stream);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    // Decodes the open file into Height() rows of Width() * 4 bytes; false when decoding fails
-    // or gives another size than Open reported.
-    bool Decode(uint8_t* const* rows);
+    // Writes the picture of the last successful Read into Height() rows of Width() * 4 bytes.
+    void CopyPixels(uint8_t* const* rows) const;
+    const std::string& GetErrorMessage() const { return m_error; }
 
 private:
-    bool LoadPixbuf();
+    void Release();
+    bool Fail(std::string reason);
 
-    std::string m_fileName;
-    bool m_open = false;
+    int64_t m_maxSide;
+    int64_t m_maxPixels;
     int m_width = 0;
     int m_height = 0;
-    void* m_pixbuf = nullptr;  // the decoded picture, once Decode or Open needed it
+    void* m_pixbuf = nullptr;  // the decoded picture
+    std::string m_error;
 };

@@ -1,6 +1,7 @@
 #include "platform/MvQtCompression.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,7 +57,8 @@ const ComponentRecord* CompressorFor(CodecType type) {
 }  // namespace
 
 struct ImporterState {
-    CqdPlatformImageImporter decoder;
+    // Sides up to what the pixel budget allows for a one-row picture.
+    CqdPlatformImageImporter decoder{kMaxImportPixels, kMaxImportPixels};
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> pixels;  // decoded at the first draw
@@ -325,11 +327,15 @@ OSErr GetGraphicsImporterForFile(const FSSpec& file, ComponentInstance* importer
     *importer = nullptr;
     try {
         auto state = std::make_unique<ImporterState>();
-        if (!state->decoder.Open(file.path)) {
+        std::FILE* stream = std::fopen(file.path.c_str(), "rb");
+        if (!stream) {
             FSSpec probe;
             return NativePathNameToFSSpec(file.path, &probe, 0) == kErrFileNotFound ? kErrFileNotFound
                                                                                     : kErrCannotImport;
         }
+        const bool read = state->decoder.Read(stream);
+        std::fclose(stream);
+        if (!read) return kErrCannotImport;
         state->width = state->decoder.Width();
         state->height = state->decoder.Height();
         if (state->width < 1 || state->height < 1 || int64_t(state->width) * state->height > kMaxImportPixels)
@@ -373,10 +379,7 @@ OSErr GraphicsImportDraw(ComponentInstance importer) {
             state.pixels.resize(size_t(state.width) * size_t(state.height) * 4);
             std::vector<uint8_t*> rows(size_t(state.height));
             for (int32_t y = 0; y < state.height; ++y) rows[size_t(y)] = &state.pixels[size_t(y) * state.width * 4];
-            if (!state.decoder.Decode(rows.data())) {
-                state.pixels.clear();
-                return kErrCannotImport;
-            }
+            state.decoder.CopyPixels(rows.data());
         }
     } catch (const std::bad_alloc&) {
         state.pixels.clear();

@@ -34,6 +34,3 @@ public:
 
 // Reads the file at path (UTF-8) and reports everything to handler. Never throws.
 void MvReadXmlFile(const std::string& path, MvSaxHandler& handler);
-
-// Converts UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string MvUtf16ToUtf8(const char16_t* text, std::size_t length);

@@ -151,5 +151,3 @@ bool CqdLoadPreferencesFile(CqdPreferences& preferences, const CqdString& path) 
     if (preferences.GetRenderMethod() != 0 && preferences.GetRenderMethod() != 1) preferences.SetRenderMethod(0);
     return parsed;
 }
-
-void CqdInstallPreferencesFile() { CqdPreferences::SetFileFormat({&CqdSavePreferencesFile, &CqdLoadPreferencesFile}); }

@@ -1,7 +1,9 @@
 // The preferences file: a QDML document whose root holds one "PREFS" with one typed value element
-// per preference key, in key-table order. The core's record reaches these two operations through
-// CqdPreferences::SaveFile and LoadFile once a program has called CqdInstallPreferencesFile at
-// start-up (the core cannot link the QDML layer itself).
+// per preference key, in key-table order. The preferences kernel of the core reaches it through
+// the store a program gives it at start-up (the core cannot link the QDML layer itself):
+//
+//     static CqdPreferencesFile file;
+//     preferencesKernel.SetStore(&file);
 //
 // Saving writes a temporary file beside the target and renames it over the target, so a failed
 // save leaves the old file whole and reports false. Loading treats the file as hostile: values of
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "core/CqdPreferences.h"
+#include "core/CqdPreferencesStore_Itf.h"
 #include "core/CqdString.h"
 
 // False when the file could not be written; any file already at path is then unchanged.
@@ -18,5 +21,13 @@ bool CqdSavePreferencesFile(const CqdPreferences& preferences, const CqdString& 
 // codec settings blocks, which become empty when the file lacks them. False when the file cannot
 // be read as a whole, or its root is not "QDML" (then nothing is changed).
 bool CqdLoadPreferencesFile(CqdPreferences& preferences, const CqdString& path);
-// Makes CqdPreferences::SaveFile and LoadFile use the two operations above.
-void CqdInstallPreferencesFile();
+// The two operations above as the preferences kernel's store.
+class CqdPreferencesFile : public CqdPreferencesStore_Itf {
+public:
+    bool SaveFile(const CqdPreferences& preferences, const CqdString& path) override {
+        return CqdSavePreferencesFile(preferences, path);
+    }
+    bool LoadFile(CqdPreferences& preferences, const CqdString& path) override {
+        return CqdLoadPreferencesFile(preferences, path);
+    }
+};

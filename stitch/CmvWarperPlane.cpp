@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/CqdCameraEstimation.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdMerivaneRenderParams.h"
@@ -116,10 +116,9 @@ std::unique_ptr<CmvOutputGeometry> CmvWarperPlane::MakeOutputGeometry(const CqdM
 void CmvWarperPlane::FillCell(CmvCellJob& job) {
     job.sampleCount = 0;
     CqdMatrix33 h;
-    // A degenerate cell has no map; its pixels are skipped. The diagnostic goes to standard
-    // error, as standard output carries the batch program's progress.
+    // A degenerate cell has no map; its pixels are skipped.
     if (!FourPointHomography(job.corners, job.bent, h)) {
-        std::fputs("prob\n", stderr);
+        CqdDiagnosticText("prob\n");
         return;
     }
     const double ws = job.imageWidth, hs = job.imageHeight;

@@ -19,8 +19,12 @@ CqdApplication* CqdApplication::GetApplication() { return dynamic_cast<CqdApplic
 
 CqdPreferencesKernel* CqdApplication::GetPreferencesKernel() {
     // Made on first use rather than at static initialisation, so that no other static object can
-    // reach it before it exists.
+    // reach it before it exists. The preferences file is a QDML document; its reader and writer
+    // come from the QDML layer, and the file outlives the kernel that uses it.
+    static CqdPreferencesFile file;
     static CqdPreferencesKernel kernel;
+    static const bool stored = (kernel.SetStore(&file), true);
+    (void)stored;
     return &kernel;
 }
 
@@ -46,8 +50,6 @@ bool CqdApplication::Initialize(CqdString applicationName, CqdString rescueFile)
     m_applicationName = applicationName;
     m_rescueFile = rescueFile;
     ReadSettings();
-    // The preferences file is a QDML document; its reader and writer come from the QDML layer.
-    CqdInstallPreferencesFile();
     GetPreferencesKernel()->Load(m_preferencesFile);
     m_stopwatch.Init();
     m_stopwatch.Reset();

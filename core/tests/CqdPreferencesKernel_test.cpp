@@ -15,31 +15,30 @@
 #include "core/CqdDataServer.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPreferencesNotifiers.h"
+#include "core/CqdPreferencesStore_Itf.h"
 #include "core/CqdSubscriber.h"
 
 namespace {
 
-// Files of the fake format: what a load finds, and the paths that cannot be written.
-struct FakeFiles {
+// A store that keeps its files in memory: what a load finds, and the paths that cannot be written.
+struct FakeFiles : CqdPreferencesStore_Itf {
     std::map<std::string, CqdPreferences> files;
     std::set<std::string> unwritable;
     std::vector<std::string> saves;
+
+    bool SaveFile(const CqdPreferences& preferences, const CqdString& path) override {
+        saves.push_back(path.GetMultiByte());
+        if (unwritable.count(path.GetMultiByte())) return false;
+        files[path.GetMultiByte()] = preferences;
+        return true;
+    }
+    bool LoadFile(CqdPreferences& preferences, const CqdString& path) override {
+        auto found = files.find(path.GetMultiByte());
+        if (found == files.end()) return false;
+        preferences = found->second;
+        return true;
+    }
 };
-FakeFiles* g_files = nullptr;
-
-bool FakeSave(const CqdPreferences& preferences, const CqdString& path) {
-    g_files->saves.push_back(path.GetMultiByte());
-    if (g_files->unwritable.count(path.GetMultiByte())) return false;
-    g_files->files[path.GetMultiByte()] = preferences;
-    return true;
-}
-
-bool FakeLoad(CqdPreferences& preferences, const CqdString& path) {
-    auto found = g_files->files.find(path.GetMultiByte());
-    if (found == g_files->files.end()) return false;
-    preferences = found->second;
-    return true;
-}
 
 // Records the refreshes the kernel announces, in order: "d<id>" for data, "c<id>" for commands.
 class LoggingKernel : public CqdPreferencesKernel {
@@ -86,14 +85,9 @@ protected:
     void SetUp() override {
         CqdMessageServer::GetInstance().Clear();
         CmvRegisterDefaultMessages();
-        g_files = &files;
-        CqdPreferences::SetFileFormat({&FakeSave, &FakeLoad});
+        kernel.SetStore(&files);
         kernel.Attach(&kernel, &server, &kernel);
         for (int32_t group = 2000001; group <= 2000006; ++group) server.ResetGroup(group);
-    }
-    void TearDown() override {
-        CqdPreferences::SetFileFormat({nullptr, nullptr});
-        g_files = nullptr;
     }
 
     void Send(int32_t id, int32_t param, const std::function<void(CqdDataControl&)>& fill) {

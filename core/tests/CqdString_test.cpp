@@ -4,11 +4,13 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,6 +82,7 @@ TEST(CqdStringConversion, Utf8RoundTripsThroughUtf16Units) {
         EXPECT_EQ(s, c.wide) << c.name;
         EXPECT_EQ(s.GetLength(), static_cast<int>(c.wide.size())) << c.name;
         EXPECT_STREQ(s.GetMultiByte(), c.narrow) << c.name;
+        EXPECT_EQ(s.ToUtf8(), c.narrow) << c.name;
         EXPECT_EQ(s, c.narrow) << c.name;
         EXPECT_EQ(s, std::string(c.narrow)) << c.name;
     }
@@ -89,7 +92,23 @@ TEST(CqdStringConversion, UnpairedSurrogateHasNoNarrowForm) {
     for (const std::u16string& wide : {std::u16string(u"a\xD800"), std::u16string(u"\xDC00z")}) {
         CqdString s(wide);
         EXPECT_STREQ(s.GetMultiByte(), "");
+        EXPECT_EQ(s.ToUtf8(), "");
     }
+}
+
+// Worker threads that name files from one shared const string each get their own copy; the
+// narrow holder of GetMultiByte is never touched (ThreadSanitizer would see a race there).
+TEST(CqdStringConversion, ByValueUtf8IsSafeFromManyThreadsOnOneString) {
+    const CqdString shared("r\xC3\xA9sum\xC3\xA9_###.tif \xF0\x9D\x84\x9E");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                if (shared.ToUtf8() != "r\xC3\xA9sum\xC3\xA9_###.tif \xF0\x9D\x84\x9E") ++wrong;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CqdStringConversion, NarrowStandardStringStopsAtFirstZeroByte) {

@@ -13,7 +13,7 @@ using Log = std::vector<std::string>;
 namespace {
 
 // A tool registered for a choice case: its class and the flags it insists on (0: any event).
-struct ToolSpec {
+struct RegisteredTool {
     std::string toolClass;
     std::uint32_t needs = 0;
     bool never = false;
@@ -21,18 +21,18 @@ struct ToolSpec {
 
 struct ChoiceCase {
     const char* name;
-    std::vector<ToolSpec> autoTools;
-    std::vector<ToolSpec> secondaryTools;
-    std::vector<ToolSpec> selectableTools;
+    std::vector<RegisteredTool> autoTools;
+    std::vector<RegisteredTool> secondaryTools;
+    std::vector<RegisteredTool> selectableTools;
     const char* selected;  // class to select, or null
-    std::optional<ToolSpec> defaultTool;
+    std::optional<RegisteredTool> defaultTool;
     std::uint32_t pressFlags;
     const char* expectedTarget;  // null: no target
 };
 
-std::unique_ptr<LogTool> MakeTool(const ToolSpec& spec, Log* log) {
-    LogTool::Predicate accepts = spec.never ? tooltest::Never() : tooltest::WithFlags(spec.needs);
-    return std::make_unique<LogTool>(spec.toolClass, log, accepts);
+std::unique_ptr<LogTool> MakeTool(const RegisteredTool& tool, Log* log) {
+    LogTool::Predicate accepts = tool.never ? tooltest::Never() : tooltest::WithFlags(tool.needs);
+    return std::make_unique<LogTool>(tool.toolClass, log, accepts);
 }
 
 const ChoiceCase kChoiceCases[] = {
@@ -41,7 +41,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {},
      nullptr,
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton | ToolEventShift,
      "AutoShift"},
     {"PlainPressGoesToDefaultTool",
@@ -49,7 +49,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {},
      nullptr,
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton,
      "Default"},
     {"ClassNameBreaksTieBetweenAutomaticTools",
@@ -57,7 +57,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {},
      nullptr,
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton,
      "Pan"},
     {"PrimaryAutomaticToolBeforeSecondary",
@@ -65,7 +65,7 @@ const ChoiceCase kChoiceCases[] = {
      {{"Aa"}},
      {},
      nullptr,
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton,
      "Zz"},
     {"SecondaryToolWhenNoPrimaryAccepts",
@@ -73,7 +73,7 @@ const ChoiceCase kChoiceCases[] = {
      {{"Secondary", ToolEventShift}},
      {},
      nullptr,
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton | ToolEventShift,
      "Secondary"},
     {"AcceptingSelectedToolBeforeDefault",
@@ -81,7 +81,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {{"Select"}},
      "Select",
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton,
      "Select"},
     {"RefusingSelectedToolGivesWayToDefault",
@@ -89,7 +89,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {{"Select", ToolEventControl}},
      "Select",
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton,
      "Default"},
     {"SelectedToolWithoutDefaultTakesEveryEvent",
@@ -105,7 +105,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {{"Select"}},
      nullptr,
-     ToolSpec{"Default"},
+     RegisteredTool{"Default"},
      ToolEventLeftButton,
      "Default"},
     {"NoToolAccepts",
@@ -113,7 +113,7 @@ const ChoiceCase kChoiceCases[] = {
      {},
      {},
      nullptr,
-     ToolSpec{"Default", 0, true},
+     RegisteredTool{"Default", 0, true},
      ToolEventLeftButton,
      nullptr},
 };
@@ -127,9 +127,9 @@ TEST_P(ToolChoiceTest, PressGoesToTheChosenTool) {
     Log log;
     tooltest::FakeView view(0, 0, 100, 100);
     CqdToolController controller;
-    for (const ToolSpec& spec : c.autoTools) ASSERT_TRUE(controller.AddAutoTool(MakeTool(spec, &log)));
-    for (const ToolSpec& spec : c.secondaryTools) ASSERT_TRUE(controller.AddSecondaryTool(MakeTool(spec, &log)));
-    for (const ToolSpec& spec : c.selectableTools) ASSERT_TRUE(controller.AddTool(MakeTool(spec, &log)));
+    for (const RegisteredTool& tool : c.autoTools) ASSERT_TRUE(controller.AddAutoTool(MakeTool(tool, &log)));
+    for (const RegisteredTool& tool : c.secondaryTools) ASSERT_TRUE(controller.AddSecondaryTool(MakeTool(tool, &log)));
+    for (const RegisteredTool& tool : c.selectableTools) ASSERT_TRUE(controller.AddTool(MakeTool(tool, &log)));
     if (c.defaultTool) controller.SetDefaultTool(MakeTool(*c.defaultTool, &log));
     if (c.selected) {
         ASSERT_TRUE(controller.SelectTool(c.selected));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,27 +163,59 @@ TEST(CqdMerivaneRenderParams, TruncatedStreamsChangeNothing) {
     EXPECT_EQ(target.exportType, 0);
 }
 
+// Each orientation code turns or mirrors the whole panorama. It is stated here by where the four
+// corners of a W x H panorama land among the corners of the output image (H wide and W high after
+// a quarter turn or the anti-diagonal reflection); every other pixel follows its corners, and
+// every pixel of the output image is written exactly once.
 TEST(CqdMerivaneRenderParams, OutputOrientation) {
+    enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
     struct Case {
         int32_t code;
-        int32_t x, y;
-        int32_t ex, ey;
+        const char* meaning;
+        bool turned;  // the output image is H wide and W high
+        // Where the panorama's top-left, top-right, bottom-left and bottom-right corners land.
+        Corner topLeft, topRight, bottomLeft, bottomRight;
     };
-    // A 100 x 50 output.
     const Case cases[] = {
-        {0, 3, 4, 3, 4},  {1, 3, 4, 4, 96}, {2, 3, 4, 96, 45}, {3, 3, 4, 45, 96},
-        {4, 3, 4, 96, 4}, {5, 0, 0, 0, 49}, {6, 3, 4, 96, 45},
+        {0, "as rendered", false, kTopLeft, kTopRight, kBottomLeft, kBottomRight},
+        {1, "a quarter turn counter-clockwise", true, kBottomLeft, kTopLeft, kBottomRight, kTopRight},
+        {2, "a half turn", false, kBottomRight, kBottomLeft, kTopRight, kTopLeft},
+        {3, "reflected in the anti-diagonal", true, kBottomRight, kTopRight, kBottomLeft, kTopLeft},
+        {4, "mirrored left to right", false, kTopRight, kTopLeft, kBottomRight, kBottomLeft},
+        {5, "mirrored top to bottom", false, kBottomLeft, kBottomRight, kTopLeft, kTopRight},
+        {6, "a half turn", false, kBottomRight, kBottomLeft, kTopRight, kTopLeft},
     };
+    const int32_t W = 100, H = 50;
     CqdMerivaneRenderParams r;
-    r.outputWidth = 100;
-    r.outputHeight = 50;
+    r.outputWidth = W;
+    r.outputHeight = H;
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + ", " + c.meaning);
+        const int32_t ow = c.turned ? H : W, oh = c.turned ? W : H;
+        auto at = [&](Corner k) {
+            return std::pair<int32_t, int32_t>{k == kTopRight || k == kBottomRight ? ow - 1 : 0,
+                                               k == kBottomLeft || k == kBottomRight ? oh - 1 : 0};
+        };
+        const auto tl = at(c.topLeft), tr = at(c.topRight), bl = at(c.bottomLeft);
+        std::vector<int> written(size_t(ow) * size_t(oh), 0);
         r.outputOrientation = c.code;
-        int32_t x = -1, y = -1;
-        ASSERT_TRUE(r.OrientPixel(c.x, c.y, x, y)) << c.code;
-        EXPECT_EQ(x, c.ex) << c.code;
-        EXPECT_EQ(y, c.ey) << c.code;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                // The map is rigid: a step right moves as the top edge does, a step down as the left edge.
+                const int32_t ex = tl.first + x * (tr.first - tl.first) / (W - 1) + y * (bl.first - tl.first) / (H - 1);
+                const int32_t ey =
+                    tl.second + x * (tr.second - tl.second) / (W - 1) + y * (bl.second - tl.second) / (H - 1);
+                int32_t ox = -1, oy = -1;
+                ASSERT_TRUE(r.OrientPixel(x, y, ox, oy));
+                ASSERT_EQ(std::pair(ox, oy), std::pair(ex, ey)) << "panorama pixel " << x << ", " << y;
+                ++written[size_t(oy) * size_t(ow) + size_t(ox)];
+            }
+        EXPECT_EQ(std::count(written.begin(), written.end(), 1), ow * oh);
+        int32_t ox = -1, oy = -1;
+        ASSERT_TRUE(r.OrientPixel(W - 1, H - 1, ox, oy));
+        EXPECT_EQ(std::pair(ox, oy), at(c.bottomRight));
     }
+
     r.outputOrientation = 7;
     int32_t x = 0, y = 0;
     EXPECT_FALSE(r.OrientPixel(1, 1, x, y));

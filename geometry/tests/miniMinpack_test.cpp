@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "core/CqdDiagnostics.h"
 
 namespace {
 
@@ -214,28 +217,37 @@ TEST(miniLeastSquares, NotConvergingWithinTheEvaluationLimitIsAFailure) {
     EXPECT_EQ(ok, 0);
 }
 
+// The trace is a diagnostic: it reaches the diagnostic sink and leaves standard output, the batch
+// program's progress channel, alone.
 TEST(miniLeastSquares, DefaultTracePrintsEveryIteration) {
+    auto traced = [](const std::function<void()>& run) {
+        CqdDiagnosticCapture diagnostics;
+        testing::internal::CaptureStdout();
+        run();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        return diagnostics.Text();
+    };
     double x[2] = {1.0, 0.1};
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(miniLeastSquares(kDecayPoints, 2, x, nullptr, nullptr, nullptr, DecayResiduals, nullptr, nullptr, 0, 1),
-              1);
-    const std::string plain = testing::internal::GetCapturedStdout();
+    const std::string plain = traced([&] {
+        ASSERT_EQ(
+            miniLeastSquares(kDecayPoints, 2, x, nullptr, nullptr, nullptr, DecayResiduals, nullptr, nullptr, 0, 1), 1);
+    });
     EXPECT_THAT(plain, testing::StartsWith("Solution: 1 0.1 \n Sumsq: "));
     EXPECT_THAT(plain, testing::Not(testing::HasSubstr("Gradient")));
 
     double y[2] = {1.0, 0.1};
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(
-        miniLeastSquaresC(kDecayPoints, 2, y, nullptr, nullptr, nullptr, DecayResiduals, DecayJacobianC, nullptr, 0, 1),
-        1);
-    const std::string withJacobian = testing::internal::GetCapturedStdout();
+    const std::string withJacobian = traced([&] {
+        ASSERT_EQ(miniLeastSquaresC(kDecayPoints, 2, y, nullptr, nullptr, nullptr, DecayResiduals, DecayJacobianC,
+                                    nullptr, 0, 1),
+                  1);
+    });
     EXPECT_THAT(withJacobian, testing::StartsWith("*Solution:  1.00000e+00  1.00000e-01 \n Gradient: "));
     EXPECT_THAT(withJacobian, testing::HasSubstr("\n Sumsq: "));
 
     const double one[1] = {1.0};
-    testing::internal::CaptureStdout();
-    miniPrintSolution(2, 1, one, std::vector<double>{3, 4}.data(), std::vector<double>{1, 2}.data());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(traced([&] {
+                  miniPrintSolution(2, 1, one, std::vector<double>{3, 4}.data(), std::vector<double>{1, 2}.data());
+              }),
               "*Solution:  1.00000e+00 \n Gradient:  2.20000e+01 \n Sumsq: 25\n");
 }
 
@@ -324,6 +336,118 @@ TEST(miniLeastSquares, NestingPastTheLimitFailsWithAMessage) {
     EXPECT_THAT(err, testing::HasSubstr("miniLeastSquares: calls nested deeper than 10 levels are not supported\n"));
     EXPECT_GT(g_refused, 0);
     EXPECT_EQ(g_deepest, kMiniMaxNesting + 1);
+}
+
+// A line y = a + b·t through points that no line fits, with the caller's data behind the context
+// pointer instead of in globals.
+struct LineData {
+    std::vector<double> t, y;
+    int residualCalls = 0;
+    int printCalls = 0;
+};
+
+int LineDataResiduals(void* data, int m, int, const double* x, double* f) {
+    auto& line = *static_cast<LineData*>(data);
+    ++line.residualCalls;
+    for (int i = 0; i < m; ++i) f[i] = x[0] + x[1] * line.t[size_t(i)] - line.y[size_t(i)];
+    return 0;
+}
+int LineDataJacobianF(void* data, int m, int, const double*, double* j) {
+    const auto& line = *static_cast<const LineData*>(data);
+    for (int i = 0; i < m; ++i) j[i] = 1.0, j[i + m] = line.t[size_t(i)];
+    return 0;
+}
+int LineDataJacobianC(void* data, int m, int, const double*, double* j) {
+    const auto& line = *static_cast<const LineData*>(data);
+    for (int i = 0; i < m; ++i) j[2 * i] = 1.0, j[2 * i + 1] = line.t[size_t(i)];
+    return 0;
+}
+
+void LineDataPrint(void* data, int, int, const double*, const double*, const double*) {
+    ++static_cast<LineData*>(data)->printCalls;
+}
+
+int SolveLine(Entry entry, LineData& line, double* x, const double* weights, double* fvec) {
+    const int m = int(line.t.size());
+    switch (entry) {
+        case Entry::kForward:
+            return miniLeastSquares(m, 2, x, weights, fvec, nullptr, LineDataResiduals, nullptr, nullptr, &line, 0, 0);
+        case Entry::kFortran:
+            return miniLeastSquares(m, 2, x, weights, fvec, nullptr, LineDataResiduals, LineDataJacobianF, nullptr,
+                                    &line, 0, 0);
+        default:
+            return miniLeastSquaresC(m, 2, x, weights, fvec, nullptr, LineDataResiduals, LineDataJacobianC, nullptr,
+                                     &line, 0, 0);
+    }
+}
+
+// A weight multiplies its residual, so the driver minimises the sum of (w·r)²: the weighted line
+// whose normal equations are those of the weights squared. Weights that differ from point to point
+// on points no line fits pull the line towards the heavy points, which uniform weights cannot show.
+TEST_P(miniLeastSquaresByEntry, NonUniformWeightsGiveTheWeightedLeastSquaresLine) {
+    LineData line;
+    line.t = {0, 1, 2, 3, 4, 5, 6};
+    line.y = {1.0, 2.9, 5.2, 6.8, 9.4, 10.7, 13.5};
+    const std::vector<double> w = {1.0, 3.0, 0.5, 2.0, 1.0, 0.25, 4.0};
+    double sw = 0, st = 0, stt = 0, sy = 0, sty = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const double ww = w[i] * w[i];
+        sw += ww, st += ww * line.t[i], stt += ww * line.t[i] * line.t[i];
+        sy += ww * line.y[i], sty += ww * line.t[i] * line.y[i];
+    }
+    const double det = sw * stt - st * st;
+    const double a = (stt * sy - st * sty) / det, b = (sw * sty - st * sy) / det;
+
+    double x[2] = {0, 0};
+    std::vector<double> f(w.size());
+    ASSERT_EQ(SolveLine(GetParam(), line, x, w.data(), f.data()), 1);
+    EXPECT_NEAR(x[0], a, 1e-7);
+    EXPECT_NEAR(x[1], b, 1e-7);
+    for (size_t i = 0; i < w.size(); ++i)
+        EXPECT_NEAR(f[i], w[i] * (a + b * line.t[i] - line.y[i]), 1e-7) << "weighted residual " << i;
+
+    // The unweighted line differs, so the weights were not ignored.
+    double plain[2] = {0, 0};
+    ASSERT_EQ(SolveLine(GetParam(), line, plain, nullptr, nullptr), 1);
+    EXPECT_GT(std::fabs(plain[0] - a) + std::fabs(plain[1] - b), 1e-2);
+}
+
+// Two problems through the same callbacks keep apart, each reading only its own data, and the
+// context entry points reject what the plain ones reject.
+TEST(miniLeastSquares, TheContextReachesEveryCallbackOfItsOwnCall) {
+    LineData rising, falling;
+    rising.t = falling.t = {0, 1, 2, 3};
+    rising.y = {1, 3, 5, 7};
+    falling.y = {4, 3, 2, 1};
+    double r[2] = {0, 0}, d[2] = {0, 0};
+    ASSERT_EQ(SolveLine(Entry::kC, rising, r, nullptr, nullptr), 1);
+    ASSERT_EQ(SolveLine(Entry::kFortran, falling, d, nullptr, nullptr), 1);
+    EXPECT_NEAR(r[0], 1.0, 1e-9);
+    EXPECT_NEAR(r[1], 2.0, 1e-9);
+    EXPECT_NEAR(d[0], 4.0, 1e-9);
+    EXPECT_NEAR(d[1], -1.0, 1e-9);
+    EXPECT_GT(rising.residualCalls, 0);
+    EXPECT_GT(falling.residualCalls, 0);
+
+    LineData none;
+    none.t = {0};
+    none.y = {0};
+    double x[2] = {0, 0};
+    EXPECT_EQ(miniLeastSquares(1, 2, x, nullptr, nullptr, nullptr, LineDataResiduals, nullptr, nullptr, &none, 0, 0),
+              0);
+    EXPECT_EQ(none.residualCalls, 0);
+    EXPECT_EQ(miniLeastSquaresC(2, 2, x, nullptr, nullptr, nullptr, MiniResidualFunctionData(nullptr), nullptr, nullptr,
+                                &none, 0, 0),
+              0);
+
+    // A caller's print function gets the context too, in place of the default trace.
+    CqdDiagnosticCapture diagnostics;
+    double p[2] = {0, 0};
+    ASSERT_EQ(miniLeastSquaresC(4, 2, p, nullptr, nullptr, nullptr, LineDataResiduals, LineDataJacobianC, LineDataPrint,
+                                &rising, 0, 1),
+              1);
+    EXPECT_GT(rising.printCalls, 0);
+    EXPECT_EQ(diagnostics.Text(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/CqdDiagnostics.h"
 #include "geometry/mthMatTrp.h"
 #include "geometry/mthVector.h"
 
@@ -114,9 +115,14 @@ TEST(mthMatrix, PrintingShowsTheLogicalMatrix) {
     mthMatFprintf(stdout, mthMatWrapCArray(nullptr, 2, 2));
     EXPECT_EQ(GetCapturedStderr(), "mthMatFormatFprintf : matrix is MTH_MAT_NIL\n");
 
-    testing::internal::CaptureStdout();
-    mthMatDisplay(mthMatWrapCArray(stored, 1, 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dimensions: 1x1 (transposed=0)\n1 \n");
+    // Displaying is a diagnostic: standard output stays the batch program's.
+    {
+        CqdDiagnosticCapture diagnostics;
+        testing::internal::CaptureStdout();
+        mthMatDisplay(mthMatWrapCArray(stored, 1, 1));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(diagnostics.Text(), "Dimensions: 1x1 (transposed=0)\n1 \n");
+    }
 }
 
 TEST(mthMatrix, TranspositionAndStorageOrder) {
@@ -183,9 +189,13 @@ TEST(mthVector, RecordsAccessAndPrinting) {
     EXPECT_EQ(mthVectorAlloc(0, 1).values, nullptr);
     EXPECT_EQ(GetCapturedStderr(), "mthVectorAlloc: bad dimension (0)\n");
 
-    testing::internal::CaptureStdout();
-    mthVectDisplay(v);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dimension: 3\n1 2.5 -3 \n");
+    {
+        CqdDiagnosticCapture diagnostics;
+        testing::internal::CaptureStdout();
+        mthVectDisplay(v);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(diagnostics.Text(), "Dimension: 3\n1 2.5 -3 \n");
+    }
     CaptureStderr();
     mthVectFprintf(stdout, MTH_VECT_NIL);
     EXPECT_EQ(GetCapturedStderr(), "mthVectFprintf: bad dimensions (0)\n");

@@ -113,27 +113,16 @@ TEST(BMPLoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 37; ++x) mono->rows[y][x] = (x + y) % 3 ? 255 : 0;
     ASSERT_TRUE(WriteNetpbm(*mono, dir / "mono.pgm"));
-    struct Case {
-        const char* name;
-        std::string command;
-        const CqdImage* expected;
-    };
-    const Case cases[] = {
-        {"netpbm 24-bit", "ppmtobmp -bpp 24 in.ppm > out.bmp", rgb.get()},
-        {"netpbm 8-bit", "ppmtobmp -bpp 8 few.ppm > out.bmp", few.get()},
-        {"netpbm 4-bit", "ppmtobmp -bpp 4 few.ppm > out.bmp", few.get()},
-        {"netpbm 1-bit", "pgmtopbm -threshold mono.pgm | ppmtobmp -bpp 1 > out.bmp", mono.get()},
-        {"ImageMagick 24-bit", "convert in.ppm BMP3:out.bmp", rgb.get()},
-        {"ImageMagick with a 124-byte header", "convert in.ppm BMP:out.bmp", rgb.get()},
-        {"ImageMagick 8-bit", "convert few.ppm -type Palette BMP3:out.bmp", few.get()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
-        auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.bmp");
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_TRUE(SamePixels(*loaded, *c.expected));
-    }
+    ExpectToolFilesLoad(dir, "out.bmp",
+                        {
+                            {"netpbm 24-bit", "ppmtobmp -bpp 24 in.ppm > out.bmp", rgb.get()},
+                            {"netpbm 8-bit", "ppmtobmp -bpp 8 few.ppm > out.bmp", few.get()},
+                            {"netpbm 4-bit", "ppmtobmp -bpp 4 few.ppm > out.bmp", few.get()},
+                            {"netpbm 1-bit", "pgmtopbm -threshold mono.pgm | ppmtobmp -bpp 1 > out.bmp", mono.get()},
+                            {"ImageMagick 24-bit", "convert in.ppm BMP3:out.bmp", rgb.get()},
+                            {"ImageMagick with a 124-byte header", "convert in.ppm BMP:out.bmp", rgb.get()},
+                            {"ImageMagick 8-bit", "convert few.ppm -type Palette BMP3:out.bmp", few.get()},
+                        });
 }
 
 TEST(BMPLoader, ProbeTakesOnlyUncompressedDepthsItReads) {
@@ -156,8 +145,10 @@ TEST(BMPLoader, ProbeTakesOnlyUncompressedDepthsItReads) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> header = Bitmap(1, 1, c.bits, {}, {0, 0, 0, 0}, 40, 0, c.compression).bytes;
+        const int64_t size = int64_t(header.size());
         header.resize(CpqdLoader::kHeaderSize);
-        EXPECT_EQ(loader.Probe(nullptr, header.data(), "x.bmp"), c.taken) << c.name;
+        const uint8_t tail[CpqdLoader::kTailSize] = {};
+        EXPECT_EQ(loader.Probe({header.data(), tail, size}), c.taken) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "image/CqdImageSequence.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +195,49 @@ TEST_F(SequenceFiles, CachedFramesStayUntilFlushed) {
     CqdCacheManager& cache = CqdCacheManager::GetInstance();
     ASSERT_TRUE(cache.Remove(cache.FindHandle(sequence.GetFrame(1))));
     EXPECT_EQ(Value(sequence.GetFrame(1)), 55);
+}
+
+// A caller that keeps a frame while other objects come into the cache holds it through a pin: the
+// cache may empty itself of everything else, the pinned frame stays.
+TEST_F(SequenceFiles, APinnedFrameStaysWhileTheCacheLetsEverythingElseGo) {
+    Frame("img_1.tif", 10);
+    Frame("img_2.tif", 20);
+    CqdImageSequence sequence(CqdString(Path("img_*.tif")), 1, 2, 1, 0, 3);
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    CqdCachePin<CqdImage> pinned = sequence.PinFrame(2);
+    ASSERT_TRUE(pinned);
+    const CqdCacheManager::Handle handle = pinned.GetHandle();
+    EXPECT_TRUE(cache.IsLocked(handle));
+    EXPECT_TRUE(cache.Flush());
+    EXPECT_EQ(Value(pinned.Get()), 20);
+    EXPECT_EQ(sequence.GetFrame(2), pinned.Get());  // still the cached frame, not a reload
+    pinned.Release();
+    EXPECT_FALSE(cache.IsLocked(handle));
+
+    CqdCachePin<CqdImage> region = sequence.PinFrameRegion(1, 1, 3, 2, 5);
+    ASSERT_TRUE(region) << sequence.GetErrorMessage();
+    EXPECT_EQ(region->width, 2);
+    EXPECT_TRUE(cache.IsLocked(region.GetHandle()));
+}
+
+TEST_F(SequenceFiles, FramesThatCannotBeHadSayWhy) {
+    Frame("img_1.tif", 10);
+    CqdImageSequence sequence(CqdString(Path("img_*.tif")), 1, 3, 2, 0, 3);
+    ASSERT_TRUE(sequence.IsOpen());
+    EXPECT_EQ(sequence.GetFrame(2), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "frame 2 is not one of the sequence");
+    EXPECT_EQ(sequence.GetFrame(3), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "the file cannot be opened: No such file or directory");
+    EXPECT_NE(sequence.GetFrame(1), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "");
+    // Read from the file (a cached frame would be cropped, giving the empty image outside it).
+    EXPECT_TRUE(sequence.FlushFrames());
+    EXPECT_FALSE(sequence.PinFrameRegion(1, 4, 0, 1, 1));  // the frame is 4 wide
+    EXPECT_EQ(sequence.GetErrorMessage(), "the rectangle of 1 x 1 pixels at (4, 0) is not inside the 4 x 10 picture");
+
+    CqdImageSequence missing(CqdString(Path("none_*.tif")), 1, 1, 1, 0, 3);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.GetErrorMessage(), "the file cannot be opened: No such file or directory");
 }
 
 TEST_F(SequenceFiles, TypeMaskChangeConvertsAgain) {
@@ -415,16 +459,40 @@ TEST_F(SequenceMovies, DamagedMoviesFailCleanly) {
     const std::string movie = Movie("good.avi", "-c:v rawvideo -pix_fmt bgr24");
     const std::vector<uint8_t> bytes = ReadBytes(movie);
     ASSERT_GT(bytes.size(), 1000u);
-    WriteBytes(Path("cut.avi"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
-    CqdImageSequence cut;
-    if (cut.OpenMovie(CqdString(Path("cut.avi")), 0) == 0) {
+    // Where the movie data start, and the chunk of the last frame ("00db" or "00dc").
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t movi = text.find("movi");
+    const size_t last = text.rfind("00d", text.find("idx1"));
+    ASSERT_NE(movi, std::string::npos);
+    ASSERT_NE(last, std::string::npos);
+    struct Cut {
+        const char* name;
+        size_t keep;
+        int delivered;  // frames read back; -1: the movie does not open
+    };
+    const Cut cuts[] = {{"before the movie data", movi - 20, -1}, {"in the last frame", last + 200, 2}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("cut.avi"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.keep)));
+        CqdImageSequence cut;
+        if (c.delivered < 0) {
+            EXPECT_EQ(cut.OpenMovie(CqdString(Path("cut.avi")), 0), -1);
+            EXPECT_FALSE(cut.GetErrorMessage().empty());
+            continue;
+        }
+        ASSERT_EQ(cut.OpenMovie(CqdString(Path("cut.avi")), 0), 0);
+        int delivered = 0;
         for (int n = cut.GetFirstFrame(); n <= cut.GetLastFrame(); ++n) {
             CqdImage* frame = cut.GetFrame(n);
-            if (frame) {
-                EXPECT_EQ(frame->width, 16);
-                EXPECT_EQ(frame->height, 8);
+            if (!frame) {
+                EXPECT_EQ(cut.GetErrorMessage(), "frame " + std::to_string(n) + " of the movie cannot be read");
+                continue;
             }
+            ++delivered;
+            EXPECT_EQ(frame->width, 16);
+            EXPECT_EQ(frame->height, 8);
         }
+        EXPECT_EQ(delivered, c.delivered);
     }
 
     CqdImageSequence sequence;

@@ -1,37 +1,46 @@
 #include "image/CqdLoaderRegistry.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "ImageTestSupport.h"
 #include "core/CqdAtomicFile.h"
+#include "core/CqdDiagnostics.h"
+#include "image/CqdImageSaver.h"
 
 namespace {
 
 // A loader for test files that start with its two-letter tag; the rest of the file is one byte
-// per pixel of a 4 x 3 gray8 image.
+// per pixel of a 4 x 3 gray8 image. It records what it was shown, as a test's own loader may.
 class TagLoader : public CpqdLoader {
 public:
     TagLoader(const char* tag, bool loadFails, std::vector<std::string>* log)
         : m_tag(tag), m_fails(loadFails), m_log(log) {}
 
-    bool Probe(std::FILE*, const uint8_t* header, const std::string&) override {
+    bool Probe(const Sniff& sniff) const override {
         m_log->push_back(std::string("probe ") + m_tag);
-        std::memcpy(m_lastHeader, header, kHeaderSize);
-        return std::memcmp(header, m_tag, 2) == 0;
+        std::memcpy(lastHeader, sniff.header, kHeaderSize);
+        std::memcpy(lastTail, sniff.tail, kTailSize);
+        lastSize = sniff.size;
+        return std::memcmp(sniff.header, m_tag, 2) == 0;
     }
-    std::unique_ptr<CqdImage> Load(std::FILE* stream) override {
+    std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override {
         m_log->push_back(std::string("load ") + m_tag);
-        if (m_fails) return nullptr;
-        std::fseek(stream, 2, SEEK_SET);
+        if (m_fails) return file.Fail("the tag loader was told to fail");
+        std::fseek(file.stream, 2, SEEK_SET);
         auto image = std::make_unique<CqdImageGray8>(4, 3);
         for (int y = 0; y < 3; ++y)
-            if (std::fread(image->rows[y], 1, 4, stream) != 4) return nullptr;
+            if (std::fread(image->rows[y], 1, 4, file.stream) != 4) return file.Fail(kTruncated);
         return image;
     }
 
-    uint8_t m_lastHeader[kHeaderSize];
+    mutable uint8_t lastHeader[kHeaderSize];
+    mutable uint8_t lastTail[kTailSize];
+    mutable int64_t lastSize = 0;
 
 private:
     const char* m_tag;
@@ -66,20 +75,43 @@ std::vector<uint8_t> TagFile() {
 TEST(CqdLoaderRegistry, NoNameOrNoFileGivesNullWithoutProbing) {
     Fixture f;
     ScratchDir dir;
-    EXPECT_EQ(f.registry->Load(""), nullptr);
-    EXPECT_EQ(f.registry->Load(dir / "missing.img"), nullptr);
+    std::string why;
+    EXPECT_EQ(f.registry->Load("", &why), nullptr);
+    EXPECT_EQ(why, "no file name");
+    EXPECT_EQ(f.registry->Load(dir / "missing.img", &why), nullptr);
+    EXPECT_EQ(why, "the file cannot be opened: No such file or directory");
     EXPECT_EQ(f.registry->LoadRegion(dir / "missing.img", 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(f.registry->Load(dir.Path(), &why), nullptr);
+    EXPECT_EQ(why, "the file cannot be read: Is a directory");
     EXPECT_TRUE(f.log.empty());
 }
 
-TEST(CqdLoaderRegistry, ShortFileIsProbedWithZerosPastItsEnd) {
+// Probes decide from bytes read once: the start of the file (zeros past the end of a short one),
+// its last bytes (zeros when it is shorter than those) and its size.
+TEST(CqdLoaderRegistry, ProbesSeeTheStartTheEndAndTheSizeOfTheFile) {
     Fixture f;
     ScratchDir dir;
     WriteBytes(dir / "short", {'X', 'Y', 'Z'});
-    EXPECT_EQ(f.registry->Load(dir / "short"), nullptr);
+    std::string why;
+    EXPECT_EQ(f.registry->Load(dir / "short", &why), nullptr);
+    EXPECT_EQ(why, "no loader recognises the file's format");
     EXPECT_EQ(f.log, (std::vector<std::string>{"probe AB", "probe AB"}));
-    EXPECT_EQ(f.first->m_lastHeader[2], 'Z');
-    for (int i = 3; i < CpqdLoader::kHeaderSize; ++i) ASSERT_EQ(f.first->m_lastHeader[i], 0) << i;
+    EXPECT_EQ(f.first->lastHeader[2], 'Z');
+    for (int i = 3; i < CpqdLoader::kHeaderSize; ++i) ASSERT_EQ(f.first->lastHeader[i], 0) << i;
+    for (int i = 0; i < CpqdLoader::kTailSize; ++i) ASSERT_EQ(f.first->lastTail[i], 0) << i;
+    EXPECT_EQ(f.first->lastSize, 3);
+
+    // A file just long enough for its tail, and one whose tail lies past the header.
+    for (size_t size : {size_t(CpqdLoader::kTailSize), size_t(1000)}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
+        WriteBytes(dir / "long", bytes);
+        f.registry->Load(dir / "long");
+        EXPECT_EQ(f.first->lastSize, int64_t(size));
+        EXPECT_EQ(std::vector<uint8_t>(f.first->lastTail, f.first->lastTail + CpqdLoader::kTailSize),
+                  std::vector<uint8_t>(bytes.end() - CpqdLoader::kTailSize, bytes.end()))
+            << size;
+    }
 }
 
 TEST(CqdLoaderRegistry, FirstAcceptingLoaderReadsTheFile) {
@@ -92,12 +124,18 @@ TEST(CqdLoaderRegistry, FirstAcceptingLoaderReadsTheFile) {
     EXPECT_EQ(image->rows[2][3], 110);
 }
 
-TEST(CqdLoaderRegistry, AFailingAcceptorEndsTheLoad) {
+TEST(CqdLoaderRegistry, AFailingAcceptorEndsTheLoadWithItsReason) {
     Fixture f(/*firstFails=*/true);
     ScratchDir dir;
     WriteBytes(dir / "a.ab", TagFile());
-    EXPECT_EQ(f.registry->Load(dir / "a.ab"), nullptr);
+    std::string why = "left from before";
+    EXPECT_EQ(f.registry->Load(dir / "a.ab", &why), nullptr);
     EXPECT_EQ(f.log, (std::vector<std::string>{"probe AB", "load AB"}));
+    EXPECT_EQ(why, "the tag loader was told to fail");
+
+    Fixture good;
+    EXPECT_NE(good.registry->Load(dir / "a.ab", &why), nullptr);
+    EXPECT_EQ(why, "");
 }
 
 TEST(CqdLoaderRegistry, BaseRegionLoadCropsTheWholeImage) {
@@ -117,15 +155,17 @@ TEST(CqdLoaderRegistry, BaseRegionLoadCropsTheWholeImage) {
 
 TEST(CqdLoaderRegistry, LoaderExceptionsStayInsideTheLoad) {
     struct Throwing : CpqdLoader {
-        bool Probe(std::FILE*, const uint8_t*, const std::string&) override { return true; }
-        std::unique_ptr<CqdImage> Load(std::FILE*) override { throw std::bad_alloc(); }
+        bool Probe(const Sniff&) const override { return true; }
+        std::unique_ptr<CqdImage> Load(CqdLoadFile&) const override { throw std::bad_alloc(); }
     };
     std::vector<std::unique_ptr<CpqdLoader>> loaders;
     loaders.push_back(std::make_unique<Throwing>());
     CqdLoaderRegistry registry(std::move(loaders));
     ScratchDir dir;
     WriteBytes(dir / "any", {1, 2, 3});
-    EXPECT_EQ(registry.Load(dir / "any"), nullptr);
+    std::string why;
+    EXPECT_EQ(registry.Load(dir / "any", &why), nullptr);
+    EXPECT_EQ(why, "not enough memory to load the picture");
 }
 
 TEST(CpqdLoader, SizeAllowedKeepsHeadersFromAskingForAbsurdMemory) {
@@ -184,9 +224,145 @@ TEST(CqdLoaderRegistryRegions, AnEmptyRectangleGivesNoPixelsInEveryFormat) {
         ASSERT_NE(CqdLoaderRegistry::Instance().Load(path), nullptr) << file;
         for (const Rectangle& r : rectangles) {
             auto region = CqdLoaderRegistry::Instance().LoadRegion(path, r.x, r.y, r.w, r.h);
-            if (region) {
-                EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
-            }
+            ASSERT_NE(region, nullptr) << file << ", " << r.name;
+            EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
         }
     }
+}
+
+namespace {
+
+// One picture in every format the system writes, plus files only the platform's importer reads and
+// damaged ones, so that concurrent loads go through every loader and through failures.
+struct MixedFiles {
+    ScratchDir dir;
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<CqdImage>> whole, regions;
+    std::vector<std::string> reasons;
+
+    MixedFiles() {
+        auto picture = MakePattern(ImageTypeRGB8, 61, 37);
+        for (int format = ImageFormatIFF; format <= ImageFormatTIFF; ++format) {
+            auto saver = CreateImageSaver(format);
+            const std::string name = dir / (std::string("p") + ImageFormatExtension(format));
+            if (saver->Save(*picture, name)) names.push_back(name);
+        }
+        WriteNetpbm(*picture, dir / "in.ppm");
+        if (RunTool("convert " + (dir / "in.ppm") + " -colors 16 " + (dir / "p.gif"))) names.push_back(dir / "p.gif");
+        names.push_back(std::string(MV_TEST_DATA_DIR) + "/rgb.bmp");
+        WriteBytes(dir / "text.txt", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+        names.push_back(dir / "text.txt");
+        std::vector<uint8_t> cut = ReadBytes(dir / "p.tif");
+        cut.resize(cut.size() / 2);
+        WriteBytes(dir / "cut.tif", cut);
+        names.push_back(dir / "cut.tif");
+        cut = ReadBytes(dir / "p.jpg");
+        cut.resize(cut.size() / 2);
+        WriteBytes(dir / "cut.jpg", cut);
+        names.push_back(dir / "cut.jpg");
+        // What one thread alone reads.
+        for (const std::string& name : names) {
+            std::string why;
+            whole.push_back(CqdLoaderRegistry::Instance().Load(name, &why));
+            regions.push_back(CqdLoaderRegistry::Instance().LoadRegion(name, 7, 5, 20, 11));
+            reasons.push_back(why);
+        }
+    }
+};
+
+bool Same(const std::unique_ptr<CqdImage>& a, const std::unique_ptr<CqdImage>& b) {
+    if (!a || !b) return !a && !b;
+    return bool(SamePixels(*a, *b));
+}
+
+}  // namespace
+
+// Loads share nothing but the stateless loaders: eight threads reading every format at once (each
+// in its own order, whole and in part) get what one thread alone gets, pixels and reasons alike.
+// Run under ThreadSanitizer, this is also the race check of the loaders and the libraries below.
+TEST(CqdLoaderRegistryThreads, EightThreadsLoadingMixedFormatsGetWhatOneThreadGets) {
+    MixedFiles files;
+    ASSERT_GE(files.names.size(), 12u);
+    for (size_t i = 0; i < 10; ++i) ASSERT_NE(files.whole[i], nullptr) << files.names[i] << ": " << files.reasons[i];
+    for (size_t i = 10; i < files.names.size(); ++i) ASSERT_FALSE(files.reasons[i].empty()) << files.names[i];
+
+    constexpr int kThreads = 8;
+    std::atomic<int> loads{0}, mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const size_t count = files.names.size();
+            for (int round = 0; round < 3; ++round)
+                for (size_t k = 0; k < count; ++k) {
+                    const size_t i = (k * size_t(2 * t + 1) + size_t(t)) % count;
+                    std::string why;
+                    auto whole = CqdLoaderRegistry::Instance().Load(files.names[i], &why);
+                    auto region = CqdLoaderRegistry::Instance().LoadRegion(files.names[i], 7, 5, 20, 11);
+                    if (!Same(whole, files.whole[i]) || !Same(region, files.regions[i]) || why != files.reasons[i])
+                        ++mismatches;
+                    ++loads;
+                }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(loads.load(), kThreads * 3 * int(files.names.size()));
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Every failure says what is wrong, in the words of the loader that found it or of its library.
+TEST(CqdLoaderRegistry, FailedLoadsNameTheirReason) {
+    ScratchDir dir;
+    auto picture = MakePattern(ImageTypeRGB8, 30, 20);
+    auto save = [&](int format, const std::string& name) {
+        EXPECT_TRUE(CreateImageSaver(format)->Save(*picture, dir / name));
+        return ReadBytes(dir / name);
+    };
+    auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    auto patched = [](std::vector<uint8_t> bytes, size_t at, std::initializer_list<uint8_t> with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + long(at));
+        return bytes;
+    };
+    const std::vector<uint8_t> sgi = save(ImageFormatSGI, "a.sgi"), pnm = save(ImageFormatPNM, "a.ppm");
+    const std::vector<uint8_t> jpeg = save(ImageFormatJPEG, "a.jpg"), png = save(ImageFormatPNG, "a.png");
+    const std::vector<uint8_t> tiff = save(ImageFormatTIFF, "a.tif"), tga = save(ImageFormatTGA, "a.tga");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;  // the whole reason, or with a trailing '*' its start
+    };
+    const Case cases[] = {
+        {"SGI cut in its pixels", cut(sgi, 1000), "the file ends before the picture does"},
+        {"SGI of 5 channels", patched(sgi, 10, {0, 5}),
+         "an SGI layout that is not read (storage 0, 1 bytes a sample, dimension 3, 5 channels)"},
+        {"PNM of no width",
+         {'P', '6', ' ', '0', ' ', '2', ' ', '2', '5', '5', '\n', 0, 0, 0},
+         "the picture's size, 0 x 2 pixels, is outside what is loaded (1 to 1048576 pixels a side, at most "
+         "1073741824 in all)"},
+        {"PNM cut in its pixels", cut(pnm, 100), "the file ends before the picture does"},
+        {"JPEG cut in its scan", cut(jpeg, jpeg.size() / 2), "JPEG: Premature end of JPEG file"},
+        {"JPEG without its frame", cut(jpeg, 20), "JPEG: *"},
+        {"PNG cut in its data", cut(png, png.size() / 2), "PNG: *"},
+        {"TIFF cut in its directory", cut(tiff, tiff.size() - 40), "TIFF: *"},
+        {"TGA colour map entries of 7 bits", patched(patched(tga, 1, {1, 1, 0, 0, 2, 0, 7}), 16, {8}),
+         "a TGA colour map that is empty or of an entry size that is not read"},
+        {"TGA of 12-bit pixels", patched(tga, 16, {12}),
+         "a TGA layout that is not read (image type 2, 12 bits a pixel)"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir / "bad", c.bytes);
+        std::string why;
+        CqdDiagnosticCapture warnings;  // the libraries' warnings about the file are no reason
+        EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "bad", &why), nullptr) << c.name;
+        const std::string reason = c.reason;
+        if (reason.back() == '*')
+            EXPECT_THAT(why, testing::StartsWith(reason.substr(0, reason.size() - 1))) << c.name;
+        else
+            EXPECT_EQ(why, reason) << c.name;
+        EXPECT_GT(why.size(), 6u) << c.name;
+    }
+    std::string why;
+    EXPECT_EQ(CqdLoaderRegistry::Instance().LoadRegion(dir / "a.ppm", 25, 0, 10, 5, &why), nullptr);
+    EXPECT_EQ(why, "the rectangle of 10 x 5 pixels at (25, 0) is not inside the 30 x 20 picture");
 }

@@ -19,9 +19,30 @@ std::vector<size_t> PrefixesThatLoad(const std::vector<uint8_t>& bytes, const st
     std::vector<size_t> loaded;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(cut));
-        if (LoadFileBytes(prefix, path) || LoadFileRegion(prefix, path, 0, 0, width, height)) loaded.push_back(cut);
+        if (LoadFileBytes(prefix, path) || (width > 0 && LoadFileRegion(prefix, path, 0, 0, width, height)))
+            loaded.push_back(cut);
     }
     return loaded;
+}
+
+void ExpectToolFilesLoad(const ScratchDir& dir, const std::string& file, const std::vector<ToolFile>& cases,
+                         const Rectangle* region) {
+    const std::string path = dir / file;
+    for (const ToolFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
+        std::string why;
+        auto loaded = CqdLoaderRegistry::Instance().Load(path, &why);
+        ASSERT_NE(loaded, nullptr) << why;
+        if (c.expected) {
+            EXPECT_TRUE(SamePixels(*loaded, *c.expected));
+        }
+        if (!region) continue;
+        auto part = CqdLoaderRegistry::Instance().LoadRegion(path, region->x, region->y, region->w, region->h, &why);
+        ASSERT_NE(part, nullptr) << why;
+        EXPECT_TRUE(SamePixels(*part, *loaded->Crop(region->x, region->y, region->w, region->h, nullptr)));
+    }
 }
 
 testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint8_t>& raw) {
@@ -40,5 +61,27 @@ testing::AssertionResult SameAsRaw(const CqdImage& image, const std::vector<uint
                     return testing::AssertionFailure()
                            << "pixel (" << x << ", " << y << ") channel " << c << ": " << v << " and " << int(raw[at]);
             }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ToolReadsAs(const std::string& command, const std::string& pnm, const CqdImage& expected) {
+    std::remove(pnm.c_str());
+    if (!RunTool(command)) return testing::AssertionFailure() << "the tool failed: " << command;
+    std::unique_ptr<CqdImage> read = ReadNetpbm(pnm);
+    if (!read) return testing::AssertionFailure() << "the tool wrote no picture: " << command;
+    return SamePixels(*read, expected);
+}
+
+testing::AssertionResult OiioReadsRgba(const std::string& file, const CqdImage& rgba) {
+    if (rgba.GetType() != ImageTypeRGBA8) return testing::AssertionFailure() << "not an RGBA8 image";
+    auto alpha = std::make_unique<CqdImageGray8>(rgba.width, rgba.height);
+    for (int y = 0; y < rgba.height; ++y)
+        for (int x = 0; x < rgba.width; ++x) alpha->rows[y][x] = rgba.rows[y][4 * x + 3];
+    if (auto colour = ToolReadsAs("oiiotool " + file + " --ch R,G,B -o " + file + ".ppm", file + ".ppm",
+                                  CqdImageRGB8(rgba, nullptr));
+        !colour)
+        return colour << " (colour)";
+    if (auto alphas = ToolReadsAs("oiiotool " + file + " --ch A -o " + file + ".pgm", file + ".pgm", *alpha); !alphas)
+        return alphas << " (alpha)";
     return testing::AssertionSuccess();
 }

@@ -36,8 +36,5 @@ std::unique_ptr<CqdImage> ReadNetpbm(const std::string& path);
 bool WriteNetpbm(const CqdImage& image, const std::string& path);
 // Success when both images have the same type, size and pixels; names the first difference.
 testing::AssertionResult SamePixels(const CqdImage& a, const CqdImage& b);
-// Loads every prefix of `bytes` (cut at each offset) through the process registry and returns the
-// offsets at which a load still gave an image; a sound loader gives none.
-std::vector<size_t> TruncationsThatLoad(const std::vector<uint8_t>& bytes, const std::string& scratchFile);
 // Standard output of a shell command (standard error dropped).
 std::string ToolOutput(const std::string& command);

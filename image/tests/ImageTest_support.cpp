@@ -156,17 +156,6 @@ testing::AssertionResult SamePixels(const CqdImage& a, const CqdImage& b) {
     return testing::AssertionSuccess();
 }
 
-#include "image/CqdLoaderRegistry.h"
-
-std::vector<size_t> TruncationsThatLoad(const std::vector<uint8_t>& bytes, const std::string& scratchFile) {
-    std::vector<size_t> loaded;
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        WriteBytes(scratchFile, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
-        if (CqdLoaderRegistry::Instance().Load(scratchFile)) loaded.push_back(cut);
-    }
-    return loaded;
-}
-
 std::string ToolOutput(const std::string& command) {
     std::string out;
     if (std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {

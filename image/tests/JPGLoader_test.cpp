@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ImageTestSupport.h"
+#include "FileFormatTestSupport.h"
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 
@@ -78,7 +78,7 @@ TEST(JPGLoader, TruncatedOrOversizedFilesFailCleanly) {
     ASSERT_TRUE(RunTool("cjpeg -outfile " + dir / "small.jpg " + dir / "small.ppm"));
     const std::vector<uint8_t> bytes = ReadBytes(dir / "small.jpg");
     ASSERT_NE(Registry().Load(dir / "small.jpg"), nullptr);
-    EXPECT_EQ(TruncationsThatLoad(bytes, dir / "cut.jpg"), std::vector<size_t>{});
+    EXPECT_EQ(PrefixesThatLoad(bytes, dir / "cut.jpg", 16, 8), std::vector<size_t>{});
 
     // Frame header claiming 65500 x 65500 pixels.
     std::vector<uint8_t> huge = bytes;
@@ -114,8 +114,7 @@ TEST(CqdJPGSaver, SavesWhatTheToolsRead) {
         ASSERT_NE(back, nullptr) << c.name;
         EXPECT_EQ(back->GetChannelCount(), c.components) << c.name;
         // What djpeg decodes is what we load.
-        ASSERT_TRUE(RunTool("djpeg -outfile " + file + ".pnm " + file)) << c.name;
-        EXPECT_TRUE(SamePixels(*back, *ReadNetpbm(file + ".pnm"))) << c.name;
+        EXPECT_TRUE(ToolReadsAs("djpeg -outfile " + file + ".pnm " + file, file + ".pnm", *back)) << c.name;
     }
 }
 

@@ -92,24 +92,12 @@ TEST(CqdPICTSaver, OpenImageIOReadsOurFiles) {
     EXPECT_EQ(ToolOutput("oiiotool --info " + dir / "rgb.pic").find("150 x    6, 3 channel, uint8 softimage") !=
                   std::string::npos,
               true);
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgb2.pic") + " -o " + dir / "rgb.ppm"));
-    auto viaOiio = ReadNetpbm(dir / "rgb.ppm");
-    ASSERT_NE(viaOiio, nullptr);
-    EXPECT_TRUE(SamePixels(*viaOiio, *rgb));
+    EXPECT_TRUE(ToolReadsAs("oiiotool " + (dir / "rgb2.pic") + " -o " + dir / "rgb.ppm", dir / "rgb.ppm", *rgb));
 
     auto rgba = MakePattern(ImageTypeRGBA8, 150, 6);
     ASSERT_TRUE(CqdPICTSaver().Save(*rgba, dir / "rgba.pic"));
     WriteBytes(dir / "rgba2.pic", AsRawPackets(ReadBytes(dir / "rgba.pic"), 150, 6, true));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba2.pic") + " --ch R,G,B -o " + dir / "c.ppm"));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba2.pic") + " --ch A -o " + dir / "a.pgm"));
-    auto colour = ReadNetpbm(dir / "c.ppm");
-    auto alpha = ReadNetpbm(dir / "a.pgm");
-    ASSERT_NE(colour, nullptr);
-    ASSERT_NE(alpha, nullptr);
-    EXPECT_TRUE(SamePixels(*colour, CqdImageRGB8(*rgba, nullptr)));
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 150; ++x)
-            ASSERT_EQ(alpha->rows[y][x], reinterpret_cast<CqdRGBA*>(rgba->rows[y])[x].a) << x << ", " << y;
+    EXPECT_TRUE(OiioReadsRgba(dir / "rgba2.pic", *rgba));
 }
 
 TEST(CqdPICTSaver, RefusesSizesItsFieldsCannotHold) {
@@ -135,10 +123,7 @@ TEST(PICTLoader, MixedRunLengthRowsDecode) {
     EXPECT_EQ(Pixel(*image, 129, 0), CqdColor(4, 5, 6));
     for (int x : {0, 64, 129}) EXPECT_EQ(Pixel(*image, x, 1), CqdColor(9, 8, 7));
     // Another reader decodes the same counts alike.
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "m.pic") + " -o " + dir / "m.ppm"));
-    auto viaOiio = ReadNetpbm(dir / "m.ppm");
-    ASSERT_NE(viaOiio, nullptr);
-    EXPECT_TRUE(SamePixels(*viaOiio, *image));
+    EXPECT_TRUE(ToolReadsAs("oiiotool " + (dir / "m.pic") + " -o " + dir / "m.ppm", dir / "m.ppm", *image));
 }
 
 TEST(PICTLoader, LongRunCoversAThousandPixels) {

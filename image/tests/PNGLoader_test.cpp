@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "ImageTestSupport.h"
+#include "FileFormatTestSupport.h"
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 
@@ -36,10 +36,7 @@ TEST(CqdPNGSaver, SixteenBitSamplesAreTheFileSamples) {
     ScratchDir dir;
     auto image = MakePattern(ImageTypeRGB16, 20, 10);
     ASSERT_TRUE(CqdPNGSaver().Save(*image, dir / "deep.png"));
-    ASSERT_TRUE(RunTool("pngtopam " + dir / "deep.png > " + dir / "deep.ppm"));
-    auto reference = ReadNetpbm(dir / "deep.ppm");
-    ASSERT_NE(reference, nullptr);
-    EXPECT_TRUE(SamePixels(*image, *reference));
+    EXPECT_TRUE(ToolReadsAs("pngtopam " + dir / "deep.png > " + dir / "deep.ppm", dir / "deep.ppm", *image));
 }
 
 TEST(CqdPNGSaver, CompressionLevelIsLimitedAndKept) {
@@ -73,30 +70,19 @@ TEST(PNGLoader, ToolWrittenFilesLoadWithTheirPixels) {
             static_cast<CqdImageRGB8&>(*few).At(x, y) = CqdColor(uint8_t(x % 2 * 200), uint8_t(y % 2 * 90), 7);
     WriteNetpbm(*few, dir / "few.ppm");
 
-    struct {
-        const char* name;
-        std::string command;
-        const CqdImage* expected;
-    } cases[] = {
-        {"rgb8", "pnmtopng " + dir / "rgb.ppm", rgb.get()},
-        {"rgb8 interlaced", "pnmtopng -interlace " + dir / "rgb.ppm", rgb.get()},
-        {"grey8", "pnmtopng " + dir / "grey.pgm", grey.get()},
-        {"rgb16", "pnmtopng " + dir / "rgb16.ppm", rgb16.get()},
-        {"grey16 interlaced", "pnmtopng -interlace " + dir / "grey16.pgm", grey16.get()},
-        {"palette", "pnmtopng " + dir / "few.ppm", few.get()},
-        {"grey with alpha", "convert " + dir / "grey.pgm -alpha set -channel A -evaluate set 50% png:-", grey.get()},
-        {"rgba from ImageMagick", "convert " + dir / "rgb.ppm -alpha set png32:- | pngtopam -alphapam | pamtopng",
-         nullptr},
-    };
-    for (const auto& c : cases) {
-        const std::string file = dir / "case.png";
-        ASSERT_TRUE(RunTool(c.command + " > " + file)) << c.name;
-        auto image = Registry().Load(file);
-        ASSERT_NE(image, nullptr) << c.name;
-        if (c.expected) {
-            EXPECT_TRUE(SamePixels(*image, *c.expected)) << c.name;
-        }
-    }
+    ExpectToolFilesLoad(
+        dir, "case.png",
+        {
+            {"rgb8", "pnmtopng rgb.ppm > case.png", rgb.get()},
+            {"rgb8 interlaced", "pnmtopng -interlace rgb.ppm > case.png", rgb.get()},
+            {"grey8", "pnmtopng grey.pgm > case.png", grey.get()},
+            {"rgb16", "pnmtopng rgb16.ppm > case.png", rgb16.get()},
+            {"grey16 interlaced", "pnmtopng -interlace grey16.pgm > case.png", grey16.get()},
+            {"palette", "pnmtopng few.ppm > case.png", few.get()},
+            {"grey with alpha", "convert grey.pgm -alpha set -channel A -evaluate set 50% case.png", grey.get()},
+            {"rgba from ImageMagick", "convert rgb.ppm -alpha set png32:- | pngtopam -alphapam | pamtopng > case.png",
+             nullptr},
+        });
 }
 
 TEST(PNGLoader, LowDepthGreyAndPalettesExpand) {
@@ -149,7 +135,7 @@ TEST(PNGLoader, TruncatedCorruptAndOversizedFilesFailCleanly) {
     ScratchDir dir;
     ASSERT_TRUE(CqdPNGSaver().Save(*MakePattern(ImageTypeRGB8, 12, 7), dir / "small.png"));
     const std::vector<uint8_t> bytes = ReadBytes(dir / "small.png");
-    EXPECT_EQ(TruncationsThatLoad(bytes, dir / "cut.png"), std::vector<size_t>{});
+    EXPECT_EQ(PrefixesThatLoad(bytes, dir / "cut.png", 12, 7), std::vector<size_t>{});
 
     // A million by a million pixels in a header with a valid CRC.
     std::vector<uint8_t> huge = bytes;

@@ -64,30 +64,15 @@ TEST(QTLoader, TransparentPixelsKeepTheirAlpha) {
     EXPECT_EQ(rgba.At(0, 3).a, 255);
 }
 
-TEST(QTLoader, EachProbeReleasesTheFileBefore) {
+TEST(QTLoader, FilesNoDecoderReadsGiveNullWithAReason) {
     ScratchDir dir;
-    auto first = FewColours(6, 4, 0), second = FewColours(5, 3, 1);
-    ASSERT_TRUE(MakeGif(*first, dir / "1.ppm", dir / "1.gif"));
-    ASSERT_TRUE(MakeGif(*second, dir / "2.ppm", dir / "2.gif"));
+    std::string why;
     WriteBytes(dir / "text.txt", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
-    QTLoader loader;
-    uint8_t header[CpqdLoader::kHeaderSize] = {};
-    ASSERT_TRUE(loader.Probe(nullptr, header, dir / "1.gif"));
-    ASSERT_TRUE(loader.Probe(nullptr, header, dir / "2.gif"));
-    auto image = loader.Load(nullptr);
-    ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(SamePixels(*image, *Opaque(*second)));
-    // A refused file leaves nothing open to load.
-    EXPECT_FALSE(loader.Probe(nullptr, header, dir / "text.txt"));
-    EXPECT_EQ(loader.Load(nullptr), nullptr);
-}
-
-TEST(QTLoader, FilesNoDecoderReadsGiveNull) {
-    ScratchDir dir;
-    WriteBytes(dir / "text.txt", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
-    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "text.txt"), nullptr);
+    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "text.txt", &why), nullptr);
+    EXPECT_EQ(why, "no loader recognises the file's format");
     WriteBytes(dir / "empty", {});
-    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "empty"), nullptr);
+    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "empty", &why), nullptr);
+    EXPECT_EQ(why, "the file is empty");
     // A registry of its own builds and reads like the shared one.
     CqdLoaderRegistry own;
     EXPECT_EQ(own.Load(dir / "text.txt"), nullptr);
@@ -100,15 +85,71 @@ TEST(QTLoader, ABmpClaimingAnImpossibleInfoHeaderIsRefusedBeforeDecoding) {
     std::vector<uint8_t> bytes = {'B', 'M', 0xCA, 0, 0, 0, 0, 0, 0, 4, 0x8A, 0, 0, 0};
     bytes.resize(172, 0xC5);
     WriteBytes(dir / "damaged.bmp", bytes);
-    QTLoader loader;
-    uint8_t header[CpqdLoader::kHeaderSize] = {};
-    EXPECT_FALSE(loader.Probe(nullptr, header, dir / "damaged.bmp"));
-    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "damaged.bmp"), nullptr);
-    // A BMP with a real header size still reaches the importer.
+    std::string why;
+    EXPECT_EQ(CqdLoaderRegistry::Instance().Load(dir / "damaged.bmp", &why), nullptr);
+    EXPECT_EQ(why, "a BMP header of a size no version of the format has");
+    // A BMP with a real header size that the own BMP reader refuses (run-length coded) still
+    // reaches the importer.
     auto picture = FewColours(6, 4, 0);
     ASSERT_TRUE(WriteNetpbm(*picture, dir / "in.ppm"));
-    ASSERT_TRUE(RunTool("ppmtobmp " + (dir / "in.ppm") + " > " + (dir / "good.bmp") + " 2>/dev/null"));
-    EXPECT_TRUE(loader.Probe(nullptr, header, dir / "good.bmp"));
+    ASSERT_TRUE(RunTool("convert " + (dir / "in.ppm") + " -type Palette -compress RLE BMP3:" + (dir / "rle.bmp")));
+    auto image = CqdLoaderRegistry::Instance().Load(dir / "rle.bmp", &why);
+    ASSERT_NE(image, nullptr) << why;
+    EXPECT_TRUE(SamePixels(*image, *Opaque(*picture)));
+}
+
+// Pictures whose headers announce no pixels, or more than is loaded: the importer stops the
+// decoder at the announcement, before the library asserts on the size or allocates for it.
+TEST(QTLoader, AnnouncedSizesOutsideTheLimitsAreRefusedQuietly) {
+    ScratchDir dir;
+    // A GIF of the given screen and image sizes with a two-entry colour table and a little data.
+    auto gif = [](uint16_t screenW, uint16_t screenH, uint16_t w, uint16_t h) {
+        return ByteBuilder()
+            .Text("GIF89a")
+            .LE16(screenW)
+            .LE16(screenH)
+            .U8s({0x80, 0, 0})  // a global table of two colours
+            .U8s({0, 0, 0, 255, 255, 255})
+            .Text(",")
+            .LE16(0)
+            .LE16(0)
+            .LE16(w)
+            .LE16(h)
+            .U8s({0, 2, 2, 0x4C, 0x01, 0, ';'})  // two bits a code, one block of data
+            .bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        // Both found by fuzzing: the library's own size query and its pixel buffer asserted.
+        {"no screen", {'G', 'I', 'F', '8', '9', 'a', 0, 0, ',', 7, 0xD8, 0, 'Z', 0, ';'}},
+        // clang-format off
+        {"a frame of no height",
+         {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0xF1, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0x80, 0, 0x80, 0, 0, 0,
+          0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0,
+          0x2C, 0, 0, 0, 4, 0, 3, 0, 0, 2, 5, 0x84, 0x21, 0x29, 0xC1, 0x51, 0, 0x3B}},
+        // clang-format on
+        {"no rows", gif(4, 0, 4, 0)},
+        {"no columns", gif(0, 4, 0, 4)},
+        {"a frame of no columns on a whole screen", gif(4, 4, 0, 4)},
+        {"65535 pixels a side", gif(0xFFFF, 0xFFFF, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir / "odd.gif", c.bytes);
+        testing::internal::CaptureStderr();
+        std::string why;
+        auto image = CqdLoaderRegistry::Instance().Load(dir / "odd.gif", &why);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << c.name << ": " << printed;
+        if (image) {
+            EXPECT_GT(image->width, 0) << c.name;
+            EXPECT_GT(image->height, 0) << c.name;
+        } else {
+            EXPECT_FALSE(why.empty()) << c.name;
+        }
+    }
 }
 
 TEST(QTLoader, NoPrefixOfAGifLoads) {
@@ -117,8 +158,7 @@ TEST(QTLoader, NoPrefixOfAGifLoads) {
     ASSERT_TRUE(MakeGif(*picture, dir / "in.ppm", dir / "a.gif"));
     const std::vector<uint8_t> bytes = ReadBytes(dir / "a.gif");
     // The last byte is the trailer, which decoders do not need.
-    std::vector<size_t> loaded =
-        PrefixesThatLoad(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), dir / "c.gif", 12, 6);
+    std::vector<size_t> loaded = PrefixesThatLoad(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), dir / "c.gif");
     EXPECT_EQ(loaded, std::vector<size_t>{});
 }
 

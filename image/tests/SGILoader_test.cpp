@@ -98,24 +98,13 @@ TEST(CqdSGISaver, OtherReadersSeeTheSamePixels) {
         SCOPED_TRACE(type);
         auto image = MakePattern(type, 17, 5);
         ASSERT_TRUE(CqdSGISaver().Save(*image, dir / "a.sgi"));
-        ASSERT_TRUE(RunTool("sgitopnm " + (dir / "a.sgi") + " > " + dir / "a.pnm"));
-        auto viaNetpbm = ReadNetpbm(dir / "a.pnm");
-        ASSERT_NE(viaNetpbm, nullptr);
-        EXPECT_TRUE(SamePixels(*viaNetpbm, *image));
+        EXPECT_TRUE(ToolReadsAs("sgitopnm " + (dir / "a.sgi") + " > " + dir / "a.pnm", dir / "a.pnm", *image));
     }
     auto rgba = MakePattern(ImageTypeRGBA8, 17, 5);
     ASSERT_TRUE(CqdSGISaver().Save(*rgba, dir / "rgba.sgi"));
     ASSERT_TRUE(RunTool("convert " + (dir / "rgba.sgi") + " -depth 8 rgba:" + dir / "rgba.raw"));
     EXPECT_TRUE(SameAsRaw(*rgba, ReadBytes(dir / "rgba.raw")));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.sgi") + " --ch R,G,B -o " + dir / "rgb.ppm"));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.sgi") + " --ch A -o " + dir / "alpha.pgm"));
-    auto colour = ReadNetpbm(dir / "rgb.ppm");
-    ASSERT_NE(colour, nullptr);
-    EXPECT_TRUE(SamePixels(*colour, CqdImageRGB8(*rgba, nullptr)));
-    auto alpha = ReadNetpbm(dir / "alpha.pgm");
-    ASSERT_NE(alpha, nullptr);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 17; ++x) EXPECT_EQ(alpha->rows[y][x], reinterpret_cast<CqdRGBA*>(rgba->rows[y])[x].a);
+    EXPECT_TRUE(OiioReadsRgba(dir / "rgba.sgi", *rgba));
 }
 
 TEST(CqdSGISaver, RefusesSizesItsFieldsCannotHold) {
@@ -135,29 +124,17 @@ TEST(SGILoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     ASSERT_TRUE(WriteNetpbm(*grey, dir / "in.pgm"));
     auto grey16 = MakePattern(ImageTypeGray16, 40, 7);
     ASSERT_TRUE(WriteNetpbm(*grey16, dir / "in16.pgm"));
-    struct Case {
-        const char* name;
-        std::string command;
-        const CqdImage* expected;
-    };
-    const Case cases[] = {
-        {"netpbm run-length", "pnmtosgi -rle in.ppm > out.sgi", rgb.get()},
-        {"netpbm verbatim", "pnmtosgi -verbatim in.ppm > out.sgi", rgb.get()},
-        {"netpbm run-length grey", "pnmtosgi -rle in.pgm > out.sgi", grey.get()},
-        {"netpbm 16-bit grey", "pnmtosgi -verbatim in16.pgm > out.sgi", grey16.get()},
-        {"ImageMagick run-length", "convert in.ppm -compress RLE out.sgi", rgb.get()},
-        {"OpenImageIO run-length", "oiiotool in.ppm --compression rle -o out.sgi", rgb.get()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
-        auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.sgi");
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_TRUE(SamePixels(*loaded, *c.expected));
-        auto region = CqdLoaderRegistry::Instance().LoadRegion(dir / "out.sgi", 5, 2, 30, 5);
-        ASSERT_NE(region, nullptr);
-        EXPECT_TRUE(SamePixels(*region, *c.expected->Crop(5, 2, 30, 5, nullptr)));
-    }
+    const Rectangle region{5, 2, 30, 5};
+    ExpectToolFilesLoad(dir, "out.sgi",
+                        {
+                            {"netpbm run-length", "pnmtosgi -rle in.ppm > out.sgi", rgb.get()},
+                            {"netpbm verbatim", "pnmtosgi -verbatim in.ppm > out.sgi", rgb.get()},
+                            {"netpbm run-length grey", "pnmtosgi -rle in.pgm > out.sgi", grey.get()},
+                            {"netpbm 16-bit grey", "pnmtosgi -verbatim in16.pgm > out.sgi", grey16.get()},
+                            {"ImageMagick run-length", "convert in.ppm -compress RLE out.sgi", rgb.get()},
+                            {"OpenImageIO run-length", "oiiotool in.ppm --compression rle -o out.sgi", rgb.get()},
+                        },
+                        &region);
 }
 
 TEST(SGILoader, RowWiseAndChannelWiseRunLengthFilesLoadAlike) {

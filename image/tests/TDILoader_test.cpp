@@ -128,16 +128,7 @@ TEST(CqdTDISaver, OpenImageIOReadsOurFilesAndWeReadItsFiles) {
     }
     auto rgba = MakePattern(ImageTypeRGBA8, 70, 9);
     ASSERT_TRUE(CqdTDISaver().Save(*rgba, dir / "rgba.iff"));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.iff") + " --ch A -o " + dir / "a.pgm"));
-    ASSERT_TRUE(RunTool("oiiotool " + (dir / "rgba.iff") + " --ch R,G,B -o " + dir / "c.ppm"));
-    auto alpha = ReadNetpbm(dir / "a.pgm");
-    auto colour = ReadNetpbm(dir / "c.ppm");
-    ASSERT_NE(alpha, nullptr);
-    ASSERT_NE(colour, nullptr);
-    EXPECT_TRUE(SamePixels(*colour, CqdImageRGB8(*rgba, nullptr)));
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 70; ++x)
-            ASSERT_EQ(alpha->rows[y][x], reinterpret_cast<CqdRGBA*>(rgba->rows[y])[x].a) << x << ", " << y;
+    EXPECT_TRUE(OiioReadsRgba(dir / "rgba.iff", *rgba));
 
     // Files OpenImageIO writes, in tiles of 64 x 64 at most.
     struct Case {

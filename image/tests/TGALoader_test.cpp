@@ -144,10 +144,7 @@ TEST(CqdTGASaver, OtherReadersSeeTheSamePixels) {
         saver.compression = rle;
         auto rgb = MakePattern(ImageTypeRGB8, 150, 9);
         ASSERT_TRUE(saver.Save(*rgb, dir / "rgb.tga"));
-        ASSERT_TRUE(RunTool("tgatoppm " + (dir / "rgb.tga") + " > " + dir / "rgb.ppm"));
-        auto viaNetpbm = ReadNetpbm(dir / "rgb.ppm");
-        ASSERT_NE(viaNetpbm, nullptr);
-        EXPECT_TRUE(SamePixels(*viaNetpbm, *rgb));
+        EXPECT_TRUE(ToolReadsAs("tgatoppm " + (dir / "rgb.tga") + " > " + dir / "rgb.ppm", dir / "rgb.ppm", *rgb));
 
         auto grey = MakePattern(ImageTypeGray8, 150, 9);
         ASSERT_TRUE(saver.Save(*grey, dir / "grey.tga"));
@@ -215,37 +212,26 @@ TEST(TGALoader, FilesOtherToolsWriteLoadWithTheirPixels) {
     auto grey = MakePattern(ImageTypeGray8, 40, 7);
     ASSERT_TRUE(WriteNetpbm(*grey, dir / "in.pgm"));
 
-    struct Case {
-        const char* name;
-        std::string command;
-        const CqdImage* expected;
-    };
-    const Case cases[] = {
-        {"netpbm true colour", "ppmtotga -rgb -norle in.ppm > out.tga", rgb.get()},
-        {"netpbm run-length true colour", "ppmtotga -rgb in.ppm > out.tga", rgb.get()},
-        {"netpbm colour-mapped", "ppmtotga -cmap -norle few.ppm > out.tga", few.get()},
-        {"netpbm run-length colour-mapped", "ppmtotga -cmap few.ppm > out.tga", few.get()},
-        {"netpbm grey", "ppmtotga -mono -norle in.pgm > out.tga", grey.get()},
-        {"netpbm run-length grey", "ppmtotga -mono in.pgm > out.tga", grey.get()},
-        // This ImageMagick stores rows top first while its header says bottom first (tgatoppm
-        // shows its files upside down too), so its bottom-first files are flipped first.
-        {"ImageMagick", "convert in.ppm -flip out.tga", rgb.get()},
-        {"ImageMagick run-length", "convert in.ppm -flip -compress RLE out.tga", rgb.get()},
-        {"ImageMagick top to bottom", "convert in.ppm -orient TopLeft out.tga", rgb.get()},
-        {"ImageMagick run-length top to bottom", "convert in.ppm -orient TopLeft -compress RLE out.tga", rgb.get()},
-        {"ImageMagick grey", "convert in.pgm -flip -type Grayscale out.tga", grey.get()},
-        {"ImageMagick colour-mapped", "convert few.ppm -flip -type Palette out.tga", few.get()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(RunTool("cd " + dir.Path() + " && " + c.command));
-        auto loaded = CqdLoaderRegistry::Instance().Load(dir / "out.tga");
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_TRUE(SamePixels(*loaded, *c.expected));
-        auto region = CqdLoaderRegistry::Instance().LoadRegion(dir / "out.tga", 3, 2, 30, 4);
-        ASSERT_NE(region, nullptr);
-        EXPECT_TRUE(SamePixels(*region, *c.expected->Crop(3, 2, 30, 4, nullptr)));
-    }
+    const Rectangle region{3, 2, 30, 4};
+    ExpectToolFilesLoad(
+        dir, "out.tga",
+        {
+            {"netpbm true colour", "ppmtotga -rgb -norle in.ppm > out.tga", rgb.get()},
+            {"netpbm run-length true colour", "ppmtotga -rgb in.ppm > out.tga", rgb.get()},
+            {"netpbm colour-mapped", "ppmtotga -cmap -norle few.ppm > out.tga", few.get()},
+            {"netpbm run-length colour-mapped", "ppmtotga -cmap few.ppm > out.tga", few.get()},
+            {"netpbm grey", "ppmtotga -mono -norle in.pgm > out.tga", grey.get()},
+            {"netpbm run-length grey", "ppmtotga -mono in.pgm > out.tga", grey.get()},
+            // This ImageMagick stores rows top first while its header says bottom first (tgatoppm
+            // shows its files upside down too), so its bottom-first files are flipped first.
+            {"ImageMagick", "convert in.ppm -flip out.tga", rgb.get()},
+            {"ImageMagick run-length", "convert in.ppm -flip -compress RLE out.tga", rgb.get()},
+            {"ImageMagick top to bottom", "convert in.ppm -orient TopLeft out.tga", rgb.get()},
+            {"ImageMagick run-length top to bottom", "convert in.ppm -orient TopLeft -compress RLE out.tga", rgb.get()},
+            {"ImageMagick grey", "convert in.pgm -flip -type Grayscale out.tga", grey.get()},
+            {"ImageMagick colour-mapped", "convert few.ppm -flip -type Palette out.tga", few.get()},
+        },
+        &region);
 }
 
 // A file header; the ID is three bytes to skip.
@@ -388,18 +374,13 @@ TEST(TGALoader, NoPrefixOfAFileLoads) {
 }
 
 TEST(TGALoader, ProbeTakesTheFooterOrTheImageType) {
-    ScratchDir dir;
     TGALoader loader;
-    uint8_t header[CpqdLoader::kHeaderSize] = {};
+    // The bytes the registry shows a probe of a file of these bytes.
     auto probe = [&](const std::vector<uint8_t>& bytes) {
-        WriteBytes(dir / "p.tga", bytes);
-        std::FILE* f = std::fopen((dir / "p.tga").c_str(), "rb");
-        std::fill(std::begin(header), std::end(header), 0);
-        const size_t n = std::fread(header, 1, sizeof header, f);
-        (void)n;
-        const bool taken = loader.Probe(f, header, dir / "p.tga");
-        std::fclose(f);
-        return taken;
+        uint8_t header[CpqdLoader::kHeaderSize] = {}, tail[CpqdLoader::kTailSize] = {};
+        std::copy_n(bytes.begin(), std::min(bytes.size(), sizeof header), header);
+        if (bytes.size() >= sizeof tail) std::copy(bytes.end() - long(sizeof tail), bytes.end(), tail);
+        return loader.Probe({header, tail, int64_t(bytes.size())});
     };
     for (int type = 0; type < 256; ++type) {
         const bool expected = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;

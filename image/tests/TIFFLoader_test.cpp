@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ImageTestSupport.h"
+#include "FileFormatTestSupport.h"
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 
@@ -51,10 +51,7 @@ TEST(CqdTIFFSaver, ChannelsAreRedFirstInTheFile) {
     ScratchDir dir;
     auto image = MakePattern(ImageTypeRGB16, 19, 11);
     ASSERT_TRUE(CqdTIFFSaver().Save(*image, dir / "c.tif"));
-    ASSERT_TRUE(RunTool("convert " + dir / "c.tif " + dir / "c.ppm"));
-    auto reference = ReadNetpbm(dir / "c.ppm");
-    ASSERT_NE(reference, nullptr);
-    EXPECT_TRUE(SamePixels(*image, *reference));
+    EXPECT_TRUE(ToolReadsAs("convert " + dir / "c.tif " + dir / "c.ppm", dir / "c.ppm", *image));
 }
 
 TEST(TIFFLoader, ToolMadeLayoutsLoadLikeTheirSources) {
@@ -66,25 +63,15 @@ TEST(TIFFLoader, ToolMadeLayoutsLoadLikeTheirSources) {
     ASSERT_TRUE(CqdTIFFSaver().Save(*rgba16, dir / "rgba16.tif"));
     WriteNetpbm(*rgb, dir / "rgb.ppm");
     WriteNetpbm(*grey, dir / "grey.pgm");
-    struct {
-        const char* name;
-        std::string command;
-        const CqdImage* expected;
-    } cases[] = {
-        {"separate planes rgb8", "tiffcp -p separate " + dir / "rgb.tif", rgb.get()},
-        {"separate planes rgba16 lzw", "convert " + dir / "rgba16.tif -interlace plane -compress lzw", rgba16.get()},
-        {"packbits from tiffcp", "tiffcp -c packbits " + dir / "rgb.tif", rgb.get()},
-        {"one row per strip", "tiffcp -r 1 " + dir / "rgb.tif", rgb.get()},
-        {"convert from ppm", "convert " + dir / "rgb.ppm -compress none", rgb.get()},
-    };
-    for (const auto& c : cases) {
-        const std::string file = dir / "case.tif";
-        std::remove(file.c_str());
-        ASSERT_TRUE(RunTool(c.command + " " + file)) << c.name;
-        auto image = Registry().Load(file);
-        ASSERT_NE(image, nullptr) << c.name;
-        EXPECT_TRUE(SamePixels(*image, *c.expected)) << c.name;
-    }
+    ExpectToolFilesLoad(
+        dir, "case.tif",
+        {
+            {"separate planes rgb8", "tiffcp -p separate rgb.tif case.tif", rgb.get()},
+            {"separate planes rgba16 lzw", "convert rgba16.tif -interlace plane -compress lzw case.tif", rgba16.get()},
+            {"packbits from tiffcp", "tiffcp -c packbits rgb.tif case.tif", rgb.get()},
+            {"one row per strip", "tiffcp -r 1 rgb.tif case.tif", rgb.get()},
+            {"convert from ppm", "convert rgb.ppm -compress none case.tif", rgb.get()},
+        });
 }
 
 TEST(TIFFLoader, MinIsWhiteGreyIsInverted) {
@@ -183,7 +170,7 @@ TEST(TIFFLoader, TruncatedAndOversizedFilesFailCleanly) {
         const std::vector<uint8_t> bytes = ReadBytes(file);
         // A cut may only leave out what the picture does not need (the end of the directory
         // chain); whatever still loads must be the whole picture.
-        for (size_t cut : TruncationsThatLoad(bytes, dir / "cut.tif")) {
+        for (size_t cut : PrefixesThatLoad(bytes, dir / "cut.tif")) {
             WriteBytes(dir / "cut.tif", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
             auto loaded = Registry().Load(dir / "cut.tif");
             ASSERT_NE(loaded, nullptr);

@@ -106,17 +106,43 @@ TEST_F(AviFiles, DamagedMoviesFailCleanly) {
     ASSERT_GT(bytes.size(), 2000u);
     std::vector<std::uint8_t> packed;
 
-    // Cut in the middle of the frame data: whatever opens delivers whole frames or nothing.
-    for (size_t keep : {size_t{64}, size_t{600}, bytes.size() / 2, bytes.size() - 100}) {
-        SCOPED_TRACE(keep);
+    // The movie list and the chunks of its three frames ("00db" or "00dc").
+    auto find = [&](const char* code, size_t from) {
+        const size_t length = std::strlen(code);
+        for (size_t i = from; i + length <= bytes.size(); ++i)
+            if (std::memcmp(&bytes[i], code, length) == 0) return i;
+        return bytes.size();
+    };
+    const size_t movi = find("movi", 0);
+    std::vector<size_t> frames;
+    for (size_t at = find("00d", movi); at < bytes.size() && frames.size() < 3; at = find("00d", at + 8))
+        frames.push_back(at);
+    ASSERT_EQ(frames.size(), 3u);
+    struct Cut {
+        const char* name;
+        size_t keep;
+        bool opens;
+        int delivered;  // whole frames read back
+    };
+    const Cut cuts[] = {
+        {"inside the file header", 64, false, 0},          {"before the movie data", movi - 20, false, 0},
+        {"in the second frame", frames[1] + 200, true, 1}, {"in the third frame", frames[2] + 200, true, 2},
+        {"before the index", bytes.size() - 40, true, 3},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
         const std::string cut = (m_dir / "cut.avi").string();
-        Write(cut, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep)));
+        Write(cut, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.keep)));
         auto reader = MvAviReader::Open(cut);
-        if (!reader) continue;
-        for (int n = 0; n < reader->GetLength(); ++n)
-            if (reader->GetFrame(n, packed)) {
-                EXPECT_EQ(packed.size(), 40 + 48u * 8);
-            }
+        int delivered = 0;
+        if (reader)
+            for (int n = 0; n < reader->GetLength(); ++n)
+                if (reader->GetFrame(n, packed)) {
+                    ++delivered;
+                    EXPECT_EQ(packed.size(), 40 + 48u * 8);
+                }
+        EXPECT_EQ(reader != nullptr, c.opens);
+        EXPECT_EQ(delivered, c.delivered);
     }
 
     // Header claiming a thousand frames: the three real ones come, the rest give none.
@@ -141,10 +167,11 @@ TEST_F(AviFiles, DamagedMoviesFailCleanly) {
         const std::string path = (m_dir / "wide.avi").string();
         Write(path, lying);
         auto reader = MvAviReader::Open(path);
-        if (reader) {
-            for (int n = 0; n < reader->GetLength(); ++n) {
-                EXPECT_FALSE(reader->GetFrame(n, packed)) << n;
-            }
+        // The header is believed; the frames then hold too few bytes for it.
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->GetWidth(), 32);
+        for (int n = 0; n < reader->GetLength(); ++n) {
+            EXPECT_FALSE(reader->GetFrame(n, packed)) << n;
         }
     }
 

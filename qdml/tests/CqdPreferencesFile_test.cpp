@@ -206,7 +206,7 @@ TEST(CqdPreferencesFile, AFailedSaveReportsItAndLeavesWhatWasThere) {
 // The kernel with the real file: saving to a place that cannot be written ends after one
 // notifier when nobody offers another file, and the next load reads what the last save wrote.
 TEST(CqdPreferencesFile, KernelSavesAndLoadsThroughTheFile) {
-    CqdInstallPreferencesFile();
+    CqdPreferencesFile file;
     struct Listener : CqdSubscriber {
         int failures = 0;
         Listener() { Subscribe(kPreferencesTypeId, kPreferencesSaveImpossible); }
@@ -214,6 +214,7 @@ TEST(CqdPreferencesFile, KernelSavesAndLoadsThroughTheFile) {
     } listener;
 
     CqdPreferencesKernel kernel;
+    kernel.SetStore(&file);
     const std::string blocker = QdmlTempPath("kernel-blocker");
     WriteFile(blocker, "");
     kernel.SetFileName(CqdString(blocker + "/p.xml"));
@@ -226,10 +227,10 @@ TEST(CqdPreferencesFile, KernelSavesAndLoadsThroughTheFile) {
     EXPECT_EQ(listener.failures, 1);
 
     CqdPreferencesKernel other;
+    other.SetStore(&file);
     other.Load(CqdString(path));
     EXPECT_EQ(other.GetPreferences()->GetBorderSize(), 17);
     EXPECT_EQ(other.GetWorkingCopy().GetBorderSize(), 17);
-    CqdPreferences::SetFileFormat({nullptr, nullptr});
 }
 
 }  // namespace

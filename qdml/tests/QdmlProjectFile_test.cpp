@@ -212,6 +212,7 @@ TEST(QdmlProjectFile, DamagedBytesNeverBreakReadingOrWriting) {
     // children all are left out keeps its end tag, and kept text gains folded blanks.)
     const std::string whole = QdmlReadFile(kProjectFile);
     const char replacements[] = "0123456789-+.eE \"<>/&xnaf;";
+    int parsed = 0;
     std::uint32_t state = 12345;
     auto next = [&state] {
         state = state * 214013u + 2531011u;
@@ -225,6 +226,7 @@ TEST(QdmlProjectFile, DamagedBytesNeverBreakReadingOrWriting) {
             damaged[next() % damaged.size()] = replacements[next() % (sizeof replacements - 1)];
         CqdmlDocument document;
         if (!QdmlParseText(damaged, document) || !document.GetRootElement()) continue;
+        ++parsed;
         const std::string written = QdmlWriteDocument(document);
         CqdmlDocument again;
         std::string error;
@@ -233,4 +235,6 @@ TEST(QdmlProjectFile, DamagedBytesNeverBreakReadingOrWriting) {
         CqdmlDocument third;
         EXPECT_TRUE(QdmlParseText(QdmlWriteDocument(again), third, &error)) << error;
     }
+    // Only the rounds whose damage leaves a readable document test anything; a fair share must.
+    EXPECT_GE(parsed, 30);
 }

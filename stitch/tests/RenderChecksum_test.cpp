@@ -8,6 +8,8 @@
 // coordinate shows here as a different checksum.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iostream>
 #include <string>
 
 #include "image/CqdEqualizationFunction.h"
@@ -283,18 +285,43 @@ const uint64_t* Find(const Expected (&table)[N], const std::string& key) {
     return nullptr;
 }
 
+// The maths library picks its routines by processor at run time (with or without fused
+// multiply-add), and those differ in the last bit. The known pixels were taken where this
+// fingerprint of the library's answers holds; elsewhere only the agreement between whole,
+// tiled and threaded renders is checked.
+uint64_t MathsFingerprint() {
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 1; i <= 2000; ++i) {
+        volatile double x = i * 0.0123456789 - 7.5;
+        const double values[] = {std::pow(std::fabs(x) + 0.5, 1.0 / 3.0), std::sin(x), std::cos(x), std::tan(x * 0.2),
+                                 std::atan2(x, 1.7), std::atan(x), std::asin(x / 20), std::acos(x / 20),
+                                 std::exp(x * 0.1), std::log(std::fabs(x) + 1e-3), std::sqrt(std::fabs(x))};
+        h = Fnv1a(h, values, sizeof values);
+    }
+    return h;
+}
+
+constexpr uint64_t kMathsFingerprintOfKnownPixels = 0xd6bb15a078ab3463ull;
+
 TEST_F(RenderChecksums, EveryProjectionModeAndMorphGivesTheKnownPixels) {
+    const bool knownMaths = MathsFingerprint() == kMathsFingerprintOfKnownPixels;
+    if (!knownMaths)
+        std::cout << "[ NOTE     ] this maths library answers differently from where the known pixels were taken "
+                     "(fingerprint 0x"
+                  << std::hex << MathsFingerprint() << std::dec << "); checking agreement between renders only\n";
     for (const Output& o : kOutputs)
         for (int mode = 0; mode < 2; ++mode)
             for (int method = 0; method < 2; ++method) {
                 const std::string key = std::string(o.name) + "/" + std::to_string(mode) + (method == 0 ? "m" : "n");
                 const uint64_t whole = Render(o, mode, method, false, 1);
-                const uint64_t* expected = Find(kExpected, key);
-                if (!expected) {
-                    ADD_FAILURE() << "no checksum for " << key << ", rendered 0x" << std::hex << whole;
-                    continue;
+                if (knownMaths) {
+                    const uint64_t* expected = Find(kExpected, key);
+                    if (!expected) {
+                        ADD_FAILURE() << "no checksum for " << key << ", rendered 0x" << std::hex << whole;
+                        continue;
+                    }
+                    EXPECT_EQ(whole, *expected) << key;
                 }
-                EXPECT_EQ(whole, *expected) << key;
                 // Threads share the work, byte for byte.
                 EXPECT_EQ(Render(o, mode, method, false, 3), whole) << key << " on three threads";
                 // Tiles on the 20-pixel grain fall on the cells of the whole render.

@@ -27,10 +27,7 @@ public:
 
 class MainFrame : public ::testing::Test {
 protected:
-    MainFrame() {
-        CmvRegisterDefaultMessages();
-        CqdInstallPreferencesFile();
-    }
+    MainFrame() { CmvRegisterDefaultMessages(); }
 
     std::string Text(std::size_t shown) const { return box.shown.at(shown).text.GetMultiByte(); }
 
@@ -157,7 +154,9 @@ TEST_F(MainFrame, FailedPreferencesSaveIsRetriedWhereTheUserChooses) {
     const CqdString chosen(dir / "prefs.ini");
     chooser.answers = {{chosen}};
 
+    CqdPreferencesFile file;
     CqdPreferencesKernel kernel;
+    kernel.SetStore(&file);
     kernel.SetFileName(unwritable);
 
     ASSERT_EQ(box.shown.size(), 1u);
@@ -180,7 +179,9 @@ TEST_F(MainFrame, FailedPreferencesSaveIsRetriedWhereTheUserChooses) {
 TEST_F(MainFrame, CancelledPreferencesSaveEndsTheAttempt) {
     std::ofstream(dir / "file") << "not a folder";
     const CqdString unwritable(dir / "file/prefs.ini");
+    CqdPreferencesFile file;
     CqdPreferencesKernel kernel;
+    kernel.SetStore(&file);
     kernel.SetFileName(unwritable);
     EXPECT_EQ(chooser.requests.size(), 1u) << "asked once, not for ever";
     EXPECT_EQ(box.shown.size(), 1u);
