@@ -28,11 +28,12 @@ uint32_t LE32(const uint8_t* p) {
 constexpr int64_t kMaxGifPixelsPerDataByte = 8 * 4096 / 3 + 1;
 
 // gdk-pixbuf's GIF decoder makes a picture of every frame's declared size before it checks that
-// size, asserts on a frame of no rows or no columns, and at the end makes the whole screen, however
-// little of it the file's frames can fill: a few bytes declaring a screen of half a billion pixels
-// cost seconds and gigabytes before the decoder fails. Null when the screen and every frame have
-// pixels, and no more than the image data can fill (or the file is no GIF, or damaged in a way
-// the decoder reports itself), else why not.
+// size, asserts on a frame of no rows or no columns and on a frame to be undone that reaches past
+// the screen, and at the end makes the whole screen, however little of it the frames can fill: a
+// few bytes declaring a screen of half a billion pixels cost seconds and gigabytes before the
+// decoder fails. Null when the screen and every frame have pixels, no more than the image data can
+// fill, and frames to be undone stay on the screen (or the file is no GIF, or damaged in a way the
+// decoder reports itself), else why not.
 const char* GifRefusal(const std::vector<uint8_t>& file) {
     const uint8_t* d = file.data();
     const size_t n = file.size();
@@ -49,17 +50,28 @@ const char* GifRefusal(const std::vector<uint8_t>& file) {
         return p + 1;
     };
     int64_t fillable = 0;  // pixels the frames' data can fill
+    int disposal = 0;      // what the next frame asks to be done with it once shown
     size_t p = 13 + colourTable(d[10]);
     while (p < n && d[p] != 0x3B) {  // up to the trailer
         int64_t data = 0;
         switch (d[p]) {
             case 0x21:  // extension: label, then sub-blocks
+                if (p + 3 < n && d[p + 1] == 0xF9 && d[p + 2] > 0) disposal = (d[p + 3] >> 2) & 7;
                 p = skipSubBlocks(p + 2, data);
                 break;
             case 0x2C: {  // frame: position, size, flags, colour table, code size, data
-                if (p + 10 > n) return nullptr;
+                if (p + 10 > n) {  // cut short; the decoder still makes the screen first
+                    p = n;
+                    break;
+                }
                 const int64_t pixels = int64_t(LE16(d + p + 5)) * LE16(d + p + 7);
                 if (pixels == 0) return "a GIF frame of no pixels";
+                // The decoder saves and restores the area of a frame to be undone unclipped, and
+                // asserts when that area reaches past the screen.
+                if (disposal == 3 && (LE16(d + p + 1) + LE16(d + p + 5) > LE16(d + 6) ||
+                                      LE16(d + p + 3) + LE16(d + p + 7) > LE16(d + 8)))
+                    return "a GIF frame to be undone that reaches past the screen";
+                disposal = 0;
                 p = skipSubBlocks(p + 10 + colourTable(d[p + 9]) + 1, data);
                 const int64_t most = data * kMaxGifPixelsPerDataByte;
                 if (pixels > most) return "a GIF frame larger than its data can fill";

@@ -153,8 +153,8 @@ TEST(QTLoader, AnnouncedSizesOutsideTheLimitsAreRefusedQuietly) {
 }
 
 // Found by fuzzing: a few bytes that declare a picture the file cannot fill, or a colour table
-// larger than the file, made the platform's decoder clear gigabytes for seconds before failing.
-// They are refused from the header, before any decoder sees them.
+// larger than the file, made the platform's decoder clear gigabytes for seconds before failing;
+// another made it assert. They are refused from the headers, before any decoder sees them.
 TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
     const struct {
         const char* file;
@@ -164,6 +164,11 @@ TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
         {"huge-frame.gif", "a GIF frame larger than its data can fill"},
         // A 4 x 3 frame on a 9421 x 65026 screen.
         {"huge-screen.gif", "a GIF screen larger than its frames can fill"},
+        // A 65535 x 11898 screen whose second frame is cut off in its header.
+        {"huge-screen-cut-frame.gif", "a GIF screen larger than its frames can fill"},
+        // A first frame to be restored to what was before it, placed past the screen's edge: the
+        // decoder asserted instead.
+        {"undone-frame-off-screen.gif", "a GIF frame to be undone that reaches past the screen"},
         // 0xADADADAD colours in a file of 228 bytes.
         {"huge-colour-table.bmp", "a BMP colour table larger than the file"},
     };
