@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -89,8 +90,9 @@ const char* GifRefusal(const std::vector<uint8_t>& file) {
 
 // gdk-pixbuf's BMP decoder allocates buffers of the sizes a file declares for its info header and
 // its colour table before it checks them, so a few damaged bytes can make it ask for gigabytes.
-// Null for a BMP whose info header has a size some version of the format uses and whose colour
-// table ends within the file (and for a file that is no BMP), else why not.
+// Null for a BMP whose info header has a size some version of the format uses, whose colour
+// table ends within the file and whose rows, when stored whole, are all in it (and for a file that
+// is no BMP), else why not.
 const char* BmpRefusal(const uint8_t* start, size_t length) {
     if (length < 18 || start[0] != 'B' || start[1] != 'M') return nullptr;
     static constexpr uint32_t kInfoHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
@@ -100,6 +102,17 @@ const char* BmpRefusal(const uint8_t* start, size_t length) {
     // Headers of 40 bytes and more count their colours; each takes four bytes after the header.
     if (size >= 40 && length >= 50 && 14 + uint64_t(size) + 4 * uint64_t(LE32(start + 46)) > length)
         return "a BMP colour table larger than the file";
+    // Rows stored whole (no run-length coding) must all be in the file: the decoder hands out a
+    // picture of the declared size however few of its rows the file holds.
+    if (length < 14 + uint64_t(size)) return nullptr;
+    const bool core = size == 12;  // the oldest header: 16-bit sides, no compression field
+    const int64_t width = core ? LE16(start + 18) : std::abs(int64_t(int32_t(LE32(start + 18))));
+    const int64_t height = core ? LE16(start + 20) : std::abs(int64_t(int32_t(LE32(start + 22))));
+    const int64_t bits = LE16(start + (core ? 24 : 28));
+    const uint32_t compression = core || size < 20 ? 0 : LE32(start + 30);
+    const bool whole = compression == 0 || compression == 3 || compression == 6;  // plain or bit fields
+    if (whole && (bits * width + 31) / 32 * 4 * height > int64_t(length - 14 - size))
+        return "a BMP of more rows than the file holds";
     return nullptr;
 }
 

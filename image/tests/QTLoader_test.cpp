@@ -171,6 +171,8 @@ TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
         {"undone-frame-off-screen.gif", "a GIF frame to be undone that reaches past the screen"},
         // 0xADADADAD colours in a file of 228 bytes.
         {"huge-colour-table.bmp", "a BMP colour table larger than the file"},
+        // 262149 x 2304 pixels stored whole, of which the 138 bytes hold one row at most.
+        {"rows-missing.bmp", "a BMP of more rows than the file holds"},
     };
     for (const auto& c : cases) {
         std::string why;
