@@ -111,8 +111,8 @@ const char* BmpRefusal(const uint8_t* start, size_t length) {
     const int64_t bits = LE16(start + (core ? 24 : 28));
     const uint32_t compression = core || size < 20 ? 0 : LE32(start + 30);
     const bool whole = compression == 0 || compression == 3 || compression == 6;  // plain or bit fields
-    if (whole && (bits * width + 31) / 32 * 4 * height > int64_t(length - 14 - size))
-        return "a BMP of more rows than the file holds";
+    const int64_t rowBytes = (bits * width + 31) / 32 * 4, room = int64_t(length - 14 - size);
+    if (whole && height > 0 && rowBytes > room / height) return "a BMP of more rows than the file holds";
     return nullptr;
 }
 

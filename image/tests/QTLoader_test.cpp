@@ -173,6 +173,8 @@ TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
         {"huge-colour-table.bmp", "a BMP colour table larger than the file"},
         // 262149 x 2304 pixels stored whole, of which the 138 bytes hold one row at most.
         {"rows-missing.bmp", "a BMP of more rows than the file holds"},
+        // Sides of 0x61616161 pixels: the size of the rows overflows unless computed with care.
+        {"rows-overflow.bmp", "a BMP of more rows than the file holds"},
     };
     for (const auto& c : cases) {
         std::string why;
