@@ -15,7 +15,10 @@ CqxIconChooser::~CqxIconChooser() = default;
 
 void CqxIconChooser::ChooseIcon(int, int) {}
 
-CtkApplication::CtkApplication() : m_previous(g_running) { g_running = this; }
+CtkApplication::CtkApplication() : m_previous(g_running) {
+    g_running = this;
+    CtkAddToolkitResources(m_resources);
+}
 
 CtkApplication::~CtkApplication() {
     if (g_running == this) g_running = m_previous;

@@ -1,14 +1,16 @@
 // The window-system side of the one application object of a program: the object the program's
 // class derives from (through CqxApplication), found again from anywhere with GetRunning. It owns
 // the profile (see CtkProfile) under the registry key and profile name the program sets, the
-// document templates, and the busy-cursor count, and runs the message loop of its host. Programs
-// with windows attach the wx host; the batch program runs without one.
+// document templates, the program's resources (with the toolkit's own pictures) and the busy-cursor
+// count, runs the message loop of its host, and as a look-and-feel handler makes the Windows look
+// current. Programs with windows attach the wx host; the batch program runs without one.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "core/CqdString.h"
+#include "toolkit/ClfLookAndFeelHandler.h"
 #include "toolkit/CqxIconChooser.h"
 #include "toolkit/CtkProfile.h"
 #include "toolkit/CtkResources.h"
@@ -16,7 +18,7 @@
 class CtkDocTemplate;
 class CtkHost;
 
-class CtkApplication : public CqxIconChooser {
+class CtkApplication : public ClfLookAndFeelHandler, public CqxIconChooser {
 public:
     CtkApplication();
     CtkApplication(const CtkApplication&) = delete;
@@ -59,8 +61,14 @@ public:
     void AddDocTemplate(std::unique_ptr<CtkDocTemplate> docTemplate);
     CtkDocTemplate* GetFirstDocTemplate() const;
 
-    // The program's cursors and menus.
+    // The program's cursors, menus, icons, bitmaps and toolbars.
     CtkResources& GetResources() { return m_resources; }
+    const CtkResources& GetResources() const { return m_resources; }
+
+    // How the main window is first shown: 1 normal, 2 minimised, 3 maximised (the main frame
+    // restores the one it was closed in).
+    void SetShowCommand(int command) { m_showCommand = command; }
+    int GetShowCommand() const { return m_showCommand; }
 
 private:
     CtkProfile& Profile();
@@ -73,5 +81,6 @@ private:
     std::unique_ptr<CtkProfile> m_profile;
     std::vector<std::unique_ptr<CtkDocTemplate>> m_docTemplates;
     CtkResources m_resources;
+    int m_showCommand = 1;
     CtkApplication* m_previous = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <wx/event.h>
 
 #include "toolkit/CqxDocument.h"
+#include "toolkit/wx/CtkFrameWnd.h"
+#include "toolkit/wx/CtkViewContainer.h"
 
 CqxView::CqxView() = default;
 
@@ -109,3 +111,15 @@ void CqxView::BindCommands() {}
 void CqxView::BindDataValues() {}
 
 void CqxView::OnDataValue(int32_t, int32_t) {}
+
+void CqxView::OnFocusIn(CqdPane*) {
+    // The view's frame is the nearest frame above it: a view in a container of its own belongs to
+    // that container, not to the application's frame.
+    for (wxWindow* window = GetParent(); window; window = window->GetParent()) {
+        if (auto* frame = dynamic_cast<CtkFrameCore*>(window)) {
+            frame->OnViewFocus(this);
+            return;
+        }
+        if (dynamic_cast<CtkViewContainer*>(window) || window->IsTopLevel()) return;
+    }
+}

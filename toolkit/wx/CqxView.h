@@ -41,6 +41,8 @@ public:
     void BindCommands() override;
     void BindDataValues() override;
     void OnDataValue(int32_t dataId, int32_t value) override;
+    // Tells the view's frame, when the frame is the application's frame (CtkFrameWnd).
+    void OnFocusIn(CqdPane* other) override;
 
 private:
     CqdSize ClientSize() const;

@@ -1,5 +1,6 @@
 #include "toolkit/wx/CtkWxResources.h"
 
+#include <wx/bitmap.h>
 #include <wx/cursor.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -68,3 +69,5 @@ std::unique_ptr<wxMenu> CtkWxPopupMenu(const CtkResources* resources, int menuId
     AddItems(*menu, popup.items);
     return menu;
 }
+
+wxBitmap CtkWxPicture(const char* const* xpm) { return xpm ? wxBitmap(xpm) : wxBitmap(); }

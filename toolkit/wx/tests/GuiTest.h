@@ -28,6 +28,10 @@ bool PumpUntil(const std::function<bool()>& condition);
 // Handles the events pending now.
 void Pump();
 
+// Gives a window that does not have it the keyboard focus, and handles events until the window
+// has been told (the display moves the focus in its own time). False when it never was.
+bool Focus(wxWindow* window);
+
 // A shown frame with a panel; children are placed on the panel at fixed positions.
 class Frame {
 public:

@@ -37,6 +37,20 @@ bool PumpUntil(const std::function<bool()>& condition) {
     return true;
 }
 
+bool Focus(wxWindow* window) {
+    bool told = false;
+    auto handler = [&told](wxFocusEvent& event) {
+        told = true;
+        event.Skip();
+    };
+    window->Bind(wxEVT_SET_FOCUS, handler);
+    window->SetFocus();
+    const bool ok = PumpUntil([&told] { return told; });
+    window->Unbind(wxEVT_SET_FOCUS, handler);
+    EXPECT_TRUE(ok) << "the window never received the focus";
+    return ok;
+}
+
 Frame::Frame() {
     frame = new wxFrame(nullptr, wxID_ANY, "Merivane test", wxPoint(0, 0), wxSize(800, 600));
     panel = new wxPanel(frame);

@@ -1,0 +1,3 @@
+#include "toolkit/wx/CqxContainer.h"
+
+void CqxContainerPart::OnResize(int, int) {}

@@ -1,0 +1,3 @@
+#include "toolkit/wx/CqxWidget.h"
+
+bool CqxWidgetPart::s_focusMoving = false;
