@@ -52,10 +52,10 @@ void FreeBlock(void* block, CqdMemoryPool* pool) {
 // ---------------------------------------------------------------------------------------------
 // Bitmap header
 
-CqdBitmapInfo* CqdBitmapInfo::Create(int32_t width, int32_t height, int bitCount) {
+CqdPackedBitmapInfo* CqdPackedBitmapInfo::Create(int32_t width, int32_t height, int bitCount) {
     const uint32_t colours = bitCount <= 8 ? (1u << bitCount) : 0;
     void* block = ::operator new (sizeof(CqdBitmapInfoHeader) + 4 * size_t{colours});
-    auto* info = static_cast<CqdBitmapInfo*>(block);
+    auto* info = static_cast<CqdPackedBitmapInfo*>(block);
     CqdBitmapInfoHeader& h = info->header;
     h.size = 40;
     h.width = width;
@@ -73,21 +73,21 @@ CqdBitmapInfo* CqdBitmapInfo::Create(int32_t width, int32_t height, int bitCount
     return info;
 }
 
-CqdBitmapInfo* CqdBitmapInfo::Copy(const CqdBitmapInfo& other) {
+CqdPackedBitmapInfo* CqdPackedBitmapInfo::Copy(const CqdPackedBitmapInfo& other) {
     const size_t bytes = other.ByteSize();
     void* block = ::operator new(bytes);
     std::memcpy(block, &other, bytes);
-    return static_cast<CqdBitmapInfo*>(block);
+    return static_cast<CqdPackedBitmapInfo*>(block);
 }
 
-void CqdBitmapInfo::Destroy(CqdBitmapInfo* info) { ::operator delete(info); }
+void CqdPackedBitmapInfo::Destroy(CqdPackedBitmapInfo* info) { ::operator delete(info); }
 
 // ---------------------------------------------------------------------------------------------
 // CqdImage
 
 CqdImage::~CqdImage() {
     FreeStorage();
-    CqdBitmapInfo::Destroy(bitmapInfo);
+    CqdPackedBitmapInfo::Destroy(bitmapInfo);
 }
 
 void CqdImage::FreeStorage() {
@@ -130,8 +130,8 @@ void CqdImageT<T>::Allocate(int w, int h, CqdMemoryPool* fromPool) {
     const int64_t bufferBytes = (rowBytes * h / int64_t(sizeof(T)) + 1) * int64_t(sizeof(T));
     if (uint64_t(bufferBytes) > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
 
-    CqdBitmapInfo* info = nullptr;
-    if constexpr (Traits::kHeaderBits != 0) info = CqdBitmapInfo::Create(w, h, Traits::kHeaderBits);
+    CqdPackedBitmapInfo* info = nullptr;
+    if constexpr (Traits::kHeaderBits != 0) info = CqdPackedBitmapInfo::Create(w, h, Traits::kHeaderBits);
     uint8_t* buffer = nullptr;
     try {
         buffer = static_cast<uint8_t*>(AllocateBlock(size_t(bufferBytes), fromPool));
@@ -148,7 +148,7 @@ void CqdImageT<T>::Allocate(int w, int h, CqdMemoryPool* fromPool) {
         pool = fromPool;
     } catch (...) {
         FreeBlock(buffer, fromPool);
-        CqdBitmapInfo::Destroy(info);
+        CqdPackedBitmapInfo::Destroy(info);
         throw;
     }
 }

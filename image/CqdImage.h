@@ -124,7 +124,9 @@ struct CqdRGBQuad {
     uint8_t reserved;
 };
 
-struct CqdBitmapInfo {
+// Named apart from the toolkit's CqdBitmapInfo (a bitmap resource description): both live in
+// one program.
+struct CqdPackedBitmapInfo {
     CqdBitmapInfoHeader header;
 
     CqdRGBQuad* Colors() { return reinterpret_cast<CqdRGBQuad*>(this + 1); }
@@ -133,9 +135,9 @@ struct CqdBitmapInfo {
     size_t ByteSize() const { return sizeof(CqdBitmapInfoHeader) + 4 * size_t{header.clrUsed}; }
 
     // A header for a w x h bitmap of `bitCount` bits; throws std::bad_alloc.
-    static CqdBitmapInfo* Create(int32_t width, int32_t height, int bitCount);
-    static CqdBitmapInfo* Copy(const CqdBitmapInfo& other);
-    static void Destroy(CqdBitmapInfo* info);
+    static CqdPackedBitmapInfo* Create(int32_t width, int32_t height, int bitCount);
+    static CqdPackedBitmapInfo* Copy(const CqdPackedBitmapInfo& other);
+    static void Destroy(CqdPackedBitmapInfo* info);
 };
 
 class CqdImage : public CqdCachedObject, public CqdClonable {
@@ -173,7 +175,7 @@ public:
     bool IsEmpty() const { return width == 0 || height == 0; }
 
     // Public data, read directly by the code that walks pixels.
-    CqdBitmapInfo* bitmapInfo = nullptr;  // owned; gray8, RGB8 and RGBA8 only
+    CqdPackedBitmapInfo* bitmapInfo = nullptr;  // owned; gray8, RGB8 and RGBA8 only
     int32_t width = 0;
     int32_t height = 0;
     uint8_t* pixels = nullptr;

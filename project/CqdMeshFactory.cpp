@@ -22,3 +22,20 @@ CqdMeshFactory CqdGetDefaultMeshFactory() {
     std::lock_guard<std::mutex> lock(FactoryMutex());
     return DefaultFactory();
 }
+
+namespace {
+std::shared_ptr<const CqdSceneFileForm>& DefaultSceneForm() {
+    static std::shared_ptr<const CqdSceneFileForm> form;
+    return form;
+}
+}  // namespace
+
+void CqdSetSceneFileForm(std::shared_ptr<const CqdSceneFileForm> form) {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    DefaultSceneForm() = std::move(form);
+}
+
+std::shared_ptr<const CqdSceneFileForm> CqdGetSceneFileForm() {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    return DefaultSceneForm();
+}

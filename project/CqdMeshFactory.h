@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/CqdString.h"
 #include "project/CqdEntity.h"
 
 class CqdmlMesh;
@@ -18,3 +20,43 @@ using CqdMeshFactory = std::function<std::unique_ptr<CqdEntity>(const CqdmlMesh&
 // Registered once at start-up, before any database is made.
 void CqdSetDefaultMeshFactory(CqdMeshFactory factory);
 CqdMeshFactory CqdGetDefaultMeshFactory();
+
+// Materials ("MTL") and scene objects ("SOBJ") of project files are scene-library classes too, so
+// the project reader and writer hand those elements to the scene form that the scene library
+// registers beside its mesh factory. Without one, the reader leaves them out and the writer
+// writes none.
+class CqdDatabase;
+class CqdmlMaterial;
+class CqdmlProject;
+class CqdmlSceneObject;
+
+class CqdSceneFileForm {
+public:
+    // What the id rule of one load needs: the entity and shot serial counters at its start, and
+    // the root "path" against which texture files are made absolute.
+    struct ReadContext {
+        int32_t entityOffset = 0;
+        int32_t shotOffset = 0;
+        CqdString rootPath;
+    };
+
+    virtual ~CqdSceneFileForm() = default;
+
+    // Builds the material of one MTL element and registers it (under its own id when "i" is not
+    // 0). Its texture, when it has one, is appended to textures; the reader registers those after
+    // its two passes. False fails the load.
+    virtual bool ReadMaterial(CqdDatabase& database, const CqdmlMaterial& element, const ReadContext& context,
+                              std::vector<std::unique_ptr<CqdEntity>>& textures) const = 0;
+    // Builds one SOBJ tree under parent (null for a top-level object) and registers every node;
+    // mesh nodes come from the database's mesh factory. False fails the load.
+    virtual bool ReadSceneObject(CqdDatabase& database, const CqdmlSceneObject& element, CqdEntity* parent,
+                                 int32_t entityOffset) const = 0;
+    // Appends one MTL per saved material and then one SOBJ tree per saved top-level scene group
+    // to root, whose "path" is the project file's path; texture pictures are saved beside it.
+    // False fails the save.
+    virtual bool Write(CqdDatabase& database, CqdmlProject& root) const = 0;
+};
+
+// Registered once at start-up, with the mesh factory; null until then.
+void CqdSetSceneFileForm(std::shared_ptr<const CqdSceneFileForm> form);
+std::shared_ptr<const CqdSceneFileForm> CqdGetSceneFileForm();

@@ -1,5 +1,8 @@
 #include "toolkit/Cqd2DDraw.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "toolkit/CqdBitmap.h"
 
 Cqd2DDraw::Cqd2DDraw() : m_clip(true) {}
@@ -55,4 +58,89 @@ CqdPoint Cqd2DDraw::AlignmentOffset(const CqdSize& size, int hAlign, int vAlign)
     if (vAlign == 1) offset.y = -size.cy;
     if (vAlign == 2) offset.y = -size.cy / 2;
     return offset;
+}
+
+bool Cqd2DDraw::StretchImage(int, int, int, int, int, int, int, int, const CqdImage&, int) { return false; }
+
+void Cqd2DDraw::DrawTextInRect(const CqdString& text, const CqdRect& rect, int hAlign, int vAlign) {
+    PushState();
+    SetClipRect(rect);
+    const int x = hAlign == 1 ? rect.right : hAlign == 2 ? (rect.left + rect.right) / 2 : rect.left;
+    const int y = vAlign == 1 ? rect.bottom : vAlign == 2 ? (rect.top + rect.bottom) / 2 : rect.top;
+    MoveTo(x, y);
+    DrawText(text, hAlign, vAlign);
+    PopState();
+}
+
+CqdPoint Cqd2DDraw::ArcPoint(const CqdRect& rect, int angle) {
+    const double radians = static_cast<int16_t>(angle) * 3.14159265358979323846 / 180.0;
+    const double w = rect.Width();
+    const double h = rect.Height();
+    // The cosine and sine of whole quarter turns come out a hair off zero; rounding them keeps
+    // the points of 90 and 180 degrees on the middle of the edges.
+    const double c = std::round(std::cos(radians) * 1e12) / 1e12;
+    const double s = std::round(std::sin(radians) * 1e12) / 1e12;
+    const int x = static_cast<int>(((rect.left + rect.right) + w * c) / 2.0);
+    const int y = static_cast<int>((rect.top + rect.bottom) / 2 - h * s / 2.0);
+    return CqdPoint(x, y);
+}
+
+bool Cqd2DDraw::DrawImagePart(int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                              const CqdImage& image, const CqdRect& clip, int mode) {
+    const CqdRect destination = ApplyOrigin(CqdRect(x, y, x + width, y + height));
+    if (destination.right <= clip.left || clip.right <= destination.left || destination.bottom <= clip.top ||
+        clip.bottom <= destination.top)
+        return true;
+    return StretchImage(x, y, width, height, srcX, srcY, srcWidth, srcHeight, image, mode);
+}
+
+CqdZoomedImagePart Cqd2DDraw::ZoomedImagePart(double zoom, const CqdRect& visible, int width, int height) {
+    CqdZoomedImagePart part;
+    if (!(zoom > 0) || width <= 0 || height <= 0) return part;
+    const auto trunc = [](double v) { return static_cast<int64_t>(v); };
+    CqdRect destination(0, 0, static_cast<int32_t>(trunc(width * zoom)), static_cast<int32_t>(trunc(height * zoom)));
+    CqdRect source(0, 0, width, height);
+    if (destination.Width() > visible.Width() || destination.Height() > visible.Height()) {
+        const CqdRect meet = visible.Intersect(destination);
+        if (meet.Width() <= 0 || meet.Height() <= 0) return part;
+        // Snapped to whole source pixels so that scrolling never shifts the picture by a fraction.
+        int64_t srcLeft = trunc(meet.left / zoom);
+        int64_t srcTop = trunc(meet.top / zoom);
+        int64_t srcRight = trunc(meet.right / zoom + 1);
+        int64_t srcBottom = trunc(meet.bottom / zoom + 1);
+        // The pixel after the last one does not exist: the part ends at the image's edge.
+        srcRight = std::min<int64_t>(srcRight, width);
+        srcBottom = std::min<int64_t>(srcBottom, height);
+        destination.SetRect(static_cast<int32_t>(trunc(srcLeft * zoom)), static_cast<int32_t>(trunc(srcTop * zoom)),
+                            static_cast<int32_t>(trunc(srcRight * zoom)),
+                            static_cast<int32_t>(trunc(srcBottom * zoom)));
+        srcLeft = trunc(destination.left / zoom);
+        srcTop = trunc(destination.top / zoom);
+        source.SetRect(static_cast<int32_t>(srcLeft), static_cast<int32_t>(srcTop),
+                       static_cast<int32_t>(std::min<int64_t>(width, srcLeft + trunc(destination.Width() / zoom))),
+                       static_cast<int32_t>(std::min<int64_t>(height, srcTop + trunc(destination.Height() / zoom))));
+    }
+    part.destination = destination;
+    part.source = source;
+    part.empty = destination.Width() <= 0 || destination.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0;
+    return part;
+}
+
+void Cqd2DDraw::PushState() {
+    if (!m_stack) m_stack = std::make_unique<std::vector<State>>();
+    m_stack->push_back(State{m_pen, m_brush, m_font, m_clip, m_mode, m_originX, m_originY, m_spare});
+}
+
+void Cqd2DDraw::PopState() {
+    if (!m_stack || m_stack->empty()) return;
+    const State state = std::move(m_stack->back());
+    m_stack->pop_back();
+    if (!(state.pen == m_pen)) SetPen(state.pen);
+    if (!(state.brush == m_brush)) SetBrush(state.brush);
+    if (!(state.font == m_font)) SetFont(state.font);
+    if (!(state.clip == m_clip) || state.clip.IsUnbounded() != m_clip.IsUnbounded()) SetClipRegion(state.clip);
+    if (state.mode != m_mode) SetDrawMode(state.mode);
+    m_originX = state.originX;
+    m_originY = state.originY;
+    m_spare = state.spare;
 }

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/CqdColor.h"
 #include "core/CqdPoint.h"
@@ -23,6 +25,15 @@
 class CqdBitmap;
 class CqdBitmapInfo;
 class CqdBitmapList;
+class CqdImage;
+
+// The part of an image of width x height that DrawImageZoomed draws at the zoom when the view
+// shows the visible rectangle: the destination snapped to whole source pixels and its source.
+struct CqdZoomedImagePart {
+    CqdRect destination;
+    CqdRect source;  // left, top, right, bottom in image pixels
+    bool empty = true;
+};
 
 class Cqd2DDraw {
 public:
@@ -72,6 +83,14 @@ public:
     virtual void FillPie(const CqdRect& rect, int startAngle, int sweepAngle) = 0;
     // Fills with the colour; pen and brush stay as they are.
     virtual void FillSolidRect(const CqdRect& rect, const CqdColor& color) = 0;
+    // Image copies scaled from the source rectangle to the destination (the origin applies to
+    // the destination). Mix modes 0 copy, 1 and, 2 exclusive-or, 3 or. Returns whether the
+    // surface took it; the base class has no surface and answers false.
+    enum ImageMode : int { kImageCopy = 0, kImageAnd = 1, kImageXor = 2, kImageOr = 3 };
+    virtual bool StretchImage(int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                              const CqdImage& image, int mode);
+    // The text clipped to the rectangle, aligned inside it.
+    virtual void DrawTextInRect(const CqdString& text, const CqdRect& rect, int hAlign, int vAlign);
     // Pen outline and brush interior.
     virtual void DrawRect(const CqdRect& rect) = 0;
     virtual void DrawRoundRect(const CqdRect& rect, int cornerWidth, int cornerHeight) = 0;
@@ -120,8 +139,42 @@ public:
 
     // Where an item of the size lands relative to the current position.
     static CqdPoint AlignmentOffset(const CqdSize& size, int hAlign, int vAlign);
+    // The end point of an arc or pie at the angle (degrees, taken as a signed 16-bit value) on the
+    // ellipse inscribed in the rectangle, truncated toward zero.
+    static CqdPoint ArcPoint(const CqdRect& rect, int angle);
+
+    // Nothing is drawn when the destination, shifted by the origin, misses the clip rectangle
+    // (answers true); otherwise StretchImage's answer.
+    bool DrawImagePart(int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                       const CqdImage& image, const CqdRect& clip, int mode);
+    // The image at the zoom with its top-left corner at (0, 0); of a zoomed image larger than the
+    // visible rectangle only the part that meets it is converted.
+    void DrawImageZoomed(double zoom, const CqdRect& visible, const CqdImage* image);
+    // Samples the source rectangle of the image onto width x height pixels (nearest pixel), as
+    // red, green, blue bytes row by row from the top: only the pixels drawn are converted. False
+    // for a source outside the image, an empty size or a pixel type without a picture (float).
+    static bool SampleImage(const CqdImage& image, const CqdRect& source, int width, int height, uint8_t* rgb);
+    static CqdZoomedImagePart ZoomedImagePart(double zoom, const CqdRect& visible, int width, int height);
+
+    // The state stack: pen, brush, font, clip, mode, origin and the spare value. PopState hands
+    // back only what changed, through the setters; on an empty stack it does nothing.
+    void PushState();
+    void PopState();
+    int32_t GetSpareState() const { return m_spare; }
+    void SetSpareState(int32_t value) { m_spare = value; }
 
 private:
+    struct State {
+        CqdPen pen;
+        CqdBrush brush;
+        CqdFont font;
+        CqdRegion clip;
+        int32_t mode;
+        int originX;
+        int originY;
+        int32_t spare;
+    };
+
     static CqdRect CircleRect(const CqdPoint& centre, int radius) {
         return CqdRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
     }
@@ -134,4 +187,6 @@ private:
     int m_originX = 0;
     int m_originY = 0;
     CqdColor m_background;
+    int32_t m_spare = 0;
+    std::unique_ptr<std::vector<State>> m_stack;  // made on the first push
 };

@@ -4,6 +4,10 @@
 #include <memory>
 #include <new>
 
+#include "w3d/CIFXAuthorGeomCompiler.h"
+#include "w3d/CIFXAuthorMesh.h"
+#include "w3d/CIFXAuthorUpdateRecordGroup.h"
+#include "w3d/CIFXAuthorVertexResolver.h"
 #include "w3d/CIFXBitStream.h"
 #include "w3d/CIFXBlockWriter.h"
 #include "w3d/CIFXCoreServices.h"
@@ -18,6 +22,8 @@
 #include "w3d/CIFXModel.h"
 #include "w3d/CIFXModelData.h"
 #include "w3d/CIFXModelResource.h"
+#include "w3d/CIFXMRMAuthor.h"
+#include "w3d/CIFXMeshCompiler.h"
 #include "w3d/CIFXModifierEncoder.h"
 #include "w3d/CIFXMotionResource.h"
 #include "w3d/CIFXNode.h"
@@ -26,6 +32,7 @@
 #include "w3d/CIFXResourceWriters.h"
 #include "w3d/CIFXSceneGraph.h"
 #include "w3d/CIFXShaderData.h"
+#include "w3d/CIFXShaderLitTexture.h"
 #include "w3d/CIFXShaderParticle.h"
 #include "w3d/CIFXStdioWriteBuffer.h"
 #include "w3d/CIFXStyle.h"
@@ -59,12 +66,12 @@ namespace {
 // In the order of the writer's component list.
 constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFX3DGlyphGenerator),
-    IFX_REFUSED(CIFXAuthorMesh),
-    IFX_REFUSED(CIFXAuthorMeshGroup),
-    IFX_REFUSED(CIFXAuthorUpdateRecordGroup),
-    IFX_REFUSED(CIFXAuthorGeomCompiler),
+    IFX_MADE(CIFXAuthorMesh),
+    IFX_MADE(CIFXAuthorMeshGroup),
+    IFX_MADE(CIFXAuthorUpdateRecordGroup),
+    IFX_MADE(CIFXAuthorGeomCompiler),
     IFX_UNBUILT(CIFXAuthorBones),
-    IFX_REFUSED(CIFXAuthorVertexResolver),
+    IFX_MADE(CIFXAuthorVertexResolver),
     IFX_MADE(CIFXBitStream),
     IFX_UNBUILT(CIFXBlockReader),
     IFX_MADE(CIFXBlockPriorityQueue),
@@ -92,7 +99,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXLoadManager),
     IFX_UNBUILT(CIFXLoadStreamTask),
     IFX_MADE(CIFXLocalImageTools),
-    IFX_REFUSED(CIFXMeshCompiler),
+    IFX_MADE(CIFXMeshCompiler),
     IFX_MADE(CIFXMixerConstruct),
     {"CIFXMoaLanguageTools", CLSID_CIFXMoaLanguageTools, 0, &CIFXMoaLanguageTools::Create},
     {"CIFXMoaImageTools", CLSID_CIFXMoaImageTools, 0, &CIFXLocalImageTools::CreateMoa},
@@ -123,7 +130,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXModifierUVGenerator),
     IFX_UNBUILT(CIFXMotionLoader),
     IFX_MADE(CIFXMotionResource),
-    IFX_REFUSED(CIFXMRMAuthor),
+    IFX_MADE(CIFXMRMAuthor),
     IFX_MADE(CIFXPalette),
     IFX_UNBUILT(CIFXParticleGenerator),
     IFX_UNBUILT(CIFXPerformanceTimer),
@@ -142,7 +149,7 @@ constexpr IFXComponentEntry kTable[] = {
     IFX_UNBUILT(CIFXSkeletonModifier),
     IFX_UNBUILT(CIFXSkeletonModifierParam),
     IFX_MADE(CIFXStyle),
-    IFX_REFUSED(CIFXShaderLitTexture),
+    IFX_MADE(CIFXShaderLitTexture),
     IFX_UNBUILT(CIFXShaderLitTextureDecoder),
     IFX_UNBUILT(CIFXShaderEngraver),
     IFX_UNBUILT(CIFXShaderEngraverDecoder),

@@ -50,4 +50,37 @@ struct IFXShaderLitTexture : IFXShader {
     virtual IFXResultCode GetTextureTransform(uint32_t layer, const float** matrix16) = 0;
     virtual IFXResultCode GetWrapTransform(uint32_t layer, const float** matrix16) = 0;
     virtual IFXResultCode GetRepeat(uint32_t layer, uint32_t* repeat) = 0;
+
+    // Setters by layer (IFX_E_INVALID_RANGE above layer 7).
+    virtual IFXResultCode SetTextureFunction(uint32_t layer, uint32_t function) = 0;
+    virtual IFXResultCode SetBlendSource(uint32_t layer, uint32_t source) = 0;
+    virtual IFXResultCode SetBlendConstant(uint32_t layer, float constant) = 0;
+    // Modes 0 to 6 select the layer's texture-coordinate mapping; a larger mode is stored but
+    // refused (IFX_E_INVALID_RANGE) and leaves the mapping as it was.
+    virtual IFXResultCode SetTextureMode(uint32_t layer, uint32_t mode) = 0;
+    virtual IFXResultCode GetMappingMode(uint32_t layer, uint32_t* mapping) = 0;
+    virtual IFXResultCode SetTextureTransform(uint32_t layer, const float* matrix16) = 0;
+    virtual IFXResultCode SetWrapTransform(uint32_t layer, const float* matrix16) = 0;
+    virtual IFXResultCode SetRepeat(uint32_t layer, uint32_t repeat) = 0;
+
+    // The texture id and intensity by channel code: 4 (a spare value), 0x10002 (layer 0), 0x20020
+    // (layer 1), 0x40040 (layer 2), 0x80010 (layer 3), 0x100080 (layer 4); other codes
+    // IFX_E_INVALID_RANGE. Setting a texture through codes 0x20020 to 0x100080 also sets the
+    // combining settings those channels stand for.
+    virtual IFXResultCode GetChannelTexture(uint32_t code, uint32_t* id) = 0;
+    virtual IFXResultCode SetChannelTexture(uint32_t code, uint32_t id) = 0;
+    virtual IFXResultCode GetChannelIntensity(uint32_t code, float* intensity) = 0;
+    virtual IFXResultCode SetChannelIntensity(uint32_t code, float intensity) = 0;
 };
+
+// The layer a channel code names for the other per-layer values: the lowest of bits 16 to 23.
+// IFX_E_INVALID_RANGE for codes 4 and 8 and for codes without any of those bits.
+inline IFXResultCode IFXShaderChannelLayer(uint32_t code, uint32_t* layer) {
+    if (code == 4 || code == 8) return IFX_E_INVALID_RANGE;
+    for (uint32_t l = 0; l < kIFXShaderLayers; ++l)
+        if (code & (0x10000u << l)) {
+            *layer = l;
+            return IFX_OK;
+        }
+    return IFX_E_INVALID_RANGE;
+}

@@ -33,47 +33,6 @@ public:
     int writesBeforeFailure = -1;  // a Write fails with IFX_E_WRITE_FAILED once this reaches 0
 };
 
-// Stores every value a lit-texture shader holds, with the shader's defaults.
-class TestLitTextureShader final : public CIFXMarkableImpl<IFXShaderLitTexture> {
-public:
-    TestLitTextureShader();
-    IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override;
-    IFXResultCode GetNextShader(IFXShader** out) override;
-    IFXResultCode SetNextShader(IFXShader* next) override;
-    uint32_t GetFlags() override { return m_flags; }
-    IFXResultCode SetFlags(uint32_t flags) override;
-    uint32_t GetAlphaMask() override { return m_alpha; }
-    IFXResultCode SetAlphaMask(uint32_t mask) override;
-    uint32_t GetMaterialId() override { return m_material; }
-    IFXResultCode SetMaterialId(uint32_t id) override;
-    IFXResultCode GetTextureId(uint32_t layer, uint32_t* id) override;
-    IFXResultCode SetTextureId(uint32_t layer, uint32_t id) override;
-    IFXResultCode GetIntensity(uint32_t layer, float* intensity) override;
-    IFXResultCode SetIntensity(uint32_t layer, float intensity) override;
-    IFXResultCode GetTextureFunction(uint32_t layer, uint32_t* function) override;
-    IFXResultCode GetBlendSource(uint32_t layer, uint32_t* source) override;
-    IFXResultCode GetBlendConstant(uint32_t layer, float* constant) override;
-    IFXResultCode GetTextureMode(uint32_t layer, uint32_t* mode) override;
-    IFXResultCode GetTextureTransform(uint32_t layer, const float** matrix16) override;
-    IFXResultCode GetWrapTransform(uint32_t layer, const float** matrix16) override;
-    IFXResultCode GetRepeat(uint32_t layer, uint32_t* repeat) override;
-
-    struct Layer {
-        uint32_t texture = 0;
-        float intensity = 1.0f;
-        uint32_t function = 2, source = 1;
-        float constant = 0.5f;
-        uint32_t mode = 0, repeat = 1;
-        float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        float wrap[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    };
-    Layer layers[8];
-
-private:
-    IFXPtr<IFXShader> m_next;
-    uint32_t m_flags = 0x10003, m_alpha = 0, m_material = 0;
-};
-
 // A modifier (of a model node, or behind a model resource) that hands the writers the record its
 // kind reads; one with a skeleton's settings also gives every vertex two bone weights.
 template <class Settings>
@@ -147,6 +106,10 @@ public:
     W3dTestScene();
 
     IFXSceneGraph* SceneGraph() const { return m_sceneGraph.Get(); }
+    // Names a resource made elsewhere in one of the scene graph's palettes.
+    uint32_t AddResource(uint32_t palette, const char* name, IFXComponent* resource) {
+        return Add(palette, name, resource);
+    }
     IFXCoreServices* CoreServices() const { return m_services.Get(); }
 
     uint32_t AddLightResource(const char* name);

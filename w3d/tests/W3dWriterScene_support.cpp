@@ -30,80 +30,6 @@ IFXResultCode MemoryWriteBuffer::Write(const uint8_t* data, uint32_t position, u
     return IFX_OK;
 }
 
-TestLitTextureShader::TestLitTextureShader() = default;
-
-IFXResultCode TestLitTextureShader::QueryInterface(const IFXGUID& iid, void** out) {
-    if (!out) return IFX_E_INVALID_POINTER;
-    if (IFXAnswer<IFXShaderLitTexture>(this, iid, out)) return IFX_OK;
-    return IFXRefuse(out);
-}
-
-IFXResultCode TestLitTextureShader::GetNextShader(IFXShader** out) {
-    *out = m_next.Get();
-    if (*out) (*out)->AddRef();
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::SetNextShader(IFXShader* next) {
-    m_next.Reset(next);
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::SetFlags(uint32_t flags) {
-    m_flags = flags;
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::SetAlphaMask(uint32_t mask) {
-    m_alpha = mask;
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::SetMaterialId(uint32_t id) {
-    m_material = id;
-    return IFX_OK;
-}
-
-#define LAYER_GET(Name, member)                                                         \
-    IFXResultCode TestLitTextureShader::Name(uint32_t layer, decltype(Layer::member)* out) { \
-        if (layer > 7) return IFX_E_INVALID_RANGE;                                      \
-        if (!out) return IFX_E_INVALID_POINTER;                                         \
-        *out = layers[layer].member;                                                    \
-        return IFX_OK;                                                                  \
-    }
-LAYER_GET(GetTextureId, texture)
-LAYER_GET(GetIntensity, intensity)
-LAYER_GET(GetTextureFunction, function)
-LAYER_GET(GetBlendSource, source)
-LAYER_GET(GetBlendConstant, constant)
-LAYER_GET(GetTextureMode, mode)
-LAYER_GET(GetRepeat, repeat)
-#undef LAYER_GET
-
-IFXResultCode TestLitTextureShader::SetTextureId(uint32_t layer, uint32_t id) {
-    if (layer > 7) return IFX_E_INVALID_RANGE;
-    layers[layer].texture = id;
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::SetIntensity(uint32_t layer, float intensity) {
-    if (layer > 7) return IFX_E_INVALID_RANGE;
-    layers[layer].intensity = intensity;
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::GetTextureTransform(uint32_t layer, const float** matrix16) {
-    if (layer > 7) return IFX_E_INVALID_RANGE;
-    *matrix16 = layers[layer].transform;
-    return IFX_OK;
-}
-
-IFXResultCode TestLitTextureShader::GetWrapTransform(uint32_t layer, const float** matrix16) {
-    if (layer > 7) return IFX_E_INVALID_RANGE;
-    *matrix16 = layers[layer].wrap;
-    return IFX_OK;
-}
-
 namespace {
 
 float Random(std::mt19937& rng, float lo, float hi) {
@@ -288,12 +214,13 @@ W3dImageDescriptor W3dDescribeImage(const char* name, uint32_t width, uint32_t h
 }
 
 uint32_t W3dTestScene::AddShader(const char* name, uint32_t material, uint32_t texture) {
-    IFXPtr<TestLitTextureShader> shader(new TestLitTextureShader);
+    IFXPtr<IFXShaderLitTexture> shader;
+    EXPECT_EQ(IFXCreate(CLSID_CIFXShaderLitTexture, shader), IFX_OK);
     shader->SetMaterialId(material);
     shader->SetTextureId(0, texture);
     shader->SetIntensity(0, 0.0f);
     shader->SetSceneGraph(m_sceneGraph.Get());
-    return Add(IFX_PALETTE_SHADER, name, static_cast<IFXShaderLitTexture*>(shader.Get()));
+    return Add(IFX_PALETTE_SHADER, name, shader.Get());
 }
 
 IFXModelResource* W3dTestScene::AddModelResource(const char* name, GrownModel model, bool adjacency,

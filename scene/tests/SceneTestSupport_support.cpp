@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cmath>
+
+#include "scene/CqdEdge.h"
+#include "scene/CqdFace.h"
+#include "scene/CqdHalfEdge.h"
+#include "scene/CqdTopoMeshCreator.h"
+#include "scene/CqdVertex.h"
+#include "scene/tests/SceneTestSupport.h"
+
+MeshBuilder::~MeshBuilder() {
+    for (std::size_t i = 0; i < m_vertices.size(); ++i)
+        if (!m_used[i]) delete m_vertices[i];
+}
+
+int MeshBuilder::Vertex(double x, double y, double z) {
+    m_vertices.push_back(new CqdVertex(x, y, z));
+    m_used.push_back(false);
+    return static_cast<int>(m_vertices.size()) - 1;
+}
+
+CqdFace* MeshBuilder::Face(const std::vector<int>& corners) {
+    CqdCollection<CqdVertex*> vertices;
+    for (int c : corners) vertices.Append(m_vertices[static_cast<std::size_t>(c)]);
+    CqdFace* face = CqdTopoMeshCreator(m_mesh).MakeFace(vertices);
+    // A vertex that got an edge is the mesh's now, whether the face was made or not.
+    for (int c : corners)
+        if (m_vertices[static_cast<std::size_t>(c)]->GetFirstHalfEdge()) m_used[static_cast<std::size_t>(c)] = true;
+    return face;
+}
+
+int MeshBuilder::Number(const CqdVertex* v) const {
+    const auto at = std::find(m_vertices.begin(), m_vertices.end(), v);
+    return at == m_vertices.end() ? -1 : static_cast<int>(at - m_vertices.begin());
+}
+
+std::vector<int> MeshBuilder::Ring(const CqdFace* face) const {
+    CqdCollection<CqdVertex*> ends;
+    face->GetVertices(ends);
+    std::vector<int> numbers;
+    for (CqdVertex* v : ends) numbers.push_back(Number(v));
+    // GetVertices lists end vertices; the ring starts at the end of the last half-edge.
+    if (!numbers.empty()) std::rotate(numbers.begin(), numbers.end() - 1, numbers.end());
+    return numbers;
+}
+
+std::vector<int> Canonical(std::vector<int> ring) {
+    if (!ring.empty()) std::rotate(ring.begin(), std::min_element(ring.begin(), ring.end()), ring.end());
+    return ring;
+}
+
+void BuildTriangle(MeshBuilder& b) {
+    b.Vertex(0, 0, 0);
+    b.Vertex(1, 0, 0);
+    b.Vertex(0, 1, 0);
+    b.Face({0, 1, 2});
+}
+
+void BuildTwoTriangles(MeshBuilder& b) {
+    BuildTriangle(b);
+    b.Vertex(1, 1, 0);
+    b.Face({2, 1, 3});
+}
+
+void BuildCube(MeshBuilder& b) {
+    const double corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    for (const auto& c : corners) b.Vertex(c[0], c[1], c[2]);
+    b.Face({0, 3, 2, 1});
+    b.Face({4, 5, 6, 7});
+    b.Face({0, 1, 5, 4});
+    b.Face({1, 2, 6, 5});
+    b.Face({2, 3, 7, 6});
+    b.Face({3, 0, 4, 7});
+}
+
+void BuildFan(MeshBuilder& b, int n, bool closed) {
+    b.Vertex(0, 0, 0);
+    const double step = 2 * M_PI / n;
+    for (int i = 0; i < n; ++i) b.Vertex(std::cos(i * step), std::sin(i * step), 0);
+    const int faces = closed ? n : n - 1;
+    for (int i = 0; i < faces; ++i) b.Face({0, 1 + i, 1 + (i + 1) % n});
+}
+
+std::size_t PooledRecordsInUse() {
+    return CqdMeshPool<CqdVertex>::GetRecordsInUse() + CqdMeshPool<CqdEdge>::GetRecordsInUse() +
+           CqdMeshPool<CqdHalfEdge>::GetRecordsInUse() + CqdMeshPool<CqdFace>::GetRecordsInUse();
+}

@@ -1,0 +1,256 @@
+#include "stitch/CmvFocalDistoRefinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "geometry/CqdCamera.h"
+#include "geometry/miniMinpack.h"
+#include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentSupport.h"
+
+namespace {
+
+// Below 10 px and above 6000 px a focal length is pushed back by a quadratic penalty.
+constexpr double kLowFocalPenalty = 5.0;
+constexpr double kHighFocalPenalty = 0.5;
+constexpr double kLowPenaltyFocal = 10.0;
+constexpr double kHighPenaltyFocal = 6000.0;
+constexpr double kNoScore = 1e9;
+// No grid axis is longer than this, whatever values a corrupt camera brings.
+constexpr int kMaxGridSteps = 10000;
+
+double FocalPenalty(double f) {
+    if (f < kLowPenaltyFocal) return kLowFocalPenalty * (f - kLowPenaltyFocal) * (f - kLowPenaltyFocal);
+    if (f > kHighPenaltyFocal) return kHighFocalPenalty * (f - kHighPenaltyFocal) * (f - kHighPenaltyFocal);
+    return 0.0;
+}
+
+// x in the layout of the flags: the focal length first when it is refined.
+int Pack(const FocalDistoContext& c, double focal, double distortion, double* x) {
+    int n = 0;
+    if (c.refineFocal) x[n++] = focal;
+    if (c.refineDistortion) x[n++] = distortion;
+    return n;
+}
+
+// Re-solves the mosaic at (focal, distortion) and answers the residuals.
+std::vector<double> Evaluate(FocalDistoContext& c, double focal, double distortion) {
+    double x[2];
+    const int n = Pack(c, focal, distortion, x);
+    std::vector<double> residuals(size_t(std::max(c.mosaic->GetShotCount(), 1)));
+    FocalDistoResiduals(&c, int(residuals.size()), n, x, residuals.data());
+    return residuals;
+}
+
+// from, from·factor, ... while below `below` (nothing when from is not positive).
+std::vector<double> Geometric(double from, double below, double factor) {
+    std::vector<double> values;
+    for (double v = from; v > 0 && v < below && int(values.size()) < kMaxGridSteps; v *= factor) values.push_back(v);
+    return values;
+}
+
+// The positive values of from, from + step, ... while below `below`.
+std::vector<double> Arithmetic(double from, double below, double step) {
+    std::vector<double> values;
+    for (int i = 0; i < kMaxGridSteps && from + i * step < below; ++i)
+        if (from + i * step > 0) values.push_back(from + i * step);
+    return values;
+}
+
+// count values from `from` by `step`, each computed afresh so that no rounding accumulates.
+std::vector<double> Steps(double from, int count, double step) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) values.push_back(from + i * step);
+    return values;
+}
+
+}  // namespace
+
+int FocalDistoResiduals(void* data, int m, int /*n*/, const double* x, double* residuals) {
+    FocalDistoContext& c = *static_cast<FocalDistoContext*>(data);
+    ++c.evaluations;
+    const double focal = c.refineFocal ? x[0] : 0.0;
+    const double distortion = c.refineDistortion ? x[c.refineFocal ? 1 : 0] : 0.0;
+    c.lastSolveAccepted = c.computation->RestitchWithFocalDisto(*c.mosaic, c.refineFocal, focal, c.refineDistortion,
+                                                                distortion, *c.points);
+    if (c.lastSolveAccepted) {
+        std::vector<double> out;
+        c.computation->ComputeMarkerResiduals(*c.mosaic, out, *c.points);
+        for (int i = 0; i < m; ++i) residuals[i] = i < int(out.size()) ? out[size_t(i)] : 0.0;
+    } else {
+        std::fill(residuals, residuals + m, kRejectedSolveResidual);
+    }
+    return 0;
+}
+
+bool FocalDistoInRange(const FocalDistoContext& c, double focal, double distortion) {
+    if (c.refineFocal) {
+        const double t = std::trunc(std::fabs(focal));
+        if (!(t > kMinFocal && t < kMaxFocal)) return false;
+    }
+    return !c.refineDistortion || (distortion > kMinDistortion && distortion < kMaxDistortion);
+}
+
+bool OptimizeFocalDisto(FocalDistoContext& c, double focal, double distortion) {
+    double x[2];
+    const int n = Pack(c, focal, distortion, x);
+    const int m = c.mosaic->GetShotCount();
+    const bool converged = miniLeastSquares(m, n, x, nullptr, nullptr, nullptr, FocalDistoResiduals,
+                                            static_cast<MiniJacobianFunctionData>(nullptr),
+                                            static_cast<MiniPrintFunctionData>(nullptr), &c, c.tolerance, 0) == 1;
+    if (c.refineFocal) x[0] = std::fabs(x[0]);
+    const double f = c.refineFocal ? x[0] : focal;
+    const double k = c.refineDistortion ? x[n - 1] : distortion;
+    Evaluate(c, f, k);
+    // A drive the driver refused or could not finish leaves the start values, which prove
+    // nothing; nor does a final re-solve that was rejected.
+    return converged && c.lastSolveAccepted && FocalDistoInRange(c, f, k);
+}
+
+namespace {
+
+// How one member of the search family walks and scores its grids.
+struct SearchPlan {
+    std::vector<double> (*coarseFocals)(double f0);
+    std::vector<double> coarseDistortions;
+    std::vector<double> (*fineFocals)(double best);
+    std::vector<double> (*fineDistortions)(double best);
+    bool scoreTimesFocal;       // score f·Σ residuals, else Σ residuals
+    bool distortionLowerBound;  // the plausible coefficient is above -1 as well as below 5
+};
+
+bool GridSearch(FocalDistoContext& c, double f0, double k0, bool runCoarse, const SearchPlan& plan) {
+    double bestScore = kNoScore, bestF = f0, bestK = k0;
+    // A refined parameter runs over its grid; one that is not refined takes its value once.
+    auto grid = [&](const std::vector<double>& focals, const std::vector<double>& distortions) {
+        for (double f : c.refineFocal ? focals : std::vector<double>{f0})
+            for (double k : c.refineDistortion ? distortions : std::vector<double>{k0}) {
+                const std::vector<double> r = Evaluate(c, f, k);
+                const double sum = std::accumulate(r.begin(), r.end(), 0.0);
+                const double score = plan.scoreTimesFocal ? f * sum : sum;
+                if (score < bestScore) bestScore = score, bestF = f, bestK = k;
+            }
+    };
+    auto plausible = [&] {
+        if (c.refineFocal && !(bestF < 2 * f0 && bestF < kMaxFocal)) return false;
+        if (!c.refineDistortion) return true;
+        return bestK < kMaxDistortion && (!plan.distortionLowerBound || bestK > kMinDistortion);
+    };
+
+    if (runCoarse) grid(plan.coarseFocals(f0), plan.coarseDistortions);
+    if (!plausible()) return false;
+    bestScore = kNoScore;
+    grid(plan.fineFocals(bestF), plan.fineDistortions(bestK));
+    if (!plausible()) return false;
+    Evaluate(c, bestF, bestK);
+    return c.lastSolveAccepted;
+}
+
+}  // namespace
+
+bool SearchFocalDisto(FocalDistoContext& c, double f0, double k0, bool adjusted) {
+    static const SearchPlan plan{
+        [](double f) { return Geometric(0.5 * f, std::min(1.5 * f, kMaxFocal), 1.1); },
+        Steps(-1.0, 20, 0.1),
+        [](double best) { return Geometric(0.9 * best, 1.1 * best, 1.02); },
+        [](double best) { return Steps(best - 0.1, 10, 0.02); },
+        true,
+        true,
+    };
+    return GridSearch(c, f0, k0, !adjusted, plan);
+}
+
+bool SearchFocalDistoAdditive(FocalDistoContext& c, double f0, double k0) {
+    static const SearchPlan plan{
+        [](double f) { return Arithmetic(0.4 * f, std::min(2 * f, kMaxFocal), 20.0); },
+        Steps(-0.1, 10, 0.1),
+        [](double best) { return Arithmetic(best - 50.0, best + 50.0, 5.0); },
+        [](double best) { return Steps(best - 0.1, 20, 0.01); },
+        false,
+        false,
+    };
+    return GridSearch(c, f0, k0, true, plan);
+}
+
+bool AutoAdjustFocalDisto(FocalDistoContext& c, bool useSearch, bool adjusted) {
+    if (!c.refineFocal && !c.refineDistortion) return true;
+    CqdMosaicIterator first(*c.mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : c.mosaic->FindShotCamera(first.GetShotId());
+    if (camera == nullptr) return false;
+    const double f0 = camera->GetFirstFocal(), k0 = camera->GetFirstDistortion();
+
+    bool ok = OptimizeFocalDisto(c, f0, k0);
+    if (useSearch && !ok) ok = SearchFocalDisto(c, f0, k0, adjusted);
+    if (!ok) Evaluate(c, f0, k0);
+    return ok;
+}
+
+bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion,
+                                              const ShotPointMap& points, bool& adjusted) {
+    if (!refineFocal && !refineDistortion) return false;
+    const CmvCameraSnapshot before(mosaic);
+    FocalDistoContext context;
+    context.computation = this;
+    context.mosaic = &mosaic;
+    context.points = &points;
+    context.refineFocal = refineFocal;
+    context.refineDistortion = refineDistortion;
+    if (AutoAdjustFocalDisto(context, false, adjusted) || AutoAdjustFocalDisto(context, true, adjusted)) {
+        adjusted = true;
+        return true;
+    }
+    // Every attempt failed: the shots get back exactly the cameras they had, rotations included.
+    before.Restore(mosaic);
+    return false;
+}
+
+bool CmvStitchingComputationBasic::RestitchWithFocalDisto(CqdMosaic& mosaic, bool setFocal, double focal,
+                                                          bool setDistortion, double distortion,
+                                                          const ShotPointMap& points) {
+    if (!setFocal && !setDistortion) return true;
+    ShotValueMap focals, distortions;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
+        if (setFocal) focals[it.GetShotId()] = focal;
+        if (setDistortion) distortions[it.GetShotId()] = distortion;
+    }
+    return AdjustGroup(mosaic, focals, distortions, points);
+}
+
+double CmvStitchingComputationBasic::ComputeMarkerResiduals(CqdMosaic& mosaic, std::vector<double>& residuals,
+                                                            const ShotPointMap& points) {
+    std::vector<int32_t> ids;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) ids.push_back(it.GetShotId());
+    const size_t m = ids.size();
+    residuals.assign(m, 0.0);
+    std::vector<CqdDisto1Camera> cameras(m);
+    std::vector<bool> hasCamera(m);
+    std::vector<const std::map<int32_t, CqdVect2<double>>*> shotPoints(m, nullptr);
+    for (size_t i = 0; i < m; ++i) {
+        hasCamera[i] = FirstFrameCamera(mosaic, ids[i], cameras[i]);
+        auto it = points.find(ids[i]);
+        if (it != points.end()) shotPoints[i] = &it->second;
+    }
+    for (size_t i = 0; i < m; ++i) {
+        if (!hasCamera[i] || shotPoints[i] == nullptr) continue;
+        for (size_t j = i + 1; j < m; ++j) {
+            if (!hasCamera[j] || shotPoints[j] == nullptr || !mosaic.AreShotsLinked(ids[i], ids[j])) continue;
+            ForEachSharedPoint(*shotPoints[i], *shotPoints[j],
+                               [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+                                   const CqdVect3<double> wi = CameraPixelToWorldRay(cameras[i], p);
+                                   const CqdVect3<double> wj = CameraPixelToWorldRay(cameras[j], q);
+                                   const double dx = wi.x - wj.x, dy = wi.y - wj.y, dz = wi.z - wj.z;
+                                   const double e = std::sqrt(dx * dx + dy * dy + dz * dz);
+                                   residuals[i] += e;
+                                   residuals[j] += e;
+                               });
+        }
+    }
+    double sum = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+        if (hasCamera[i]) residuals[i] += FocalPenalty(cameras[i].GetIntrinsics().m[0][0]);
+        sum += residuals[i] * residuals[i];
+    }
+    return std::sqrt(sum);
+}

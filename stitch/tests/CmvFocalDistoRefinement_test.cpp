@@ -1,0 +1,209 @@
+#include "stitch/CmvFocalDistoRefinement.h"
+
+#include <gtest/gtest.h>
+
+#include "stitch/tests/AlignmentTestSupport.h"
+
+namespace {
+
+// Ten shots around the horizon through a lens of f = 1000 px and k = 0.05, matched exactly.
+class Mosaic : public testing::Test {
+protected:
+    void SetUp() override {
+        scene.focal = 1000.0;
+        scene.distortion = 0.05;
+        for (int i = 0; i < 10; ++i) scene.AddShot(i + 1, YawPitchRoll(i * 0.2 * M_PI, 0.1 * std::cos(i), 0.01 * i));
+        scene.Observe(SphereDirections(4000));
+        scene.LinkSharing(4);
+    }
+    FocalDistoContext Context(bool focal, bool distortion) {
+        FocalDistoContext c;
+        c.computation = &computation;
+        c.mosaic = &scene.mosaic;
+        c.points = &scene.points;
+        c.refineFocal = focal;
+        c.refineDistortion = distortion;
+        return c;
+    }
+
+    SyntheticMosaic scene;
+    QuietComputation computation;
+};
+
+TEST_F(Mosaic, AutoAdjustRecoversFocalLengthAndDistortion) {
+    scene.SetLens(850.0, 0.0);
+    bool adjusted = false;
+    ASSERT_TRUE(computation.AutoAdjust(scene.mosaic, true, true, scene.points, adjusted));
+    EXPECT_TRUE(adjusted);
+    for (const auto& [id, record] : scene.Records()) {
+        EXPECT_NEAR(record.focal, 1000.0, 5.0) << id;
+        EXPECT_NEAR(record.distortion, 0.05, 0.005) << id;
+    }
+    EXPECT_LT(scene.WorstRotationError(), 1e-3);
+}
+
+TEST_F(Mosaic, RefiningTheDistortionAloneLeavesTheFocalLength) {
+    scene.SetLens(1000.0, 0.0);
+    bool adjusted = false;
+    ASSERT_TRUE(computation.AutoAdjust(scene.mosaic, false, true, scene.points, adjusted));
+    for (const auto& [id, record] : scene.Records()) {
+        EXPECT_EQ(record.focal, 1000.0) << id;
+        EXPECT_NEAR(record.distortion, 0.05, 0.005) << id;
+    }
+}
+
+TEST_F(Mosaic, TheTrueLensLeavesNoResidual) {
+    std::vector<double> residuals;
+    EXPECT_LT(computation.ComputeMarkerResiduals(scene.mosaic, residuals, scene.points), 1e-9);
+    ASSERT_EQ(residuals.size(), 10u);
+    scene.SetLens(1100.0, 0.05);
+    EXPECT_GT(computation.ComputeMarkerResiduals(scene.mosaic, residuals, scene.points), 1e-3);
+}
+
+// The coarse grid is 12 focal lengths by 20 coefficients, the fine grid 11 by 10, and the best
+// is evaluated once more; with the mosaic adjusted before, the coarse grid is skipped.
+TEST_F(Mosaic, TheSearchSkipsItsCoarseGridOnceAdjusted) {
+    for (bool adjusted : {false, true}) {
+        scene.SetLens(1000.0, 0.05);
+        FocalDistoContext c = Context(true, true);
+        ASSERT_TRUE(SearchFocalDisto(c, 1000.0, 0.05, adjusted));
+        EXPECT_EQ(c.evaluations, adjusted ? 111 : 351);
+        // The grids are coarse, and f times the residual sum leans towards shorter lenses.
+        EXPECT_NEAR(scene.Record(3).focal, 1000.0, 50.0);
+        EXPECT_NEAR(scene.Record(3).distortion, 0.05, 0.1);
+    }
+}
+
+// The additive search always runs its coarse grid (72 focal lengths from 360 px by 10
+// coefficients), then 20 by 20 around the best, and scores the plain residual sum: it lands on
+// the grid point nearest the true lens.
+TEST_F(Mosaic, TheAdditiveSearchWalksItsFinerGrids) {
+    scene.SetLens(900.0, 0.0);
+    FocalDistoContext c = Context(true, true);
+    ASSERT_TRUE(SearchFocalDistoAdditive(c, 900.0, 0.0));
+    EXPECT_EQ(c.evaluations, 72 * 10 + 20 * 20 + 1);
+    EXPECT_NEAR(scene.Record(3).focal, 1000.0, 10.0);
+    EXPECT_NEAR(scene.Record(3).distortion, 0.05, 0.01);
+}
+
+TEST(FocalDistoRefinement, RefinedValuesMustLieInRange) {
+    struct Case {
+        double focal, distortion;
+        bool accepted;
+    } cases[] = {{9.5, 0, false},    {10.9, 0, false}, {11, 0, true},           {5799.9, 0, true},
+                 {5800.7, 0, false}, {-1000, 0, true}, {1000, -1, false},       {1000, -0.99, true},
+                 {1000, 4.99, true}, {1000, 5, false}, {std::nan(""), 0, false}};
+    for (const Case& c : cases) {
+        FocalDistoContext both;
+        both.refineFocal = both.refineDistortion = true;
+        EXPECT_EQ(FocalDistoInRange(both, c.focal, c.distortion), c.accepted) << c.focal << " " << c.distortion;
+    }
+    // Only refined values are checked.
+    FocalDistoContext focalOnly;
+    focalOnly.refineFocal = true;
+    EXPECT_TRUE(FocalDistoInRange(focalOnly, 1000, 7));
+    FocalDistoContext distortionOnly;
+    distortionOnly.refineDistortion = true;
+    EXPECT_TRUE(FocalDistoInRange(distortionOnly, 3, 0.1));
+}
+
+TEST(FocalDistoRefinement, FocalLengthsOutsideTheUsualRangeArePenalised) {
+    const double cases[][2] = {{8, 20}, {6010, 50}, {10, 0}, {6000, 0}, {1000, 0}};
+    for (const auto& c : cases) {
+        SyntheticMosaic scene;
+        scene.focal = c[0];
+        scene.AddShot(1, CqdMatrix33());
+        scene.AddShot(2, CqdMatrix33());
+        std::vector<double> residuals;
+        QuietComputation computation;
+        EXPECT_NEAR(computation.ComputeMarkerResiduals(scene.mosaic, residuals, {}), std::sqrt(2.0) * c[1], 1e-9);
+        EXPECT_EQ(residuals, std::vector<double>(2, c[1])) << c[0];
+    }
+}
+
+// One shot with both values refined: the driver refuses (fewer residuals than values), then
+// the search runs its coarse grid, finds nothing plausible (every score is 0, so the first
+// grid point, k = -1, stays best) and fails. Before anything was refined the start values
+// would have passed for a result; now the attempt fails and the camera is untouched.
+TEST(FocalDistoRefinement, ARefusedDriveIsAFailureThatChangesNothing) {
+    SyntheticMosaic scene;
+    scene.AddShot(1, YawPitchRoll(0.3, 0.2));
+    const CqdCameraParameters before = scene.Record(1);
+    QuietComputation computation;
+    bool adjusted = false;
+    EXPECT_FALSE(computation.AutoAdjust(scene.mosaic, true, true, {}, adjusted));
+    EXPECT_FALSE(adjusted);
+    EXPECT_EQ(scene.Record(1), before);
+
+    // The order of attempts: drive (refused) and its final evaluation, the start values, the
+    // drive again, the coarse grid of 12 x 20, the start values.
+    FocalDistoContext c;
+    c.computation = &computation;
+    c.mosaic = &scene.mosaic;
+    ShotPointMap none;
+    c.points = &none;
+    c.refineFocal = c.refineDistortion = true;
+    EXPECT_FALSE(AutoAdjustFocalDisto(c, false, false));
+    EXPECT_EQ(c.evaluations, 2);
+    EXPECT_FALSE(AutoAdjustFocalDisto(c, true, false));
+    EXPECT_EQ(c.evaluations, 2 + 1 + 240 + 1);
+}
+
+// Ten shots that share nothing: every re-solve is rejected. A rejected trial costs the same
+// whatever the values, so no coefficient (not even one near -1) looks like a fit, and the
+// mosaic comes back exactly as it was.
+TEST(FocalDistoRefinement, RejectedSolvesNeverPassForAFit) {
+    for (bool focal : {false, true}) {
+        SyntheticMosaic scene;
+        for (int i = 0; i < 10; ++i) scene.AddShot(i + 1, YawPitchRoll(0.3 * i, 0.1));
+        const auto before = scene.Records();
+        QuietComputation computation;
+        bool adjusted = false;
+        EXPECT_FALSE(computation.AutoAdjust(scene.mosaic, focal, true, {}, adjusted)) << focal;
+        EXPECT_FALSE(adjusted);
+        for (const auto& [id, record] : before) EXPECT_EQ(scene.Record(id), record) << id;
+    }
+    // Each residual of a rejected trial is the same large constant, wherever x is.
+    SyntheticMosaic scene;
+    for (int i = 0; i < 10; ++i) scene.AddShot(i + 1, YawPitchRoll(0.3 * i, 0.1));
+    QuietComputation computation;
+    ShotPointMap none;
+    FocalDistoContext c;
+    c.computation = &computation;
+    c.mosaic = &scene.mosaic;
+    c.points = &none;
+    c.refineDistortion = true;
+    for (double k : {-0.999, 0.0, 3.0}) {
+        std::vector<double> residuals(10);
+        FocalDistoResiduals(&c, 10, 1, &k, residuals.data());
+        EXPECT_FALSE(c.lastSolveAccepted);
+        EXPECT_EQ(residuals, std::vector<double>(10, kRejectedSolveResidual)) << k;
+    }
+    bool adjusted = false;
+    EXPECT_FALSE(computation.AutoAdjust(scene.mosaic, false, false, {}, adjusted));
+    EXPECT_TRUE(computation.RestitchWithFocalDisto(scene.mosaic, false, 5, false, 5, {}));
+}
+
+// A long lens (f = 5900 px, beyond the accepted range): the drive and the search both end out
+// of range. The re-solve at the start values would move the second shot, whose stored rotation
+// is off; the failed refinement gives back exactly the cameras it found.
+TEST(FocalDistoRefinement, AFailedRefinementGivesBackTheCamerasItFound) {
+    for (bool distortion : {false, true}) {
+        SyntheticMosaic scene;
+        scene.focal = 5900.0;
+        scene.AddShot(1, CqdMatrix33());
+        scene.AddShot(2, YawPitchRoll(0.1, 0.02));
+        scene.Observe(SphereDirections(200000));
+        scene.LinkSharing(4);
+        ASSERT_GT(scene.points[2].size(), 100u);
+        scene.SetRotation(2, YawPitchRoll(0.11, 0.02));
+        const auto before = scene.Records();
+        QuietComputation computation;
+        bool adjusted = false;
+        EXPECT_FALSE(computation.AutoAdjust(scene.mosaic, true, distortion, scene.points, adjusted));
+        EXPECT_FALSE(adjusted);
+        for (const auto& [id, record] : before) EXPECT_EQ(scene.Record(id), record) << id;
+    }
+}
+
+}  // namespace
