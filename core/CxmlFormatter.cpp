@@ -164,9 +164,18 @@ void CxmlFormatter::WriteHeader(const CxmlDocument& document) {
     if (root) WriteElement(*root);
 }
 
+bool CxmlFormatter::CanWriteName(std::string_view kind, std::string_view name) {
+    if (IsLatin1Name(name)) return true;
+    // Such a name can only come from a file of elsewhere. Leaving it out would lose it (or, for
+    // the root, everything) while the save reports success, so the whole write fails instead.
+    if (m_error.empty()) m_error = "The " + std::string(kind) + " name \"" + std::string(name) +
+                                   "\" has characters an ISO-8859-1 file cannot hold";
+    m_stream.setstate(std::ios::failbit);
+    return false;
+}
+
 void CxmlFormatter::WriteElement(const CxmlElement& element) {
-    // Such an element can only come from a file of elsewhere; leaving it out keeps the file readable.
-    if (element.IsDefault() || !IsLatin1Name(element.GetName())) return;
+    if (element.IsDefault() || !CanWriteName("element", element.GetName())) return;
     Indent();
     Put("<");
     PutEncoded(element.GetName(), Escape::None);
@@ -202,7 +211,7 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
 }
 
 void CxmlFormatter::WriteAttribute(std::string_view name, std::string_view text) {
-    if (!IsLatin1Name(name)) return;
+    if (!CanWriteName("attribute", name)) return;
     Put(" ");
     PutEncoded(name, Escape::None);
     Put("=\"");
@@ -262,9 +271,10 @@ bool Fail(std::string* error, const std::string& what) {
 
 bool CxmlSaveDocument(const std::string& path, const CxmlDocument& document, bool indent, std::string* error) {
     std::ostringstream text;
-    CxmlFormatter(text, indent).WriteHeader(document);
+    CxmlFormatter formatter(text, indent);
+    formatter.WriteHeader(document);
     if (!text) {
-        if (error) *error = "Cannot format the document";
+        if (error) *error = formatter.GetError().empty() ? "Cannot format the document" : formatter.GetError();
         return false;
     }
     const std::string bytes = text.str();

@@ -26,12 +26,13 @@ public:
 
     // The declaration line, then the root element with its subtree.
     void WriteHeader(const CxmlDocument& document);
-    // One element and its subtree at the current depth; nothing when its IsDefault is true or its
-    // tag has characters beyond Latin-1 (which no ISO-8859-1 file can hold in a name).
+    // One element and its subtree at the current depth; nothing when its IsDefault is true.
+    // A name (tag or attribute) cannot hold a character reference, so a name with characters
+    // beyond Latin-1 cannot be written at all: the formatter then sets the stream's failbit and
+    // keeps a message in GetError (the first such name), and the written bytes are no document.
     void WriteElement(const CxmlElement& element);
 
-    // ' name="text"', with & < > " and tab, CR, LF written as references; nothing for a name with
-    // characters beyond Latin-1.
+    // ' name="text"', with & < > " and tab, CR, LF written as references.
     void WriteAttribute(std::string_view name, std::string_view text);
     void WriteIntAttribute(std::string_view name, std::int32_t value);
     void WriteUIntAttribute(std::string_view name, std::uint32_t value);
@@ -51,6 +52,9 @@ public:
     // Tabs written before the current start tag (stays 0 without indentation).
     int GetDepth() const { return m_depth; }
 
+    // Empty unless a name could not be written; then it says which.
+    const std::string& GetError() const { return m_error; }
+
     // The text WriteDoubleAttribute writes for value.
     static std::string FormatDouble(double value, std::uint32_t precision);
 
@@ -60,16 +64,19 @@ private:
     void PutEncoded(std::string_view text, Escape escape);
     void LineEnd();
     void Indent();
+    bool CanWriteName(std::string_view kind, std::string_view name);
 
     std::ostream& m_stream;
     bool m_indent;
     int m_depth = 0;
+    std::string m_error;
 };
 
 // Writes the document with indentation.
 std::ostream& operator<<(std::ostream& stream, const CxmlDocument& document);
 
 // Saves the document to path through a temporary file in the same folder, renamed over the
-// target only when every write, the flush and the close succeeded. On failure returns false,
+// target only when the document could be written whole (every name writable) and every write,
+// the flush and the close succeeded. On failure returns false,
 // leaves any old file at path untouched and, when error is given, describes the failure.
 bool CxmlSaveDocument(const std::string& path, const CxmlDocument& document, bool indent, std::string* error = nullptr);

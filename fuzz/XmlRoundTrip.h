@@ -1,6 +1,7 @@
 // Reads the input as an XML file with a given parser and document type, writes what was read,
 // reads that back and writes it again: the two writes must be the same bytes, since a project
-// that changes each time it is saved and reopened loses data a little at a time.
+// that changes each time it is saved and reopened loses data a little at a time. A document
+// holding a name no file of ours can hold is refused by the first write, and there it ends.
 //
 // Two changes are by design, and a document with either must settle after one more save; from
 // then on every write must equal the one before:
@@ -35,11 +36,15 @@ inline bool SettlesOnSecondWrite(const CxmlElement& element) {
     return false;
 }
 
+// False when the document holds a name its file cannot hold: the save refuses it.
 template <class Document>
-std::string Write(const Document& document) {
+bool Write(const Document& document, std::string& bytes) {
     std::ostringstream text;
-    CxmlFormatter(text, true).WriteHeader(document);
-    return text.str();
+    CxmlFormatter formatter(text, true);
+    formatter.WriteHeader(document);
+    if (!text && formatter.GetError().empty()) std::abort();
+    bytes = text.str();
+    return static_cast<bool>(text);
 }
 
 // Reads bytes the system wrote; they must always read without error.
@@ -53,7 +58,12 @@ std::string Reread(const std::string& bytes, Document& document) {
                      bytes.c_str());
         std::abort();
     }
-    return Write(document);
+    std::string again;
+    if (!Write(document, again)) {
+        std::fprintf(stderr, "a document the system wrote cannot be written again\n%s\n", bytes.c_str());
+        std::abort();
+    }
+    return again;
 }
 
 inline void RequireEqual(const std::string& first, const std::string& second) {
@@ -76,8 +86,8 @@ void XmlRoundTrip(const uint8_t* data, size_t size) {
     const bool read = firstParser.Parse(input.Path(), first);
     // A failed read keeps what came before the error; writing that must be safe as well.
     if (first.GetRootElement() == nullptr) return;
-    const std::string firstBytes = Write(first);
-    if (!read) return;
+    std::string firstBytes;
+    if (!Write(first, firstBytes) || !read) return;
 
     Document second;
     const std::string secondBytes = Reread<Document, Parser>(firstBytes, second);

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -23,48 +24,96 @@ uint32_t LE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Pixels one byte of GIF image data can stand for at most: a code has at least 3 bits and stands
+// for at most 4096 pixels (the longest string a full code table holds).
+constexpr int64_t kMaxGifPixelsPerDataByte = 8 * 4096 / 3 + 1;
+
 // gdk-pixbuf's GIF decoder makes a picture of every frame's declared size before it checks that
-// size, and asserts on a frame of no rows or no columns. Null when every frame and the screen have
-// pixels (or the file is no GIF, or damaged in a way the decoder reports itself), else why not.
-const char* EmptyGifFrame(const std::vector<uint8_t>& file) {
+// size, asserts on a frame of no rows or no columns and on a frame to be undone that reaches past
+// the screen, and at the end makes the whole screen, however little of it the frames can fill: a
+// few bytes declaring a screen of half a billion pixels cost seconds and gigabytes before the
+// decoder fails. Null when the screen and every frame have pixels, no more than the image data can
+// fill, and frames to be undone stay on the screen (or the file is no GIF, or damaged in a way the
+// decoder reports itself), else why not.
+const char* GifRefusal(const std::vector<uint8_t>& file) {
     const uint8_t* d = file.data();
     const size_t n = file.size();
     if (n < 13 || (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0)) return nullptr;
-    if (LE16(d + 6) == 0 || LE16(d + 8) == 0) return "a GIF screen of no pixels";
+    const int64_t screen = int64_t(LE16(d + 6)) * LE16(d + 8);
+    if (screen == 0) return "a GIF screen of no pixels";
     auto colourTable = [&](uint8_t flags) { return flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : size_t(0); };
-    auto skipSubBlocks = [&](size_t p) {
-        while (p < n && d[p] != 0) p += size_t(d[p]) + 1;
+    // Returns the position after the sub-blocks starting at p and adds their data bytes to bytes.
+    auto skipSubBlocks = [&](size_t p, int64_t& bytes) {
+        while (p < n && d[p] != 0) {
+            bytes += std::min<int64_t>(d[p], int64_t(n - p - 1));
+            p += size_t(d[p]) + 1;
+        }
         return p + 1;
     };
+    int64_t fillable = 0;  // pixels the frames' data can fill
+    int disposal = 0;      // what the next frame asks to be done with it once shown
     size_t p = 13 + colourTable(d[10]);
-    while (p < n) {
+    while (p < n && d[p] != 0x3B) {  // up to the trailer
+        int64_t data = 0;
         switch (d[p]) {
             case 0x21:  // extension: label, then sub-blocks
-                p = skipSubBlocks(p + 2);
+                if (p + 3 < n && d[p + 1] == 0xF9 && d[p + 2] > 0) disposal = (d[p + 3] >> 2) & 7;
+                p = skipSubBlocks(p + 2, data);
                 break;
-            case 0x2C:  // frame: position, size, flags, colour table, code size, data
-                if (p + 10 > n) return nullptr;
-                if (LE16(d + p + 5) == 0 || LE16(d + p + 7) == 0) return "a GIF frame of no pixels";
-                p = skipSubBlocks(p + 10 + colourTable(d[p + 9]) + 1);
+            case 0x2C: {  // frame: position, size, flags, colour table, code size, data
+                if (p + 10 > n) {  // cut short; the decoder still makes the screen first
+                    p = n;
+                    break;
+                }
+                const int64_t pixels = int64_t(LE16(d + p + 5)) * LE16(d + p + 7);
+                if (pixels == 0) return "a GIF frame of no pixels";
+                // The decoder saves and restores the area of a frame to be undone unclipped, and
+                // asserts when that area reaches past the screen.
+                if (disposal == 3 && (LE16(d + p + 1) + LE16(d + p + 5) > LE16(d + 6) ||
+                                      LE16(d + p + 3) + LE16(d + p + 7) > LE16(d + 8)))
+                    return "a GIF frame to be undone that reaches past the screen";
+                disposal = 0;
+                p = skipSubBlocks(p + 10 + colourTable(d[p + 9]) + 1, data);
+                const int64_t most = data * kMaxGifPixelsPerDataByte;
+                if (pixels > most) return "a GIF frame larger than its data can fill";
+                fillable += most;
                 break;
-            case 0x3B:  // the trailer
-                return nullptr;
+            }
             default:  // the decoder passes over stray bytes between blocks, and so does this walk
                 ++p;
                 break;
         }
     }
+    if (screen > fillable) return "a GIF screen larger than its frames can fill";
     return nullptr;
 }
 
-// gdk-pixbuf's BMP decoder allocates a buffer of the size a file declares for its info header
-// before it checks that size, so a few damaged bytes can make it ask for gigabytes. A BMP whose
-// info header has a size no version of the format uses is refused before any decoder sees it.
-bool HasImpossibleBmpHeader(const uint8_t* start, size_t length) {
-    if (length < 18 || start[0] != 'B' || start[1] != 'M') return false;
+// gdk-pixbuf's BMP decoder allocates buffers of the sizes a file declares for its info header and
+// its colour table before it checks them, so a few damaged bytes can make it ask for gigabytes.
+// Null for a BMP whose info header has a size some version of the format uses, whose colour
+// table ends within the file and whose rows, when stored whole, are all in it (and for a file that
+// is no BMP), else why not.
+const char* BmpRefusal(const uint8_t* start, size_t length) {
+    if (length < 18 || start[0] != 'B' || start[1] != 'M') return nullptr;
     static constexpr uint32_t kInfoHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
     const uint32_t size = LE32(start + 14);
-    return std::find(std::begin(kInfoHeaderSizes), std::end(kInfoHeaderSizes), size) == std::end(kInfoHeaderSizes);
+    if (std::find(std::begin(kInfoHeaderSizes), std::end(kInfoHeaderSizes), size) == std::end(kInfoHeaderSizes))
+        return "a BMP header of a size no version of the format has";
+    // Headers of 40 bytes and more count their colours; each takes four bytes after the header.
+    if (size >= 40 && length >= 50 && 14 + uint64_t(size) + 4 * uint64_t(LE32(start + 46)) > length)
+        return "a BMP colour table larger than the file";
+    // Rows stored whole (no run-length coding) must all be in the file: the decoder hands out a
+    // picture of the declared size however few of its rows the file holds.
+    if (length < 14 + uint64_t(size)) return nullptr;
+    const bool core = size == 12;  // the oldest header: 16-bit sides, no compression field
+    const int64_t width = core ? LE16(start + 18) : std::abs(int64_t(int32_t(LE32(start + 18))));
+    const int64_t height = core ? LE16(start + 20) : std::abs(int64_t(int32_t(LE32(start + 22))));
+    const int64_t bits = LE16(start + (core ? 24 : 28));
+    const uint32_t compression = core || size < 20 ? 0 : LE32(start + 30);
+    const bool whole = compression == 0 || compression == 3 || compression == 6;  // plain or bit fields
+    const int64_t rowBytes = (bits * width + 31) / 32 * 4, room = int64_t(length - 14 - size);
+    if (whole && height > 0 && rowBytes > room / height) return "a BMP of more rows than the file holds";
+    return nullptr;
 }
 
 // What the size-prepared handler decided: a decoder announces the picture's size before it makes
@@ -122,9 +171,8 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
         file.insert(file.end(), buffer, buffer + got);
     if (std::ferror(stream)) return Fail("the file cannot be read");
     if (file.empty()) return Fail("the file is empty");
-    if (HasImpossibleBmpHeader(file.data(), file.size()))
-        return Fail("a BMP header of a size no version of the format has");
-    if (const char* refusal = EmptyGifFrame(file)) return Fail(refusal);
+    if (const char* refusal = BmpRefusal(file.data(), file.size())) return Fail(refusal);
+    if (const char* refusal = GifRefusal(file)) return Fail(refusal);
 
     // Fed through a loader rather than read in one call, because only closing the loader tells
     // a truncated picture from a whole one: some decoders hand out what they got so far.

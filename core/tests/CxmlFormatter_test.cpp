@@ -143,16 +143,61 @@ TEST(CxmlFormatterTest, InvalidUtf8StillGivesAWellFormedFile) {
     EXPECT_TRUE(XmllintAccepts(path));
 }
 
-TEST(CxmlFormatterTest, LeavesOutNamesNoLatin1FileCanHold) {
+// A name cannot hold a character reference, so a name beyond Latin-1 has no ISO-8859-1 form.
+// Leaving it out would lose data (for the root: everything) while reporting success; the save
+// fails instead, says which name, and leaves the old file as it was.
+TEST(CxmlSaveDocumentTest, ANameNoLatin1FileCanHoldFailsTheSaveAndKeepsTheOldFile) {
+    struct Case {
+        const char* what;
+        const char* root;
+        const char* child;      // null: none
+        const char* attribute;  // on the child, or on the root when there is no child
+        const char* message;
+    };
+    const Case cases[] = {
+        {"root with U+FEFF", "CCS\xEF\xBB\xBF", nullptr, nullptr, "element name \"CCS\xEF\xBB\xBF\""},
+        {"root with a Thai letter", "Q\xE0\xB8\xA6MC", nullptr, nullptr, "element name"},
+        {"child element", "R", "\xE6\x97\xA5", nullptr, "element name \"\xE6\x97\xA5\""},
+        {"attribute of the root", "R", nullptr, "\xE6\x97\xA5", "attribute name \"\xE6\x97\xA5\""},
+        {"attribute of a child", "R", "C", "x\xC5\x81", "attribute name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlScratch scratch;
+        const std::string path = scratch.Write("p.qdm", "old contents");
+        CxmlDocument document;
+        CxmlElement* element = document.NewRootElement(c.root);
+        element->AddAttribute("kept", "1");
+        if (c.child) element = element->NewChild(c.child);
+        if (c.attribute) element->AddAttribute(c.attribute, "2");
+        std::string error;
+        EXPECT_FALSE(CxmlSaveDocument(path, document, false, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(ReadBytes(path), "old contents");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Folder()), {}), 1);
+
+        std::ostringstream out;
+        CxmlFormatter formatter(out, false);
+        formatter.WriteHeader(document);
+        EXPECT_TRUE(out.fail()) << "a stream writer sees the failure too";
+        EXPECT_EQ(formatter.GetError(), error);
+    }
+}
+
+TEST(CxmlSaveDocumentTest, NamesWithinLatin1AndUnwrittenElementsDoNotFailTheSave) {
     XmlScratch scratch;
     CxmlDocument document;
     CxmlElement* root = document.NewRootElement("R");
-    root->AddAttribute("\xE6\x97\xA5", "1");
     root->AddAttribute("na\xC3\xAFve", "2");
-    root->NewChild("\xE6\x97\xA5")->NewChild("INSIDE");
     root->NewChild("caf\xC3\xA9");
+    // An element left out for being at its defaults writes no name, so its name cannot matter.
+    auto omitted = std::make_unique<TypedElement>();
+    omitted->omit = true;
+    omitted->NewChild("\xE6\x97\xA5");
+    root->AddChild(std::move(omitted));
     const std::string path = scratch.Path("names.xml");
-    ASSERT_TRUE(CxmlSaveDocument(path, document, false));
+    std::string error;
+    ASSERT_TRUE(CxmlSaveDocument(path, document, false, &error)) << error;
     EXPECT_EQ(ReadBytes(path),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
               "<R na\xEFve=\"2\">\r\n<caf\xE9/>\r\n</R>\r\n");

@@ -214,4 +214,18 @@ TEST_F(CxmlParserTest, ReadsCrlfAndLatin1Files) {
     EXPECT_EQ(document.GetRootElement()->GetText(), "");
 }
 
+// Found by fuzzing: a root whose name holds U+FEFF reads, but no ISO-8859-1 file can hold that
+// name, so its save must fail rather than write a file without a root.
+TEST_F(CxmlParserTest, AReadRootWhoseNameNoFileCanHoldIsNotSavedAsAnEmptyFile) {
+    CxmlDocument document;
+    CxmlParser parser;
+    ASSERT_TRUE(parser.Parse(scratch.Write("in.xml", "<?xmdf veriso\"?><CCSCCCCCCCCCCCCCCCC\xEF\xBB\xBF/>"), document))
+        << parser.GetErrorMessage();
+    const std::string path = scratch.Write("out.xml", "old contents");
+    std::string error;
+    EXPECT_FALSE(CxmlSaveDocument(path, document, true, &error));
+    EXPECT_NE(error.find("CCSCCCCCCCCCCCCCCCC\xEF\xBB\xBF"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(path), "old contents");
+}
+
 }  // namespace

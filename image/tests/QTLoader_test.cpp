@@ -152,6 +152,61 @@ TEST(QTLoader, AnnouncedSizesOutsideTheLimitsAreRefusedQuietly) {
     }
 }
 
+// Found by fuzzing: a few bytes that declare a picture the file cannot fill, or a colour table
+// larger than the file, made the platform's decoder clear gigabytes for seconds before failing;
+// another made it assert. They are refused from the headers, before any decoder sees them.
+TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        // A 160 x 10240 frame of 6 bytes on a 26884 x 24941 screen.
+        {"huge-frame.gif", "a GIF frame larger than its data can fill"},
+        // A 4 x 3 frame on a 9421 x 65026 screen.
+        {"huge-screen.gif", "a GIF screen larger than its frames can fill"},
+        // A 65535 x 11898 screen whose second frame is cut off in its header.
+        {"huge-screen-cut-frame.gif", "a GIF screen larger than its frames can fill"},
+        // A first frame to be restored to what was before it, placed past the screen's edge: the
+        // decoder asserted instead.
+        {"undone-frame-off-screen.gif", "a GIF frame to be undone that reaches past the screen"},
+        // 0xADADADAD colours in a file of 228 bytes.
+        {"huge-colour-table.bmp", "a BMP colour table larger than the file"},
+        // 262149 x 2304 pixels stored whole, of which the 138 bytes hold one row at most.
+        {"rows-missing.bmp", "a BMP of more rows than the file holds"},
+        // Sides of 0x61616161 pixels: the size of the rows overflows unless computed with care.
+        {"rows-overflow.bmp", "a BMP of more rows than the file holds"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(CqdLoaderRegistry::Instance().Load(std::string(MV_SOURCE_DIR "/fuzz/corpus/image_loader/") + c.file,
+                                                     &why),
+                  nullptr)
+            << c.file;
+        EXPECT_EQ(why, c.reason) << c.file;
+    }
+
+    // A frame smaller than its screen is no damage: the rest is background.
+    ScratchDir dir;
+    const std::vector<uint8_t> sprite = ByteBuilder()
+                                            .Text("GIF89a")
+                                            .LE16(64)
+                                            .LE16(48)
+                                            .U8s({0x80, 0, 0, 0, 0, 0, 255, 255, 255})
+                                            .Text(",")
+                                            .LE16(10)
+                                            .LE16(20)
+                                            .LE16(2)
+                                            .LE16(2)
+                                            .U8s({0, 2, 2, 0x4C, 0x01, 0, ';'})
+                                            .bytes;
+    WriteBytes(dir / "sprite.gif", sprite);
+    std::string why;
+    auto image = CqdLoaderRegistry::Instance().Load(dir / "sprite.gif", &why);
+    ASSERT_NE(image, nullptr) << why;
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 48);
+}
+
 TEST(QTLoader, NoPrefixOfAGifLoads) {
     ScratchDir dir;
     auto picture = FewColours(12, 6, 0);

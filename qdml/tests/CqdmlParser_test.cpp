@@ -294,4 +294,23 @@ TEST_F(CqdmlParserTest, ATypedElementAtTheTopBecomesTheRoot) {
     EXPECT_EQ(document.GetProject(), nullptr);
 }
 
+// Found by fuzzing: in a file declared ISO-8859-11 the root's name holds a Thai letter, which no
+// ISO-8859-1 file can hold; the save must fail and keep the old file rather than write no root.
+TEST_F(CqdmlParserTest, ARootNamedInAnotherEncodingFailsTheSaveAndKeepsTheOldFile) {
+    const std::string input(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-11\" standalone=\"yes\"?>\r\n<Q\xC6MC v=\"1.1.1\" "
+        "app=\"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM2.\xFF\xFF\xFFL5\" ll=\"1 2 3\" ef=\"0\"/>\x00L<FREL "
+        "n\xA8\xA8\xA8rl=\"1\"/>\r\n<IFRM f=\"f\">\r\n<M i=\"!\" x=\"12\" \xA8\xA8\xA8\xA8\xA8y=\"3\xA8",
+        213);
+    CqdmlDocument document;
+    Read(input, document);  // fails at the NUL byte; what came before stays
+    ASSERT_NE(document.GetRootElement(), nullptr);
+    EXPECT_EQ(document.GetRootElement()->GetName(), "Q\xE0\xB8\xA6MC");
+    const std::string path = scratch.Write("project.qdm", "old contents");
+    std::string error;
+    EXPECT_FALSE(CxmlSaveDocument(path, document, false, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(path), "old contents");
+}
+
 }  // namespace
