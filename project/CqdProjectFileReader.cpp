@@ -14,6 +14,7 @@
 
 #include "core/CqdPath.h"
 #include "project/CqdDatabase.h"
+#include "project/CqdMeshFactory.h"
 #include "project/CqdProjectFile.h"
 #include "qdml/CqdmlCameraFrame.h"
 #include "qdml/CqdmlCameraInfo.h"
@@ -24,12 +25,14 @@
 #include "qdml/CqdmlLocator.h"
 #include "qdml/CqdmlLuminanceTable.h"
 #include "qdml/CqdmlMarker.h"
+#include "qdml/CqdmlMaterial.h"
 #include "qdml/CqdmlMosaic.h"
 #include "qdml/CqdmlPanorama.h"
 #include "qdml/CqdmlParser.h"
 #include "qdml/CqdmlPosition.h"
 #include "qdml/CqdmlProject.h"
 #include "qdml/CqdmlReferenceSystem.h"
+#include "qdml/CqdmlSceneObject.h"
 #include "qdml/CqdmlShot.h"
 #include "qdml/QdmlEnumerations.h"
 
@@ -114,6 +117,7 @@ private:
     // Marks every marker from index first on that repeats the keys of an earlier one.
     void KeepFirstMarkers(std::size_t first);
     bool ReadMosaic(const CqdmlMosaic& element);
+    bool ReadScene(const CqdSceneFileForm& form);
     bool ReadMosaicCamera(const CqdmlCameraFrame& frame, CqdStitch& stitch);
     void ReadPanorama(const CqdmlPanorama& panorama);
     CqdShot* FindShot(int32_t id);
@@ -201,10 +205,36 @@ bool CqdProjectFileReader::Read() {
                                      &CqdProjectFileReader::ReadShot))
                 return false;
         }
+        if (const std::shared_ptr<const CqdSceneFileForm> scene = CqdGetSceneFileForm(); scene && !ReadScene(*scene))
+            return false;
         // Only the first mosaic is the project's.
         if (m_root->GetMosaic() && !ReadMosaic(*m_root->GetMosaic())) return false;
     }
     Commit();
+    return true;
+}
+
+bool CqdProjectFileReader::ReadScene(const CqdSceneFileForm& form) {
+    // Materials name shots by their ids in this load, so they come after the shots; those with an
+    // id first, then their textures, then the scene objects that use them.
+    CqdSceneFileForm::ReadContext context;
+    context.entityOffset = m_offsets[kEntityElement];
+    context.shotOffset = m_offsets[kShotElement];
+    context.rootPath = CqdString(m_root->GetPath());
+    std::vector<std::unique_ptr<CqdEntity>> textures;
+    for (const bool withId : {true, false})
+        for (std::size_t i = 0; i < m_root->GetMaterialCount(); ++i)
+            if ((m_root->GetMaterial(i)->GetId() != 0) == withId &&
+                !form.ReadMaterial(m_staged, *m_root->GetMaterial(i), context, textures))
+                return Fail(Named("MTL", m_root->GetMaterial(i)->GetId()) + " is not a material this project can take");
+    for (auto& texture : textures)
+        if (m_staged.AddEntity(texture) == -1) return Fail("no id is left for another texture");
+    for (std::size_t i = 0; i < m_root->GetSceneObjectCount(); ++i)
+        if (!form.ReadSceneObject(m_staged, *m_root->GetSceneObject(i), nullptr, context.entityOffset))
+            return Fail("SOBJ \"" + m_root->GetSceneObject(i)->GetName() + "\" is not a scene object this project can take");
+    // The scene registers its entities itself: none may take an id the project already uses.
+    for (CqdMapIterator<CqdEntity*> it = m_staged.GetEntityIterator(); !it.IsDone(); it.Next())
+        if (m_target.m_entities.Contains(it.GetKey())) return Fail("a scene element's id is already taken");
     return true;
 }
 

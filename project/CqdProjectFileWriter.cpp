@@ -13,6 +13,7 @@
 #include "core/CqdPath.h"
 #include "core/CxmlFormatter.h"
 #include "project/CqdDatabase.h"
+#include "project/CqdMeshFactory.h"
 #include "project/CqdProjectFile.h"
 #include "qdml/CqdmlCameraFrame.h"
 #include "qdml/CqdmlCameraInfo.h"
@@ -391,6 +392,11 @@ bool CqdDatabase::WriteProjectFile(const CqdString& path) {
     ProjectWriter writer(*this, *root, fullPath);
     if (!writer.Build()) {
         SetFileError(EINVAL, CqdString(writer.Error()));
+        return false;
+    }
+    // Materials and scene objects are the scene library's; their texture pictures go beside the file.
+    if (const std::shared_ptr<const CqdSceneFileForm> scene = CqdGetSceneFileForm(); scene && !scene->Write(*this, *root)) {
+        SetFileError(EIO, CqdString(fileName + ": the materials and scene objects cannot be saved"));
         return false;
     }
     root->SetPath((CqdNormalizeDirectory(CqdGetDirectory(fullPath), false) + CqdGetFileName(fullPath)).GetMultiByte());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "image/CqdImage.h"
 #include "image/PNGLoader.h"
@@ -346,6 +347,57 @@ TEST_F(CsgSceneFileTest, HostileElementsFailTheLoad) {
     const auto groups = EntitiesOf<CsgGroup>(database);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->GetOwnPropertyCount(), 1);
+}
+
+// The project file carries the scene: a save through the database writes materials and scene
+// objects, a load takes them back; a scene element the project cannot take fails the whole load
+// and leaves the project as it was.
+TEST_F(CsgSceneFileTest, ProjectFilesCarryTheScene) {
+    const std::string path = dir / "scene.qdm";
+    CqdDatabase original;
+    auto* paint = Add(original, std::make_unique<CsgTexturableColorMaterial>(), 3);
+    paint->SetName("Paint");
+    paint->SetColor(CqdColor(10, 20, 30));
+    auto* room = Add(original, std::make_unique<CsgGroup>());
+    room->SetName("Room");
+    auto* box = Add(original, std::make_unique<CsgMesh>());
+    box->SetName("Box");
+    {
+        CqdmlDocument document;
+        ASSERT_TRUE(QdmlParseText(kCubeMesh, document));
+        ASSERT_TRUE(box->ReadFromDocument(static_cast<const CqdmlMesh*>(document.GetRootElement()), 0));
+    }
+    ASSERT_NE(room->AddChild(box), -1);
+    ASSERT_TRUE(original.WriteProjectFile(CqdString(path))) << original.GetFileError().GetMultiByte();
+
+    CqdDatabase reread;
+    ASSERT_TRUE(reread.ReadProjectFile(CqdString(path), -1, nullptr)) << reread.GetFileError().GetMultiByte();
+    const auto groups = EntitiesOf<CsgGroup>(reread);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->GetName(), CqdString("Room"));
+    auto* readBox = dynamic_cast<CsgMesh*>(groups[1]);
+    ASSERT_NE(readBox, nullptr);
+    EXPECT_EQ(readBox->GetParent(), groups[0]);
+    EXPECT_EQ(readBox->GetTopoMesh().CountFaces(), 6);
+    auto* readPaint = dynamic_cast<CsgTexturableColorMaterial*>(reread.FindEntity(MakeElementId(kEntityElement, 3)));
+    ASSERT_NE(readPaint, nullptr);
+    EXPECT_EQ(readPaint->GetTexturableColor().GetColor(), CqdColor(10, 20, 30));
+
+    // A material naming a shot the file does not have: the load fails whole.
+    const std::string hostile = dir / "hostile.qdm";
+    {
+        std::ofstream out(hostile);
+        out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<QDML v=\"1.1.1\" path=\"" << hostile
+            << "\"><SOBJ n=\"Stray\"/><MTL i=\"1\"><MAP img=\"a.png\" sl=\"9\"/></MTL></QDML>\n";
+    }
+    CqdDatabase kept;
+    auto* only = Add(kept, std::make_unique<CsgGroup>());
+    only->SetName("Kept");
+    EXPECT_FALSE(kept.ReadProjectFile(CqdString(hostile), -1, nullptr));
+    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos) << kept.GetFileError().GetMultiByte();
+    const auto left = EntitiesOf<CsgGroup>(kept);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], only);
 }
 
 }  // namespace
