@@ -361,9 +361,17 @@ void ProjectWriter::WritePanorama(CqdmlMosaic& element) {
 CqdString CqdDatabase::GetWriterText() const {
     const int32_t* v = m_writerVersion;
     std::string text = m_writerName.GetMultiByte();
-    if (v[0] + v[1] + v[2] + v[3] != 0) text += " " + std::to_string(v[0]) + "." + std::to_string(v[1]);
-    if (v[2] + v[3] != 0) text += "." + std::to_string(v[2]);
-    if (v[3] != 0) text += "." + std::to_string(v[3]);
+    // Appended piece by piece: "." + std::to_string(...) trips a false overlap warning in g++ 12.
+    const auto part = [&text](char separator, int32_t number) {
+        text += separator;
+        text += std::to_string(number);
+    };
+    if (v[0] || v[1] || v[2] || v[3]) {
+        part(' ', v[0]);
+        part('.', v[1]);
+    }
+    if (v[2] || v[3]) part('.', v[2]);
+    if (v[3]) part('.', v[3]);
     return CqdString(text);
 }
 
