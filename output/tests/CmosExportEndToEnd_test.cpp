@@ -22,15 +22,10 @@ using mvqt_test::RunTool;
 
 class ExportEndToEnd : public mvqt_test::ScratchFolder {
 protected:
-    // Three shots 0.8 rad apart in yaw, 90 degrees wide, as the renderer tests use.
+    // The renderer tests' ring of three shots.
     void SetUp() override {
         mvqt_test::ScratchFolder::SetUp();
-        for (int k = 0; k < 3; ++k) {
-            shots.push_back(
-                std::make_unique<SyntheticShot>(MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120));
-            mosaic.AddShot(160, 120, k + 1, 0, 1, nullptr, 1.0f, 1, &shots.back()->camera);
-            computation.images[k + 1] = &shots.back()->image;
-        }
+        AddShotRing(shots, mosaic, computation);
     }
 
     // What the export's preparation makes of the project's settings.

@@ -17,14 +17,7 @@ const CqdImageRGB8& Output(const RenderWorkingSet& work) { return static_cast<co
 // Three shots 0.8 rad apart in yaw, 90 degrees wide, looking at the scene.
 class RenderScene : public testing::Test {
 protected:
-    void SetUp() override {
-        for (int k = 0; k < 3; ++k) {
-            shots.push_back(
-                std::make_unique<SyntheticShot>(MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120));
-            mosaic.AddShot(160, 120, k + 1, 0, 1, nullptr, 1.0f, 1, &shots.back()->camera);
-            computation.images[k + 1] = &shots.back()->image;
-        }
-    }
+    void SetUp() override { AddShotRing(shots, mosaic, computation); }
     bool Render(CqdMerivaneRenderParams& s, RenderWorkingSet& work) {
         EXPECT_TRUE(work.Reset(s));
         return computation.RenderAs(mosaic, s, work);

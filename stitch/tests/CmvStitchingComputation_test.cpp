@@ -31,15 +31,7 @@ TEST(RenderTiled, AnEstimateRendersOneTileInSPlusOne) {
 // Three shots 0.8 rad apart around the horizon.
 class ComputationRender : public testing::Test {
 protected:
-    void SetUp() override {
-        for (int k = 0; k < 3; ++k) {
-            shots.push_back(
-                std::make_unique<SyntheticShot>(MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120));
-            mosaic.AddShot(160, 120, k + 1, 0, 1, nullptr, 1.0f, 1, &shots.back()->camera);
-            computation.images[k + 1] = &shots.back()->image;
-            reference.images[k + 1] = &shots.back()->image;
-        }
-    }
+    void SetUp() override { AddShotRing(shots, mosaic, computation, reference); }
     static CqdMerivaneRenderParams Settings(int projection) {
         switch (projection) {
             case kProjectionSphere:

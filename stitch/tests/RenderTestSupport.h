@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdDisto1Camera.h"
@@ -108,6 +109,18 @@ struct SyntheticShot {
     CqdCamera camera;
     CqdImageRGB8 image;
 };
+
+// Three 160 x 120 shots 0.8 rad apart in yaw around the horizon, 90 degrees wide, as shots 1 to 3
+// of the mosaic; each computation given serves their images.
+template <typename... Computations>
+void AddShotRing(std::vector<std::unique_ptr<SyntheticShot>>& shots, CqdMosaic& mosaic,
+                 Computations&... computations) {
+    for (int k = 0; k < 3; ++k) {
+        shots.push_back(std::make_unique<SyntheticShot>(MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120));
+        mosaic.AddShot(160, 120, k + 1, 0, 1, nullptr, 1.0f, 1, &shots.back()->camera);
+        ((computations.images[k + 1] = &shots.back()->image), ...);
+    }
+}
 
 inline CqdMerivaneRenderParams MakeSettings(int projection, int w, int h) {
     CqdMerivaneRenderParams s;
