@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -116,6 +117,11 @@ const char* BmpRefusal(const uint8_t* start, size_t length) {
     return nullptr;
 }
 
+// "P1" to "P6" and a separator: the magic of the PNM family.
+bool IsPnm(const std::vector<uint8_t>& file) {
+    return file.size() >= 3 && file[0] == 'P' && file[1] >= '1' && file[1] <= '6' && std::isspace(file[2]);
+}
+
 // What the size-prepared handler decided: a decoder announces the picture's size before it makes
 // the picture, and a size outside the limits (zero and negative sizes included, which the library
 // would assert on) stops the decoder there.
@@ -179,6 +185,9 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     std::unique_lock turn(LibraryTurn());
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     Announcement announced{m_maxSide, m_maxPixels};
+    // Every pixel of a PNM picture takes at least one bit of the file, and the platform's decoder
+    // makes (and fills) a picture of the size the header gives before it finds the data missing.
+    if (IsPnm(file)) announced.maxPixels = std::min<int64_t>(m_maxPixels, int64_t(file.size()) * 8);
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &announced);
     GError* error = nullptr;
     bool fed = true;

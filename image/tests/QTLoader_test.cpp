@@ -175,6 +175,8 @@ TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
         {"rows-missing.bmp", "a BMP of more rows than the file holds"},
         // Sides of 0x61616161 pixels: the size of the rows overflows unless computed with care.
         {"rows-overflow.bmp", "a BMP of more rows than the file holds"},
+        // A raw bitmap announcing 511111 x 514 pixels in 32 bytes: the decoder made and filled it all.
+        {"pnm-unfillable.pbm", "the picture announces a size of 511111 x 514 pixels, outside what is loaded"},
     };
     for (const auto& c : cases) {
         std::string why;
