@@ -54,9 +54,10 @@ int Usage() {
     return 2;
 }
 
-// The peer's angles of a world-to-camera rotation and back: its camera-to-world rotation is
-// a turn by yaw about the vertical, then by pitch about the horizontal axis, then by roll about
-// the view, with yaw to the right, pitch up and roll clockwise positive.
+// The world-to-camera rotation of the peer's angles (degrees): its camera-to-world rotation is a
+// turn by roll about the view, then by pitch about the horizontal axis, then by yaw about the
+// vertical, with yaw to the right and pitch up positive. (Checked on these sets: the other roll
+// sign leaves the peer's solutions a degree or more from the truth.)
 CqdMatrix33 RotationFromPeerAngles(double yaw, double pitch, double roll) {
     const double rollSign = std::getenv("ROLLSIGN") ? std::atof(std::getenv("ROLLSIGN")) : 1.0;
     const CqdMatrix33 cameraToWorld =
