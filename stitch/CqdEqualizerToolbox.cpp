@@ -39,6 +39,17 @@ double SampleLevel(const CqdImage& image, double x, double y) {
            fy * ((1 - fx) * level(x0, y0 + 1) + fx * level(x0 + 1, y0 + 1));
 }
 
+// out(x, y) = f(image(x, y)) for two colour pictures of one size.
+template <typename F>
+bool MapColourPixels(const CqdImage& image, CqdImage& out, F&& f) {
+    const CqdImageRGB8* in = AsColour(image);
+    CqdImageRGB8* result = AsColour(out);
+    if (!in || !result || !SameSize(image, out)) return false;
+    for (int y = 0; y < in->height; ++y)
+        for (int x = 0; x < in->width; ++x) result->At(x, y) = f(in->At(x, y));
+    return true;
+}
+
 // For each of 256 levels of a histogram `from`, the first level of `to` whose cumulative share
 // reaches its own.
 void MatchLevels(const int64_t* to, const int64_t* from, int64_t count, double slack, int map[256]) {
@@ -68,44 +79,25 @@ CqdYCbCr RGBToYCbCrPixel(double r, double g, double b) {
 }
 
 bool RGBToYCbCrImage(const CqdImage& image, CqdImage& out) {
-    const CqdImageRGB8* in = AsColour(image);
-    CqdImageRGB8* result = AsColour(out);
-    if (!in || !result || !SameSize(image, out)) return false;
-    for (int y = 0; y < in->height; ++y)
-        for (int x = 0; x < in->width; ++x) {
-            const CqdColor c = in->At(x, y);
-            const CqdYCbCr v = RGBToYCbCrPixel(c.r, c.g, c.b);
-            result->At(x, y) = CqdColor(Clamp8(v.y), Clamp8(v.cb), Clamp8(v.cr));
-        }
-    return true;
+    return MapColourPixels(image, out, [](CqdColor c) {
+        const CqdYCbCr v = RGBToYCbCrPixel(c.r, c.g, c.b);
+        return CqdColor(Clamp8(v.y), Clamp8(v.cb), Clamp8(v.cr));
+    });
 }
 
 bool YCbCrToRGBImage(const CqdImage& image, CqdImage& out) {
-    const CqdImageRGB8* in = AsColour(image);
-    CqdImageRGB8* result = AsColour(out);
-    if (!in || !result || !SameSize(image, out)) return false;
-    for (int y = 0; y < in->height; ++y)
-        for (int x = 0; x < in->width; ++x) {
-            const CqdColor c = in->At(x, y);
-            const double l = kEqualizationGain * (c.r - 16.0), cb = c.g - 128.0, cr = c.b - 128.0;
-            result->At(x, y) =
-                CqdColor(Clamp8(l + 1.59602734375 * cr), Clamp8(l - 0.39176171875 * cb - 0.81296875 * cr),
-                         Clamp8(l + 2.01723046875 * cb));
-        }
-    return true;
+    return MapColourPixels(image, out, [](CqdColor c) {
+        const double l = kEqualizationGain * (c.r - 16.0), cb = c.g - 128.0, cr = c.b - 128.0;
+        return CqdColor(Clamp8(l + 1.59602734375 * cr), Clamp8(l - 0.39176171875 * cb - 0.81296875 * cr),
+                        Clamp8(l + 2.01723046875 * cb));
+    });
 }
 
 bool LumaToRedChannel(const CqdImage& image, CqdImage& out) {
-    const CqdImageRGB8* in = AsColour(image);
-    CqdImageRGB8* result = AsColour(out);
-    if (!in || !result || !SameSize(image, out)) return false;
-    for (int y = 0; y < in->height; ++y)
-        for (int x = 0; x < in->width; ++x) {
-            CqdColor c = in->At(x, y);
-            c.r = Clamp8(LuminanceFromRGB(c.r, c.g, c.b));
-            result->At(x, y) = c;
-        }
-    return true;
+    return MapColourPixels(image, out, [](CqdColor c) {
+        c.r = Clamp8(LuminanceFromRGB(c.r, c.g, c.b));
+        return c;
+    });
 }
 
 std::unique_ptr<CqdImageRGB8> MatchChannelHistogramsMasked(const CqdImage& image1, const CqdImage& image2,
