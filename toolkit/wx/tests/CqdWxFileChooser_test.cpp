@@ -6,7 +6,9 @@
 #include <wx/testing.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "toolkit/tests/ScriptedBox.h"
@@ -16,28 +18,35 @@
 
 namespace {
 
+// Lets the test look at the dialog of type T that the chooser shows, then cancels it.
+template <class T>
+class Expect : public wxExpectModalBase<T, Expect<T>> {
+public:
+    explicit Expect(std::function<void(T&)> look) : m_look(std::move(look)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override {
+        m_look(*dialog);
+        return wxID_CANCEL;
+    }
+    wxString GetDefaultDescription() const override { return typeid(T).name(); }
+
+private:
+    std::function<void(T&)> m_look;
+};
+
 struct SeenFiles {
     long style = 0;
     wxString title, wildcard, directory, name;
 };
 
-// Looks at the file dialog and cancels it.
-class ExpectFiles : public wxExpectModalBase<wxFileDialog, ExpectFiles> {
-public:
-    explicit ExpectFiles(SeenFiles* seen) : m_seen(seen) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        const long style = dialog->GetWindowStyle();
-        *m_seen = {style, dialog->GetMessage(), dialog->GetWildcard(), dialog->GetDirectory(),
-                   (style & wxFD_MULTIPLE) ? wxString() : dialog->GetFilename()};
-        return wxID_CANCEL;
-    }
-    wxString GetDefaultDescription() const override { return "file dialog"; }
-
-private:
-    SeenFiles* m_seen;
-};
+Expect<wxFileDialog> ExpectFiles(SeenFiles* seen) {
+    return Expect<wxFileDialog>([seen](wxFileDialog& dialog) {
+        const long style = dialog.GetWindowStyle();
+        *seen = {style, dialog.GetMessage(), dialog.GetWildcard(), dialog.GetDirectory(),
+                 (style & wxFD_MULTIPLE) ? wxString() : dialog.GetFilename()};
+    });
+}
 
 TEST(WxFileChooser, ASaveRequestBecomesTheFileDialog) {
     CqdFileRequest request;
@@ -103,22 +112,6 @@ TEST(WxFileChooser, ANameWithoutExtensionGetsTheDefaultOneAndAnExistingFileIsAsk
     EXPECT_EQ(std::string(box.shown[0].text.GetMultiByte()), folder / "old.qdt" + " exists. Do you want to overwrite?");
 }
 
-// Looks at the folder dialog and cancels it.
-class ExpectFolder : public wxExpectModalBase<wxDirDialog, ExpectFolder> {
-public:
-    explicit ExpectFolder(wxString* title) : m_title(title) {}
-
-protected:
-    int OnInvoked(wxDirDialog* dialog) const override {
-        *m_title = dialog->GetMessage();
-        return wxID_CANCEL;
-    }
-    wxString GetDefaultDescription() const override { return "folder dialog"; }
-
-private:
-    wxString* m_title;
-};
-
 TEST(WxFileChooser, AFolderRequestBecomesTheFolderDialog) {
     CqdFileRequest request;
     request.kind = CqdFileRequest::Kind::Folder;
@@ -129,7 +122,8 @@ TEST(WxFileChooser, AFolderRequestBecomesTheFolderDialog) {
     bool ok = true;
     // The window system reads the dialog's folder only once it is shown: the caption tells it is
     // the folder dialog, and a cancelled one chooses nothing.
-    wxTEST_DIALOG(ok = CqdWxFileChooser().Choose(request, chosen), ExpectFolder(&title));
+    wxTEST_DIALOG(ok = CqdWxFileChooser().Choose(request, chosen),
+                  Expect<wxDirDialog>([&title](wxDirDialog& dialog) { title = dialog.GetMessage(); }));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(title, "Browse for Folder");
@@ -138,22 +132,6 @@ TEST(WxFileChooser, AFolderRequestBecomesTheFolderDialog) {
 struct SeenBrowser {
     wxString title, wildcard;
     bool multiple = false;
-};
-
-class ExpectBrowser : public wxExpectModalBase<CqxImageBrowserDlg, ExpectBrowser> {
-public:
-    explicit ExpectBrowser(SeenBrowser* seen) : m_seen(seen) {}
-
-protected:
-    int OnInvoked(CqxImageBrowserDlg* dialog) const override {
-        *m_seen = {dialog->GetTitle(), dialog->GetFileCtrl()->GetWildcard(),
-                   dialog->GetFileCtrl()->HasMultipleFileSelection()};
-        return wxID_CANCEL;
-    }
-    wxString GetDefaultDescription() const override { return "image browser"; }
-
-private:
-    SeenBrowser* m_seen;
 };
 
 TEST(WxFileChooser, AnImageRequestRunsTheImageBrowser) {
@@ -166,7 +144,11 @@ TEST(WxFileChooser, AnImageRequestRunsTheImageBrowser) {
         SeenBrowser seen;
         std::vector<CqdString> chosen;
         bool ok = true;
-        wxTEST_DIALOG(ok = CqdWxFileChooser().Choose(request, chosen), ExpectBrowser(&seen));
+        wxTEST_DIALOG(ok = CqdWxFileChooser().Choose(request, chosen),
+                      Expect<CqxImageBrowserDlg>([&seen](CqxImageBrowserDlg& dialog) {
+                          seen = {dialog.GetTitle(), dialog.GetFileCtrl()->GetWildcard(),
+                                  dialog.GetFileCtrl()->HasMultipleFileSelection()};
+                      }));
         EXPECT_FALSE(ok);
         EXPECT_EQ(seen.title, "Looking for file shot12.jpg");
         EXPECT_EQ(seen.multiple, multiple);
