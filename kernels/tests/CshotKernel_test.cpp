@@ -282,7 +282,7 @@ TEST_F(ShotKernelTest, ValuesThatAreNotNumbersOrNotPositiveAreRefused) {
     Select({id});
     server.ResetGroup(4000002);
     server.ResetGroup(4000003);
-    NotifierLog log({1000002});
+    KernelNotifierLog log({1000002});
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -342,7 +342,7 @@ TEST_F(ShotKernelTest, MaskGroupRefusesModeOneWithoutAPath) {
     const int32_t id = NewShot();
     Select({id});
     server.ResetGroup(4000006);
-    NotifierLog log({1000003});
+    KernelNotifierLog log({1000003});
     SendItem(server, 4000036, 1, 1);
     server.ApplyGroup(4000006);
     ASSERT_EQ(log.Texts(1000003), std::vector<std::string>{"Inconsistent Data"});
@@ -392,7 +392,7 @@ TEST_F(ShotKernelTest, TransformationCommandsAreCheckedOnlyWhenEverySelectedShot
     EXPECT_EQ(state(0), std::make_pair(true, false));
     EXPECT_EQ(state(3), std::make_pair(true, false));
 
-    NotifierLog log({4000000});
+    KernelNotifierLog log({4000000});
     server.RunCommand(4000069 + 3, -1);
     EXPECT_EQ(state(3), std::make_pair(true, true));
     // One group, one notifier per shot with the code it had before.
@@ -414,7 +414,7 @@ TEST_F(ShotKernelTest, TransformationCommandsAreCheckedOnlyWhenEverySelectedShot
 
 TEST_F(ShotKernelTest, AddUndoRedoKeepsTheIdAndOwnsTheShotExactlyOnce) {
     int deletions = 0;
-    NotifierLog log({4000000});
+    KernelNotifierLog log({4000000});
     NewShot();
     auto shot = std::make_unique<CountedShot>(deletions);
     CqdShot* raw = shot.get();
@@ -451,7 +451,7 @@ TEST_F(ShotKernelTest, DeleteAndUndoRegistersTheShotUnderItsOldIdAndAnnouncesIt)
     int deletions = 0;
     const int32_t first = NewShot();
     const int32_t id = NewShot(3000, 2000, std::make_unique<CountedShot>(deletions));
-    NotifierLog log({4000000});
+    KernelNotifierLog log({4000000});
     shots.DeleteShot(id);
     EXPECT_EQ(db->FindShot(id), nullptr);
     EXPECT_EQ(UndoTexts().back().ToUtf8(), "Delete image");
@@ -497,7 +497,7 @@ TEST_F(ShotKernelTest, AddedAndDeletedShotsSurviveEveryHistoryOrder) {
 TEST_F(ShotKernelTest, ADragOfFiftyStepsIsOneUndoEntry) {
     const int32_t a = NewShot(), b = NewShot();
     const CqdCameraParameters before = Camera(a);
-    NotifierLog log({4000000});
+    KernelNotifierLog log({4000000});
     shots.ChangeShotCameras({a, b}, true);
     EXPECT_EQ(Camera(a), before);
     for (int step = 1; step <= 50; ++step) {
@@ -550,7 +550,7 @@ TEST_F(ShotKernelTest, SwitchingOverlayTypesTwiceRestoresEveryShot) {
     db->FindShot(a)->SetMaskMode(2);
     db->FindShot(b)->SetMaskMode(3);
     Select({a, b, c});
-    NotifierLog log({4000000});
+    KernelNotifierLog log({4000000});
     shots.SwitchOverlayTypes();
     EXPECT_EQ(db->FindShot(a)->GetMaskMode(), 3);
     EXPECT_EQ(db->FindShot(b)->GetMaskMode(), 2);
@@ -605,7 +605,7 @@ TEST_F(ShotKernelTest, AMissingImageIsAskedForByItsFileNameAndTheAnswerIsOpened)
     shot->SetImageSource(CqdString(missing), kPlaneSource, 0, 0, 1);
     const int32_t id = db->AddShot(shot);
 
-    NotifierLog log({1000007, 4000000});
+    KernelNotifierLog log({1000007, 4000000});
     log.answer = [&](CqdNotifier& n) {
         if (auto* question = dynamic_cast<CqdShotNotFoundNotifier*>(&n)) {
             question->SetPath(CqdString(found));
@@ -648,7 +648,7 @@ TEST_F(ShotKernelTest, ShotsWithMissingImagesLeaveNoTraceInStitchesOrMarkers) {
             }
     db->GetMarkerDatabase().SetShotIdRange(gone, 1, 3);
 
-    NotifierLog log({1000007});
+    KernelNotifierLog log({1000007});
     shots.RemoveShotsWithMissingImages();
     EXPECT_EQ(log.Count(1000007), 1);
     EXPECT_EQ(db->FindShot(gone), nullptr);

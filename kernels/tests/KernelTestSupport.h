@@ -17,7 +17,7 @@
 #include "project/CqdShot.h"
 
 // Keeps a copy of what it needs of every notifier of the types it was made for, in order.
-class NotifierLog : public CqdSubscriber {
+class KernelNotifierLog : public CqdSubscriber {
 public:
     struct Entry {
         int type;
@@ -28,7 +28,7 @@ public:
         bool final = false;                   // camera changes
     };
 
-    explicit NotifierLog(std::initializer_list<int> types) {
+    explicit KernelNotifierLog(std::initializer_list<int> types) {
         for (int type : types) SubscribeType(type);
     }
     void OnNotify(CqdNotifier& notifier) override;

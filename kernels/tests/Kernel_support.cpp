@@ -3,7 +3,7 @@
 #include "kernels/CqdShotNotifier.h"
 #include "kernels/tests/KernelTestSupport.h"
 
-void NotifierLog::OnNotify(CqdNotifier& notifier) {
+void KernelNotifierLog::OnNotify(CqdNotifier& notifier) {
     Entry entry{notifier.GetTypeId(), notifier.GetSubId(), {}, {}, {}, false};
     if (auto* prompt = dynamic_cast<CqdMessagePromptNotifier*>(&notifier)) entry.text = prompt->GetText().ToUtf8();
     if (auto* rejected = dynamic_cast<CqdDataRejectedNotifier*>(&notifier))
