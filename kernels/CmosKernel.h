@@ -206,7 +206,9 @@ public:
     void ClearWorkingSet();
     // Whether the export may write `path`; `asked` keeps one question per export.
     static bool ConfirmOverwrite(const CqdString& path, bool& asked);
-    bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work);
+    // The renderers' preparation for the stitch (the morph from its matched points); virtual so
+    // that a kernel built on this one can prepare differently.
+    virtual bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work);
     // One untiled render of the stitch into the working set's output image.
     bool RenderStitch(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost);
     // The rendered image (the single image or the current cube face) to its file.

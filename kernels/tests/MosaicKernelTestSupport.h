@@ -29,7 +29,10 @@ public:
         return cancelAfter < 0 || checks <= cancelAfter;
     }
     void Advance(int64_t n) override { advanced += n; }
-    void NextStage(int64_t n) override { stages.push_back(n); }
+    void NextStage(int64_t n) override {
+        stages.push_back(n);
+        if (n == cancelAtStage) cancelAfter = checks;
+    }
     void EndStage() override { ++endedStages; }
 
     CqdImage* LockShotImage(int32_t shotId, int32_t) override {
@@ -52,8 +55,17 @@ public:
         }
     }
 
+    bool Is16BitAllowed() override { return sixteenBits; }
+    bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work) override {
+        return !failPreparation && CmosKernel::PrepareRenderer(stitch, settings, work);
+    }
+
     int64_t checks = 0;
+    // Cancels at the next check after this many checks, or when the stage of that number opens.
     int64_t cancelAfter = -1;
+    int64_t cancelAtStage = -1;
+    bool sixteenBits = false;
+    bool failPreparation = false;
     int64_t advanced = 0;
     std::vector<int64_t> stages;
     int endedStages = 0;
