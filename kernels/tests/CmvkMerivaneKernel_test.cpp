@@ -268,6 +268,32 @@ TEST_F(ApplicationKernelTest, LookAtTurnsTheViewToTheSelectedShot) {
     EXPECT_EQ(CmvkMerivaneKernel::GetImageRotationMatrix(3), CqdMatrix33(-1, 0, 0, 0, -1, 0, 0, 0, 1));
 }
 
+TEST_F(ApplicationKernelTest, DeleteShotsIsOneGroupAndSparesTheLastStitchedShot) {
+    const int32_t a = kernel.AddImageFile(Picture("d1.tif", 64, 48), 0, false);
+    const int32_t b = kernel.AddImageFile(Picture("d2.tif", 64, 48), 0, false);
+    CqdStitch* stitch = Stitch();
+    stitch->AddShot(db->FindShot(a));
+    stitch->AddShot(db->FindShot(b));
+    EXPECT_FALSE(kernel.IsCommandEnabled(6000058, -1));
+    db->SetSelection(a);
+    EXPECT_TRUE(kernel.IsCommandEnabled(6000058, -1));
+    // The only stitched shot of a stitch that has other members stays.
+    db->FindShot(a)->SetStitchIndex(1);
+    EXPECT_FALSE(kernel.IsCommandEnabled(6000058, -1));
+    db->FindShot(b)->SetStitchIndex(1);
+    EXPECT_TRUE(kernel.IsCommandEnabled(6000058, -1));
+    db->FindShot(a)->SetStitchIndex(0);
+    db->FindShot(b)->SetStitchIndex(0);
+
+    kernel.RunCommand(6000058, -1);
+    EXPECT_EQ(db->FindShot(a), nullptr);
+    EXPECT_EQ(UndoTexts().back().ToUtf8(), "Delete shot");
+    db->SetSelection(b);
+    db->AddToSelection(b);
+    kernel.RunCommand(6000058, -1);
+    EXPECT_EQ(UndoTexts().back().ToUtf8(), "Delete shots");
+}
+
 TEST_F(ApplicationKernelTest, TheDeviceIdsShowTheFirstShotsDeviceAndKeepTheFilmBackAspect) {
     EXPECT_TRUE(Fill(kernel, 6000005).IsUnserved());
     ASSERT_GT(kernel.AddImageFile(Picture("fb.tif", 300, 200), 0, false), 0);
@@ -291,6 +317,33 @@ TEST_F(ApplicationKernelTest, TheDeviceIdsShowTheFirstShotsDeviceAndKeepTheFilmB
         (std::vector<std::string>{"Film Back Width must be greater than 0.", "Film Back Height must be greater than 0.",
                                   "Field of View must be between 0 and 180.", "Focal Length must be greater than 0."}));
     EXPECT_DOUBLE_EQ(Device()->GetFilmBackWidth(), 36);
+}
+
+TEST_F(ApplicationKernelTest, FocalLengthAndFieldOfViewGoThroughTheMosaicKernelsStitchFocal) {
+    const int32_t id = kernel.AddImageFile(Picture("f.tif", 300, 200), 0, false);
+    ASSERT_GT(id, 0);
+    Stitch()->AddShot(db->FindShot(id));
+    db->FindShot(id)->SetStitchIndex(1);
+    Stitch()->GetIndexSet().insert(1);
+    // The stitch focal of a 40 mm lens on the 36 mm film back, shown in millimetres and degrees.
+    EXPECT_NEAR(Fill(kernel, 6000010).GetDouble(), 40, 1e-9);
+    EXPECT_NEAR(Fill(kernel, 6000011).GetDouble(), 2 * std::atan(100 / (300 / 36.0 * 40)) * kRadiansToDegrees, 1e-9);
+    SendDouble(kernel, 6000010, 20);
+    EXPECT_NEAR(Stitch()->GetFocal(), 20 * 300 / 36.0, 1e-9);
+    EXPECT_NEAR(Fill(kernel, 6000010).GetDouble(), 20, 1e-9);
+    SendDouble(kernel, 6000011, 90);
+    EXPECT_NEAR(Stitch()->GetFocal(), 100, 1e-9);
+    EXPECT_NEAR(Fill(kernel, 6000011).GetDouble(), 90, 1e-9);
+    // The states are the mosaic kernel's, in the caller's own control.
+    const CqdDataControl states = Fill(kernel, 6000015);
+    EXPECT_EQ(states.GetDataId(), 6000015);
+    ASSERT_EQ(states.GetItemCount(), 2);
+    EXPECT_EQ(states.GetItemText(1)->ToUtf8(), "Fixed");
+    SendItem(kernel, 6000012, 1);
+    EXPECT_EQ(Stitch()->GetFocalState(), 1);
+    EXPECT_EQ(Fill(kernel, 6000012).GetSelectedItem(), 1);
+    SendDouble(kernel, 6000013, -0.05);
+    EXPECT_NEAR(Fill(kernel, 6000013).GetDouble(), -0.05, 1e-12);
 }
 
 TEST_F(ApplicationKernelTest, TheCreateTemplateLayoutValidatesAndEnablesItsRows) {
