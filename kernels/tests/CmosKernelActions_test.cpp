@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/tests/MosaicKernelTestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Four shots around the horizon, 0.6 rad apart, placed and linked in one group, with the scene
 // points each sees as fine markers.
@@ -245,6 +249,51 @@ TEST_F(StitchedProjectTest, PreparingADeletionDropsTheShotsMarkers) {
     int32_t first = 0, last = 0;
     EXPECT_FALSE(Database().GetMarkerDatabase().GetShotIdRange(shot, first, last));
     EXPECT_EQ(UndoTexts().back().ToUtf8(), "Image prepared for deletion");
+}
+
+TEST_F(StitchedProjectTest, UnlinkingRemovesTheLinkAndThePointsMatchedAcrossIt) {
+    const int32_t a = shots[1], b = shots[2];
+    const auto [firstA, lastA] = Range(a);
+    const auto [firstB, lastB] = Range(b);
+    // The fixture gives a point to the first shot that sees it, so only b carries a's points.
+    ASSERT_GT(FineMarkerCount(b, firstA, lastA), 0);
+    const int ownA = FineMarkerCount(a, firstA, lastA), ownB = FineMarkerCount(b, firstB, lastB);
+    const int onNeighbour = FineMarkerCount(shots[0], firstA, lastA);
+    EXPECT_TRUE(kernel.UnlinkShots(a, b));
+    EXPECT_FALSE(stitch->IsLinked(a, b));
+    EXPECT_FALSE(stitch->IsLinked(b, a));
+    EXPECT_EQ(FineMarkerCount(b, firstA, lastA), 0);
+    EXPECT_EQ(FineMarkerCount(a, firstB, lastB), 0);
+    EXPECT_EQ(FineMarkerCount(a, firstA, lastA), ownA);
+    EXPECT_EQ(FineMarkerCount(b, firstB, lastB), ownB);
+    EXPECT_EQ(FineMarkerCount(shots[0], firstA, lastA), onNeighbour);
+    EXPECT_TRUE(log.events.empty());
+    Database().ClearSelection(kStitchElement);
+    EXPECT_FALSE(kernel.UnlinkShots(a, b));
+}
+
+TEST_F(StitchedProjectTest, MatchesAreDumpedWhereTheCallerSays) {
+    const std::string first = Path("one.qd2"), second = Path("two.qd2");
+    EXPECT_EQ(kernel.DumpMarkerMatches(shots[0], shots[1], CqdString(first.c_str()), CqdString(second.c_str())), 0);
+    std::ifstream one(first), two(second);
+    const std::string a((std::istreambuf_iterator<char>(one)), {}), b((std::istreambuf_iterator<char>(two)), {});
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.rfind("pointTrack\t\"Helper ", 0), 0u) << a.substr(0, 40);
+    EXPECT_NE(a.find("rgb( 0 0 0 )\n{\n\t0\t"), std::string::npos);
+    // One track per shared point, in both files.
+    auto tracks = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("pointTrack"); at != std::string::npos; at = text.find("pointTrack", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(tracks(a), tracks(b));
+    EXPECT_GT(tracks(a), 8u);
+    // A second file that cannot be made leaves neither.
+    fs::remove(first);
+    EXPECT_EQ(
+        kernel.DumpMarkerMatches(shots[0], shots[1], CqdString(first.c_str()), CqdString(Path("none/x.qd2").c_str())),
+        0);
+    EXPECT_TRUE(fs::exists(first));
 }
 
 }  // namespace
