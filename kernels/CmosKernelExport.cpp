@@ -130,7 +130,8 @@ void CmosKernel::PrepareExport(bool preview) {
     if (!preview && !ConfirmExportOutputs(s)) return EndPreparation();
 
     CqdCacheManager& cache = CqdCacheManager::GetInstance();
-    m_savedCachePercentage = cache.GetMemoryPercentage();
+    // A preparation run again before its render keeps the percentage of the first.
+    if (m_savedCachePercentage < 0) m_savedCachePercentage = cache.GetMemoryPercentage();
     cache.SetMemoryPercentage(0);
     cache.Flush();
 

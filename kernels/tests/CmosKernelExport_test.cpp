@@ -396,6 +396,15 @@ TEST_F(ExportTest, RenderCostsPerFaceOrImage) {
     kernel.RenderAndExport(false);
 }
 
+TEST_F(ExportTest, APreparationRunTwiceRestoresTheCacheAsItFoundIt) {
+    Choose(5, 2, 100);
+    kernel.PrepareExport(true);
+    kernel.PrepareExport(true);
+    EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 0);
+    kernel.RenderAndExport(true);
+    EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 37);
+}
+
 TEST_F(ExportTest, TheCommandsRunBothHalves) {
     Choose(5, 2, 100);
     Run(5000049);
