@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 class StitchedProjectTest : public MosaicKernelTest {
 protected:
     explicit StitchedProjectTest(double step = 0.6, double focal = 800, int pointCount = 3000) {
-        for (int k = 0; k < 4; ++k) shots.push_back(AddShot(ShotCamera(step * k, 0.05, focal, 640, 480), 640, 480));
+        for (int k = 0; k < 4; ++k)
+            shots.push_back(AddShot(MakeCameraRecord(step * k, 0.05, focal, 640, 480), 640, 480));
         stitch = AddStitch(shots, {1, 1, 1, 1});
         stitch->GetFocal() = focal;
         points = ObserveScene(*stitch, pointCount, 8);
@@ -138,7 +139,7 @@ TEST_F(StitchedProjectTest, FocalChangesAreNamedByWhatTheyChange) {
 }
 
 TEST_F(StitchedProjectTest, FocalLengthAppliedThroughItsIdReachesEveryShot) {
-    const int32_t stranger = AddShot(ShotCamera(2.5, 0, 500, 640, 480), 640, 480);
+    const int32_t stranger = AddShot(MakeCameraRecord(2.5, 0, 500, 640, 480), 640, 480);
     EXPECT_FALSE(Serve(5000027).HasDouble());
     CqdDataControl control;
     control.Prepare(5000027, -1, 0);
@@ -216,7 +217,7 @@ TEST_F(StitchedProjectTest, ResettingEqualisationIsUndoneShotByShot) {
 }
 
 TEST_F(StitchedProjectTest, AddingAndRemovingAreUndone) {
-    const int32_t stranger = AddShot(ShotCamera(2.5, 0, 500, 640, 480), 640, 480);
+    const int32_t stranger = AddShot(MakeCameraRecord(2.5, 0, 500, 640, 480), 640, 480);
     log.Clear();
     kernel.AddShotToStitch(stitch, stranger);
     EXPECT_TRUE(stitch->GetMembers().count(stranger));
