@@ -38,6 +38,16 @@ CqdRect Shifted(const CqdRect& rect, const CqdPoint& by) {
 
 }  // namespace
 
+wxImage Cqx2DArea::GetBufferPicture() {
+    if (!m_pixels.IsOk()) return wxImage();
+    // What the memory context drew reaches the bitmap when the context lets go of it.
+    const bool selected = m_memory.GetSelectedBitmap().IsOk();
+    if (selected) m_memory.SelectObject(wxNullBitmap);
+    wxImage picture = m_pixels.ConvertToImage();
+    if (selected) m_memory.SelectObject(m_pixels);
+    return picture;
+}
+
 void Cqx2DArea::Detach() {
     OnDestroyHook();
     m_front = nullptr;

@@ -38,7 +38,7 @@ public:
     // last; a tool without the full-repaint flag has only its overlay drawn.
     void PaintRect(wxDC& front, const CqdRect& rect, CqdTool* tool);
     // The last picture painted through the buffer (invalid before the first buffered paint).
-    const wxBitmap& GetBuffer() const { return m_pixels; }
+    wxImage GetBufferPicture();
 
 protected:
     virtual void OnCreateHook() {}

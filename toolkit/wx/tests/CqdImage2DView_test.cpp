@@ -34,7 +34,7 @@ protected:
         view->wxWindow::Refresh();
         view->wxWindow::Update();
         guitest::Pump();
-        return view->GetBuffer().ConvertToImage();
+        return view->GetBufferPicture();
     }
 
     guitest::Frame frame;

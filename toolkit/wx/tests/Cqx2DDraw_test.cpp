@@ -358,7 +358,7 @@ TEST(WxArea, PrintingContextsAreDrawnDirectly) {
         area.PaintRect(page, CqdRect(0, 0, 40, 40), &tool);
         EXPECT_EQ(area.scenes, 1);
         EXPECT_EQ(tool.overlays, 1);
-        EXPECT_FALSE(area.GetBuffer().IsOk());
+        EXPECT_FALSE(area.GetBufferPicture().IsOk());
         page.EndPage();
         page.EndDoc();
     }
