@@ -34,7 +34,7 @@ CqdImageStrip::CqdImageStrip(CqdPane& pane, Cqd2DDraw& draw) : m_pane(pane), m_d
     Subscribe(kPreferencesTypeId, kPreferences2DTextureChanged);
 }
 
-CqdImageStrip::~CqdImageStrip() { UnsubscribeAll(); }
+CqdImageStrip::~CqdImageStrip() = default;
 
 CqdShot* CqdImageStrip::FindShot(int32_t shotId) {
     CqdKernel* kernel = GetKernel();
@@ -42,10 +42,7 @@ CqdShot* CqdImageStrip::FindShot(int32_t shotId) {
     return database ? database->FindShot(shotId) : nullptr;
 }
 
-CqdThumbnail* CqdImageStrip::Find(int32_t shotId) {
-    const auto it = m_thumbnails.find(shotId);
-    return it == m_thumbnails.end() ? nullptr : it->second.get();
-}
+CqdThumbnail* CqdImageStrip::Find(int32_t shotId) { return const_cast<CqdThumbnail*>(GetThumbnail(shotId)); }
 
 const CqdThumbnail* CqdImageStrip::GetThumbnail(int32_t shotId) const {
     const auto it = m_thumbnails.find(shotId);
