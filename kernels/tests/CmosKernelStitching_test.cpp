@@ -159,6 +159,24 @@ TEST_F(ShotSetProjectTest, HeadlessStitchEqualiseSaveAndReadBack) {
     EXPECT_EQ(log.Count("equalized"), 8);
     for (int32_t shot : shots) EXPECT_NE(Database().FindShot(shot)->GetEqualizationFunction(), nullptr) << shot;
 
+    // The stitched project exported through the driver, the renderers morphing the shots onto
+    // their matched points.
+    CqdMerivaneRenderParams& settings = Database().GetRenderParams();
+    settings.exportType = 7;
+    settings.imageFormat = 2;
+    settings.outputName = CqdString("row");
+    settings.addExtension = true;
+    settings.outputWidth = 800;
+    CqdCameraParameters view;
+    Database().FindShot(shots[0])->GetCamera().GetParameters(view, -1);
+    kernel.SetReferenceCamera(set.width, set.height, view);
+    CmosKernel::NormalizeRenderSettings(settings);
+    kernel.PrepareExport(false);
+    ASSERT_EQ(kernel.GetExportSettings().renderMethod, 0);
+    kernel.RenderAndExport(false);
+    EXPECT_NE(kernel.GetRenderProjection(), 0);
+    EXPECT_EQ(mvqt_test::RunTool("identify -format '%m %wx%h' '" + Path("row.jpg") + "'").output, "JPEG 800x400");
+
     const std::string path = Path("stitched.qdm");
     ASSERT_TRUE(main.SaveAs(CqdString(path.c_str())));
     EXPECT_EQ(mvqt_test::RunTool("xmllint --noout '" + path + "'").status, 0);
