@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
+#include "batch/CmvBatchEngine.h"
 #include "batch/CmvBatchMessages.h"
 #include "core/CqdDataRejectedNotifier.h"
 #include "core/CqdMessagePromptNotifier.h"
@@ -16,6 +18,7 @@
 #include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
+#include "project/CqdDatabase.h"
 
 namespace {
 
@@ -104,6 +107,10 @@ bool ReadSize(const char* text, int& value) {
     return true;
 }
 
+// Shared texts for failures that the kernels did not describe themselves.
+constexpr int kTemplateFailedMessage = 6000022;  // "Error when applying template."
+constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
+
 CqdString BatchText(int id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 }  // namespace
@@ -121,6 +128,17 @@ CmvBatchApp::~CmvBatchApp() {
     UnsubscribeAll();
 }
 
+int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
+    const std::new_handler previous = std::set_new_handler(&CqxApplication::OnOutOfMemory);
+    int status = -1;
+    try {
+        status = app.Run(argc, argv);
+    } catch (...) {
+    }
+    std::set_new_handler(previous);
+    return status;
+}
+
 int CmvBatchApp::Run(int argc, char** argv) {
     if (!InitInstance()) return 1;
     SetRegistryKey(CqdString("Quandor"));
@@ -130,13 +148,108 @@ int CmvBatchApp::Run(int argc, char** argv) {
     CqdMessageServer::GetInstance().Load(CqdFindProgramFile(CqdString("mvBatch.strings")));
     CmvBatchValidateMessages();
 
+    CmvBatchEngine engine(GetPreferencesKernel(), m_console);
     Initialize(CqdString("Merivane"), CqdString());
     m_console.WriteLine();
 
     CmvBatchOptions options;
     const int status = ParseCommandLine(argc, argv, options);
     if (status != kContinue) return status;
-    return 0;
+    return RunJob(engine, options);
+}
+
+int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
+    const bool fromTemplate = !options.templateFile.IsEmpty();
+    if (fromTemplate) {
+        CqdGetFullPath(CqdString(options.project), options.project);
+        CqdGetFullPath(CqdString(options.images), options.images);
+        m_console.Write(BatchText(kBatchApplyingTemplate));
+        TakeLastPrompt();
+        // A template that cannot be applied must not leave an older project at the path to be
+        // loaded and rendered in its place.
+        if (!engine.ApplyTemplate(options.templateFile, options.project, options.images)) {
+            m_console.WriteLine();
+            PrintFailure(BatchText(kTemplateFailedMessage));
+            return 1;
+        }
+        m_console.WriteLine(BatchText(kBatchTemplateApplied));
+    }
+
+    WriteFormatted(kBatchLoading, options.project);
+    if (!engine.Load(options.project)) {
+        m_console.WriteLine();
+        PrintError(BatchText(kBatchLoadFailed), true);
+        return 1;
+    }
+    m_console.WriteLine(BatchText(kBatchLoaded));
+
+    if (options.exportType != 0) engine.SetExportType(options.exportType);
+    if (options.imageFormat != 0) engine.SetImageFormat(options.imageFormat);
+    if (!options.output.IsEmpty()) {
+        CqdString output;
+        CqdGetFullPath(options.output, output);
+        engine.SetOutput(output);
+    }
+    if (options.faceNaming != -1) engine.SetFaceNaming(options.faceNaming);
+    if (options.addExtension != -1) engine.SetAddExtension(options.addExtension != 0);
+    if (options.width != -1) engine.SetWidth(options.width);
+    if (options.height != -1) engine.SetHeight(options.height);
+    engine.SetPriority(2);
+
+    // Stitching, equalising and rendering work on the one selected stitch.
+    if ((fromTemplate || options.equalize || options.render) && !engine.GetBatchStitch()) {
+        PrintError(BatchText(kBatchNoSelectedStitch), false);
+        return 1;
+    }
+    if (fromTemplate) {
+        if (!engine.PrepareAndAutoStitch()) {
+            PrintError(BatchText(kBatchStitchFailed), false);
+            return 1;
+        }
+        if (!SaveProject(engine)) return 1;
+    }
+    if (options.equalize) {
+        engine.Equalize();
+        if (!SaveProject(engine)) return 1;
+    }
+    if (!options.render) return 0;
+
+    switch (engine.Render()) {
+        case CmvBatchEngine::kSizeMissing:
+            PrintError(BatchText(kBatchSizeMissing), false);
+            return 1;
+        case CmvBatchEngine::kOutputMissing:
+            PrintError(BatchText(kBatchOutputMissing), false);
+            return 1;
+        case CmvBatchEngine::kNotExported:
+            PrintError(BatchText(kBatchRenderFailed), false);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool CmvBatchApp::SaveProject(CmvBatchEngine& engine) {
+    TakeLastPrompt();
+    if (engine.CqdKernel::Save()) return true;
+    CqdString text;
+    text.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
+                CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
+                engine.GetDatabase()->GetFileError().GetMultiByte());
+    PrintFailure(text);
+    return false;
+}
+
+void CmvBatchApp::PrintFailure(const CqdString& fallback) {
+    // The kernel has told why on the console; the error line repeats it.
+    const CqdString text = TakeLastPrompt();
+    PrintError(text.IsEmpty() ? fallback : text, false);
+}
+
+void CmvBatchApp::WriteFormatted(int messageId, const CqdString& value) {
+    CqdString text;
+    text.Format(CqdGetMessageFormat(messageId, "%s").GetMultiByte(), value.GetMultiByte());
+    m_console.Write(text);
 }
 
 void CmvBatchApp::OnNotify(CqdNotifier& notifier) {

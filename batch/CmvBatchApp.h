@@ -4,7 +4,7 @@
 // load, automatic stitching, equalisation and rendering, with a console text on every path and
 // the exit status 0 (done) or 1 (refused or failed).
 //
-//     int main(int argc, char** argv) { CmvBatchApp app; return app.Run(argc, argv); }
+//     int main(int argc, char** argv) { CmvBatchApp app; return CmvBatchApp::RunGuarded(app, argc, argv); }
 #pragma once
 
 #include <mutex>
@@ -30,6 +30,8 @@ struct CmvBatchOptions {
     CqdString project;       // the one operand
 };
 
+class CmvBatchEngine;
+
 class CmvBatchApp : public CqxApplication, public CqdSubscriber {
 public:
     // Status of ParseCommandLine when the run goes on.
@@ -45,6 +47,9 @@ public:
     using CqxApplication::Run;
     // The whole run; the exit status.
     virtual int Run(int argc, char** argv);
+    // The program's entry: Run with exhausted memory reported to the allocation-failure handler;
+    // exhausted memory or any failure that escapes Run gives -1, with nothing printed.
+    static int RunGuarded(CmvBatchApp& app, int argc, char** argv);
 
     // Message prompts with the OK button alone are printed; overwrites are always allowed.
     void OnNotify(CqdNotifier& notifier) override;
@@ -60,9 +65,15 @@ public:
     int ParseCommandLine(int argc, char** argv, CmvBatchOptions& options);
 
 private:
-    // The text of the last message printed by OnNotify, which names the cause when an operation
-    // of the kernels fails.
+    // The steps after the command line: template, load, settings, stitch, equalise, render.
+    int RunJob(CmvBatchEngine& engine, CmvBatchOptions& options);
+    // Saves the project to its file; false, after the error line, when that fails.
+    bool SaveProject(CmvBatchEngine& engine);
+    // The error line of a failed kernel operation: the message it printed, else the given text.
+    void PrintFailure(const CqdString& fallback);
+    // The text of the last message printed by OnNotify, which is then forgotten.
     CqdString TakeLastPrompt();
+    // The message, filled with the value, without a line end.
     void WriteFormatted(int messageId, const CqdString& value);
 
     CmvBatchConsole m_console;

@@ -1,19 +1,12 @@
 // mvBatch: stitches, equalises and renders a project from the command line (see CmvBatchApp).
-#include <new>
-
 #include "batch/CmvBatchApp.h"
 
 int main(int argc, char** argv) {
-    // Exhausted memory, or any failure that escapes the run, ends the program with -1 and
-    // nothing printed; the application object is destroyed on either path.
-    const std::new_handler previous = std::set_new_handler(&CqxApplication::OnOutOfMemory);
-    int status = -1;
+    // The application object is destroyed on every path, also after a failure that escaped.
     try {
         CmvBatchApp app;
-        status = app.Run(argc, argv);
+        return CmvBatchApp::RunGuarded(app, argc, argv);
     } catch (...) {
-        status = -1;
+        return -1;
     }
-    std::set_new_handler(previous);
-    return status;
 }

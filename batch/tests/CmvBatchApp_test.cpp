@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,32 @@ TEST(BatchAnswers, OkMessagesArePrintedAndOverwritesAllowed) {
     EXPECT_EQ(capture.Out(), "Error during file save (possible error is out of disk space).\n");
     EXPECT_EQ(question.GetAnswer(), CqdMessagePromptNotifier::AnswerNo);
     EXPECT_TRUE(overwrite.GetAnswer());
+}
+
+// A failure that escapes the run ends the program with -1 and prints nothing.
+class FailingApp : public CmvBatchApp {
+public:
+    using CmvBatchApp::CmvBatchApp;
+    int Run(int, char**) override {
+        if (outOfMemory) {
+            // What the allocation-failure handler does when memory is exhausted.
+            CqxApplication::OnOutOfMemory();
+        }
+        throw std::runtime_error("escaped");
+    }
+    bool outOfMemory = false;
+};
+
+TEST(BatchEntry, EscapingFailureEndsWithMinusOneAndPrintsNothing) {
+    for (bool outOfMemory : {false, true}) {
+        ConsoleCapture capture;
+        FailingApp app(capture.Console());
+        app.outOfMemory = outOfMemory;
+        EXPECT_EQ(CmvBatchApp::RunGuarded(app, 0, nullptr), -1);
+        EXPECT_EQ(app.IsOutOfMemory(), outOfMemory);
+        EXPECT_EQ(capture.Out(), "");
+        EXPECT_EQ(capture.Err(), "");
+    }
 }
 
 }  // namespace
