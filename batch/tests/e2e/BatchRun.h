@@ -16,29 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "project/tests/ProjectTestSupport.h"
+
 extern char** environ;
 
 namespace batchrun {
-
-// A fresh, empty folder beside the built program (so the program can be linked into it), removed
-// again at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::path(MV_BATCH_PROGRAM).parent_path() / "e2eXXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-};
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +47,7 @@ struct Run {
 };
 
 // A copy of the program in a folder of its own, where it looks for its message file: a hard link
-// when the file system allows it, else a copy.
+// when the folder is on the program's file system, else a copy.
 inline std::string PlaceProgram(const std::string& folder) {
     const std::string target = folder + "/mvBatch";
     std::error_code error;
@@ -75,8 +57,8 @@ inline std::string PlaceProgram(const std::string& folder) {
 }
 
 inline Result Execute(const Run& run) {
-    TempDir scratch;
-    const std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
+    ScratchFolder scratch;
+    const std::string outPath = scratch.File("stdout"), errPath = scratch.File("stderr");
 
     std::vector<std::string> env;
     std::vector<std::string> names;
@@ -89,7 +71,7 @@ inline Result Execute(const Run& run) {
         for (const std::string& name : names) replaced = replaced || entry.rfind(name, 0) == 0;
         if (!replaced) env.push_back(entry);
     }
-    env.push_back("XDG_CONFIG_HOME=" + (scratch / "config"));
+    env.push_back("XDG_CONFIG_HOME=" + scratch.File("config"));
     for (const std::string& entry : run.environment) env.push_back(entry);
 
     std::vector<std::string> args{"mvBatch"};

@@ -160,11 +160,11 @@ protected:
             for (char c : text) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
             file += std::to_string(entry.id) + " " + escaped + "\n";
         }
-        batchrun::WriteFile(folder / "mvBatch.strings", file);
+        batchrun::WriteFile(folder.File("mvBatch.strings"), file);
     }
 
-    batchrun::TempDir folder;
-    std::string program = batchrun::PlaceProgram(folder.path);
+    ScratchFolder folder;
+    std::string program = batchrun::PlaceProgram(folder.Path().string());
 };
 
 TEST_F(MessageFile, MissingFileIsReportedOnceAndTheRunGoesOnInEnglish) {
@@ -214,7 +214,7 @@ TEST_F(MessageFile, FileLackingOneIdIsRejectedWhole) {
 TEST_F(MessageFile, FileOfTheInteractiveProgramIsRejected) {
     std::string file;
     for (int id = 20000; id <= 20018; ++id) file += std::to_string(id) + " text\n";
-    batchrun::WriteFile(folder / "mvBatch.strings", file);
+    batchrun::WriteFile(folder.File("mvBatch.strings"), file);
     const Result result = RunWith({"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, kInvalidMessageFile + kUsage);
