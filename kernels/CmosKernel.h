@@ -26,6 +26,7 @@
 #include "geometry/CqdCameraParameters.h"
 #include "geometry/CqdMerivaneRenderParams.h"
 #include "image/CqdEqualizationFunction.h"
+#include "kernels/CmosStitchState.h"
 #include "output/CmosExportChecks.h"
 #include "stitch/CmvStitchingComputation.h"
 #include "stitch/RenderWorkingSet.h"
@@ -185,6 +186,8 @@ public:
     bool TestStitchShot(CqdStitch* stitch, int32_t shotId);
     // Writes the fine points that a and b share, one file per shot, to the two paths; 0.
     int32_t DumpMarkerMatches(int32_t a, int32_t b, const CqdString& firstPath, const CqdString& secondPath);
+    // Replaces the project's marker database (undo and redo) under the marker lock.
+    void ReplaceMarkerDatabase(const CqdMarkerDatabase& markers);
 
     // The automatic focal refinement's memory of having run: set after every successful
     // auto-adjustment, cleared by the composite kernel on load and on a new project.
@@ -203,7 +206,9 @@ public:
     void ClearWorkingSet();
     // Whether the export may write `path`; `asked` keeps one question per export.
     static bool ConfirmOverwrite(const CqdString& path, bool& asked);
-    bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work);
+    // The renderers' preparation for the stitch (the morph from its matched points); virtual so
+    // that a kernel built on this one can prepare differently.
+    virtual bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work);
     // One untiled render of the stitch into the working set's output image.
     bool RenderStitch(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost);
     // The rendered image (the single image or the current cube face) to its file.
@@ -221,24 +226,25 @@ private:
     // The shot ids of the shot selection, in its order.
     std::vector<int32_t> SelectedShots();
     void PublishStitchChanged();
+    void PublishPrompt(int32_t messageId, int icon);
     void SetModified();
     void RefreshFocalData();
     void FillStitchData(CqdStitch* stitch, CqdDataControl& control);
     void ApplyStitchData(CqdStitch* stitch, CqdDataControl& control);
     bool IsCommandEnabled(CqdStitch* stitch, int32_t command);
     void RunGroupCommand(CqdStitch* stitch, int32_t command);
-    // Removes the fine markers of `shot` with ids in [low, high].
+    // Removes the fine markers of a shot with ids from low to high, bounds included; the caller
+    // holds the marker lock.
     void RemoveFineMarkers(int32_t shotId, int32_t low, int32_t high);
-    // Gives the marker database back the memory its removals freed.
+    // Gives the marker database back the memory its removals freed; the caller holds the lock.
     void ShrinkMarkerDatabase();
+    // Every point of the set as the fine marker of its shot and id.
     void StoreFinePoints(const ShotPointMap& fine);
-    // The project's folder, for an output directory left empty.
-    CqdString ProjectDirectory();
-    // The cube faces or the single image of RenderAndExport; throws EqdRenderError.
+    // The export: see CmosKernelExport.cpp.
     void RenderOutputs(CqdStitch* stitch, bool preview);
-    void RenderOne(CqdStitch* stitch);
-    void WriteCameraFile(CqdStitch* stitch);
-    void FailPreparation(int32_t error);
+    void RenderImage(CqdStitch* stitch);
+    void WriteCameraFile();
+    void EndPreparation();
 
     CqdMerivaneRenderParams m_dialogSettings;
     CqdMerivaneRenderParams m_exportSettings;

@@ -54,6 +54,7 @@ public:
     // The widget side of the data server, and the one project database and history.
     using CqdDataServer::ApplyGroup;
     using CqdDataServer::CanApplyGroup;
+    using CqdDataServer::IsCommandEnabled;
     using CqdDataServer::ResetGroup;
     using CqdDataServer::RunCommand;
     using CqdDataServer::UpdateCommand;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CmvDefaultMessages.h"
@@ -86,6 +87,115 @@ TEST(CompositeKernelLifeTest, ThePreferencesKernelOutlivesItsCompositeUnattached
     // A second composite takes it over again.
     CmvkKernel second(&preferences);
     EXPECT_EQ(second.GetHandler(2000009), &preferences);
+}
+
+// A project of shots over picture files, made through the composite's own operations.
+class CompositeProjectTest : public CompositeKernelTest {
+protected:
+    CompositeProjectTest() { kernel.NewProject(); }
+    int32_t AddPicture(const std::string& name, int w, int h, bool deep = false) {
+        const std::string path = folder.File(name);
+        EXPECT_TRUE(WriteImage(path, w, h, deep));
+        return kernel.AddImageFile(CqdString(path), 0, false);
+    }
+    static bool Locked(CqdImage* image) {
+        CqdCacheManager& cache = CqdCacheManager::GetInstance();
+        return cache.IsLocked(cache.FindHandle(image));
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(CompositeProjectTest, ShotImagesStayLockedUntilEveryLockIsReleased) {
+    const int32_t id = AddPicture("lock.tif", 64, 48);
+    ASSERT_GT(id, 0);
+    CqdImage* image = kernel.LockShotImage(id, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(kernel.LockShotImage(id, 0), image);
+    kernel.ReleaseShotImage(image);
+    EXPECT_TRUE(Locked(image));
+    kernel.ReleaseShotImage(image);
+    EXPECT_FALSE(Locked(image));
+    // A release too many changes nothing: the next lock is one lock again.
+    kernel.ReleaseShotImage(image);
+    EXPECT_EQ(kernel.LockShotImage(id, 0), image);
+    EXPECT_TRUE(Locked(image));
+    kernel.ReleaseShotImage(image);
+    EXPECT_FALSE(Locked(image));
+
+    // An unknown shot and a shot whose file is gone give null.
+    EXPECT_EQ(kernel.LockShotImage(id + 100, 0), nullptr);
+    auto lost = std::make_unique<CqdShot>();
+    lost->SetImageSource(CqdString(folder.File("gone.tif")), kPlaneSource, 0, 0, 1);
+    const int32_t lostId = kernel.GetDatabase()->AddShot(lost);
+    EXPECT_EQ(kernel.LockShotImage(lostId, 0), nullptr);
+    kernel.ReleaseShotImage(nullptr);
+}
+
+TEST_F(CompositeProjectTest, ShotImagesAreLockedFromSeveralThreadsAtOnce) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(AddPicture("t" + std::to_string(i) + ".tif", 32, 24));
+    CqdCacheManager::GetInstance().Flush();
+    std::vector<std::thread> workers;
+    std::vector<CqdImage*> seen(ids.size() * 4, nullptr);
+    for (size_t t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    CqdImage* image = kernel.LockShotImage(ids[(i + t) % ids.size()], 0);
+                    if (image) seen[t * ids.size() + (i + t) % ids.size()] = image;
+                    kernel.ReleaseShotImage(image);
+                }
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CqdImage* image = kernel.LockShotImage(ids[i], 0);
+        ASSERT_NE(image, nullptr);
+        kernel.ReleaseShotImage(image);
+        EXPECT_FALSE(Locked(image));
+    }
+    for (CqdImage* image : seen) EXPECT_NE(image, nullptr);
+}
+
+TEST_F(CompositeProjectTest, ANewProjectClearsBothFlagsALoadOnlyTheRefinedOne) {
+    ASSERT_GT(AddPicture("deep.tif", 64, 48, true), 0);
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+    kernel.SetRefined(true);
+    kernel.NewProject();
+    EXPECT_FALSE(kernel.IsRefined());
+    EXPECT_FALSE(kernel.Is16BitAllowed());
+
+    ASSERT_GT(AddPicture("flat.tif", 64, 48), 0);
+    const std::string path = folder.File("flat.qdm");
+    ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
+    kernel.NewProject();
+    ASSERT_GT(AddPicture("deep2.tif", 64, 48, true), 0);
+    kernel.SetRefined(true);
+    ASSERT_TRUE(kernel.Load(CqdString(path)));
+    EXPECT_FALSE(kernel.IsRefined());
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+}
+
+TEST_F(CompositeProjectTest, LoadedShotsAreCompletedByTheApplicationKernel) {
+    preferences.GetPreferences()->SetEqualization(0.75);
+    const int32_t id = AddPicture("big.tif", 1400, 900, true);
+    ASSERT_GT(id, 0);
+    const std::string path = folder.File("loaded.qdm");
+    ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
+    kernel.NewProject();
+    KernelNotifierLog log({1000000});
+    ASSERT_TRUE(kernel.Load(CqdString(path)));
+    // Announced by the main kernel once its image is found, and again once it is complete.
+    EXPECT_EQ(log.Count(1000000, 4), 2);
+    CqdShot* shot = kernel.GetDatabase()->FindShot(-1);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetLevelCount(), 4);
+    EXPECT_FLOAT_EQ(shot->GetCoefficient(), 0.75f);
+    EXPECT_EQ(shot->GetPixelFormat(), 7);
+    EXPECT_EQ(shot->GetMaskPixelFormat(), 8);
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+    EXPECT_FALSE(kernel.GetDatabase()->IsModified());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdNotifier.h"
 #include "core/CqdSubscriber.h"
+#include "image/CqdImage.h"
+#include "image/TIFFLoader.h"
 #include "project/CqdShot.h"
 
 // Keeps a copy of what it needs of every notifier of the types it was made for, in order.
@@ -47,10 +49,10 @@ public:
             if (it->type == type && (sub == -1 || it->sub == sub)) return &*it;
         return nullptr;
     }
-    std::vector<std::string> Texts(int type) const {
+    std::vector<std::string> Texts(int type, int sub = -1) const {
         std::vector<std::string> texts;
         for (const Entry& e : entries)
-            if (e.type == type) texts.push_back(e.text);
+            if (e.type == type && (sub == -1 || e.sub == sub)) texts.push_back(e.text);
         return texts;
     }
 };
@@ -106,4 +108,21 @@ inline void SendBool(CqdDataServer& server, int32_t id, bool value, int32_t para
     control.Prepare(id, -1, param);
     control.SetBool(value);
     server.SendData(control);
+}
+
+// A w x h picture of one grey level, as an LZW-compressed TIFF (small on disk even when large),
+// 16 bits per channel when deep.
+inline bool WriteImage(const std::string& path, int w, int h, bool deep = false, uint8_t level = 128) {
+    CqdTIFFSaver saver;
+    saver.compression = 1;
+    if (deep) {
+        CqdImageRGB16 image(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) image.At(x, y) = CqdColor16(level * 257, level * 257, level * 257);
+        return saver.Save(image, path);
+    }
+    CqdImageRGB8 image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.At(x, y) = CqdColor(level, level, level);
+    return saver.Save(image, path);
 }

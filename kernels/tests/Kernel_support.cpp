@@ -1,5 +1,6 @@
 #include "core/CqdDataRejectedNotifier.h"
 #include "core/CqdStatusNotifier.h"
+#include "kernels/CmvkMerivaneKernel.h"
 #include "kernels/CqdShotNotifier.h"
 #include "kernels/tests/KernelTestSupport.h"
 
@@ -18,6 +19,8 @@ void KernelNotifierLog::OnNotify(CqdNotifier& notifier) {
         if (auto* turned = dynamic_cast<CqdShotTransformationChangeNotifier*>(&notifier))
             entry.previous = turned->GetPreviousCodes();
     }
+    if (auto* aborted = dynamic_cast<CmvkLoadAbortedNotifier*>(&notifier))
+        entry.ids.assign(aborted->GetShotIds().begin(), aborted->GetShotIds().end());
     entries.push_back(entry);
     if (answer) answer(notifier);
 }

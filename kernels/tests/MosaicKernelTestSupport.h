@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,7 +29,10 @@ public:
         return cancelAfter < 0 || checks <= cancelAfter;
     }
     void Advance(int64_t n) override { advanced += n; }
-    void NextStage(int64_t n) override { stages.push_back(n); }
+    void NextStage(int64_t n) override {
+        stages.push_back(n);
+        if (n == cancelAtStage) cancelAfter = checks;
+    }
     void EndStage() override { ++endedStages; }
 
     CqdImage* LockShotImage(int32_t shotId, int32_t) override {
@@ -51,8 +55,17 @@ public:
         }
     }
 
+    bool Is16BitAllowed() override { return sixteenBits; }
+    bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work) override {
+        return !failPreparation && CmosKernel::PrepareRenderer(stitch, settings, work);
+    }
+
     int64_t checks = 0;
+    // Cancels at the next check after this many checks, or when the stage of that number opens.
     int64_t cancelAfter = -1;
+    int64_t cancelAtStage = -1;
+    bool sixteenBits = false;
+    bool failPreparation = false;
     int64_t advanced = 0;
     std::vector<int64_t> stages;
     int endedStages = 0;
@@ -84,26 +97,43 @@ public:
     bool overwrite = true;
 };
 
+// Two saved projects are the same bytes; otherwise the first line where they differ.
+testing::AssertionResult SameProject(const std::string& a, const std::string& b);
+
+// A shot's first-frame camera looking along `yaw` and `pitch` (radians) with one lens.
+CqdCameraParameters ShotCamera(double yaw, double pitch, double focal, int width, int height);
+
 class MosaicKernelTest : public testing::Test {
 protected:
-    MosaicKernelTest() {
-        CmvRegisterDefaultMessages();
-        main.Attach(&main, &server, nullptr);
-        main.SetActionOwner(&kernel);
-        kernel.Attach(&main, &server, nullptr);
-    }
-    ~MosaicKernelTest() override { CqdMessageServer::GetInstance().Clear(); }
+    MosaicKernelTest();
+    ~MosaicKernelTest() override;
 
     CqdDatabase& Database() { return *main.GetDatabase(); }
-    CqdDataControl Serve(int32_t id, int32_t param = -1) {
-        CqdDataControl control;
-        control.Prepare(id, -1, param);
-        server.ServeData(control);
-        return control;
-    }
+    CqdDataControl Serve(int32_t id, int32_t param = -1);
+    void Send(CqdDataControl& control) { server.SendData(control); }
+    void Run(int32_t command) { server.RunCommand(command, -1); }
+    bool Enabled(int32_t command) { return Serve(command).IsEnabled(); }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+    // A shot of the given size and camera; with an image file name, the file (in the scratch
+    // folder) is written from the scene and becomes the shot's source.
+    int32_t AddShot(const CqdCameraParameters& camera, int width, int height, const std::string& imageFile = "");
+    // A new stitch of the shots with their stitch indices, selected as the only stitch.
+    CqdStitch* AddStitch(const std::vector<int32_t>& shots, const std::vector<int32_t>& indices = {});
+    void SelectShots(const std::vector<int32_t>& shots);
+    // Scene points spread over the sphere become fine markers of every shot that sees them, the
+    // first of those shots (ascending id) owning them as its features; pairs sharing at least
+    // `minimum` points are linked. Returns the number of points observed.
+    int ObserveScene(CqdStitch& stitch, int pointCount, int minimum);
+    // The project as the project writer saves it.
+    std::string Saved();
+    std::vector<CqdString> UndoTexts();
 
     CqdDataServer server;
     CqdKernel main;
     TestMosaicKernel kernel;
     NotifierLog log;
+
+private:
+    std::string m_dir;
 };
