@@ -1,40 +1,368 @@
 // Shot stitching: feature points of a shot, its neighbours by field-of-view overlap, pair
 // matching over grey pyramids, group merge, and the automatic linking of a whole stitch.
+//
+// Images are held only while their pyramids are built: every image locked here is released
+// before the matching that uses its pyramid starts.
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
 #include "geometry/CqdCamera.h"
+#include "geometry/CqdCameraEstimation.h"
 #include "image/CqdImage.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvStitchingComputation.h"
+#include "stitch/CornerDetector.h"
 #include "stitch/CqdImageAlgoMCM.h"
+#include "stitch/CqdStitchConstants.h"
 #include "stitch/GreyPyramid.h"
 
-bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage*, int32_t, int32_t, ShotPointMap&,
-                                                       ShotPointMap&) {
-    return false;
+namespace {
+
+// trunc(v + 0.5): how point positions become the whole pixels the matcher starts from.
+double RoundHalfUp(double v) { return std::trunc(v + 0.5); }
+
+// Levels deeper than this would reduce any picture to nothing, and 2^(L - 1) would overflow.
+constexpr int32_t kMaxLevels = 30;
+
+// The camera of a shot, or null when the shot has none.
+CqdCamera* CameraOf(CqdMosaic& mosaic, int32_t shotId) {
+    return mosaic.HasShot(shotId) ? mosaic.FindShotCamera(shotId) : nullptr;
 }
 
-double CmvStitchingComputationBasic::ComputeShotOverlap(CqdCamera&, const CqdVect2<double>&, CqdCamera&,
-                                                        const CqdVect2<double>&) {
-    return 0.0;
+// A shot's image and grey pyramid for the span of one match: the image is released as soon as
+// the pyramid is built, and the pyramid freed with the holder.
+class ShotPyramid {
+public:
+    // Locks the shot's image, builds its pyramid and releases the image; false when there is no
+    // image or the pyramid cannot be built.
+    bool Build(CqdComputationImage_Itf& images, int32_t shotId, int32_t levels) {
+        CqdImage* image = images.LockShotImage(shotId, 0);
+        if (!image) return false;
+        const bool built =
+            levels >= 1 && levels <= kMaxLevels && BuildGreyPyramid(*image, m_pyramid, kPyramidGreyCopy, levels);
+        images.ReleaseShotImage(image);
+        return built;
+    }
+    const GreyPyramid& Get() const { return m_pyramid; }
+    ~ShotPyramid() { FreeGreyPyramid(m_pyramid); }
+
+private:
+    GreyPyramid m_pyramid;
+};
+
+// The coarse points the coarse pass starts from, in pixels of level `levels - 1`: all of them,
+// or in test mode every second point of every second row.
+CqdPointMap CoarsePointList(const std::map<int32_t, CqdVect2<double>>& points, double scale, bool test) {
+    CqdPointMap list;
+    if (!test) {
+        for (const auto& [id, p] : points) list[id] = {RoundHalfUp(p.x) * scale, RoundHalfUp(p.y) * scale};
+        return list;
+    }
+    // The points come in detection order, row by row: a row is a run of points with the same
+    // rounded y, and rows and points within a taken row alternate.
+    bool takeRow = true, takePoint = true;
+    double previousY = points.empty() ? 0.0 : std::trunc(points.begin()->second.y);
+    for (const auto& [id, p] : points) {
+        const double y = RoundHalfUp(p.y);
+        if (y != previousY) takeRow = !takeRow;
+        previousY = y;
+        if (!takeRow) {
+            takePoint = true;
+            continue;
+        }
+        if (takePoint) list[id] = {RoundHalfUp(p.x) * scale, y * scale};
+        takePoint = !takePoint;
+    }
+    return list;
 }
 
-int32_t CmvStitchingComputationBasic::FindNeighbourShots(CqdMosaic&, int32_t, bool, bool, ShotNeighbourTable&) {
-    return -1;
+}  // namespace
+
+bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount,
+                                                       ShotPointMap& coarse, ShotPointMap& fine) {
+    if (!image || levelCount < 1 || levelCount > kMaxLevels) return false;
+    const int64_t e = int64_t{1} << (levelCount - 1);
+    const int reducedWidth = int(image->width / e), reducedHeight = int(image->height / e);
+    if (reducedWidth < 1 || reducedHeight < 1) return false;
+
+    // Coarse points on the picture reduced to the shot's coarsest level.
+    int radius = 0;
+    CornerMap corners;
+    int nextId = 0;
+    {
+        std::unique_ptr<CqdImage> reduced;
+        const CqdImage* level = image;
+        if (e > 1) {
+            reduced = image->Resample(reducedWidth, reducedHeight, nullptr);
+            if (!reduced) return false;
+            level = reduced.get();
+        }
+        DetectCorners(*level, stitch::kCornerTarget, stitch::kCornerTolerancePercent, stitch::kCornerMinimum,
+                      stitch::kCornerMaximum, radius, corners, nextId, false);
+    }
+    const bool coarseFound = int(corners.size()) >= stitch::kCornerMinimum;
+    if (coarseFound) {
+        std::map<int32_t, CqdVect2<double>>& out = coarse[shotId];
+        for (const auto& [id, c] : corners) out[id] = {c.x, c.y};
+    }
+    Advance(1);
+
+    // Fine points on the full picture, or on its half when the shot has more than three levels.
+    const bool half = levelCount > 3;
+    std::unique_ptr<CqdImage> halfImage;
+    const CqdImage* searched = image;
+    if (half) {
+        halfImage = image->Resample(image->width / 2, image->height / 2, nullptr);
+        searched = halfImage.get();
+    }
+    corners.clear();
+    nextId = 0;
+    if (searched) {
+        // The coarse radius grows with the scale; a radius that would not fit an int is no
+        // useful start either, and the search moves on from the largest.
+        const int64_t start = (int64_t{1} << (half ? levelCount - 1 : levelCount)) * radius;
+        int fineRadius = int(std::min<int64_t>(start, 1 << 20));
+        DetectCorners(*searched, stitch::kCornerTarget, stitch::kCornerTolerancePercent, stitch::kCornerMinimum,
+                      stitch::kCornerMaximum, fineRadius, corners, nextId, false);
+    }
+    const double toFull = half ? 2.0 : 1.0;
+    std::map<int32_t, CqdVect2<double>>& fineOut = fine[shotId];
+    for (const auto& [id, c] : corners) {
+        const CqdVect2<double> p(c.x * toFull, c.y * toFull);
+        fineOut[id] = p;
+        // Too few coarse corners: the fine points stand in for them at the coarsest level.
+        if (!coarseFound) coarse[shotId][id] = p.Scaled(1.0 / double(e));
+    }
+    Advance(1);
+    Advance(1);
+    return true;
 }
 
-bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic&, int32_t, int32_t, const GreyPyramid&, const GreyPyramid&,
-                                                 double, int, bool, int, const ShotPointMap*, ShotPointMap*, bool) {
-    return false;
+double CmvStitchingComputationBasic::ComputeShotOverlap(CqdCamera& cameraA, const CqdVect2<double>& sizeA,
+                                                        CqdCamera& cameraB, const CqdVect2<double>& sizeB) {
+    double area = 0.0;
+    ShotOverlapArea(cameraA, sizeA, cameraB, sizeB, false, area);
+    return area;
 }
 
-bool CmvStitchingComputationBasic::MatchAcceptLevel(const MatchStats&, double, void*) { return false; }
-
-bool CmvStitchingComputationBasic::StitchShot(CqdMosaic&, int32_t, bool, bool, bool, const ShotPointMap*,
-                                              ShotPointMap*) {
-    return false;
+int32_t CmvStitchingComputationBasic::FindNeighbourShots(CqdMosaic& mosaic, int32_t shotId, bool onlyStitched,
+                                                         bool force, ShotNeighbourTable& neighbours) {
+    CqdCamera* camera = CameraOf(mosaic, shotId);
+    if (!camera) return -1;
+    // 64 bits: two sides above 46340 pixels overflow an int's product.
+    const int64_t area = int64_t(mosaic.GetShotWidth(shotId)) * mosaic.GetShotHeight(shotId);
+    if (area <= 0) return -1;
+    const double limit = (force ? stitch::kForcedNeighbourShare : stitch::kNeighbourShare) * double(area);
+    const CqdVect2<double> size = mosaic.GetShotSize(shotId);
+    int32_t best = -1;
+    int64_t bestArea = 0;  // whole square pixels: a later neighbour wins by a fraction of one
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
+        const int32_t other = it.GetShotId();
+        if (other == shotId || (onlyStitched && !mosaic.IsShotIndexed(other))) continue;
+        CqdCamera* otherCamera = mosaic.FindShotCamera(other);
+        if (!otherCamera) continue;
+        const double a = ComputeShotOverlap(*camera, size, *otherCamera, mosaic.GetShotSize(other));
+        if (!(a >= limit)) continue;
+        neighbours[other] = a / double(area);
+        if (a > double(bestArea)) {
+            best = other;
+            bestArea = int64_t(a);
+        }
+    }
+    return best;
 }
 
-int CmvStitchingComputationBasic::LinkOverlappingShots(CqdMosaic&, const ShotPointMap*, ShotPointMap*, bool, int64_t*) {
-    return 0;
+bool CmvStitchingComputationBasic::MatchAcceptLevel(const MatchStats& stats, double overlap, void* user) {
+    const bool force = user && *static_cast<const bool*>(user);
+    if (force) return stats.matched > stitch::kForcedMatched;
+    return stats.unmatched > stitch::kAcceptUnmatched &&
+           stats.matched > stitch::kAcceptMatchedShare * overlap * stats.unmatched;
 }
 
-bool CmvStitchingComputationManual::StitchShotWithRotation(CqdMosaic&, int32_t, CqdMatrix33) { return false; }
+bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic& mosaic, int32_t shotId, int32_t neighbourId,
+                                                 const GreyPyramid& shotPyramid, const GreyPyramid& neighbourPyramid,
+                                                 double overlap, int mode, bool test, int divisor,
+                                                 const ShotPointMap* coarse, ShotPointMap* fine, bool force) {
+    if (shotId == neighbourId) return false;
+    CqdCamera* camera = CameraOf(mosaic, shotId);
+    CqdCamera* neighbourCamera = CameraOf(mosaic, neighbourId);
+    if (!camera || !neighbourCamera || divisor <= 0) return false;
+
+    MatchParams params;
+    params.searchRadius = std::max(mosaic.GetShotWidth(shotId), mosaic.GetShotHeight(shotId)) / divisor;
+    params.windowHalf = stitch::kCoarseWindowHalf;
+    params.threshold = stitch::kCoarseThreshold;
+
+    // The coarse pass runs on the coarsest level both pyramids have, one finer for a narrow
+    // overlap. The shot's coarse points are in pixels of its own coarsest level, so they are
+    // scaled to that level, whatever the two shots' level counts.
+    const int32_t shotLevels = mosaic.GetShotLevelCount(shotId);
+    int32_t levels = std::min(shotLevels, mosaic.GetShotLevelCount(neighbourId));
+    if (levels < 1 || levels > kMaxLevels) return false;
+    if (levels > 1 && overlap < (force ? stitch::kForcedLevelDropOverlap : stitch::kLevelDropOverlap)) --levels;
+    const double scale = std::ldexp(1.0, shotLevels - levels);
+
+    CqdMatrix33 h = CameraPairHomographyFirstFrame(*camera, *neighbourCamera);
+    const double g = std::ldexp(1.0, -(levels - 1));
+    h(0, 2) *= g;
+    h(1, 2) *= g;
+    h(2, 0) /= g;
+    h(2, 1) /= g;
+
+    if (!coarse || !fine) return false;
+    auto coarsePoints = coarse->find(shotId);
+    auto finePoints = fine->find(shotId);
+    if (coarsePoints == coarse->end() || finePoints == fine->end()) return false;
+
+    const CqdPointMap first = CoarsePointList(coarsePoints->second, scale, test);
+    CqdPointMap matched;
+    CqdImageAlgoMCM& matcher = Matcher();
+    const double score = matcher.MatchImagePyramids(h, shotPyramid, neighbourPyramid, first, matched, &params,
+                                                    MatchAcceptLevel, overlap, mode, false, levels, &force);
+    CheckContinue();
+    if (test) return score > stitch::kTestAcceptScore;
+    if (score == stitch::kMatchFailed) return false;
+
+    // The fine points, one level, from the homography of the coarse pass.
+    CqdPointMap refined;
+    for (const auto& [id, p] : finePoints->second) refined[id] = {RoundHalfUp(p.x), RoundHalfUp(p.y)};
+    matched.clear();
+    const double fineScore = matcher.MatchImagePyramids(h, shotPyramid, neighbourPyramid, refined, matched, nullptr,
+                                                        MatchAcceptLevel, overlap, kMatchKnownPairs, true, 1, &force);
+    CheckContinue();
+    if (fineScore == stitch::kMatchFailed) return false;
+
+    std::map<int32_t, CqdVect2<double>>& neighbourPoints = (*fine)[neighbourId];
+    for (const auto& [id, p] : matched) neighbourPoints[id] = p;
+    mosaic.LinkShots(shotId, neighbourId);
+    return true;
+}
+
+bool CmvStitchingComputationBasic::StitchShot(CqdMosaic& mosaic, int32_t shotId, bool test, bool onlyStitched,
+                                              bool force, const ShotPointMap* coarse, ShotPointMap* fine) {
+    if (!coarse || (!fine && !test)) return false;
+    CqdCamera* camera = CameraOf(mosaic, shotId);
+    if (!camera) return false;
+    const CqdVect2<double> centre = mosaic.GetShotSize(shotId).Scaled(0.5);
+
+    if (onlyStitched && !test && mosaic.CountIndexedShots() == 0) {
+        camera->SetPosition({0, 0, 0}, -1);
+        camera->SetPrincipalPoint(centre.x, centre.y, -1);
+        mosaic.SetShotStitchIndex(shotId, 1);
+        return true;
+    }
+
+    ShotNeighbourTable neighbours;
+    const int32_t best = FindNeighbourShots(mosaic, shotId, onlyStitched, force, neighbours);
+    if (best == -1 || neighbours.empty()) return false;
+
+    ShotPyramid shotPyramid;
+    std::set<int32_t> indices;
+    bool matchedAny = false;
+    {
+        ShotPyramid bestPyramid;
+        if (!shotPyramid.Build(*this, shotId, mosaic.GetShotLevelCount(shotId)) ||
+            !bestPyramid.Build(*this, best, mosaic.GetShotLevelCount(best)))
+            return false;
+        if (test)
+            return MatchShotPair(mosaic, shotId, best, shotPyramid.Get(), bestPyramid.Get(), neighbours[best],
+                                 kMatchTwiceCoarsest, true, stitch::kTestSearchDivisor, coarse, fine, false);
+        for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor}) {
+            if (MatchShotPair(mosaic, shotId, best, shotPyramid.Get(), bestPyramid.Get(), neighbours[best], kMatchTwice,
+                              false, divisor, coarse, fine, force)) {
+                matchedAny = true;
+                break;
+            }
+        }
+    }
+    if (matchedAny && mosaic.GetShotStitchIndex(best) != 0) indices.insert(mosaic.GetShotStitchIndex(best));
+    CheckContinue();
+
+    for (const auto& [other, share] : neighbours) {
+        if (other == best) continue;
+        ShotPyramid pyramid;
+        if (!pyramid.Build(*this, other, mosaic.GetShotLevelCount(other))) continue;
+        bool matched = false;
+        for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor}) {
+            if (MatchShotPair(mosaic, shotId, other, shotPyramid.Get(), pyramid.Get(), share, kMatchTwice, false,
+                              divisor, coarse, fine, false)) {
+                matched = true;
+                break;
+            }
+        }
+        if (matched) {
+            matchedAny = true;
+            if (mosaic.GetShotStitchIndex(other) != 0) indices.insert(mosaic.GetShotStitchIndex(other));
+        }
+        CheckContinue();
+    }
+    if (!matchedAny) return false;
+
+    // The shot joins every group it matched into, and they become one.
+    const int32_t index = indices.empty() ? 1 : *indices.begin();
+    mosaic.SetShotStitchIndex(shotId, index);
+    for (int32_t other : indices)
+        if (other != index) mosaic.ReplaceStitchIndex(other, index);
+    if (onlyStitched) EstimateRotations(mosaic, shotId, *fine);
+    camera->SetPrincipalPoint(centre.x, centre.y, -1);
+    return true;
+}
+
+int CmvStitchingComputationBasic::LinkOverlappingShots(CqdMosaic& mosaic, const ShotPointMap* coarse,
+                                                       ShotPointMap* fine, bool onlyStitched, int64_t* counter) {
+    int64_t stage = 0;
+    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
+        const int32_t shotA = a.GetShotId();
+        for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next()) {
+            if (!CheckContinue()) return -1;
+            const int32_t shotB = b.GetShotId();
+            if (shotB == shotA) continue;
+            if (mosaic.AreShotsLinked(shotA, shotB)) {
+                mosaic.SetShotStitchIndex(shotA, mosaic.GetShotStitchIndex(shotB));
+                continue;
+            }
+            CqdCamera* cameraA = mosaic.FindShotCamera(shotA);
+            CqdCamera* cameraB = mosaic.FindShotCamera(shotB);
+            if (!cameraA || !cameraB) continue;
+            const CqdVect2<double> sizeA = mosaic.GetShotSize(shotA), sizeB = mosaic.GetShotSize(shotB);
+            double area = 0.0;
+            HomographyRectOverlap(sizeB.x, sizeB.y, 0, 0, sizeA.x, sizeA.y,
+                                  CameraPairHomographyFirstFrame(*cameraA, *cameraB), false, area);
+            if (!(area >= double(stitch::kLinkOverlapShare) * sizeB.x * sizeB.y)) continue;
+            if (counter) {
+                ++*counter;
+            } else {
+                NextStage(stage++);
+                const bool stitched = StitchShot(mosaic, shotA, false, onlyStitched, false, coarse, fine);
+                Advance(1);
+                if (!stitched) return 0;
+            }
+            break;
+        }
+    }
+    if (onlyStitched) return 1;
+    if (counter) {
+        ++*counter;
+        return 1;
+    }
+    CqdMosaicIterator first(mosaic);
+    if (!first.IsDone()) {
+        CqdCamera* camera = mosaic.FindShotCamera(first.GetShotId());
+        if (camera && fine)
+            RestitchWithFocalDisto(mosaic, true, camera->GetFirstFocal(), true, camera->GetFirstDistortion(), *fine);
+        Advance(1);
+    }
+    return 1;
+}
+
+bool CmvStitchingComputationManual::StitchShotWithRotation(CqdMosaic& mosaic, int32_t shotId, CqdMatrix33 rotation) {
+    CqdCamera* camera = mosaic.HasShot(shotId) ? mosaic.FindShotCamera(shotId) : nullptr;
+    if (!camera) return false;
+    const CqdMatrix33 saved = camera->GetFirstRotation();
+    camera->SetRotation(rotation, -1);
+    ShotPointMap coarse, fine;
+    const bool stitched = StitchShot(mosaic, shotId, false, true, false, &coarse, &fine);
+    if (!stitched) camera->SetRotation(saved, -1);
+    return stitched;
+}

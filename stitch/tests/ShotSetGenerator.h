@@ -1,5 +1,5 @@
 // Test shots with a known truth: views of the test photograph (stitch/tests/data), laid around the
-// viewing sphere as an equirectangular panorama, taken through our own camera model with known
+// viewing sphere as the six faces of a cube, taken through our own camera model with known
 // rotations, one focal length and one radial distortion coefficient, each with an exposure gain,
 // noise and JPEG compression. The same kind, options and seed give the same files, byte for byte.
 //
@@ -31,6 +31,7 @@
 #include "image/CqdEqualizationFunction.h"
 #include "image/CqdImage.h"
 #include "project/CqdMosaic.h"
+#include "stitch/CmvStitchingComputation.h"
 
 enum class ShotSetKind { kRowOf8, kSphere3Rows, kGains6 };
 
@@ -91,6 +92,13 @@ struct ShotSetMosaic {
     std::vector<std::unique_ptr<CqdCamera>> cameras;
     CqdMosaic mosaic;
 };
+
+// Every shot's coarse and fine feature points, renumbered as the marker database numbers them
+// when the mosaic kernel prepares the shots: one id sequence for the whole set, so that an id
+// names one point of one shot until matches add the same id under other shots. False when a
+// shot's features cannot be computed.
+bool PrepareShotSetPoints(CmvStitchingComputationBasic& computation, const GeneratedShotSet& set, ShotPointMap& coarse,
+                          ShotPointMap& fine);
 
 // Errors of a solution against the truth, once the one rotation that best carries the solved
 // rotations onto the true ones (a panorama may be turned as a whole) is removed.

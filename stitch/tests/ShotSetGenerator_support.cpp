@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kDegree = M_PI / 180.0;
 // The distortion every set's lens has.
-constexpr double kTrueDistortion = 0.05;
+constexpr double kTrueDistortion = 0.03;
 
 struct RigShot {
     double yaw, pitch;  // degrees
@@ -43,7 +43,7 @@ Rig RigOf(ShotSetKind kind) {
             break;
         case ShotSetKind::kGains6: {
             rig.horizontalFov = 90;
-            const double gains[6] = {1.0, 0.6, 1.3, 0.8, 1.6, 1.1};
+            const double gains[6] = {1.6, 1.3, 0.9, 0.6, 0.8, 1.2};
             for (int k = 0; k < 6; ++k) rig.shots.push_back({60.0 * k, 0, gains[k]});
             break;
         }
@@ -103,19 +103,41 @@ const CqdImageRGB8* Panorama(std::string* error) {
     return static_cast<const CqdImageRGB8*>(photo.get());
 }
 
-// The panorama's colour in a world direction: the photograph spread over the sphere by longitude
-// and latitude, sampled bilinearly, wrapping around in longitude.
+// The panorama's colour in a world direction: the sphere is a cube whose six faces are square
+// crops of the photograph, seen from the centre, so that no part of the sphere squeezes the
+// photograph into a point as a longitude-latitude map would at the poles. Sampled bilinearly
+// within the face.
 void PanoramaColour(const CqdImageRGB8& p, const CqdVect3<double>& d, double rgb[3]) {
-    const double lon = std::atan2(d.x, d.z), lat = std::atan2(-d.y, std::hypot(d.x, d.z));
-    const double x = (lon + M_PI) / (2 * M_PI) * p.width - 0.5;
-    const double y = std::clamp((M_PI / 2 - lat) / M_PI * p.height - 0.5, 0.0, p.height - 1.0);
-    const int x0 = int(std::floor(x)), y0 = std::min(int(y), p.height - 2);
+    const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    int face;
+    double u, v;  // in [-1, 1] across the face
+    if (ax >= ay && ax >= az) {
+        face = d.x > 0 ? 0 : 1;
+        u = d.z / ax * (d.x > 0 ? -1 : 1);
+        v = d.y / ax;
+    } else if (ay >= az) {
+        face = d.y > 0 ? 2 : 3;
+        u = d.x / ay;
+        v = d.z / ay * (d.y > 0 ? -1 : 1);
+    } else {
+        face = d.z > 0 ? 4 : 5;
+        u = d.x / az * (d.z > 0 ? 1 : -1);
+        v = d.y / az;
+    }
+    // Crops of the lower part: the shore, the water and the boats are textured everywhere, where
+    // the sky above them has wide smooth stretches that no correlation can place.
+    static const double kLeft[6] = {0, 0.25, 0.5, 0.75, 0.125, 0.625}, kTop[6] = {0.35, 0.35, 0.35, 0.35, 0.6, 0.6};
+    const int side = std::min(p.width / 4, int(p.height * 0.4));
+    const int left = std::min(int(kLeft[face] * p.width), p.width - side);
+    const int top = std::min(int(kTop[face] * p.height), p.height - side);
+    const double x = std::clamp((u + 1) / 2 * side - 0.5, 0.0, side - 1.001);
+    const double y = std::clamp((v + 1) / 2 * side - 0.5, 0.0, side - 1.001);
+    const int x0 = int(x), y0 = int(y);
     const double fx = x - x0, fy = y - y0;
-    const int xa = ((x0 % p.width) + p.width) % p.width, xb = (xa + 1) % p.width;
-    const CqdColor& c00 = p.At(xa, y0);
-    const CqdColor& c10 = p.At(xb, y0);
-    const CqdColor& c01 = p.At(xa, y0 + 1);
-    const CqdColor& c11 = p.At(xb, y0 + 1);
+    const CqdColor& c00 = p.At(left + x0, top + y0);
+    const CqdColor& c10 = p.At(left + x0 + 1, top + y0);
+    const CqdColor& c01 = p.At(left + x0, top + y0 + 1);
+    const CqdColor& c11 = p.At(left + x0 + 1, top + y0 + 1);
     auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t e) {
         return (1 - fy) * ((1 - fx) * a + fx * b) + fy * ((1 - fx) * c + fx * e);
     };
@@ -124,18 +146,18 @@ void PanoramaColour(const CqdImageRGB8& p, const CqdVect3<double>& d, double rgb
     rgb[2] = mix(c00.b, c10.b, c01.b, c11.b);
 }
 
-// One shot: 2 x 2 samples per pixel through the true camera, the gain on linear light, noise.
+// One shot: 3 x 3 samples per pixel through the true camera, the gain on linear light, noise.
 void RenderShot(const CqdImageRGB8& panorama, const CqdDisto1Camera& camera, double gain, double noise, Random& random,
                 CqdImageRGB8& out) {
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             double sum[3] = {0, 0, 0};
-            for (int j = 0; j < 2; ++j)
-                for (int i = 0; i < 2; ++i) {
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
                     double rgb[3];
-                    const CqdVect2<double> p(x - 0.25 + 0.5 * i, y - 0.25 + 0.5 * j);
+                    const CqdVect2<double> p(x + i / 3.0, y + j / 3.0);
                     PanoramaColour(panorama, CameraPixelToWorldRay(camera, p), rgb);
-                    for (int c = 0; c < 3; ++c) sum[c] += rgb[c] / 4;
+                    for (int c = 0; c < 3; ++c) sum[c] += rgb[c] / 9;
                 }
             uint8_t v[3];
             for (int c = 0; c < 3; ++c) {
@@ -246,6 +268,19 @@ ShotSetMosaic::ShotSetMosaic(const GeneratedShotSet& set, double focalOffset) {
         cameras.back()->Set(0, record);
         mosaic.AddShot(set.width, set.height, shot.id, 0, 0, nullptr, 1.0f, levels, cameras.back().get());
     }
+}
+
+bool PrepareShotSetPoints(CmvStitchingComputationBasic& computation, const GeneratedShotSet& set, ShotPointMap& coarse,
+                          ShotPointMap& fine) {
+    int32_t nextId = 1;
+    const int32_t levels = ShotLevelCount(set.width, set.height);
+    for (const GeneratedShot& shot : set.shots) {
+        ShotPointMap shotCoarse, shotFine;
+        if (!computation.ComputeShotFeatures(shot.image.get(), shot.id, levels, shotCoarse, shotFine)) return false;
+        for (const auto& [id, p] : shotCoarse[shot.id]) coarse[shot.id][nextId++] = p;
+        for (const auto& [id, p] : shotFine[shot.id]) fine[shot.id][nextId++] = p;
+    }
+    return true;
 }
 
 std::map<int32_t, CqdMatrix33> MosaicRotations(CqdMosaic& mosaic) {
