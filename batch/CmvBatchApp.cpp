@@ -168,8 +168,10 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         // A template that cannot be applied must not leave an older project at the path to be
         // loaded and rendered in its place.
         if (!engine.ApplyTemplate(options.templateFile, options.project, options.images)) {
-            m_console.WriteLine();
-            PrintFailure(BatchText(kTemplateFailedMessage));
+            // The kernel's message, when it gave one, has ended the line.
+            const CqdString prompt = TakeLastPrompt();
+            if (prompt.IsEmpty()) m_console.WriteLine();
+            PrintError(prompt.IsEmpty() ? BatchText(kTemplateFailedMessage) : prompt, false);
             return 1;
         }
         m_console.WriteLine(BatchText(kBatchTemplateApplied));
@@ -232,18 +234,14 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
 bool CmvBatchApp::SaveProject(CmvBatchEngine& engine) {
     TakeLastPrompt();
     if (engine.CqdKernel::Save()) return true;
-    CqdString text;
-    text.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
-                CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
-                engine.GetDatabase()->GetFileError().GetMultiByte());
-    PrintFailure(text);
-    return false;
-}
-
-void CmvBatchApp::PrintFailure(const CqdString& fallback) {
     // The kernel has told why on the console; the error line repeats it.
-    const CqdString text = TakeLastPrompt();
-    PrintError(text.IsEmpty() ? fallback : text, false);
+    CqdString text = TakeLastPrompt();
+    if (text.IsEmpty())
+        text.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
+                    CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
+                    engine.GetDatabase()->GetFileError().GetMultiByte());
+    PrintError(text, false);
+    return false;
 }
 
 void CmvBatchApp::WriteFormatted(int messageId, const CqdString& value) {

@@ -69,8 +69,6 @@ private:
     int RunJob(CmvBatchEngine& engine, CmvBatchOptions& options);
     // Saves the project to its file; false, after the error line, when that fails.
     bool SaveProject(CmvBatchEngine& engine);
-    // The error line of a failed kernel operation: the message it printed, else the given text.
-    void PrintFailure(const CqdString& fallback);
     // The text of the last message printed by OnNotify, which is then forgotten.
     CqdString TakeLastPrompt();
     // The message, filled with the value, without a line end.

@@ -177,7 +177,7 @@ public:
     std::thread::id owner = std::this_thread::get_id();
 };
 
-TEST_F(BatchEngine, DISABLED_EqualizeRunsEveryShotAloneAndReadsBackAfterTheLast) {
+TEST_F(BatchEngine, EqualizeRunsEveryShotAloneAndReadsBackAfterTheLast) {
     WatchedEngine watched(&preferences, capture.Console());
     // Four shots, three of them in the selected stitch: the fourth gets a worker all the same.
     const std::vector<int32_t> shots = AddStitch(watched, 4, 3);

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ struct Run {
     std::string program = MV_BATCH_PROGRAM;
     std::string directory;                 // the working folder; the test's own when empty
     std::vector<std::string> environment;  // "NAME=value" entries added to (or replacing) the test's
+    // The largest file the program may write, in bytes (0: no limit); a longer write fails as on
+    // a full disk.
+    long fileSizeLimit = 0;
 };
 
 // A copy of the program in a folder of its own, where it looks for its message file: a hard link
@@ -60,19 +64,18 @@ inline Result Execute(const Run& run) {
     ScratchFolder scratch;
     const std::string outPath = scratch.File("stdout"), errPath = scratch.File("stderr");
 
+    // The test's environment without POSIXLY_CORRECT, the configuration folder in the scratch
+    // folder, then the run's own entries, each replacing one of the same name.
     std::vector<std::string> env;
-    std::vector<std::string> names;
-    for (const std::string& entry : run.environment) names.push_back(entry.substr(0, entry.find('=') + 1));
-    names.push_back("XDG_CONFIG_HOME=");
-    names.push_back("POSIXLY_CORRECT=");
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        bool replaced = false;
-        for (const std::string& name : names) replaced = replaced || entry.rfind(name, 0) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    env.push_back("XDG_CONFIG_HOME=" + scratch.File("config"));
-    for (const std::string& entry : run.environment) env.push_back(entry);
+    const auto add = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+        env.push_back(entry);
+    };
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("POSIXLY_CORRECT=", 0) != 0) env.push_back(*e);
+    add("XDG_CONFIG_HOME=" + scratch.File("config"));
+    for (const std::string& entry : run.environment) add(entry);
 
     std::vector<std::string> args{"mvBatch"};
     args.insert(args.end(), run.arguments.begin(), run.arguments.end());
@@ -82,21 +85,30 @@ inline Result Execute(const Run& run) {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!run.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.directory.c_str());
-    pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(127);
+        if (run.fileSizeLimit > 0) {
+            // A write beyond the limit then fails with EFBIG instead of ending the program.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        execve(run.program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -220,6 +220,19 @@ TEST_F(MessageFile, FileOfTheInteractiveProgramIsRejected) {
     EXPECT_EQ(result.out, kInvalidMessageFile + kUsage);
 }
 
+// The profile lives in the user's configuration folder, and names the preferences file beside it.
+TEST(CommandLine, ProfileRecordsThePreferencesFile) {
+    ScratchFolder config;
+    batchrun::Run run;
+    run.arguments = {"--help"};
+    run.environment = {"XDG_CONFIG_HOME=" + config.Path().string()};
+    ASSERT_EQ(Execute(run).status, 0);
+    // The folder is named by the major and minor version.
+    const std::string folder = config.File("Quandor/Merivane/") + MV_VERSION_TEXT;
+    const std::string profile = batchrun::ReadFile(folder + "/profile.ini");
+    EXPECT_NE(profile.find("Preferences File=" + folder + "/Merivane.ini"), std::string::npos) << profile;
+}
+
 TEST(CommandLine, ShippedMessageFileIsCompleteAndSilent) {
     const Result result = Execute(std::vector<std::string>{});
     EXPECT_EQ(result.out, "\n" + kIndentedHint);
