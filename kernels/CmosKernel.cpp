@@ -76,13 +76,16 @@ void CmosKernel::PublishStitchChanged() {
 
 // ---- data ------------------------------------------------------------------------------------
 
-void CmosKernel::GetData(CqdDataControl& control) {
+CqdStitch* CmosKernel::TheSelectedStitch() {
     CqdDatabase* database = GetDatabase();
-    if (!database) return;
-    // Values describe one stitch: with none or several selected the control stays as it came.
+    if (!database) return nullptr;
     CqdDequeIterator<int32_t> selection = database->GetSelection(kStitchElement);
-    if (selection.GetCount() != 1) return;
-    CqdStitch* stitch = database->FindStitch(selection.GetValue());
+    return selection.GetCount() == 1 ? database->FindStitch(selection.GetValue()) : nullptr;
+}
+
+void CmosKernel::GetData(CqdDataControl& control) {
+    // Values describe one stitch: with none or several selected the control stays as it came.
+    CqdStitch* stitch = TheSelectedStitch();
     if (!stitch) return;
     const int32_t id = control.GetDataId();
     if (id >= CmosOutput::kFirstOutputDataId && id <= CmosOutput::kLastOutputDataId)
@@ -92,11 +95,7 @@ void CmosKernel::GetData(CqdDataControl& control) {
 }
 
 void CmosKernel::SetData(CqdDataControl& control) {
-    CqdDatabase* database = GetDatabase();
-    if (!database) return;
-    CqdDequeIterator<int32_t> selection = database->GetSelection(kStitchElement);
-    if (selection.GetCount() != 1) return;
-    CqdStitch* stitch = database->FindStitch(selection.GetValue());
+    CqdStitch* stitch = TheSelectedStitch();
     if (!stitch) return;
     const int32_t id = control.GetDataId();
     if (id >= CmosOutput::kFirstOutputDataId && id <= CmosOutput::kLastOutputDataId)

@@ -225,8 +225,12 @@ public:
 private:
     // The shot ids of the shot selection, in its order.
     std::vector<int32_t> SelectedShots();
+    // The stitch when exactly one is selected, else null: what data requests serve.
+    CqdStitch* TheSelectedStitch();
     void PublishStitchChanged();
+    // A message prompt with an OK button: a message id's text, or a text of its own.
     void PublishPrompt(int32_t messageId, int icon);
+    void PublishPromptText(const CqdString& text, int icon);
     void SetModified();
     void RefreshFocalData();
     void FillStitchData(CqdStitch* stitch, CqdDataControl& control);

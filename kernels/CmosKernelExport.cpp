@@ -58,14 +58,6 @@ void PublishStatus(int32_t first, int32_t second = 0, bool lastStep = false) {
     CqdPublisher::Publish(status);
 }
 
-void PublishText(const CqdString& text) {
-    CqdMessagePromptNotifier prompt;
-    prompt.SetText(text);
-    prompt.SetIcon(CqdMessagePromptNotifier::IconInformation);
-    prompt.SetButtons(CqdMessagePromptNotifier::ButtonsOk);
-    CqdPublisher::Publish(prompt);
-}
-
 // Thrown inside RenderAndExport and caught there.
 struct RenderFailure {
     int32_t error;
@@ -124,13 +116,14 @@ void CmosKernel::PrepareExport(bool preview) {
 
     // Refused before anything is asked or deleted: an output the settings cannot size.
     if (const CqdString reason = CheckOutputSize(s); !reason.IsEmpty()) {
-        PublishText(reason);
+        PublishPromptText(reason, CqdMessagePromptNotifier::IconInformation);
         return EndPreparation();
     }
     if (!preview && !ConfirmExportOutputs(s)) return EndPreparation();
 
     CqdCacheManager& cache = CqdCacheManager::GetInstance();
-    m_savedCachePercentage = cache.GetMemoryPercentage();
+    // A preparation run again before its render keeps the percentage of the first.
+    if (m_savedCachePercentage < 0) m_savedCachePercentage = cache.GetMemoryPercentage();
     cache.SetMemoryPercentage(0);
     cache.Flush();
 
@@ -142,7 +135,8 @@ void CmosKernel::PrepareExport(bool preview) {
     if (!allocated) {
         PublishRenderError(kRenderOutOfMemory);
     } else if (!PrepareRenderer(stitch, s, m_workingSet)) {
-        PublishText(CqdString("The panorama could not be prepared for rendering."));
+        PublishPromptText(CqdString("The panorama could not be prepared for rendering."),
+                          CqdMessagePromptNotifier::IconInformation);
     } else {
         return;
     }

@@ -39,8 +39,12 @@ int Truncated(double value) {
 }  // namespace
 
 void CmosKernel::PublishPrompt(int32_t messageId, int icon) {
+    PublishPromptText(CqdMessageServer::GetInstance().GetMessage(messageId), icon);
+}
+
+void CmosKernel::PublishPromptText(const CqdString& text, int icon) {
     CqdMessagePromptNotifier prompt;
-    prompt.SetText(CqdMessageServer::GetInstance().GetMessage(messageId));
+    prompt.SetText(text);
     prompt.SetIcon(icon);
     prompt.SetButtons(CqdMessagePromptNotifier::ButtonsOk);
     prompt.SetAnswer(CqdMessagePromptNotifier::AnswerOk);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CqdActionManager.h"
 #include "core/CqdDataControl.h"
 #include "core/CqdDataRejectedNotifier.h"
 #include "core/CqdDataServer.h"
@@ -285,6 +286,14 @@ CqdMatrix33 CmvkMerivaneKernel::GetImageRotationMatrix(int32_t code) {
 int32_t CmvkMerivaneKernel::AddImageFile(const CqdString& path, int32_t fieldMode, bool maskFlag) {
     CqdDatabase* database = GetDatabase();
     if (!database || !m_shotKernel) return 0;
+    // The history undoes a cancelled file's macro only inside a group: a file added on its own
+    // gets a group of its own, so that a cancel takes its shot away again.
+    if (CqdActionManager* manager = GetActionManager(); manager && manager->GetGroupDepth() == 0) {
+        BeginActionGroup(CqdString());
+        const int32_t result = AddImageFile(path, fieldMode, maskFlag);
+        EndActionGroup();
+        return result;
+    }
     const CqdString fileName = CqdGetFileName(path);
     CqdStatusNotifier status;
     status.SetStatus1(FormatMessage(kAddingImageMessage, fileName));

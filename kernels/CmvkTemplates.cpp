@@ -162,8 +162,7 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
         }
     }
     if (!imagePath.IsEmpty()) {
-        CqdLoaderRegistry loaders;
-        if (std::unique_ptr<CqdImage> image = loaders.Load(imagePath.GetMultiByte())) {
+        if (std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(imagePath.GetMultiByte())) {
             width = image->width;
             height = image->height;
         }

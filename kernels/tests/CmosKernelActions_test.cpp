@@ -3,18 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/tests/MosaicKernelTestSupport.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Four shots around the horizon, 0.6 rad apart, placed and linked in one group, with the scene
 // points each sees as fine markers.
 class StitchedProjectTest : public MosaicKernelTest {
 protected:
     explicit StitchedProjectTest(double step = 0.6, double focal = 800, int pointCount = 3000) {
-        for (int k = 0; k < 4; ++k) shots.push_back(AddShot(ShotCamera(step * k, 0.05, focal, 640, 480), 640, 480));
+        for (int k = 0; k < 4; ++k)
+            shots.push_back(AddShot(MakeCameraRecord(step * k, 0.05, focal, 640, 480), 640, 480));
         stitch = AddStitch(shots, {1, 1, 1, 1});
         stitch->GetFocal() = focal;
         points = ObserveScene(*stitch, pointCount, 8);
@@ -134,7 +139,7 @@ TEST_F(StitchedProjectTest, FocalChangesAreNamedByWhatTheyChange) {
 }
 
 TEST_F(StitchedProjectTest, FocalLengthAppliedThroughItsIdReachesEveryShot) {
-    const int32_t stranger = AddShot(ShotCamera(2.5, 0, 500, 640, 480), 640, 480);
+    const int32_t stranger = AddShot(MakeCameraRecord(2.5, 0, 500, 640, 480), 640, 480);
     EXPECT_FALSE(Serve(5000027).HasDouble());
     CqdDataControl control;
     control.Prepare(5000027, -1, 0);
@@ -212,7 +217,7 @@ TEST_F(StitchedProjectTest, ResettingEqualisationIsUndoneShotByShot) {
 }
 
 TEST_F(StitchedProjectTest, AddingAndRemovingAreUndone) {
-    const int32_t stranger = AddShot(ShotCamera(2.5, 0, 500, 640, 480), 640, 480);
+    const int32_t stranger = AddShot(MakeCameraRecord(2.5, 0, 500, 640, 480), 640, 480);
     log.Clear();
     kernel.AddShotToStitch(stitch, stranger);
     EXPECT_TRUE(stitch->GetMembers().count(stranger));
@@ -245,6 +250,51 @@ TEST_F(StitchedProjectTest, PreparingADeletionDropsTheShotsMarkers) {
     int32_t first = 0, last = 0;
     EXPECT_FALSE(Database().GetMarkerDatabase().GetShotIdRange(shot, first, last));
     EXPECT_EQ(UndoTexts().back().ToUtf8(), "Image prepared for deletion");
+}
+
+TEST_F(StitchedProjectTest, UnlinkingRemovesTheLinkAndThePointsMatchedAcrossIt) {
+    const int32_t a = shots[1], b = shots[2];
+    const auto [firstA, lastA] = Range(a);
+    const auto [firstB, lastB] = Range(b);
+    // The fixture gives a point to the first shot that sees it, so only b carries a's points.
+    ASSERT_GT(FineMarkerCount(b, firstA, lastA), 0);
+    const int ownA = FineMarkerCount(a, firstA, lastA), ownB = FineMarkerCount(b, firstB, lastB);
+    const int onNeighbour = FineMarkerCount(shots[0], firstA, lastA);
+    EXPECT_TRUE(kernel.UnlinkShots(a, b));
+    EXPECT_FALSE(stitch->IsLinked(a, b));
+    EXPECT_FALSE(stitch->IsLinked(b, a));
+    EXPECT_EQ(FineMarkerCount(b, firstA, lastA), 0);
+    EXPECT_EQ(FineMarkerCount(a, firstB, lastB), 0);
+    EXPECT_EQ(FineMarkerCount(a, firstA, lastA), ownA);
+    EXPECT_EQ(FineMarkerCount(b, firstB, lastB), ownB);
+    EXPECT_EQ(FineMarkerCount(shots[0], firstA, lastA), onNeighbour);
+    EXPECT_TRUE(log.events.empty());
+    Database().ClearSelection(kStitchElement);
+    EXPECT_FALSE(kernel.UnlinkShots(a, b));
+}
+
+TEST_F(StitchedProjectTest, MatchesAreDumpedWhereTheCallerSays) {
+    const std::string first = Path("one.qd2"), second = Path("two.qd2");
+    EXPECT_EQ(kernel.DumpMarkerMatches(shots[0], shots[1], CqdString(first.c_str()), CqdString(second.c_str())), 0);
+    std::ifstream one(first), two(second);
+    const std::string a((std::istreambuf_iterator<char>(one)), {}), b((std::istreambuf_iterator<char>(two)), {});
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.rfind("pointTrack\t\"Helper ", 0), 0u) << a.substr(0, 40);
+    EXPECT_NE(a.find("rgb( 0 0 0 )\n{\n\t0\t"), std::string::npos);
+    // One track per shared point, in both files.
+    auto tracks = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("pointTrack"); at != std::string::npos; at = text.find("pointTrack", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(tracks(a), tracks(b));
+    EXPECT_GT(tracks(a), 8u);
+    // A second file that cannot be made leaves neither.
+    fs::remove(first);
+    EXPECT_EQ(
+        kernel.DumpMarkerMatches(shots[0], shots[1], CqdString(first.c_str()), CqdString(Path("none/x.qd2").c_str())),
+        0);
+    EXPECT_TRUE(fs::exists(first));
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ protected:
         kernel.SetQtPrefsKernel(&quickTime);
         std::vector<int32_t> shots;
         for (int k = 0; k < 3; ++k)
-            shots.push_back(
-                AddShot(ShotCamera(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120, "shot" + std::to_string(k) + ".tif"));
+            shots.push_back(AddShot(MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120,
+                                    "shot" + std::to_string(k) + ".tif"));
         stitch = AddStitch(shots, {1, 1, 1});
         stitch->GetFocal() = 80;
         stitch->SetLink(shots[0], shots[1], true);
         stitch->SetLink(shots[1], shots[2], true);
-        kernel.SetReferenceCamera(160, 120, ShotCamera(0, 0.1, 80, 160, 120));
+        kernel.SetReferenceCamera(160, 120, MakeCameraRecord(0, 0.1, 80, 160, 120));
         fs::create_directory(Path("out"));
         CqdMerivaneRenderParams& s = Settings();
         s.outputDirectory = CqdString(Path("out").c_str());
@@ -394,6 +394,15 @@ TEST_F(ExportTest, RenderCostsPerFaceOrImage) {
     ASSERT_EQ(costs.size(), 1u);
     EXPECT_GT(costs[0], 0);
     kernel.RenderAndExport(false);
+}
+
+TEST_F(ExportTest, APreparationRunTwiceRestoresTheCacheAsItFoundIt) {
+    Choose(5, 2, 100);
+    kernel.PrepareExport(true);
+    kernel.PrepareExport(true);
+    EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 0);
+    kernel.RenderAndExport(true);
+    EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 37);
 }
 
 TEST_F(ExportTest, TheCommandsRunBothHalves) {

@@ -21,7 +21,7 @@ TEST_F(MosaicKernelTest, ServesItsIdBlock) {
 class CommandTest : public MosaicKernelTest {
 protected:
     CommandTest() {
-        for (int k = 0; k < 5; ++k) shots.push_back(AddShot(ShotCamera(0.5 * k, 0, 800, 640, 480), 640, 480));
+        for (int k = 0; k < 5; ++k) shots.push_back(AddShot(MakeCameraRecord(0.5 * k, 0, 800, 640, 480), 640, 480));
         stitch = AddStitch({shots[0], shots[1], shots[2], shots[4]}, {1, 1, 0, 0});
         Database().FindShot(shots[4])->SetMaskMode(kMaskOverlay1);
     }
@@ -140,8 +140,8 @@ TEST_F(CommandTest, CommandsTakeTheFirstSelectedStitch) {
 }
 
 TEST_F(CommandTest, GroupCommandsNameOneUndoEntryBySelectionSize) {
-    const int32_t extra = AddShot(ShotCamera(3.0, 0, 800, 640, 480), 640, 480);
-    const int32_t extra2 = AddShot(ShotCamera(3.5, 0, 800, 640, 480), 640, 480);
+    const int32_t extra = AddShot(MakeCameraRecord(3.0, 0, 800, 640, 480), 640, 480);
+    const int32_t extra2 = AddShot(MakeCameraRecord(3.5, 0, 800, 640, 480), 640, 480);
     const struct {
         const char* label;
         int32_t command;
@@ -259,7 +259,7 @@ class RenderSettingsTest : public MosaicKernelTest {
 protected:
     RenderSettingsTest() {
         kernel.Attach(&main, &server, &preferences);
-        first = AddShot(ShotCamera(0, 0, 300, 320, 240), 320, 240, "first.tif");
+        first = AddShot(MakeCameraRecord(0, 0, 300, 320, 240), 320, 240, "first.tif");
         AddStitch({first}, {1});
         Database().SetName(CqdString(Path("tour/hall.qdm").c_str()));
         Database().GetRenderParams().referenceWidth = 640;

@@ -135,7 +135,7 @@ TEST_F(CompositeProjectTest, ShotImagesStayLockedUntilEveryLockIsReleased) {
 
 TEST_F(CompositeProjectTest, ShotImagesAreLockedFromSeveralThreadsAtOnce) {
     std::vector<int32_t> ids;
-    for (int i = 0; i < 4; ++i) ids.push_back(AddPicture("t" + std::to_string(i) + ".tif", 32, 24));
+    for (int i = 0; i < 4; ++i) ids.push_back(AddPicture(NumberedName("t", i, ".tif"), 32, 24));
     CqdCacheManager::GetInstance().Flush();
     std::vector<std::thread> workers;
     std::vector<CqdImage*> seen(ids.size() * 4, nullptr);

@@ -154,7 +154,7 @@ TEST_F(ApplicationKernelTest, SeveralFilesAreOneNamedUndoGroup) {
 
 TEST_F(ApplicationKernelTest, CancellingTheThirdOfFiveFilesUndoesAllAndNamesThem) {
     std::vector<CqdString> files;
-    for (int i = 1; i <= 5; ++i) files.push_back(Picture("f" + std::to_string(i) + ".tif", 64, 48));
+    for (int i = 1; i <= 5; ++i) files.push_back(Picture(NumberedName("f", i, ".tif"), 64, 48));
     struct Case {
         const char* name;
         int cancelAt;  // two checks per file: before and after the shot is added
@@ -198,6 +198,14 @@ TEST_F(ApplicationKernelTest, CancellingTheOnlyFileNamesItWhenItWasAdded) {
     CancelAtCheck(early, 1);
     kernel.AddImageFiles({Picture("three.tif", 64, 48)}, 0, false);
     EXPECT_EQ(early.Count(CmvkLoadAbortedNotifier::kTypeId), 0);
+    // A file added on its own and cancelled once it was added is taken away again.
+    kernel.EnableContinue();
+    CancelAtCheck(early, 2);
+    const int32_t result = kernel.AddImageFile(Picture("four.tif", 64, 48), 0, false);
+    EXPECT_LT(result, -1);
+    EXPECT_EQ(db->FindShot(-result), nullptr);
+    EXPECT_EQ(ShotCount(), 0);
+    EXPECT_EQ(kernel.GetUndoCount(), 0);
 }
 
 TEST(ApplicationKernelLevels, LevelCountsFollowTheLongerSide) {

@@ -72,6 +72,10 @@ protected:
         }
         return names;
     }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     static bool Parse(const std::string& path, CqdmlDocument& document) {
         CqdmlParser parser;
         return parser.Parse(path, document) && document.GetProject();
@@ -144,7 +148,7 @@ TEST_F(TemplateTest, ThreeRowsOfEightTwelveAndEightGiveTwentyEightShotsPannedAro
         for (int j = 0; j < counts[row]; ++j, ++shot) {
             const CqdmlShot& element = *project.GetShot(size_t(shot));
             EXPECT_EQ(element.GetId(), uint32_t(shot + 1));
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "image_%03d", shot + 1);
             EXPECT_EQ(element.GetImagePlane()->GetImagePath(), name);
             // Left to right: the pan of image j is -j * 360 / n degrees.
@@ -270,7 +274,7 @@ TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
     std::ofstream(otherRoot) << "<?xml version=\"1.0\"?><OTHER/>";
     const std::string blocker = folder.File("file");
     std::ofstream(blocker) << "x";
-    const std::string rigBefore = ToolOutput("cat '" + rig + "'");
+    const std::string rigBefore = Contents(rig);
     struct Case {
         const char* name;
         std::string templ, project;
@@ -290,7 +294,7 @@ TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
             EXPECT_FALSE(fs::exists(c.project));
         }
     }
-    EXPECT_EQ(ToolOutput("cat '" + rig + "'"), rigBefore);
+    EXPECT_EQ(Contents(rig), rigBefore);
     if (geteuid() != 0) {
         // Permissions do not stop the superuser, so this case runs only for other users.
         const fs::path locked = folder.Path() / "locked";
@@ -325,11 +329,11 @@ TEST_F(TemplateTest, SaveAsTemplateKeepsTheProjectAndLeavesNoTemporaryFile) {
     EXPECT_EQ(kernel.GetDatabase()->GetShotIterator().GetCount(), 2);
 
     // Over the project itself: refused, and the project file stays as it was.
-    const std::string before = ToolOutput("cat '" + projectPath + "'");
+    const std::string before = Contents(projectPath);
     KernelNotifierLog log({1000003});
     EXPECT_FALSE(kernel.SaveAsTemplate(CqdString(projectPath)));
     EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{"Error when applying template."});
-    EXPECT_EQ(ToolOutput("cat '" + projectPath + "'"), before);
+    EXPECT_EQ(Contents(projectPath), before);
     EXPECT_TRUE(fs::is_empty(temporary));
 
     if (oldTmp)

@@ -68,6 +68,15 @@ private:
 };
 
 // What a widget gets back for a data id.
+// "<prefix><number><suffix>", appended piece by piece (g++ 12 warns of false overlaps in the
+// optimised build of a chain of string additions).
+inline std::string NumberedName(const char* prefix, int number, const char* suffix) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    name += suffix;
+    return name;
+}
+
 inline CqdDataControl Fill(CqdDataServer& server, int32_t id, int32_t param = -1) {
     CqdDataControl control;
     control.Prepare(id, -1, param);

@@ -10,8 +10,10 @@ void KernelNotifierLog::OnNotify(CqdNotifier& notifier) {
     if (auto* rejected = dynamic_cast<CqdDataRejectedNotifier*>(&notifier))
         entry.text = rejected->GetMessage().ToUtf8();
     if (auto* status = dynamic_cast<CqdStatusNotifier*>(&notifier)) {
-        for (int line = 1; line <= 3; ++line)
-            entry.text += (line > 1 ? "|" : "") + (status->HasStatus(line) ? status->GetStatus(line).ToUtf8() : "-");
+        for (int line = 1; line <= 3; ++line) {
+            if (line > 1) entry.text += '|';
+            entry.text += status->HasStatus(line) ? status->GetStatus(line).ToUtf8() : std::string("-");
+        }
     }
     if (auto* shots = dynamic_cast<CqdShotNotifier*>(&notifier)) {
         entry.ids.assign(shots->GetShotIds().begin(), shots->GetShotIds().end());

@@ -21,6 +21,7 @@
 #include "kernels/CmosKernel.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdKernel.h"
+#include "stitch/tests/RenderTestSupport.h"
 
 class TestMosaicKernel : public CmosKernel {
 public:
@@ -99,9 +100,6 @@ public:
 
 // Two saved projects are the same bytes; otherwise the first line where they differ.
 testing::AssertionResult SameProject(const std::string& a, const std::string& b);
-
-// A shot's first-frame camera looking along `yaw` and `pitch` (radians) with one lens.
-CqdCameraParameters ShotCamera(double yaw, double pitch, double focal, int width, int height);
 
 class MosaicKernelTest : public testing::Test {
 protected:

@@ -76,15 +76,6 @@ testing::AssertionResult SameProject(const std::string& a, const std::string& b)
     return testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
 }
 
-CqdCameraParameters ShotCamera(double yaw, double pitch, double focal, int width, int height) {
-    CqdCameraParameters p;
-    p.focal = focal;
-    p.rotation = Matrix33Multiply(RotationAboutX(pitch), RotationAboutY(yaw));
-    p.principalPointX = width / 2.0;
-    p.principalPointY = height / 2.0;
-    return p;
-}
-
 MosaicKernelTest::MosaicKernelTest() {
     CmvRegisterDefaultMessages();
     main.Attach(&main, &server, nullptr);
