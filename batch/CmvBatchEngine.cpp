@@ -5,6 +5,7 @@
 #include "batch/CmvBatchWorkers.h"
 #include "core/CqdPath.h"
 #include "core/CqdStatusNotifier.h"
+#include "output/CmosOutputSettings.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdMosaic.h"
 #include "project/CqdStitch.h"
@@ -85,8 +86,11 @@ void CmvBatchEngine::ReadBackEqualization(CqdStitch* stitch, CqdMosaic& mosaic) 
 int CmvBatchEngine::Render() {
     CqdMerivaneRenderParams& settings = GetRenderParams();
     const int type = settings.exportType;
-    if ((!m_widthGiven || !m_heightGiven) && (type == 1 || type == 5 || type == 8)) return kSizeMissing;
-    if (GetOutputFileName(settings, 1, 2).IsEmpty()) return kOutputMissing;
+    // These projections take their aspect from the reference camera, so both sizes are needed.
+    const bool freeAspect = type == CmosOutput::kExportCylinderMovie || type == CmosOutput::kExportPlane ||
+                            type == CmosOutput::kExportCylinder;
+    if (freeAspect && (!m_widthGiven || !m_heightGiven)) return kSizeMissing;
+    if (GetOutputFileName(settings, CmosOutput::kFileImage, kCubeFaceFront).IsEmpty()) return kOutputMissing;
     CqdStitch* stitch = GetBatchStitch();
     if (!stitch) return kNotExported;
     SetReferenceCamera(m_referenceWidth, m_referenceHeight, stitch->GetViewingCamera());
