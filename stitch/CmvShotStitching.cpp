@@ -3,6 +3,8 @@
 //
 // Images are held only while their pyramids are built: every image locked here is released
 // before the matching that uses its pyramid starts.
+#include "stitch/CmvShotStitching.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -51,16 +53,24 @@ private:
     GreyPyramid m_pyramid;
 };
 
-// The coarse points the coarse pass starts from, in pixels of level `levels - 1`: all of them,
-// or in test mode every second point of every second row.
+}  // namespace
+
+CoarseMatchLevels ChooseCoarseMatchLevels(int32_t shotLevels, int32_t neighbourLevels, double overlap, bool force) {
+    CoarseMatchLevels out;
+    out.levels = std::min(shotLevels, neighbourLevels);
+    if (out.levels > 1 && overlap < (force ? stitch::kForcedLevelDropOverlap : stitch::kLevelDropOverlap)) --out.levels;
+    out.scale = std::ldexp(1.0, shotLevels - out.levels);
+    return out;
+}
+
 CqdPointMap CoarsePointList(const std::map<int32_t, CqdVect2<double>>& points, double scale, bool test) {
     CqdPointMap list;
     if (!test) {
         for (const auto& [id, p] : points) list[id] = {RoundHalfUp(p.x) * scale, RoundHalfUp(p.y) * scale};
         return list;
     }
-    // The points come in detection order, row by row: a row is a run of points with the same
-    // rounded y, and rows and points within a taken row alternate.
+    // The points come in detection order, row by row; rows and points within a taken row
+    // alternate.
     bool takeRow = true, takePoint = true;
     double previousY = points.empty() ? 0.0 : std::trunc(points.begin()->second.y);
     for (const auto& [id, p] : points) {
@@ -77,7 +87,9 @@ CqdPointMap CoarsePointList(const std::map<int32_t, CqdVect2<double>>& points, d
     return list;
 }
 
-}  // namespace
+bool PairMatchAccepted(double score, bool test) {
+    return test ? score > stitch::kTestAcceptScore : score != stitch::kMatchFailed;
+}
 
 bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount,
                                                        ShotPointMap& coarse, ShotPointMap& fine) {
@@ -194,14 +206,13 @@ bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic& mosaic, int32_t shot
     params.windowHalf = stitch::kCoarseWindowHalf;
     params.threshold = stitch::kCoarseThreshold;
 
-    // The coarse pass runs on the coarsest level both pyramids have, one finer for a narrow
-    // overlap. The shot's coarse points are in pixels of its own coarsest level, so they are
-    // scaled to that level, whatever the two shots' level counts.
-    const int32_t shotLevels = mosaic.GetShotLevelCount(shotId);
-    int32_t levels = std::min(shotLevels, mosaic.GetShotLevelCount(neighbourId));
-    if (levels < 1 || levels > kMaxLevels) return false;
-    if (levels > 1 && overlap < (force ? stitch::kForcedLevelDropOverlap : stitch::kLevelDropOverlap)) --levels;
-    const double scale = std::ldexp(1.0, shotLevels - levels);
+    // The coarse points are in pixels of the shot's own coarsest level; shots of different sizes
+    // have different level counts, so they are scaled to the level the pass starts on.
+    const int32_t shotLevels = mosaic.GetShotLevelCount(shotId),
+                  neighbourLevels = mosaic.GetShotLevelCount(neighbourId);
+    if (shotLevels < 1 || shotLevels > kMaxLevels || neighbourLevels < 1 || neighbourLevels > kMaxLevels) return false;
+    const CoarseMatchLevels coarseLevels = ChooseCoarseMatchLevels(shotLevels, neighbourLevels, overlap, force);
+    const int32_t levels = coarseLevels.levels;
 
     CqdMatrix33 h = CameraPairHomographyFirstFrame(*camera, *neighbourCamera);
     const double g = std::ldexp(1.0, -(levels - 1));
@@ -215,14 +226,13 @@ bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic& mosaic, int32_t shot
     auto finePoints = fine->find(shotId);
     if (coarsePoints == coarse->end() || finePoints == fine->end()) return false;
 
-    const CqdPointMap first = CoarsePointList(coarsePoints->second, scale, test);
+    const CqdPointMap first = CoarsePointList(coarsePoints->second, coarseLevels.scale, test);
     CqdPointMap matched;
     CqdImageAlgoMCM& matcher = Matcher();
     const double score = matcher.MatchImagePyramids(h, shotPyramid, neighbourPyramid, first, matched, &params,
                                                     MatchAcceptLevel, overlap, mode, false, levels, &force);
     CheckContinue();
-    if (test) return score > stitch::kTestAcceptScore;
-    if (score == stitch::kMatchFailed) return false;
+    if (test || !PairMatchAccepted(score, false)) return PairMatchAccepted(score, test);
 
     // The fine points, one level, from the homography of the coarse pass.
     CqdPointMap refined;
@@ -231,7 +241,7 @@ bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic& mosaic, int32_t shot
     const double fineScore = matcher.MatchImagePyramids(h, shotPyramid, neighbourPyramid, refined, matched, nullptr,
                                                         MatchAcceptLevel, overlap, kMatchKnownPairs, true, 1, &force);
     CheckContinue();
-    if (fineScore == stitch::kMatchFailed) return false;
+    if (!PairMatchAccepted(fineScore, false)) return false;
 
     std::map<int32_t, CqdVect2<double>>& neighbourPoints = (*fine)[neighbourId];
     for (const auto& [id, p] : matched) neighbourPoints[id] = p;

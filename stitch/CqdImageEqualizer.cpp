@@ -13,8 +13,6 @@
 
 namespace {
 
-// The smallest overlap should give about this many samples when the step is chosen.
-constexpr double kSamplesPerOverlap = 25600.0;
 // Matched levels are averaged over this many neighbours on each side.
 constexpr int kSmoothingHalf = 15;
 // A cumulative share counts as reached within this much.
@@ -168,13 +166,8 @@ bool CmvStitchingComputationBasic::EqualizeShot(CqdMosaic& mosaic, int32_t shotI
 
     ShotNeighbourTable neighbours;
     FindNeighbourShots(mosaic, shotId, false, false, neighbours);
-    // 64 bits: the area of a shot above 46340 pixels a side overflows an int.
-    const int64_t area = int64_t(mosaic.GetShotWidth(shotId)) * mosaic.GetShotHeight(shotId);
-    if (step == -1) {
-        double smallest = double(area);
-        for (const auto& [other, share] : neighbours) smallest = std::min(smallest, share * double(area));
-        step = std::max(1, int(std::sqrt(smallest / kSamplesPerOverlap)));
-    }
+    if (step == -1)
+        step = EqualizationSampleStep(mosaic.GetShotWidth(shotId), mosaic.GetShotHeight(shotId), neighbours);
 
     CqdEqualizationFunction8bits sum(false, 0);
     int counted = 0;

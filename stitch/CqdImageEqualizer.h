@@ -8,6 +8,7 @@
 // (ComputeFunction polls it and stops with false when the user cancels); they hold no data.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/CqdColor.h"
@@ -43,6 +44,12 @@ public:
     ~CqdImageEqualizer() override = default;
 };
 
+// The sampling step that gives the smallest overlap about 25600 samples: trunc(sqrt(m / 25600)),
+// at least 1, with m the smallest share of the shot's area (width × height, in 64 bits) that a
+// neighbour covers, or the whole area without neighbours. Shares are fractions of the area.
+template <typename Shares>
+int EqualizationSampleStep(int64_t width, int64_t height, const Shares& neighbourShares);
+
 // Correct every pixel of `source` by `table` at `strength` (0 none, 1 the full correction) into
 // `destination`, which may be the source itself. A null table copies the pixels unchanged. False,
 // touching nothing, when the images differ in size or are not of the operation's pixel type
@@ -58,3 +65,12 @@ bool ApplyEqualizationRGB24(const CqdImage& source, CqdImage& destination, const
                             double strength);
 bool ApplyEqualizationRGB48(const CqdImage& source, CqdImage& destination, const CqdEqualizationFunction* table,
                             double strength);
+
+template <typename Shares>
+int EqualizationSampleStep(int64_t width, int64_t height, const Shares& neighbourShares) {
+    const double area = double(width * height);
+    double smallest = area;
+    for (const auto& [id, share] : neighbourShares) smallest = share * area < smallest ? share * area : smallest;
+    const int step = int(std::sqrt(smallest / 25600.0));
+    return step > 1 ? step : 1;
+}

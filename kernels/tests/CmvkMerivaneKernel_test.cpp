@@ -231,7 +231,9 @@ TEST_F(ApplicationKernelTest, ViewingAngleAndRotationsOfTheStitchingCamera) {
     EXPECT_EQ(log.entries.front().text, "Viewing Angle must be between 0 and 180.");
     EXPECT_EQ(log.Count(CmosStitchNotifier::kTypeId), 0);
 
+    db->SetModified(false);
     SendDouble(kernel, 6000020, 90);
+    EXPECT_TRUE(db->IsModified());
     EXPECT_NEAR(stitch->GetViewingCamera().focal, 300, 1e-9);
     EXPECT_NEAR(Fill(kernel, 6000020).GetDouble(), 90, 1e-9);
     EXPECT_EQ(log.Count(CmosStitchNotifier::kTypeId), 1);

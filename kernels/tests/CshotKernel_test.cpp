@@ -393,7 +393,9 @@ TEST_F(ShotKernelTest, TransformationCommandsAreCheckedOnlyWhenEverySelectedShot
     EXPECT_EQ(state(3), std::make_pair(true, false));
 
     KernelNotifierLog log({4000000});
+    db->SetModified(false);
     server.RunCommand(4000069 + 3, -1);
+    EXPECT_TRUE(db->IsModified());
     EXPECT_EQ(state(3), std::make_pair(true, true));
     // One group, one notifier per shot with the code it had before.
     EXPECT_EQ(UndoTexts(), std::vector<CqdString>{CqdString("Image Transformation Change")});
@@ -566,7 +568,10 @@ TEST_F(ShotKernelTest, SwitchingOverlayTypesTwiceRestoresEveryShot) {
 
 TEST_F(ShotKernelTest, DeviceChangesUndoToTheirPreviousStateAndValue) {
     CqdCameraDevice* device = db->FindCameraDevice(deviceId);
+    // Devices are saved with the project: a change marks it modified.
+    db->SetModified(false);
     shots.ChangeFilmBack(deviceId, 1, 24, 36);
+    EXPECT_TRUE(db->IsModified());
     shots.ChangeFieldOfView(deviceId, 2, 40);
     shots.ChangeDistortion(deviceId, 2, 0.2);
     EXPECT_EQ(device->GetFilmBackWidth(), 24);

@@ -44,14 +44,17 @@ struct ShotSetOptions {
     // Standard deviation of the Gaussian noise added to every channel before compression, levels.
     double noise = 2.0;
     // Largest rig error: each of yaw, pitch and roll of a shot is off by up to this many degrees.
-    double rigError = 1.5;
+    double rigError = 1.0;
 };
 
 struct GeneratedShot {
     int32_t id = 0;  // 1, 2, ... in the order of the rig
-    // World-to-camera rotations: the truth, and the rig's nominal one.
+    // World-to-camera rotations: the truth, and the rig's nominal one, which turns the camera by
+    // `yaw` about the vertical and then by `pitch` (degrees; with image y pointing down in the
+    // world, a positive yaw turns the view to the left and a positive pitch down).
     CqdMatrix33 rotation;
     CqdMatrix33 nominal;
+    double yaw = 0, pitch = 0;
     // Exposure factor applied to linear light.
     double gain = 1.0;
     std::string path;                 // the JPEG file

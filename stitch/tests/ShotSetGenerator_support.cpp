@@ -222,7 +222,10 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
     set.focal = options.width / 2.0 / std::tan(rig.horizontalFov / 2 * kDegree);
     set.distortion = kTrueDistortion;
 
-    Random random(options.seed + 7919u * uint32_t(kind));
+    // The rig errors and the noise come from streams of their own, so that one seed gives the
+    // same truth at every shot size.
+    Random rigRandom(options.seed + 7919u * uint32_t(kind));
+    Random noiseRandom(options.seed * 31u + 104729u * uint32_t(kind) + 1u);
     CqdJPGSaver saver;
     saver.quality = options.jpegQuality;
     int32_t id = 1;
@@ -231,13 +234,15 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
         shot.id = id++;
         shot.gain = r.gain;
         shot.nominal = RigRotation(r.yaw, r.pitch);
+        shot.yaw = r.yaw;
+        shot.pitch = r.pitch;
         const double e = options.rigError;
-        const double dy = e * (2 * random.Uniform() - 1), dp = e * (2 * random.Uniform() - 1),
-                     dr = e * (2 * random.Uniform() - 1);
+        const double dy = e * (2 * rigRandom.Uniform() - 1), dp = e * (2 * rigRandom.Uniform() - 1),
+                     dr = e * (2 * rigRandom.Uniform() - 1);
         shot.rotation = Matrix33Multiply(RigRotation(dy, dp, dr), shot.nominal);
 
         CqdImageRGB8 picture(options.width, options.height);
-        RenderShot(*panorama, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, random, picture);
+        RenderShot(*panorama, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom, picture);
         shot.path = folder + "/" + set.name + "_" + std::to_string(shot.id) + ".jpg";
         if (!saver.Save(picture, shot.path)) {
             if (error) *error = "cannot write " + shot.path + ": " + saver.GetErrorMessage();

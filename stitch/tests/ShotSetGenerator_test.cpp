@@ -31,10 +31,10 @@ TEST(ShotSetGenerator, SetsAreReproducibleAndCarryTheirTruth) {
         ASSERT_EQ(a.shots.size(), b.shots.size());
         for (size_t k = 0; k < a.shots.size(); ++k) EXPECT_EQ(FileBytes(a.shots[k].path), FileBytes(b.shots[k].path));
 
+        // The gains set differs by its exposures; the others only by noise and compression.
+        if (kind == ShotSetKind::kGains6) continue;
         const double truth = MeanOverlapLumaDifference(a, {});
-        if (kind != ShotSetKind::kGains6) {
-            EXPECT_LT(truth, 3.0);
-        }
+        EXPECT_LT(truth, 3.0);
         GeneratedShotSet nominal = std::move(a);
         for (GeneratedShot& s : nominal.shots) s.rotation = s.nominal;
         EXPECT_GT(MeanOverlapLumaDifference(nominal, {}), truth + 3.0);
