@@ -46,9 +46,24 @@ public:
     CqdFace* MakeFaceFromEdges(CqdEdge* e0, CqdEdge* e1, CqdEdge* e2);
     CqdFace* MakeFaceFromEdges(CqdCollection<CqdEdge*>& edges);
 
+    // A box centred on the origin with sides of length s, divided into nx, ny and nz
+    // quadrilaterals along x, y and z; every face points outward and no edge is sharp. False,
+    // making nothing, for a segment count below 1.
+    bool MakeBox(float s, int nx, int ny, int nz);
+    // A table of three boxes: a top a/20 thick over x from -a/2 to a/2 and z from c/2 to -c/2 with
+    // its upper face at y = a/40, and two end panels c/10 thick under it reaching down to y = -b +
+    // a/40. The outline of each box is sharp, its subdivision lines are not. False, making
+    // nothing, for a segment count below 1.
+    bool MakeTable(float a, float b, float c, int nx, int ny, int nz);
+
     CqdTopoMesh& GetMesh() const { return *m_mesh; }
 
 private:
+    // One box from its extent on each axis (start and end, x low to high, y and z high to low) and
+    // its segment counts; the mesh's entry half-edge becomes the first of its first face.
+    void BuildBox(const float (&x)[2], const float (&y)[2], const float (&z)[2], int nx, int ny, int nz,
+                  bool sharpOutline);
+
     // Appends a face made from a chain of edges, unless it came out without ring.
     CqdFace* ListFace(CqdFace* face);
 
