@@ -496,7 +496,8 @@ void CqdMultiDimArray<T>::Sort() {
                 r.position = current[size_t(d) * count + v];
                 r.value = int32_t(v);
             }
-            std::sort(records.begin(), records.end());
+            // Values added in order (a file written in key order) need no sorting in this order.
+            if (!std::is_sorted(records.begin(), records.end())) std::sort(records.begin(), records.end());
             for (size_t rank = 0; rank < count; ++rank)
                 ranked[size_t(d) * count + size_t(records[rank].value)] = int32_t(rank);
         }
