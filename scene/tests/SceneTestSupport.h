@@ -89,3 +89,12 @@ void BuildFan(MeshBuilder& builder, int n, bool closed);
 std::vector<int> Canonical(std::vector<int> ring);
 // Records in use in the four entity pools.
 std::size_t PooledRecordsInUse();
+// The volume a closed mesh encloses, by the divergence theorem over its faces (each fanned from
+// its first corner): positive when every face's normal points outward.
+double SignedVolume(const CqdTopoMesh& mesh);
+// Whether every edge of the mesh has a face on both sides.
+bool IsClosed(const CqdTopoMesh& mesh);
+// The corner positions of a face in ring order from its first half-edge's end vertex.
+std::vector<CqdVect3<double>> CornerPositions(const CqdFace* face);
+// The number of the mesh's edges whose sharp flag is set.
+int CountSharpEdges(const CqdTopoMesh& mesh);

@@ -86,3 +86,36 @@ std::size_t PooledRecordsInUse() {
     return CqdMeshPool<CqdVertex>::GetRecordsInUse() + CqdMeshPool<CqdEdge>::GetRecordsInUse() +
            CqdMeshPool<CqdHalfEdge>::GetRecordsInUse() + CqdMeshPool<CqdFace>::GetRecordsInUse();
 }
+
+double SignedVolume(const CqdTopoMesh& mesh) {
+    double volume = 0.0;
+    for (const CqdFace* f : mesh.Faces()) {
+        const std::vector<CqdVect3<double>> p = CornerPositions(f);
+        for (std::size_t i = 1; i + 1 < p.size(); ++i) volume += p[0].Dot(p[i].Cross(p[i + 1])) / 6.0;
+    }
+    return volume;
+}
+
+bool IsClosed(const CqdTopoMesh& mesh) {
+    for (const CqdEdge* e : mesh.Edges()) {
+        CqdFace* f1 = nullptr;
+        CqdFace* f2 = nullptr;
+        e->GetFaces(f1, f2);
+        if (!f1 || !f2) return false;
+    }
+    return true;
+}
+
+std::vector<CqdVect3<double>> CornerPositions(const CqdFace* face) {
+    CqdCollection<CqdVertex*> corners;
+    face->GetVertices(corners);
+    std::vector<CqdVect3<double>> positions;
+    for (const CqdVertex* v : corners) positions.push_back(v->GetPosition());
+    return positions;
+}
+
+int CountSharpEdges(const CqdTopoMesh& mesh) {
+    int count = 0;
+    for (const CqdEdge* e : mesh.Edges()) count += e->sharp ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,144 @@
+// The mesh editor: changes the topology of an existing CqdTopoMesh (splits and connects,
+// triangulates and subdivides, extrudes, merges, welds, chamfers, sweeps, bridges, cuts slots and
+// imprints outlines) while keeping the half-edge structure consistent. It complements the
+// creator (CqdTopoMeshCreator), which only builds new faces. An editor is made on the stack over
+// one mesh for a call or a short sequence of calls and owns nothing:
+//
+//     CqdTopoMeshEditor editor(&mesh);
+//     if (editor.ConnectVertices(p, q) != CqdTopoMeshEditor::kDone) ...
+//
+// Operations that can refuse answer an EditResult code (kDone when done; otherwise the reason,
+// and nothing changed unless the operation says so). Working sets use the mesh's marks instead
+// of containers: an entity is in an operation's set when its mark is stamp + 1, and goes back to
+// the stamp when taken out; every entity handed to the mesh's removal cascades gets stamp + 1
+// first, so the removal is not refused. Compound operations chain smaller ones without checking
+// their results, as their documentation says; nearest-candidate searches start from 99999 (9999
+// for loop matching) and take a candidate only when it is strictly nearer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/CqdCollection.h"
+#include "geometry/CqdVect3.h"
+
+class CqdEdge;
+class CqdFace;
+class CqdHalfEdge;
+class CqdTopoMesh;
+class CqdVertex;
+
+class CqdTopoMeshEditor {
+public:
+    // EditResult codes.
+    static constexpr int kDone = 0;
+    // No target mesh (for AppendMesh also: no source mesh).
+    static constexpr int kNoMesh = 1;
+    // The extrusion vector is perpendicular to a face's normal.
+    static constexpr int kPerpendicular = 2;
+    // The two faces do not face each other.
+    static constexpr int kNotFacing = 3;
+    // Edges or faces not arranged as the operation needs.
+    static constexpr int kBadArrangement = 4;
+    // The two vertices are one.
+    static constexpr int kSameVertex = 5;
+    // The two vertices, or edges, lie on a common face.
+    static constexpr int kOnCommonFace = 6;
+    // An edge already joins the two vertices, or the two faces share an edge.
+    static constexpr int kAlreadyJoined = 7;
+    // The merged region's boundary would pass a vertex twice.
+    static constexpr int kVertexTwice = 8;
+    // The two faces have different numbers of corners.
+    static constexpr int kCornerCounts = 9;
+    // Neither edge is a boundary edge.
+    static constexpr int kNoBoundaryEdge = 10;
+    // An edge of the set lies on the border of the mesh (or a boundary test fails).
+    static constexpr int kBorderEdge = 11;
+    // The two vertices have no face in common.
+    static constexpr int kNoCommonFace = 12;
+    // The faces are not one connected region, or the two faces share no edge.
+    static constexpr int kNotConnected = 13;
+    // The edges do not meet at a vertex, or an edge of the set has no neighbour in it.
+    static constexpr int kEdgesApart = 14;
+    // The faces share no material.
+    static constexpr int kMaterials = 15;
+    // A vertex not on the boundary, or an argument out of range.
+    static constexpr int kOutOfRange = 16;
+
+    // The mark that a subdivision gives to the edges it split, the edges the splits made and the
+    // new midpoint vertices; outside the stamp protocol.
+    static constexpr std::int32_t SplitMark = -3;
+
+    explicit CqdTopoMeshEditor(CqdTopoMesh* mesh) : m_mesh(mesh) {}
+    virtual ~CqdTopoMeshEditor() = default;
+
+    CqdTopoMesh* GetMesh() const { return m_mesh; }
+
+    // Building blocks.
+    //
+    // A new vertex, in the mesh's vertex list, without edges.
+    CqdVertex* MakeVertex(double x, double y, double z);
+    // A face over a closed loop of edges (face construction of CqdFace), appended to the face
+    // list; null when the loop already bounds a face, has fewer than three edges, or does not
+    // give a closed ring (nothing appended then).
+    CqdFace* MakeFaceFromEdges(CqdCollection<CqdEdge*>& loop);
+    // Marks of every listed entity set to the mesh's stamp; the list is answered.
+    CqdCollection<CqdVertex*>& ResetVertexMarks(CqdCollection<CqdVertex*>& vertices);
+    CqdCollection<CqdEdge*>& ResetEdgeMarks(CqdCollection<CqdEdge*>& edges);
+    CqdCollection<CqdFace*>& ResetFaceMarks(CqdCollection<CqdFace*>& faces);
+    // True when the faces form one region connected through shared edges (faces of the list
+    // only); false for an empty list. Every face of the list carries the stamp afterwards.
+    bool IsConnectedFaceSet(CqdCollection<CqdFace*>& faces);
+    // Depth first from f over neighbours (ring order) whose mark is stamp + 1, giving each the
+    // stamp.
+    void FloodMarkFaces(CqdFace* f);
+
+    // Splitting edges and faces.
+    //
+    // SplitEdgeInto with the mesh's lists; always 0.
+    int SplitEdge(CqdEdge* edge, float t);
+    // Splits edge at t (CqdEdge::Split: the new vertex at (1 - t)·b + t·a, a the end of the first
+    // half-edge); the new vertex and edge are appended to the lists given, the new edge takes the
+    // edge's sharp and selected flags. False for a null edge.
+    bool SplitEdgeInto(CqdEdge* edge, float t, CqdCollection<CqdEdge*>& edges, CqdCollection<CqdVertex*>& vertices);
+    // Splits edge at each given vertex in turn (ordered from its first vertex towards its
+    // second); the vertices are expected to be new. False when a split fails (earlier ones stay).
+    bool SplitEdgeAtVertices(CqdEdge* edge, CqdCollection<CqdVertex*>& given, CqdCollection<CqdEdge*>& edges,
+                             CqdCollection<CqdVertex*>& vertices);
+    // Splits the first face around p that is also around q by a new edge p-q: kDone (also when
+    // that face cannot be split), kSameVertex, kAlreadyJoined or kNoCommonFace.
+    int ConnectVertices(CqdVertex* p, CqdVertex* q);
+    // Face becomes the polygon p..q of its ring plus a new edge q-p, and a new face (appended)
+    // the polygon q..p; both keep face's orientation, material ids and selection, and every
+    // corner its texture coordinate. False for fewer than four corners, p or q not a corner
+    // (or a corner twice), or p and q neighbours on the ring.
+    bool SplitFace(CqdFace* face, CqdVertex* p, CqdVertex* q, CqdCollection<CqdFace*>& faces,
+                   CqdCollection<CqdEdge*>& edges);
+    // As ConnectVertices, through new vertices at the points (no test for an existing edge).
+    int ConnectVerticesAlong(CqdVertex* p, CqdVertex* q, CqdCollection<CqdVect3<double>> points);
+    // As SplitFace, the cut running through new vertices at the points. False when p or q is
+    // not a corner (or a corner twice), p is q, or a piece would have fewer than three sides.
+    bool SplitFaceAlong(CqdFace* face, CqdVertex* p, CqdVertex* q, CqdCollection<CqdVect3<double>> points,
+                        CqdCollection<CqdFace*>& faces, CqdCollection<CqdEdge*>& edges,
+                        CqdCollection<CqdVertex*>& vertices);
+
+    // Triangulation and subdivision.
+    //
+    // Fan triangulation around the face's last corner (the start of its first half-edge); the
+    // new triangles and diagonals go to the lists given, the face's record ends as the last
+    // triangle. False for a face of three corners or fewer.
+    bool TriangulateFace(CqdFace* face, CqdCollection<CqdFace*>& faces, CqdCollection<CqdEdge*>& edges);
+    // One triangle per side of the face, all sharing apex (a vertex the caller lists).
+    bool TriangulateFaceAround(CqdFace* face, CqdVertex* apex, CqdCollection<CqdFace*>& faces,
+                               CqdCollection<CqdEdge*>& edges);
+    // One level of quad subdivision of every face (or of the selected ones): every edge split at
+    // its midpoint, every face replaced by quads around a new centre. Advances the stamp once;
+    // every edge and vertex carries it afterwards.
+    int SubdivideFaces(bool selectedOnly);
+    // Replaces one face whose edges were already split by quads around its centre.
+    bool SubdivideFace(CqdFace* face);
+
+private:
+    bool SubdivideFaceAt(CqdFace* face, std::int32_t slot);
+
+    CqdTopoMesh* m_mesh;
+};
