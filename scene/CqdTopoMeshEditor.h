@@ -137,7 +137,40 @@ public:
     // Replaces one face whose edges were already split by quads around its centre.
     bool SubdivideFace(CqdFace* face);
 
+    // Extrusion.
+    //
+    // Moves face along d and joins it to where it was by a wall of quads (the side faces, then
+    // the top, appended; the face's record goes). Every edge involved becomes sharp. kDone,
+    // kPerpendicular (d perpendicular to the face's normal) or kOutOfRange (no face).
+    int ExtrudeFace(CqdFace* face, const CqdVect3<double>& d);
+    // Moves a connected region of faces as one piece, by s·d, or with d zero by s along the
+    // mean normal of the region's faces at each vertex (a vertex whose normals cancel out stays
+    // in place). The region's inner edges and vertices go; the top faces (in list order), then
+    // the side faces (rim order) are appended. kDone, kPerpendicular or kNotConnected.
+    int ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVect3<double>& d, double s);
+
+    // Merging.
+    //
+    // f1 and f2, sharing one contiguous run of edges, become one face (f1's orientation and
+    // material ids, selected when both were), appended; the run's inner vertices go. kDone,
+    // kNotConnected (no shared edge), kMaterials, or kBadArrangement (a run in pieces, or one
+    // face bordering the other all round).
+    int MergeFaces(CqdFace* f1, CqdFace* f2);
+    // Merges a connected set of faces pair by pair into one. kDone, kNotConnected, kMaterials,
+    // kVertexTwice, or the code of a pair merge that is refused (the set is left as far as it
+    // got, every mark back at the stamp).
+    int MergeFaceSet(CqdCollection<CqdFace*>& faces);
+    // Two edges meeting at a vertex between the same two faces become one edge; the middle vertex
+    // goes, the new faces take the old ones' places in the face list. kDone, kEdgesApart, or
+    // kBadArrangement (not consecutive in a common face, or a face of two sides would be left).
+    int MergeEdges(CqdEdge* e1, CqdEdge* e2);
+    // Merges a chain of edges between the same faces pair by pair into one. kDone, kEdgesApart,
+    // kBadArrangement, or the code of a pair merge that is refused (marks back at the stamp).
+    int MergeEdgeSet(CqdCollection<CqdEdge*>& edges);
+
 private:
+    int MergeFacePair(CqdFace* f1, CqdFace* f2, CqdFace*& merged);
+    int MergeEdgePair(CqdEdge* e1, CqdEdge* e2, CqdEdge*& merged);
     bool SubdivideFaceAt(CqdFace* face, std::int32_t slot);
 
     CqdTopoMesh* m_mesh;
