@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/CqdCollection.h"
 #include "geometry/CqdVect3.h"
@@ -168,7 +169,42 @@ public:
     // kBadArrangement, or the code of a pair merge that is refused (marks back at the stamp).
     int MergeEdgeSet(CqdCollection<CqdEdge*>& edges);
 
+    // Welding.
+    //
+    // p, a border vertex, becomes q (another border vertex, which takes position); border edges
+    // that then join the same two vertices are zipped into one. kDone, kOnCommonFace (the two
+    // share a face or an edge), or kOutOfRange (a vertex not on the border, or without edges).
+    int MergeVertices(CqdVertex* q, CqdVertex* p, const CqdVect3<double>& position);
+    // Two border edges facing each other across a gap: their ends are merged at the midpoints.
+    // kDone, kOnCommonFace, kAlreadyJoined or kNoBoundaryEdge.
+    int SewEdges(CqdEdge* e1, CqdEdge* e2);
+    // Two faces facing each other with as many corners: both go and their rims are merged corner
+    // by corner, joining the two pieces through the hole. A lone face (all its edges on the
+    // border) is simply removed instead. kDone, kAlreadyJoined, kNotFacing, kCornerCounts.
+    int WeldFaces(CqdFace* f1, CqdFace* f2);
+    // Merges loop b into loop a (closed loops of vertices; the faces they bound go first). Mode 0
+    // puts merged vertices at the midpoints, 1 at a's positions, 2 at b's; for unequal lengths
+    // the shorter loop's edges are split to give the longer one's extra vertices partners.
+    // kDone, kNotFacing, kAlreadyJoined, or kOutOfRange for loops that repeat or share a vertex,
+    // name one outside the mesh, or lie too far apart.
+    int WeldLoops(CqdCollection<CqdVertex*>& a, CqdCollection<CqdVertex*>& b, int mode);
+
+    // Whole-mesh rebuilds.
+    //
+    // Remakes every entity with every face turned over, texture coordinates staying on their
+    // corners; the old entities are destroyed.
+    int ReverseOrientation();
+    // Appends a copy of source (which may be the target itself) in the source's orders.
+    int AppendMesh(CqdTopoMesh* source);
+
 private:
+    // The face a loop of vertices bounds (found through the edges from its first vertex) and the
+    // mean of its positions.
+    CqdFace* LoopFaceAndCentre(CqdCollection<CqdVertex*>& loop, CqdVect3<double>& centre);
+    bool IsSimpleLoop(const CqdCollection<CqdVertex*>& loop) const;
+    void SplitForPending(CqdVertex* t, CqdVertex* w, const std::vector<CqdVertex*>& pending, int mode);
+    void Zip(CqdHalfEdge* freeInKept, CqdHalfEdge* moving, CqdHalfEdge* freeInMoving);
+    void DropZippedEdge(CqdEdge* edge, CqdHalfEdge* keep);
     int MergeFacePair(CqdFace* f1, CqdFace* f2, CqdFace*& merged);
     int MergeEdgePair(CqdEdge* e1, CqdEdge* e2, CqdEdge*& merged);
     bool SubdivideFaceAt(CqdFace* face, std::int32_t slot);
