@@ -197,7 +197,36 @@ public:
     // Appends a copy of source (which may be the target itself) in the source's orders.
     int AppendMesh(CqdTopoMesh* source);
 
+    // Chamfering vertices.
+    //
+    // Cuts the corners at the vertices: every edge at a chosen vertex is cut h of its length
+    // (0 < h < 0.5) from it, the cuts around the vertex are joined across its faces and the
+    // corner pieces merged into one face, which removes the vertex; at a border vertex the two
+    // border pieces become one edge. Always kDone (refusals inside are passed over).
+    int ChamferVertices(CqdCollection<CqdVertex*> vertices, double h);
+
+    // Sweeping and bridging.
+    //
+    // Extrudes the faces step by step along the path (its first point is where the faces are),
+    // turning them before each step to face the bisector of the incoming and outgoing
+    // directions; the selection hands the new cap from step to step, and the final cap ends with
+    // the first face's former selection. kOutOfRange for fewer than two points or no face.
+    int SweepFaces(CqdCollection<CqdFace*>* faces, CqdCollection<CqdVect3<double>>* path);
+    // A band of faces between two closed loops of vertices (quads for equal lengths, triangles
+    // for the longer loop's extra vertices); the faces the loops bound go first. kDone,
+    // kNotFacing, kAlreadyJoined, or kOutOfRange for loops that are not two disjoint simple loops
+    // along edges of the mesh, or lie too far apart.
+    int BridgeLoops(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
+    // BridgeLoops over the corner loops of two faces.
+    int BridgeFaces(CqdFace* a, CqdFace* b);
+    // WeldLoops with the merged vertices at a's positions, at b's, or at the midpoints.
+    int WeldLoopsOntoFirst(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
+    int WeldLoopsOntoSecond(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
+    int WeldLoopsAtMidpoints(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
+
 private:
+    // The edge joining from and to, or a new one from from to to.
+    CqdEdge* FoundOrNew(CqdVertex* from, CqdVertex* to);
     // The face a loop of vertices bounds (found through the edges from its first vertex) and the
     // mean of its positions.
     CqdFace* LoopFaceAndCentre(CqdCollection<CqdVertex*>& loop, CqdVect3<double>& centre);
