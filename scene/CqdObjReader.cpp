@@ -34,9 +34,16 @@ bool ParseInt(std::string_view token, std::int64_t& value) {
     return error == std::errc() && ptr == end;
 }
 
+// Appended piece by piece: g++ 12 warns of a false overlap in the optimised build otherwise.
 std::string Quoted(std::string_view token) {
     constexpr std::size_t kShown = 40;
-    return "\"" + std::string(token.substr(0, kShown)) + (token.size() > kShown ? "...\"" : "\"");
+    std::string text;
+    text.reserve(kShown + 5);
+    text.push_back('"');
+    text.append(token.substr(0, kShown));
+    if (token.size() > kShown) text.append("...");
+    text.push_back('"');
+    return text;
 }
 
 }  // namespace

@@ -346,12 +346,18 @@ bool CqdTopoMesh::RemoveFaceAt(std::int32_t index) {
     return true;
 }
 
-bool CqdTopoMesh::RemoveFaceKeepVerticesInPlace(std::int32_t index) {
+bool CqdTopoMesh::DetachFaceInPlace(std::int32_t index) {
     if (index < 0 || index >= m_faces.Count()) return false;
     CqdFace* f = m_faces.GetAt(index);
-    if (!f || !f->GetFirstHalfEdge() || f->mark == m_stamp) return false;
-    f->mark = m_stamp;
-    TakeRingApart(f);
+    if (!f || !f->GetFirstHalfEdge()) return false;
+    CqdCollection<CqdHalfEdge*> ring;
+    f->GetHalfEdges(ring);
+    for (CqdHalfEdge* h : ring) {
+        h->SetFace(nullptr);
+        h->SetNext(nullptr);
+        h->SetPrev(nullptr);
+    }
+    f->SetFirstHalfEdge(nullptr);
     m_faces.GetAt(index) = nullptr;
     delete f;
     return true;

@@ -104,12 +104,11 @@ public:
     bool RemoveVertexAt(std::int32_t index);
     bool RemoveEdgeAt(std::int32_t index);
     bool RemoveFaceAt(std::int32_t index);
-    // Bulk form of RemoveFaceKeepVertices for operations that remove many faces while they
-    // build: the face at index is taken apart as RemoveFaceKeepVertices does, but its slot is
-    // emptied (null) instead of erased, so that a removal costs no search and no shift of the
-    // list. CompactFaces then closes the gaps, keeping the order, before anything else reads
-    // the list.
-    bool RemoveFaceKeepVerticesInPlace(std::int32_t index);
+    // Bulk form of DetachFace for operations that replace many faces while they build: the face
+    // at index is taken apart as DetachFace does, but its slot is emptied (null) instead of
+    // erased, so that a removal costs no search and no shift of the list. CompactFaces then
+    // closes the gaps, keeping the order, before anything else reads the list.
+    bool DetachFaceInPlace(std::int32_t index);
     void CompactFaces();
 
     // Selection. Set propagates: a selected face selects its edges and vertices; unselecting

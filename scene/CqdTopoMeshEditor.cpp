@@ -55,8 +55,25 @@ CqdCollection<CqdFace*>& CqdTopoMeshEditor::ResetFaceMarks(CqdCollection<CqdFace
     return ResetMarks(m_mesh, faces);
 }
 
+void CqdTopoMeshEditor::ResetNeighbourhood(const CqdCollection<CqdFace*>& faces) {
+    const std::int32_t stamp = m_mesh->GetStamp();
+    for (CqdFace* f : faces) {
+        if (!f) continue;
+        f->mark = stamp;
+        for (CqdHalfEdge* h : Ring(f)) {
+            h->GetVertex()->mark = stamp;
+            h->GetEdge()->mark = stamp;
+            if (CqdFace* across = FaceOf(h->GetTwin())) across->mark = stamp;
+        }
+    }
+}
+
 bool CqdTopoMeshEditor::IsConnectedFaceSet(CqdCollection<CqdFace*>& faces) {
     if (!m_mesh || faces.IsEmpty()) return false;
+    for (CqdFace* f : faces)
+        if (!f) return false;
+    // A mark an earlier operation left at stamp + 1 next to the set would pass for membership.
+    ResetNeighbourhood(faces);
     const std::int32_t stamp = m_mesh->GetStamp();
     for (CqdFace* f : faces) f->mark = stamp + 1;
     CqdFace* first = faces.GetAt(0);

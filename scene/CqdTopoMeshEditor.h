@@ -225,6 +225,10 @@ public:
     int WeldLoopsAtMidpoints(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
 
 private:
+    // Sets the marks of the faces, their corners and edges and the faces across their edges to
+    // the stamp: a mark an earlier operation left at stamp + 1 would pass for membership of the
+    // next operation's working set.
+    void ResetNeighbourhood(const CqdCollection<CqdFace*>& faces);
     // The edge joining from and to, or a new one from from to to.
     CqdEdge* FoundOrNew(CqdVertex* from, CqdVertex* to);
     // The face a loop of vertices bounds (found through the edges from its first vertex) and the

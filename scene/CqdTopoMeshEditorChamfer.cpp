@@ -14,6 +14,15 @@ using namespace mesh_edit;
 int CqdTopoMeshEditor::ChamferVertices(CqdCollection<CqdVertex*> vertices, double h) {
     if (!m_mesh) return kNoMesh;
     const std::int32_t inSet = m_mesh->GetStamp() + 1;
+    // Marks left at stamp + 1 around the vertices would pass for chosen vertices or gathered edges.
+    for (CqdVertex* v : vertices) {
+        if (!v) continue;
+        v->mark = m_mesh->GetStamp();
+        for (CqdHalfEdge* h : v->GetIncoming()) {
+            h->GetEdge()->mark = m_mesh->GetStamp();
+            if (CqdVertex* other = StartOf(h)) other->mark = m_mesh->GetStamp();
+        }
+    }
     std::vector<CqdVertex*> chosen;
     for (CqdVertex* v : vertices)
         if (v && v->mark != inSet) {

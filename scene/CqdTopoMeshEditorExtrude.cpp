@@ -137,7 +137,7 @@ int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVec
         CqdVertex* a = nullptr;
         CqdVertex* b = nullptr;
         e->GetVertices(a, b);
-        CqdEdge* copy = SharpEdge(copyOf[a], copyOf[b]);
+        CqdEdge* copy = SharpEdge(copyOf.at(a), copyOf.at(b));
         TakeUV(copy->GetFirstHalfEdge(), e->GetFirstHalfEdge());
         TakeUV(copy->GetSecondHalfEdge(), e->GetSecondHalfEdge());
         m_mesh->AddEdge(copy);

@@ -120,6 +120,8 @@ int CqdTopoMeshEditor::MergeFaceSet(CqdCollection<CqdFace*>& faces) {
     std::vector<CqdFace*> working;
     std::vector<CqdVertex*> boundary;
     for (CqdFace* f : faces) {
+        // A face named twice is one face of the set.
+        if (std::find(working.begin(), working.end(), f) != working.end()) continue;
         bool hasNeighbour = false;
         for (CqdHalfEdge* h : Ring(f)) {
             CqdFace* across = FaceOf(h->GetTwin());
@@ -146,7 +148,7 @@ int CqdTopoMeshEditor::MergeFaceSet(CqdCollection<CqdFace*>& faces) {
         CqdCollection<CqdFace*> neighbours;
         h->GetNeighbourFaces(neighbours);
         for (CqdFace* n : neighbours)
-            if (n->mark == inSet && n != h) l = n;
+            if (n->mark == inSet && n != h && std::find(working.begin(), working.end(), n) != working.end()) l = n;
         Erase(working, h);
         Erase(working, l);
         CqdFace* merged = nullptr;
@@ -282,6 +284,8 @@ int CqdTopoMeshEditor::MergeEdgeSet(CqdCollection<CqdEdge*>& edges) {
     };
     std::vector<CqdEdge*> working;
     for (CqdEdge* e : edges) {
+        // An edge named twice is one edge of the set.
+        if (std::find(working.begin(), working.end(), e) != working.end()) continue;
         CqdHalfEdge* d = faceSide(e);
         if (!d->GetFace()) return refuse(kBadArrangement);
         CqdFace* across = FaceOf(d->GetTwin());
@@ -297,6 +301,11 @@ int CqdTopoMeshEditor::MergeEdgeSet(CqdCollection<CqdEdge*>& edges) {
         CqdHalfEdge* d = faceSide(first);
         CqdEdge* partner = d->GetNext()->GetEdge();
         if (partner->mark != inSet) partner = d->GetPrev()->GetEdge();
+        // A mark left over from elsewhere is no member of the set.
+        if (std::find(working.begin(), working.end(), partner) == working.end()) {
+            for (CqdEdge* e : working) e->mark = stamp;
+            return kEdgesApart;
+        }
         Erase(working, first);
         Erase(working, partner);
         CqdEdge* merged = nullptr;

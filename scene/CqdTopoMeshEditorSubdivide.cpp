@@ -148,15 +148,12 @@ bool CqdTopoMeshEditor::SubdivideFaceAt(CqdFace* face, std::int32_t slot) {
     for (const auto& entry : uvAt) CqdUV::Hold(entry.second);
 
     const bool selected = face->selected;
-    // Into the working set, so that the removal is not refused.
-    face->mark = m_mesh->GetStamp() + 1;
+    // The face's edges stay, free on its side, and the quads take them up again: an edge on the
+    // border keeps its record, its sharp flag and its selection.
     const bool removed = slot >= 0 && slot < m_mesh->CountFaces() && m_mesh->Faces().GetAt(slot) == face
-                             ? m_mesh->RemoveFaceKeepVerticesInPlace(slot)
-                             : m_mesh->RemoveFaceKeepVertices(face);
+                             ? m_mesh->DetachFaceInPlace(slot)
+                             : m_mesh->DetachFace(face);
     if (removed) {
-        for (CqdVertex* v : corners)
-            if (!v->GetFirstHalfEdge()) m_mesh->UnlistVertex(v);
-
         std::size_t start = corners[0]->mark != SplitMark && k >= 2 ? 1 : 0;
         CqdTopoMeshCreator creator(*m_mesh);
         std::size_t current = start;

@@ -1,6 +1,7 @@
 // Welding: two border vertices become one (zipping the border edges that then join the same two
 // vertices), border edges are sewn together, facing faces are removed and their rims merged, and
 // closed loops of vertices are welded onto each other.
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -128,6 +129,9 @@ int CqdTopoMeshEditor::SewEdges(CqdEdge* e1, CqdEdge* e2) {
     CqdVertex* a = h2->GetVertex();
     // Ends that are one vertex already need no joining (and a vertex is not joined to itself).
     if ((d != b && FindEdge(d, b)) || (c != a && FindEdge(c, a))) return kAlreadyJoined;
+    // Edges that run the same way from a shared vertex do not face each other: the first merge
+    // would take away a vertex the second names.
+    if (c == b || d == a) return kOutOfRange;
     if (d != b) MergeVertices(d, b, Midpoint(d, b));
     if (c != a) MergeVertices(c, a, Midpoint(c, a));
     return kDone;
@@ -141,6 +145,12 @@ int CqdTopoMeshEditor::WeldFaces(CqdFace* f1, CqdFace* f2) {
     const std::vector<CqdHalfEdge*> ring1 = Ring(f1);
     const std::vector<CqdHalfEdge*> ring2 = Ring(f2);
     if (ring1.size() != ring2.size()) return kCornerCounts;
+    // Each corner is merged once: faces that share a corner, or pass one twice, have no pairing.
+    std::vector<CqdVertex*> corners;
+    for (const auto* ring : {&ring1, &ring2})
+        for (CqdHalfEdge* h : *ring) corners.push_back(h->GetVertex());
+    std::sort(corners.begin(), corners.end());
+    if (std::adjacent_find(corners.begin(), corners.end()) != corners.end()) return kOutOfRange;
     const auto lone = [](CqdFace* f) {
         for (CqdHalfEdge* h : Ring(f))
             if (!IsBoundaryEdge(h->GetEdge())) return false;

@@ -137,12 +137,16 @@ TEST(CqdTopoMeshEditorSubdivide, SquaresBecomeFourQuadsEach) {
             b.Vertex(i, 1, 0);
         }
         for (int i = 0; i < c.squares; ++i) b.Face({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1})->AddMaterialId(i + 1);
+        // Creases survive: the border edges are kept, and the halves of a split edge both sharp.
+        for (CqdEdge* e : mesh.Edges()) e->sharp = true;
+        const int sharpHalves = 2 * mesh.CountEdges();
         const std::int32_t stamp = mesh.GetStamp();
         CqdTopoMeshEditor editor(&mesh);
         EXPECT_EQ(editor.SubdivideFaces(false), CqdTopoMeshEditor::kDone);
         EXPECT_EQ(mesh.CountFaces(), 4 * c.squares);
         EXPECT_EQ(mesh.CountVertices(), c.vertices);
         EXPECT_EQ(mesh.CountEdges(), c.edges);
+        EXPECT_EQ(CountSharpEdges(mesh), sharpHalves);
         EXPECT_EQ(mesh.GetStamp(), stamp + 1);
         for (CqdFace* f : mesh.Faces()) {
             EXPECT_EQ(b.Ring(f).size(), 4u);
