@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/CqdCollection.h"
@@ -224,7 +225,30 @@ public:
     int WeldLoopsOntoSecond(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
     int WeldLoopsAtMidpoints(CqdCollection<CqdVertex*>* a, CqdCollection<CqdVertex*>* b);
 
+    // Outlines.
+    //
+    // Cuts a closed outline (at least three points, inside the face or on its border) into the
+    // face: the outline becomes a face of its own, joined to the rest by two cuts from two
+    // neighbouring corners. The outline list is rebuilt with the points where it crosses the
+    // face's ring. kDone, kBadArrangement (no face), kOutOfRange (fewer than three points, or no
+    // corner that sees a point of the outline).
+    int ImprintOutlineOnFace(CqdCollection<CqdVect3<double>>* outline, CqdFace* face);
+    // The same, then the outlined face is extruded along its normal by distance, and a stretch of
+    // the outline that ran along the face's border is joined to that border.
+    int EmbossOutlineOnFace(CqdCollection<CqdVect3<double>>* outline, CqdFace* face, double distance);
+    // Cuts a closed outline across the faces (every point in one of them): crossed edges are
+    // split, each face cut along its part of the outline, and the faces enclosed found. With all
+    // points in one face, ImprintOutlineOnFace. kOutOfRange when a point lies in no face.
+    int ImprintOutlineOnFaces(CqdCollection<CqdVect3<double>>* outline, CqdCollection<CqdFace*>* faces);
+    // The same, then the enclosed faces are extruded together along their mean normal.
+    int EmbossOutlineOnFaces(CqdCollection<CqdVect3<double>>* outline, CqdCollection<CqdFace*>* faces, double distance);
+
 private:
+    int ImprintOne(CqdCollection<CqdVect3<double>>* outline, CqdFace* face,
+                   std::vector<std::pair<CqdHalfEdge*, double>>* nearest, CqdHalfEdge*& closing);
+    // The multi-face walk of the imprint; the enclosed faces, each once, go to enclosed.
+    int ImprintAcross(CqdCollection<CqdVect3<double>>* outline, const std::vector<CqdFace*>& holder,
+                      std::vector<CqdFace*>& enclosed);
     // Sets the marks of the faces, their corners and edges and the faces across their edges to
     // the stamp: a mark an earlier operation left at stamp + 1 would pass for membership of the
     // next operation's working set.

@@ -59,6 +59,9 @@ int CqdTopoMeshEditor::ChamferVertices(CqdCollection<CqdVertex*> vertices, doubl
     // free records, so a vertex still listed afterwards is the same vertex.
     std::vector<std::tuple<CqdVertex*, CqdVertex*, CqdVertex*>> pairs;
     for (CqdVertex* v : chosen) {
+        // The merge around an earlier vertex may have taken this one with it. Nothing below makes
+        // a vertex, so a vertex still listed is the same vertex.
+        if (!m_mesh->Vertices().Contains(v)) continue;
         CqdCollection<CqdEdge*> around;
         v->GetEdgesAround(around);
         if (around.IsEmpty()) continue;

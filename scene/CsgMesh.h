@@ -109,6 +109,10 @@ public:
     int MergeEdgeSet(CqdCollection<CqdEdge*>& edges);
     int MergeFaceSet(CqdCollection<CqdFace*>& faces);
     int ReverseOrientation();
+    int ChamferVertices(const CqdCollection<CqdVertex*>& vertices, double h);
+    int SweepFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& path);
+    // The editor takes the outline first.
+    int ImprintOutlineOnFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& outline);
     // A face over the vertices through the creator; null when refused.
     CqdFace* MakeFace(CqdCollection<CqdVertex*>& vertices);
 

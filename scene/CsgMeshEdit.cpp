@@ -83,6 +83,18 @@ int CsgMesh::MergeFaceSet(CqdCollection<CqdFace*>& faces) { return CqdTopoMeshEd
 
 int CsgMesh::ReverseOrientation() { return CqdTopoMeshEditor(&m_mesh).ReverseOrientation(); }
 
+int CsgMesh::ChamferVertices(const CqdCollection<CqdVertex*>& vertices, double h) {
+    return CqdTopoMeshEditor(&m_mesh).ChamferVertices(vertices, h);
+}
+
+int CsgMesh::SweepFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& path) {
+    return CqdTopoMeshEditor(&m_mesh).SweepFaces(&faces, &path);
+}
+
+int CsgMesh::ImprintOutlineOnFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& outline) {
+    return CqdTopoMeshEditor(&m_mesh).ImprintOutlineOnFaces(&outline, &faces);
+}
+
 CqdFace* CsgMesh::MakeFace(CqdCollection<CqdVertex*>& vertices) {
     return CqdTopoMeshCreator(m_mesh).MakeFace(vertices);
 }
