@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -206,6 +207,21 @@ public:
     // border pieces become one edge. Always kDone (refusals inside are passed over).
     int ChamferVertices(CqdCollection<CqdVertex*> vertices, double h);
 
+    // Chamfering edges.
+    //
+    // Bevels a set of inner edges: each is replaced by a strip between two chamfer lines at a
+    // distance s alongside it in its two faces, the faces around each set vertex are merged and
+    // re-cut between the new vertices around it, and the set's edges and vertices go. s is x
+    // (0 < x < 1) times the largest distance the surrounding geometry allows; with n passes the
+    // chamfer is applied again to the edges it made, with a shrinking distance. Afterwards the
+    // edges made by the last pass are the mesh's selection. kDone, kBorderEdge (an edge of the set
+    // on the border; nothing changed), kOutOfRange (n not positive, x outside (0, 1)).
+    int ChamferEdges(CqdCollection<CqdEdge*> edges, double x, std::int32_t n);
+    // One pass of ChamferEdges and the passes after it (remaining of total).
+    int ChamferEdgesPass(CqdCollection<CqdEdge*> edges, std::int32_t remaining, std::int32_t total, double x);
+    // ChamferEdges with one pass over the distinct edges of the faces; always kDone.
+    int ChamferFaceEdges(CqdCollection<CqdFace*> faces, double x);
+
     // Sweeping and bridging.
     //
     // Extrudes the faces step by step along the path (its first point is where the faces are),
@@ -244,6 +260,14 @@ public:
     int EmbossOutlineOnFaces(CqdCollection<CqdVect3<double>>* outline, CqdCollection<CqdFace*>* faces, double distance);
 
 private:
+    struct ChamferPass;
+    struct ChamferStep;
+    static ChamferStep ChamferWalk(const ChamferPass& pass, CqdHalfEdge* v);
+    // Walks one contour from v0 (marking the set half-edges it passes in visited), cutting the
+    // chamfer line of each face it passes when cut is set.
+    void ChamferContour(ChamferPass& pass, CqdHalfEdge* v0, bool cut, std::unordered_set<const CqdHalfEdge*>& visited);
+    void ChamferStretch(const ChamferPass& pass, CqdFace* face, CqdVertex* u, CqdVertex* a,
+                        const std::vector<CqdHalfEdge*>& run, CqdVertex* x, CqdVertex* w);
     int ImprintOne(CqdCollection<CqdVect3<double>>* outline, CqdFace* face,
                    std::vector<std::pair<CqdHalfEdge*, double>>* nearest, CqdHalfEdge*& closing);
     // The multi-face walk of the imprint; the enclosed faces, each once, go to enclosed.

@@ -109,6 +109,7 @@ public:
     int MergeEdgeSet(CqdCollection<CqdEdge*>& edges);
     int MergeFaceSet(CqdCollection<CqdFace*>& faces);
     int ReverseOrientation();
+    int ChamferEdges(const CqdCollection<CqdEdge*>& edges, double x, std::int32_t passes);
     int ChamferVertices(const CqdCollection<CqdVertex*>& vertices, double h);
     int SweepFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& path);
     // The editor takes the outline first.

@@ -83,6 +83,10 @@ int CsgMesh::MergeFaceSet(CqdCollection<CqdFace*>& faces) { return CqdTopoMeshEd
 
 int CsgMesh::ReverseOrientation() { return CqdTopoMeshEditor(&m_mesh).ReverseOrientation(); }
 
+int CsgMesh::ChamferEdges(const CqdCollection<CqdEdge*>& edges, double x, std::int32_t passes) {
+    return CqdTopoMeshEditor(&m_mesh).ChamferEdges(edges, x, passes);
+}
+
 int CsgMesh::ChamferVertices(const CqdCollection<CqdVertex*>& vertices, double h) {
     return CqdTopoMeshEditor(&m_mesh).ChamferVertices(vertices, h);
 }
