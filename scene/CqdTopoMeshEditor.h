@@ -259,7 +259,23 @@ public:
     // The same, then the enclosed faces are extruded together along their mean normal.
     int EmbossOutlineOnFaces(CqdCollection<CqdVect3<double>>* outline, CqdCollection<CqdFace*>* faces, double distance);
 
+    // Slots.
+    //
+    // Opens a six-sided hole around an inner edge both of whose ends have exactly four faces,
+    // its long sides a tenth of the neighbouring edges' length away. kDone or kOutOfRange.
+    int CutSlotAroundEdge(CqdEdge* edge);
+    // Opens a slot along a closed loop of inner edges, or an open chain from border to border,
+    // half as wide as x times the shortest edge leaving the chain. kDone, kBorderEdge (an edge
+    // or the chain's placement against the border), kOutOfRange (not one chain or loop).
+    int CutSlotAlongEdges(CqdCollection<CqdEdge*>* edges, double x);
+    // Frees a connected set of inner faces by a slot along its border. kDone, kNotConnected, or
+    // kOutOfRange (a face of the set on the border of the mesh).
+    int CutSlotAroundFaces(CqdCollection<CqdFace*>* faces);
+
 private:
+    CqdVertex* SplitFrom(CqdEdge* e, CqdVertex* v, double d);
+    void RemoveWithFaces(const std::vector<CqdVertex*>& vertices);
+    void CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d, std::vector<CqdVertex*>& removal);
     struct ChamferPass;
     struct ChamferStep;
     static ChamferStep ChamferWalk(const ChamferPass& pass, CqdHalfEdge* v);

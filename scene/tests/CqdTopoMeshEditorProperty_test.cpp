@@ -190,7 +190,7 @@ std::string Apply(CsgMesh& node, Random& random) {
     CqdCollection<CqdVect3<double>> points;
     for (int i = random.Below(3); i > 0; --i) points.Append(random.Vector(2));
     const float t = static_cast<float>(random.Fraction());
-    switch (random.Below(32)) {
+    switch (random.Below(33)) {
         case 0:
             editor.SplitEdge(e1, t);
             return "SplitEdge";
