@@ -197,6 +197,18 @@ TEST_F(GLViews, PointerEventsOnTheCanvasReachTheViewsTool) {
     EXPECT_FALSE(view->HasCapture());
 }
 
+TEST_F(GLViews, ADepthBufferDeeperThanTheDisplayHasGivesTheDeepestItHas) {
+    CqxPixelFormatDescriptor deep = CqxPixelFormatDescriptor::Default();
+    deep.depthBits = 48;
+    const int format = CqxglPlatform::ChooseConfig(deep);
+    ASSERT_GT(format, 0);
+    CqxPixelFormatDescriptor actual;
+    ASSERT_TRUE(CqxglPlatform::DescribeConfig(format, actual));
+    EXPECT_GE(actual.depthBits, 24);
+    EXPECT_LT(actual.depthBits, 48);
+    EXPECT_TRUE(actual.IsDoubleBuffered());
+}
+
 class VendorView : public GLTestView {
 public:
     VendorView(wxWindow* parent, const char* vendor) : GLTestView(parent, 0, 0, 16, 16), m_vendor(vendor) {}
