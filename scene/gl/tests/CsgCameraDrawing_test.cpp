@@ -36,14 +36,9 @@ protected:
     }
     void Show(CsgMaterial& material) {
         view->scene = [&] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            camera.LoadMatrices();
-            material.Apply(context);
-            glColor3ub(255, 255, 255);
-            other.Draw(context, &material);
-            camera.Draw(context, &material);
-            material.Restore(context);
+            BeginFrame();
+            DrawWith(other, material);
+            DrawWith(camera, material);
         };
     }
 };
@@ -110,9 +105,7 @@ TEST_F(Cameras, AnImagePlaneShowsItsPictureInItsColours) {
     EXPECT_TRUE(other.SetImage(CqdString(file), -2, 2, -1, 1, 77, context));
     other.SetShownWithImage(true);
     view->scene = [&] {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        camera.LoadMatrices();
+        BeginFrame();
         glPushMatrix();
         glMultMatrixd(other.GetWorldMatrix().Data());
         other.DrawImagePlane(context);
@@ -149,9 +142,7 @@ TEST_F(Cameras, AFileTextureIsMadeOnceInThePortAndReleasedByItsUses) {
 
     ASSERT_TRUE(view->Attached());
     view->scene = [&] {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        camera.LoadMatrices();
+        BeginFrame();
         material.Apply(context);
         glDisable(GL_LIGHTING);
         quad.Draw(context, &material);

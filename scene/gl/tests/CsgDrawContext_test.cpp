@@ -124,9 +124,7 @@ TEST_F(Shapes, TheCachedShapesAreDrawnEveryTime) {
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         view->scene = [&] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            camera.LoadMatrices();
+            BeginFrame();
             glColor3ub(255, 255, 255);
             context.DrawUnitBox();
         };
@@ -134,9 +132,7 @@ TEST_F(Shapes, TheCachedShapesAreDrawnEveryTime) {
         EXPECT_GT(lit(), 100) << "the box";
         // The circle of radius 1 around the origin, facing the camera.
         view->scene = [&] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            camera.LoadMatrices();
+            BeginFrame();
             glColor3ub(255, 255, 255);
             context.DrawUnitCircle();
         };

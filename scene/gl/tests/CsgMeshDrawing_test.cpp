@@ -161,9 +161,7 @@ TEST_F(BoxScene, WithoutMaterialEveryFaceIsSmoothWhateverTheShadeMode) {
     const auto draw = [&](int shade) {
         context.SetShadeMode(shade);
         view->scene = [&] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            camera.LoadMatrices();
+            BeginFrame();
             Light();
             glEnable(GL_LIGHTING);
             glShadeModel(GL_SMOOTH);
@@ -189,13 +187,8 @@ TEST_F(BoxScene, AWireframeDrawsOnlyUnselectedComponentsInWireModeAndItsFacesOth
     const auto draw = [&](int shade) {
         context.SetShadeMode(shade);
         view->scene = [&] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            camera.LoadMatrices();
-            wireFaces.Apply(context);
-            glColor3ub(255, 255, 255);
-            box.Draw(context, &wireFaces);
-            wireFaces.Restore(context);
+            BeginFrame();
+            DrawWith(box, wireFaces);
         };
         return view->Render();
     };
@@ -358,9 +351,7 @@ TEST_F(BoxScene, APlainNodeDrawsItsPivotOnlyInPivotMode) {
         SCOPED_TRACE(mode);
         context.SetDisplayMode(mode);
         view->scene = [&] {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            camera.LoadMatrices();
+            BeginFrame();
             node.Draw(context, nullptr);
         };
         ASSERT_TRUE(view->Render());

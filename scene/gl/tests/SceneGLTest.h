@@ -2,11 +2,13 @@
 // a draw context on it with the view as its port, and the view's picture of the last paint.
 #pragma once
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "scene/CsgMaterial.h"
 #include "scene/gl/CsgCamera.h"
 #include "scene/gl/CsgDrawContext.h"
 #include "toolkit/wx/tests/GLTest.h"
@@ -30,6 +32,19 @@ protected:
         context.SetPickRadius(5);
         context.SetPort(view);
         LookAtOrigin(camera, {0.0, 0.0, 10.0});
+    }
+    // The start of a picture: black, no depth, the camera's matrices.
+    void BeginFrame() {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        camera.LoadMatrices();
+    }
+    // The node drawn with the material in white.
+    void DrawWith(CsgTransformed& node, CsgMaterial& material) {
+        material.Apply(context);
+        glColor3ub(255, 255, 255);
+        node.Draw(context, &material);
+        material.Restore(context);
     }
     // The view's context is current with the camera's matrices loaded.
     bool Current() {

@@ -57,27 +57,10 @@ public:
 protected:
     // The texture of `shown` over the whole viewport.
     void Draw() override {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, GetTextureName(shown));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glBegin(GL_QUADS);
-        glTexCoord2d(0, 0);
-        glVertex2d(-1, -1);
-        glTexCoord2d(1, 0);
-        glVertex2d(1, -1);
-        glTexCoord2d(1, 1);
-        glVertex2d(1, 1);
-        glTexCoord2d(0, 1);
-        glVertex2d(-1, 1);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
-        picture.assign(std::size_t(GetViewportWidth()) * GetViewportHeight() * 3, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, GetViewportWidth(), GetViewportHeight(), GL_RGB, GL_UNSIGNED_BYTE, picture.data());
+        guitest::DrawTexturedQuad();
+        int width = 0, height = 0;
+        guitest::ReadPicture(picture, width, height);
         ++paints;
     }
 };
