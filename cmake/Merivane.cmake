@@ -23,6 +23,12 @@ function(mv_subsystem name)
         file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_support.cpp)
         add_executable(${name}_tests ${tests} ${test_support})
         target_link_libraries(${name}_tests PRIVATE mv_${name} ${ARG_TEST_DEPENDS} GTest::gmock_main)
+        # g++ 12 optimising reports overlaps and overflows inside std::string and std::vector copies that
+        # cannot happen (its value-range tracking loses the size after inlining the tests' byte builders);
+        # the sanitizer build runs the same code and checks every access for real.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(${name}_tests PRIVATE -Wno-restrict -Wno-stringop-overflow)
+        endif()
         target_compile_definitions(${name}_tests PRIVATE
             MV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
             MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -194,6 +194,11 @@ public:
         }
     }
 
+    // The value of one element given to another of the class, as it is (not through its text).
+    void Copy(const E& from, E& to) const {
+        std::visit([&](auto member) { to.*member = from.*member; }, m_member);
+    }
+
     // Writes the attribute when its writing rule says so.
     void Write(const E& element, CxmlFormatter& formatter) const {
         if (m_written != QdmlWritten::Always && IsDefault(element)) return;
@@ -260,3 +265,12 @@ private:
     std::uint32_t m_precision = 0;
     const QdmlEnumeration* m_enumeration = nullptr;
 };
+
+// Copies the named attributes of one element into another of its class; names the class does not
+// have are ignored.
+template <class E>
+void QdmlCopyAttributes(const E& from, E& to, std::initializer_list<std::string_view> names) {
+    for (const QdmlAttribute<E>& attribute : E::Attributes())
+        for (std::string_view name : names)
+            if (name == attribute.GetName()) attribute.Copy(from, to);
+}

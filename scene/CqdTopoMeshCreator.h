@@ -50,6 +50,16 @@ public:
     CqdFace* MakeFaceFromEdges(CqdEdge* e0, CqdEdge* e1, CqdEdge* e2);
     CqdFace* MakeFaceFromEdges(CqdCollection<CqdEdge*>& edges);
 
+    // A box centred on the origin with sides of length s, divided into nx, ny and nz
+    // quadrilaterals along x, y and z; every face points outward and no edge is sharp. False,
+    // making nothing, for a segment count below 1.
+    bool MakeBox(float s, int nx, int ny, int nz);
+    // A table of three boxes: a top a/20 thick over x from -a/2 to a/2 and z from c/2 to -c/2 with
+    // its upper face at y = a/40, and two end panels c/10 thick under it reaching down to y = -b +
+    // a/40. The outline of each box is sharp, its subdivision lines are not. False, making
+    // nothing, for a segment count below 1.
+    bool MakeTable(float a, float b, float c, int nx, int ny, int nz);
+
     CqdTopoMesh& GetMesh() const { return *m_mesh; }
 
     // Fans, bands and lofts. Chains follow one convention: the first vertex of each edge (where
@@ -95,7 +105,7 @@ public:
                  const CqdVect3<double>& axisPoint, std::int32_t steps, double angle);
 
     // Primitives, centred on the origin and facing outward; false for parameters below their
-    // minimum.
+    // minimum (MakeBox and MakeTable above are primitives too).
     //
     // (n + 1)^2 vertices, spacing apart, in the plane x = 0, y = 0 or z = 0 (plane 0, 1, 2),
     // facing the positive axis; the absolute value of count is used.
@@ -114,20 +124,20 @@ public:
                       std::int32_t capSteps);
     // A cone about y with its apex at height / 2; the rim of its base is sharp.
     bool MakeCone(float radius, float height, std::int32_t segments, std::int32_t steps, std::int32_t capSteps);
-    // A cube of side size with nx x ny x nz segments.
-    bool MakeBox(float size, std::int32_t nx, std::int32_t ny, std::int32_t nz);
-    // A table width wide, height high and depth deep: a top and two end panels, each box's outline
-    // sharp.
-    bool MakeTable(float width, float height, float depth, std::int32_t nx, std::int32_t ny, std::int32_t nz);
 
 private:
+    // One box from its extent on each axis (start and end, x low to high, y and z high to low) and
+    // its segment counts; the mesh's entry half-edge becomes the first of its first face.
+    void BuildBox(const float (&x)[2], const float (&y)[2], const float (&z)[2], int nx, int ny, int nz,
+                  bool sharpOutline);
+
     // Appends a face made from a chain of edges, unless it came out without ring.
     CqdFace* ListFace(CqdFace* face);
     // A face built from edges without the face test (the fans' and bands' own); null, and nothing
     // listed, when the sides do not link.
     CqdFace* AddDirectFace(CqdCollection<CqdEdge*>& edges);
-    // The edge joining a and b, or a new one from a to b (made tells which).
-    CqdEdge* FindOrNewEdge(CqdVertex* a, CqdVertex* b, bool* made = nullptr);
+    // The edge joining a and b, or a new one from a to b.
+    CqdEdge* FindOrNewEdge(CqdVertex* a, CqdVertex* b);
     std::vector<CqdVertex*> MakeRing(std::int32_t k, bool closed, double sweep, std::int32_t segments,
                                      const std::function<CqdVect3<double>(double)>& place,
                                      CqdCollection<CqdEdge*>& chain);
@@ -135,7 +145,6 @@ private:
                         const std::function<CqdVect3<double>(double)>& place, CqdCollection<CqdEdge*>& chain);
     void MakeCap(CqdVertex* centre, CqdCollection<CqdEdge*> outer, std::int32_t steps, bool full);
     void MakeBase(CqdVertex* centre, const CqdCollection<CqdEdge*>& ring, std::int32_t steps, bool full);
-    void BuildBox(const float start[3], const float end[3], const std::int32_t segments[3], bool markOutline);
 
     CqdTopoMesh* m_mesh;
 };

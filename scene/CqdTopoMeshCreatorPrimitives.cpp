@@ -1,5 +1,5 @@
-// Parametric primitives centred on the origin: a grid, a plane and a disc; a sphere, a cylinder
-// and a cone built ring by ring from fans and bands; a subdivided box and a table of three boxes.
+// Parametric primitives centred on the origin: a grid, a plane and a disc; and a sphere, a
+// cylinder and a cone built ring by ring from fans and bands.
 // Parameters are single precision, as are the radii, heights and steps derived from them;
 // positions are stored as doubles. Parameters below a primitive's minimum are refused with false
 // before anything is made.
@@ -68,12 +68,10 @@ bool CqdTopoMeshCreator::MakeGrid(float spacing, std::int32_t count, std::int32_
     return true;
 }
 
-CqdEdge* CqdTopoMeshCreator::FindOrNewEdge(CqdVertex* a, CqdVertex* b, bool* made) {
-    if (made) *made = false;
+CqdEdge* CqdTopoMeshCreator::FindOrNewEdge(CqdVertex* a, CqdVertex* b) {
     if (CqdEdge* found = FindEdge(a, b)) return found;
     auto* e = new CqdEdge(a, b);
     m_mesh->AddEdge(e);
-    if (made) *made = true;
     return e;
 }
 
@@ -388,114 +386,5 @@ bool CqdTopoMeshCreator::MakeCone(float radius, float height, std::int32_t segme
     for (CqdEdge* e : previous) e->sharp = true;
     CqdVertex* base = MakeVertex(0, -static_cast<double>(half), 0);
     MakeBase(base, previous, capSteps, true);
-    return true;
-}
-
-void CqdTopoMeshCreator::BuildBox(const float start[3], const float end[3], const std::int32_t segments[3],
-                                  bool markOutline) {
-    const std::int32_t nx = segments[0];
-    const std::int32_t ny = segments[1];
-    const std::int32_t nz = segments[2];
-    float step[3];
-    for (int axis = 0; axis < 3; ++axis) step[axis] = (end[axis] - start[axis]) / segments[axis];
-    std::vector<CqdVertex*> grid(static_cast<std::size_t>((nx + 1) * (ny + 1) * (nz + 1)), nullptr);
-    const auto index = [&](std::int32_t r, std::int32_t i, std::int32_t j) {
-        return static_cast<std::size_t>((j * (ny + 1) + i) * (nx + 1) + r);
-    };
-    const auto point = [&](std::int32_t r, std::int32_t i, std::int32_t j) {
-        CqdVertex*& v = grid[index(r, i, j)];
-        if (!v) {
-            const float x = start[0] + r * step[0];
-            const float y = start[1] + i * step[1];
-            const float z = start[2] + j * step[2];
-            v = MakeVertex(x, y, z);
-        }
-        return v;
-    };
-    for (std::int32_t i = 0; i <= ny; ++i)
-        for (std::int32_t r = 0; r <= nx; ++r) {
-            point(r, i, 0);
-            point(r, i, nz);
-        }
-    for (std::int32_t j = 0; j <= nz; ++j)
-        for (std::int32_t r = 0; r <= nx; ++r) {
-            point(r, 0, j);
-            point(r, ny, j);
-        }
-    for (std::int32_t j = 0; j <= nz; ++j)
-        for (std::int32_t i = 0; i <= ny; ++i) {
-            point(0, i, j);
-            point(nx, i, j);
-        }
-    // An edge on one of the box's twelve outer edges: its two ends agree in two indices, both at
-    // an end of their range.
-    const auto extreme = [](std::int32_t v, std::int32_t n) { return v == 0 || v == n; };
-    struct Corner {
-        std::int32_t r, i, j;
-    };
-    CqdFace* firstFace = nullptr;
-    const auto face = [&](Corner c0, Corner c1, Corner c2, Corner c3) {
-        const Corner corners[4] = {c0, c1, c2, c3};
-        CqdCollection<CqdEdge*> sides;
-        for (int k = 0; k < 4; ++k) {
-            const Corner& a = corners[k];
-            const Corner& b = corners[(k + 1) % 4];
-            bool made = false;
-            CqdEdge* e = FindOrNewEdge(point(a.r, a.i, a.j), point(b.r, b.i, b.j), &made);
-            if (made && markOutline) {
-                const int onRim = (a.r == b.r && extreme(a.r, nx)) + (a.i == b.i && extreme(a.i, ny)) +
-                                  (a.j == b.j && extreme(a.j, nz));
-                e->sharp = onRim >= 2;
-            }
-            sides.Append(e);
-        }
-        CqdFace* f = MakeFaceFromEdges(sides);
-        if (!firstFace) firstFace = f;
-    };
-    for (std::int32_t i = 0; i < ny; ++i)
-        for (std::int32_t r = 0; r < nx; ++r) {
-            face({r + 1, i, 0}, {r, i, 0}, {r, i + 1, 0}, {r + 1, i + 1, 0});
-            face({r, i, nz}, {r + 1, i, nz}, {r + 1, i + 1, nz}, {r, i + 1, nz});
-        }
-    for (std::int32_t r = 0; r < nx; ++r)
-        for (std::int32_t j = 0; j < nz; ++j) {
-            face({r + 1, ny, j}, {r, ny, j}, {r, ny, j + 1}, {r + 1, ny, j + 1});
-            face({r, 0, j}, {r + 1, 0, j}, {r + 1, 0, j + 1}, {r, 0, j + 1});
-        }
-    for (std::int32_t i = 0; i < ny; ++i)
-        for (std::int32_t j = 0; j < nz; ++j) {
-            face({nx, i, j + 1}, {nx, i, j}, {nx, i + 1, j}, {nx, i + 1, j + 1});
-            face({0, i, j}, {0, i, j + 1}, {0, i + 1, j + 1}, {0, i + 1, j});
-        }
-    if (firstFace) m_mesh->SetEntryHalfEdge(firstFace->GetFirstHalfEdge());
-}
-
-bool CqdTopoMeshCreator::MakeBox(float size, std::int32_t nx, std::int32_t ny, std::int32_t nz) {
-    if (!m_mesh || nx < 1 || ny < 1 || nz < 1) return false;
-    const float half = size / 2;
-    const float start[3] = {-half, half, half};
-    const float end[3] = {half, -half, -half};
-    const std::int32_t segments[3] = {nx, ny, nz};
-    BuildBox(start, end, segments, false);
-    return true;
-}
-
-bool CqdTopoMeshCreator::MakeTable(float width, float height, float depth, std::int32_t nx, std::int32_t ny,
-                                   std::int32_t nz) {
-    if (!m_mesh || nx < 1 || ny < 1 || nz < 1) return false;
-    const float a = width;
-    const float b = height;
-    const float c = depth;
-    const float topStart[3] = {-a / 2, a / 40, c / 2};
-    const float topEnd[3] = {a / 2, -a / 40, -c / 2};
-    const std::int32_t topSegments[3] = {nx, 1, nz};
-    BuildBox(topStart, topEnd, topSegments, true);
-    const std::int32_t panelSegments[3] = {1, ny, nz};
-    const float rightStart[3] = {a / 2 - c / 10, -a / 40, c / 2};
-    const float rightEnd[3] = {a / 2, -b + a / 40, -c / 2};
-    BuildBox(rightStart, rightEnd, panelSegments, true);
-    const float leftStart[3] = {-a / 2, -a / 40, c / 2};
-    const float leftEnd[3] = {-a / 2 + c / 10, -b + a / 40, -c / 2};
-    BuildBox(leftStart, leftEnd, panelSegments, true);
     return true;
 }

@@ -4,9 +4,11 @@
 // that finally derives from it (the mosaic kernel) implements. It keeps no project data: every
 // operation works on the caller's CqdMosaic and point sets, and all results go back into them.
 //
-// The alignment operations declared here live in their own files: the rotation estimate, global
-// adjustment and regrouping in CmvGlobalAdjustment.cpp, the focal length and distortion
-// refinement in CmvFocalDistoRefinement.cpp.
+// The alignment operations declared here live in their own files: shot stitching (features,
+// neighbours, pair matching, automatic linking) in CmvShotStitching.cpp, the rotation estimate,
+// global adjustment and regrouping in CmvGlobalAdjustment.cpp, the focal length and distortion
+// refinement in CmvFocalDistoRefinement.cpp, and exposure equalisation, with the two equaliser
+// bases, in CqdImageEqualizer.cpp.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,18 @@
 #include <memory>
 #include <vector>
 
+#include "core/CqdVect2.h"
 #include "geometry/CqdMatrix33.h"
 #include "stitch/CqdComputationImage_Itf.h"
 #include "stitch/CqdComputationProgress_Itf.h"
+#include "stitch/CqdImageEqualizer.h"
 #include "stitch/RenderWorkingSet.h"
 
+class CqdCamera;
+class CqdImage;
 class CqdImageAlgoMCM;
+class GreyPyramid;
+struct MatchStats;
 class CqdMerivaneRenderParams;
 class CqdMosaic;
 class CmvRenderer;
@@ -29,8 +37,13 @@ class CmvRenderer;
 using ShotPointMap = CmvPointTable;
 // Shot id -> a focal length (pixels) or a distortion coefficient.
 using ShotValueMap = std::map<int32_t, double>;
+// Neighbour shot id -> the fraction of the shot's area that the neighbour's field of view covers.
+using ShotNeighbourTable = std::map<int32_t, double>;
 
-class CmvStitchingComputationBasic : public virtual CqdComputationProgress_Itf, public virtual CqdComputationImage_Itf {
+class CmvStitchingComputationBasic : public CqdImageEqualizer<CqdColor>,
+                                     public CqdImageEqualizer<CqdColor16>,
+                                     public virtual CqdComputationProgress_Itf,
+                                     public virtual CqdComputationImage_Itf {
 public:
     // Tiles are whole multiples of this many pixels.
     static constexpr int kTileGrain = 20;
@@ -60,6 +73,49 @@ public:
     static int RoundTileSize(int requested);
     // How many tiles an estimating run skips after each tile it renders.
     static int64_t EstimateSkipCount(int64_t totalTiles);
+
+    // --- Shot stitching (CmvShotStitching.cpp) ----------------------------------------------
+    // Finds the coarse points of a shot (pixels of its coarsest level, levelCount - 1) and its
+    // fine points (full-resolution pixels) and adds them under the shot's id. False, adding
+    // nothing, for a null image or when the reduced image cannot be made.
+    bool ComputeShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount, ShotPointMap& coarse,
+                             ShotPointMap& fine);
+    // The area, in square pixels of A's image, of the part of A's field of view that B's covers
+    // (first-frame cameras).
+    double ComputeShotOverlap(CqdCamera& cameraA, const CqdVect2<double>& sizeA, CqdCamera& cameraB,
+                              const CqdVect2<double>& sizeB);
+    // Fills `neighbours` with every other shot (stitched ones only, with onlyStitched) whose
+    // field of view covers at least 15 % of the shot (5 % with force) and returns the one that
+    // covers most, or -1.
+    int32_t FindNeighbourShots(CqdMosaic& mosaic, int32_t shotId, bool onlyStitched, bool force,
+                               ShotNeighbourTable& neighbours);
+    // Matches a shot against one neighbour on their grey pyramids, starting from their cameras'
+    // homography; on success links the pair and records, under the neighbour's id in `fine`, the
+    // neighbour position of every fine point of the shot that matched. In test mode only the
+    // coarse level is matched and nothing changes; the result is whether the score exceeds 0.4.
+    // `divisor` sets the coarse search radius to the shot's longer side over it.
+    bool MatchShotPair(CqdMosaic& mosaic, int32_t shotId, int32_t neighbourId, const GreyPyramid& shotPyramid,
+                       const GreyPyramid& neighbourPyramid, double overlap, int mode, bool test, int divisor,
+                       const ShotPointMap* coarse, ShotPointMap* fine, bool force);
+    // Whether one level of a pair match is good enough: `user` points to the force flag (a
+    // bool), `overlap` is the pair's overlap fraction.
+    static bool MatchAcceptLevel(const MatchStats& stats, double overlap, void* user);
+    // Stitches a shot against all its neighbours, merges the groups it joins and, with
+    // onlyStitched, estimates its rotation. In test mode checks the best neighbour only and
+    // changes nothing.
+    bool StitchShot(CqdMosaic& mosaic, int32_t shotId, bool test, bool onlyStitched, bool force,
+                    const ShotPointMap* coarse, ShotPointMap* fine);
+    // Stitches every shot of the mosaic against the shots its image overlaps, then (unless
+    // onlyStitched) solves every group's rotations. -1 cancelled, 0 a shot failed, 1 done. With
+    // a counter nothing changes: the counter grows by one per unit of work a real run does.
+    int LinkOverlappingShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap* fine, bool onlyStitched,
+                             int64_t* counter);
+
+    // --- Exposure equalisation (CqdImageEqualizer.cpp) ------------------------------------------
+    // Estimates the shot's luma table against every neighbour that covers enough of it and
+    // stores their mean in the mosaic. `step` -1 chooses the sampling step from the smallest
+    // overlap. True, storing nothing, when no neighbour gave a table.
+    bool EqualizeShot(CqdMosaic& mosaic, int32_t shotId, int step, int marginX, int marginY);
 
     // --- Rotations (CmvGlobalAdjustment.cpp) -----------------------------------------------
     // The rotation of a newly stitched shot from its linked neighbours; false, changing
@@ -106,7 +162,12 @@ private:
 };
 
 // The computation the mosaic kernel derives from; virtual so that the kernel holds one.
-class CmvStitchingComputationManual : public virtual CmvStitchingComputationBasic {};
+class CmvStitchingComputationManual : public virtual CmvStitchingComputationBasic {
+public:
+    // Stitches a shot with the given first-frame rotation and no matching, which succeeds only
+    // for the first shot of a stitch; on failure the shot's rotation is put back.
+    bool StitchShotWithRotation(CqdMosaic& mosaic, int32_t shotId, CqdMatrix33 rotation);
+};
 
 // The rotation R with R·a[i] ≈ b[i] for pairs of unit rays (Horn's quaternion method). False
 // for fewer than two pairs, for rays a that are all parallel, and when the solver fails.

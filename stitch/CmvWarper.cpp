@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kEqualizationGain = 1.1643828125;
 constexpr int kCell = CmvWarper::kCellSize;
 
 // LUT[y] - y; false when the table has no entry y (a table of another size, or none).
@@ -59,8 +58,8 @@ void Equalize8(const CqdEqualizationFunction* f, double k, double y, C&... chann
 template <typename... C>
 void EqualizeChannels16(const CqdEqualizationFunction* f, double k, int r, int g, int b, C&... channels) {
     double s0, s1;
-    if (!LevelShift(f, int(CqdEqualizationLuma(r, g, b)), s0)) return;
-    if (!LevelShift(f, int(CqdEqualizationLuma(r + 1, g + 1, b + 1)), s1)) return;
+    if (!LevelShift(f, int(LuminanceFromRGB(r, g, b)), s0)) return;
+    if (!LevelShift(f, int(LuminanceFromRGB(r + 1, g + 1, b + 1)), s1)) return;
     const double d0 = s0 * k * kEqualizationGain, d1 = s1 * k * kEqualizationGain;
     ((channels = Equalize16(channels, d0, d1)), ...);
 }
@@ -423,13 +422,13 @@ bool ShotPixelOfDirection(const CqdDisto1Camera& shotCamera, const CqdVect3<doub
 }
 
 void EqualizePixelGray8(const CqdEqualizationFunction* f, CqdGrayT<unsigned char>& p, double k) {
-    Equalize8(f, k, CqdEqualizationLuma(p.v, p.v, p.v), p.v);
+    Equalize8(f, k, LuminanceFromRGB(p.v, p.v, p.v), p.v);
 }
 void EqualizePixelRGB8(const CqdEqualizationFunction* f, CqdColor& p, double k) {
-    Equalize8(f, k, CqdEqualizationLuma(p.r, p.g, p.b), p.r, p.g, p.b);
+    Equalize8(f, k, LuminanceFromRGB(p.r, p.g, p.b), p.r, p.g, p.b);
 }
 void EqualizePixelRGBA8(const CqdEqualizationFunction* f, CqdRGBA& p, double k) {
-    Equalize8(f, k, CqdEqualizationLuma(p.r, p.g, p.b), p.r, p.g, p.b);
+    Equalize8(f, k, LuminanceFromRGB(p.r, p.g, p.b), p.r, p.g, p.b);
 }
 void EqualizePixelGray16(const CqdEqualizationFunction* f, CqdGrayT<unsigned short>& p, double k) {
     const int hi = p.v >> 8;

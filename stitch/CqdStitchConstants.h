@@ -70,3 +70,34 @@ inline constexpr int kPatchRefineSearch = 2;
 inline constexpr int kWarpedPatchLimit = 500;
 
 }  // namespace stitch
+
+namespace stitch {
+
+// Shot stitching.
+// A shot is a neighbour when its field of view covers this much of the shot's area, or the
+// smaller share when the user forces a stitch.
+inline constexpr double kNeighbourShare = 0.15;
+inline constexpr double kForcedNeighbourShare = 0.05;
+// Below this overlap the coarse match starts one pyramid level finer (the smaller share when
+// forced), where a narrow overlap still holds enough points.
+inline constexpr double kLevelDropOverlap = 0.2;
+inline constexpr double kForcedLevelDropOverlap = 0.1;
+// Coarse search radius: the shot's longer side over this divisor, first narrow, then wide; the
+// test mode's quick check uses its own.
+inline constexpr int kNarrowSearchDivisor = 200;
+inline constexpr int kWideSearchDivisor = 20;
+inline constexpr int kTestSearchDivisor = 80;
+inline constexpr int kCoarseWindowHalf = 6;
+inline constexpr float kCoarseThreshold = 0.6f;
+// The test mode's check passes above this score.
+inline constexpr double kTestAcceptScore = 0.4;
+// A level is accepted when more than this many points stayed unmatched and the matched ones
+// outnumber this share of them (times the overlap); forced, when more than kForcedMatched matched.
+inline constexpr int kAcceptUnmatched = 20;
+inline constexpr double kAcceptMatchedShare = 0.2;
+inline constexpr int kForcedMatched = 3;
+// Automatic linking stitches A against B when A's image, mapped into B, covers this share of B
+// (held in single precision).
+inline constexpr float kLinkOverlapShare = 0.1f;
+
+}  // namespace stitch

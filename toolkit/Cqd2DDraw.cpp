@@ -21,6 +21,8 @@ void Cqd2DDraw::SetFont(const CqdFont& font) {
     if (&font != &m_font) m_font = font;
 }
 
+void Cqd2DDraw::SetDefaultFont(bool) { SetFont(CqdFont()); }
+
 void Cqd2DDraw::SetBackgroundColor(const CqdColor& color) { m_background = color; }
 
 CqdColor Cqd2DDraw::GetBackgroundColor() const { return m_background; }

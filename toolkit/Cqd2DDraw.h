@@ -59,6 +59,10 @@ public:
     virtual void SetPen(const CqdPen& pen);
     virtual void SetBrush(const CqdBrush& brush);
     virtual void SetFont(const CqdFont& font);
+    // The window system's default font for controls, or with system its plain system font, at
+    // its size on this surface and without style. Without a window system: the default face at
+    // the default size.
+    virtual void SetDefaultFont(bool system);
     virtual void SetBackgroundColor(const CqdColor& color);
     virtual CqdColor GetBackgroundColor() const;
     // Returns the previous mode.
@@ -124,6 +128,9 @@ public:
     CqdPen& GetPen() { return m_pen; }
     CqdBrush& GetBrush() { return m_brush; }
     CqdFont& GetFont() { return m_font; }
+    const CqdPen& GetPen() const { return m_pen; }
+    const CqdBrush& GetBrush() const { return m_brush; }
+    const CqdFont& GetFont() const { return m_font; }
     void ApplyPen() { SetPen(m_pen); }
     void ApplyBrush() { SetBrush(m_brush); }
     void ApplyFont() { SetFont(m_font); }

@@ -3,6 +3,7 @@
 #include "core/CqdSharedObject.h"
 #include "toolkit/CtkApplication.h"
 #include "toolkit/CtkResources.h"
+#include "toolkit/CtkSystemSettings.h"
 
 class CqdBitmap::Data : public CqdSharedObject {
 public:
@@ -71,6 +72,20 @@ CqdBitmapList& CqdBitmapList::operator=(const CqdBitmap& bitmap) {
 int CqdBitmapList::GetCount() const {
     const int width = CqdBitmap::GetWidth();
     return width > 0 && m_cellWidth > 0 ? width / m_cellWidth : 0;
+}
+
+CqdColor CqdMapButtonColor(const CqdColor& color) {
+    struct Mapping {
+        CqdColor from;
+        CtkSystemColor to;
+    };
+    static const Mapping kMappings[] = {{CqdColor(0, 0, 0), CtkSystemColor::ButtonText},
+                                        {CqdColor(128, 128, 128), CtkSystemColor::ButtonShadow},
+                                        {CqdColor(192, 192, 192), CtkSystemColor::ButtonFace},
+                                        {CqdColor(255, 255, 255), CtkSystemColor::ButtonHighlight}};
+    for (const Mapping& mapping : kMappings)
+        if (color == mapping.from) return CtkSystemSettings::GetCurrent().GetColor(mapping.to);
+    return color;
 }
 
 CqdBitmapInfo::CqdBitmapInfo(int resourceId, int cellWidth, int cellIndex)

@@ -53,6 +53,11 @@ private:
     int m_cellWidth;
 };
 
+// The colour a mapped picture shows for a colour of its drawing: black, the two button greys
+// (128 and 192) and white become the current button text, shadow, face and highlight colours
+// (CtkSystemSettings); every other colour stays.
+CqdColor CqdMapButtonColor(const CqdColor& color);
+
 class CqdBitmapInfo {
 public:
     // Cell index -1: the resource is one whole bitmap.

@@ -35,17 +35,23 @@ int CqdStripLayout::FindFreePosition(int x0, int step, int top, int bottom, cons
 }
 
 CqdRect CqdStripLayout::Place(int width, int height, int clientWidth, const std::vector<CqdRect>& placed) const {
+    return Place(width, height, clientWidth, [&](int x0, int step, int top, int bottom) {
+        return FindFreePosition(x0, step, top, bottom, placed);
+    });
+}
+
+CqdRect CqdStripLayout::Place(int width, int height, int clientWidth, const FreeCellFinder& findFreePosition) const {
     const int cell = m_size + m_margin;
     const int pitch = m_caption + m_margin + m_size;
     int top = m_margin;
     int bottom = m_margin + pitch;
-    int x = FindFreePosition(m_margin, cell, top, bottom, placed);
+    int x = findFreePosition(m_margin, cell, top, bottom);
     // When not even the first cell fits the client every row would fail: the first row it is.
     if (m_margin + m_size < clientWidth) {
         while (x + m_size >= clientWidth) {
             top += pitch;
             bottom += pitch;
-            x = FindFreePosition(m_margin, cell, top, bottom, placed);
+            x = findFreePosition(m_margin, cell, top, bottom);
         }
     }
     const int left = x + (m_size - width) / 2;

@@ -5,6 +5,7 @@
 // unzoomed.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/CqdRect.h"
@@ -21,6 +22,11 @@ public:
     // The rectangle of an image of width x height placed among the others in a client of the
     // width. A client narrower than one cell takes the first row.
     CqdRect Place(int width, int height, int clientWidth, const std::vector<CqdRect>& placed) const;
+    // The same with another search for the first free cell of a row (x0, step, top, bottom).
+    using FreeCellFinder = std::function<int(int x0, int step, int top, int bottom)>;
+    CqdRect Place(int width, int height, int clientWidth, const FreeCellFinder& findFreePosition) const;
+    int GetMargin() const { return m_margin; }
+    int GetCaptionHeight() const { return m_caption; }
 
 private:
     int m_size;

@@ -2,6 +2,7 @@
 
 #include "core/CqdPane.h"
 #include "core/CqdToolEvent.h"
+#include "toolkit/CoglOverlay.h"
 #include "toolkit/Cqd2DDraw.h"
 
 CqdToolRectTracker::CqdToolRectTracker() { SetPaintsUnder(false); }
@@ -50,4 +51,15 @@ void CqdToolRectTracker::Draw(Cqd2DDraw& draw) {
     }
     draw.FrameRect(m_current);
     if (m_xor) draw.SetDrawMode(mode);
+}
+
+void CqdToolRectTracker::DrawOverlay() {
+    CoglOverlay* overlay = CoglOverlay::GetCurrent();
+    if (!overlay) return;
+    if (!m_xor) {
+        overlay->DrawBand(m_client, nullptr, m_current, false);
+        return;
+    }
+    overlay->DrawBand(m_client, &m_drawn, m_current, true);
+    m_drawn = m_current;
 }

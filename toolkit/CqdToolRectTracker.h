@@ -3,7 +3,8 @@
 // drawn as the tool's overlay; the tool asks for no full repaint while dragging, so each step
 // only inverts the previous band back and the new one in, and the picture under it is never
 // drawn again. The rectangle handed over runs from the press point to the release point as they
-// are, not normalised.
+// are, not normalised. In an OpenGL pane the band is a dotted outline (CoglOverlay) drawn in the
+// pane's client coordinates after the scene.
 #pragma once
 
 #include "core/CqdRect.h"
@@ -22,6 +23,7 @@ public:
     void OnDrag(const CqdToolEvent& event) override;
     void OnButtonUp(const CqdToolEvent& event) override;
     void Draw(Cqd2DDraw& draw) override;
+    void DrawOverlay() override;
 
     void SetXorDrawing(bool on) { m_xor = on; }
     const CqdRect& GetCurrentRect() const { return m_current; }

@@ -352,7 +352,9 @@ TEST(CacheThreads, ConcurrentCallersKeepTheCacheConsistent) {
                         CqdCachePin<SizedObject> again(cache.Pin(mine[random() % mine.size()]));
                         for (int i = 0; i < 3; ++i) cache.Register(new SizedObject(50, 0, nullptr, &live));
                         EXPECT_TRUE(pinned->IsIntact());
-                        if (again) EXPECT_TRUE(again->IsIntact());
+                        if (again) {
+                            EXPECT_TRUE(again->IsIntact());
+                        }
                         ++pinnedUses;
                     }
                     switch (random() % 8) {

@@ -104,6 +104,19 @@ TEST(QdmlAttributeTest, ListsCollectEveryOccurrenceAndUnknownNamesAreRefused) {
     EXPECT_FALSE(sample.ReadAttribute("zz", "1"));
 }
 
+TEST(QdmlAttributeTest, CopiesTheNamedAttributesByValueAndLeavesTheOthers) {
+    CqdmlSample from, to;
+    for (auto [name, text] : {std::pair{"s", "x"}, {"u", "7"}, {"r", "0.123456789"}, {"e", "z"}, {"l", "4 5"}})
+        from.ReadAttribute(name, text);
+    QdmlCopyAttributes(from, to, {"u", "r", "l", "e", "no such name"});
+    EXPECT_EQ(to.text, "d");
+    EXPECT_EQ(to.id, 7u);
+    // By value, not through the rounded text of the writer.
+    EXPECT_EQ(to.real, 0.123456789);
+    EXPECT_EQ(to.axis, 2);
+    EXPECT_EQ(to.list, (std::vector<std::int32_t>{4, 5}));
+}
+
 TEST(QdmlAttributeTest, EnumerationsMapBothWays) {
     EXPECT_STREQ(kAxis.ToLetters(1), "y");
     EXPECT_STREQ(kAxis.ToLetters(3), "");

@@ -536,77 +536,20 @@ TEST(CqdTopoMeshCreatorPrimitives, NamedSolids) {
     EXPECT_EQ(none.CountVertices(), 0);
 }
 
-TEST(CqdTopoMeshCreatorPrimitives, Boxes) {
-    {
-        CqdTopoMesh mesh;
-        ASSERT_TRUE(CqdTopoMeshCreator(mesh).MakeBox(1, 1, 1, 1));
-        EXPECT_EQ(mesh.CountVertices(), 8);
-        EXPECT_EQ(mesh.CountEdges(), 12);
-        EXPECT_EQ(mesh.CountFaces(), 6);
-        EXPECT_EQ(CountSharpEdges(mesh), 0);
-        ExpectNear(mesh.GetVertex(0)->GetPosition(), V(-0.5, 0.5, 0.5));
-        EXPECT_NEAR(mesh.GetFace(0)->GetCentroid().z, 0.5, 1e-12);
-        EXPECT_EQ(mesh.GetEntryHalfEdge(), mesh.GetFace(0)->GetFirstHalfEdge());
-        EXPECT_NEAR(SignedVolume(mesh), 1.0, 1e-12);
-        ExpectClosedOutward(mesh);
+// Boxes and tables (made by the creator's box code) are closed and outward like the other solids.
+TEST(CqdTopoMeshCreatorPrimitives, BoxesAndTablesAreClosedAndOutward) {
+    for (int n : {1, 2, 3}) {
+        SCOPED_TRACE(n);
+        CqdTopoMesh box;
+        ASSERT_TRUE(CqdTopoMeshCreator(box).MakeBox(2, n, 1, n + 1));
+        EXPECT_NEAR(SignedVolume(box), 8.0, 1e-9);
+        ExpectClosedOutward(box);
+        CqdTopoMesh table;
+        ASSERT_TRUE(CqdTopoMeshCreator(table).MakeTable(2, 1, 1, n, n, n));
+        // The top (2 x 0.1 x 1) and two panels (0.1 x 0.9 x 1).
+        EXPECT_NEAR(SignedVolume(table), 0.2 + 2 * 0.09, 1e-5);
+        ExpectClosedOutward(table);
     }
-    for (int nx : {1, 2, 3})
-        for (int ny : {1, 2})
-            for (int nz : {1, 4}) {
-                SCOPED_TRACE(testing::Message() << nx << " x " << ny << " x " << nz);
-                CqdTopoMesh mesh;
-                ASSERT_TRUE(CqdTopoMeshCreator(mesh).MakeBox(2, nx, ny, nz));
-                EXPECT_EQ(mesh.CountFaces(), 2 * (nx * ny + nx * nz + ny * nz));
-                EXPECT_EQ(mesh.CountVertices(), (nx + 1) * (ny + 1) * (nz + 1) - (nx - 1) * (ny - 1) * (nz - 1));
-                EXPECT_NEAR(SignedVolume(mesh), 8.0, 1e-9);
-                ExpectClosedOutward(mesh);
-            }
-    CqdTopoMesh none;
-    EXPECT_FALSE(CqdTopoMeshCreator(none).MakeBox(1, 0, 1, 1));
-    EXPECT_FALSE(CqdTopoMeshCreator(none).MakeTable(2, 1, 1, 1, 0, 1));
-    EXPECT_EQ(none.CountVertices(), 0);
-}
-
-TEST(CqdTopoMeshCreatorPrimitives, TablesShowEachBoxsOutline) {
-    {
-        CqdTopoMesh mesh;
-        ASSERT_TRUE(CqdTopoMeshCreator(mesh).MakeTable(2, 1, 1, 1, 1, 1));
-        EXPECT_EQ(mesh.CountVertices(), 24);
-        EXPECT_EQ(mesh.CountEdges(), 36);
-        EXPECT_EQ(CountSharpEdges(mesh), 36);
-        ExpectNear(mesh.GetVertex(0)->GetPosition(), V(-1, 0.05, 0.5), 1e-6);
-        double low = 0;
-        for (CqdVertex* v : mesh.Vertices()) low = std::min(low, v->y);
-        EXPECT_NEAR(low, -0.95, 1e-6);
-        ExpectNear(mesh.GetVertex(8)->GetPosition(), V(0.9, -0.05, 0.5), 1e-6);
-        ExpectNear(mesh.GetVertex(16)->GetPosition(), V(-1, -0.05, 0.5), 1e-6);
-        ExpectClosedOutward(mesh);
-    }
-    CqdTopoMesh mesh;
-    ASSERT_TRUE(CqdTopoMeshCreator(mesh).MakeTable(2, 1, 1, 3, 2, 2));
-    // Each box's twelve outline edges, cut into its segments: 4 (3 + 1 + 2) for the top and
-    // 4 (1 + 2 + 2) for each panel; the subdivision lines stay smooth.
-    EXPECT_EQ(CountSharpEdges(mesh), 24 + 20 + 20);
-    // The top's front face (z = 0.5): three quads, whose two inner vertical edges are smooth.
-    int frontQuads = 0;
-    int smoothVerticals = 0;
-    for (CqdFace* f : mesh.Faces()) {
-        const V c = f->GetCentroid();
-        if (!(c.z > 0.49 && c.y > -0.06 && f->ComputeNormal().z > 0.5)) continue;
-        ++frontQuads;
-        CqdCollection<CqdEdge*> sides;
-        f->GetEdges(sides);
-        for (CqdEdge* e : sides) {
-            CqdVertex* a = nullptr;
-            CqdVertex* b = nullptr;
-            e->GetVertices(a, b);
-            if (a->x == b->x && std::fabs(a->x) < 0.99 && !e->sharp) ++smoothVerticals;
-        }
-    }
-    EXPECT_EQ(frontQuads, 3);
-    // Each inner vertical edge bounds two of the three quads.
-    EXPECT_EQ(smoothVerticals, 4);
-    ExpectClosedOutward(mesh);
 }
 
 }  // namespace

@@ -237,9 +237,9 @@ TEST(LookAndFeel, BitmapLabelsDrawTransparentAndCacheTheirBitmaps) {
     regions.GetOrigin(x, y);
     EXPECT_EQ(x, 16 + 10);
 
-    // A missing bitmap is drawn as nothing of width -1.
+    // A missing bitmap is drawn as nothing of width -1: its region covers nothing.
     recording::Draw missing;
-    EXPECT_EQ(look.GetBitmapLabelRegion(missing, 999, magenta).GetBox(), CqdRect(1, 0, 0, 0));
+    EXPECT_TRUE(look.GetBitmapLabelRegion(missing, 999, magenta).IsEmpty());
 }
 
 TEST(LookAndFeel, ButtonLabelsLayOutTextAndBitmapBySide) {

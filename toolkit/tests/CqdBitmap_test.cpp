@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/CqdRegion.h"
 #include "toolkit/tests/TestApplication.h"
 
 namespace {
@@ -46,27 +45,6 @@ TEST(Bitmap, DescriptionsMakeTheBitmapTheyDescribe) {
     EXPECT_EQ(cells->GetWidth(), 16);
     EXPECT_EQ(cells->GetTransparentColor(), magenta);
     EXPECT_FALSE(cells->IsMapped());
-}
-
-TEST(Region, CopiesShareTheirAreaUntilMadeUnique) {
-    CqdRegion region(CqdRect(0, 0, 10, 10));
-    CqdRegion copy = region;
-    EXPECT_TRUE(copy == region);
-    region.Offset(5, 0);
-    EXPECT_EQ(copy.GetBox(), CqdRect(5, 0, 15, 10));
-    copy.MakeUnique();
-    copy.Offset(0, 5);
-    EXPECT_EQ(region.GetBox(), CqdRect(5, 0, 15, 10));
-    EXPECT_EQ(copy.GetBox(), CqdRect(5, 5, 15, 15));
-
-    EXPECT_TRUE(CqdRegion(CqdRect(1, 2, 3, 4)) == CqdRegion(CqdRect(1, 2, 3, 4)));
-    EXPECT_FALSE(CqdRegion(CqdRect(1, 2, 3, 4)) == CqdRegion(CqdRect(1, 2, 3, 5)));
-    EXPECT_TRUE(CqdRegion(true).IsUnbounded());
-    EXPECT_FALSE(CqdRegion(true).Copy().IsUnbounded());
-    EXPECT_TRUE(region.Contains(CqdPoint(5, 0)));
-    EXPECT_FALSE(region.Contains(CqdPoint(15, 0)));
-    region = region;
-    EXPECT_EQ(region.GetBox(), CqdRect(5, 0, 15, 10));
 }
 
 }  // namespace

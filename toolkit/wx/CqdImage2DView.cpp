@@ -126,6 +126,22 @@ void CqdImage2DView::ZoomToRect(const CqdRect& rect) {
     if (m_zoom.ZoomToRect(r, Client(), w, h)) UpdateAndScroll(m_centreX, m_centreY);
 }
 
+bool CqdImage2DView::HandleCommand(int32_t, int32_t param) {
+    if (param == kZoomToFitItem)
+        ZoomToFit();
+    else if (param == kZoomOneItem)
+        ZoomOne();
+    else
+        return false;
+    return true;
+}
+
+bool CqdImage2DView::HandleUpdate(int32_t, int32_t param) {
+    if (param != kZoomToFitItem && param != kZoomOneItem) return false;
+    SetCommandEnabled(true);
+    return true;
+}
+
 int CqdImage2DView::Pick(const CqdPoint&, std::vector<int>&) { return -1; }
 
 void CqdImage2DView::SelectInRect(const CqdRect& rect) { ZoomToRect(rect); }

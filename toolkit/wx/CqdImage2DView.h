@@ -1,7 +1,9 @@
 // One image in a scrolling view at a zoom (CqdImageZoom), centred while it is smaller than the
 // window: zooming in and out by steps, by a drag, to fit, to actual size and to a rectangle keeps
 // the image point in the middle of the window where it was. Tools see image-relative logical
-// coordinates (the centring taken off), so the top-left pixel of the image is (0, 0).
+// coordinates (the centring taken off), so the top-left pixel of the image is (0, 0). A command
+// bound with item 0 fits the image in the window, one with item 1 shows it at actual size; both
+// are always enabled.
 #pragma once
 
 #include "toolkit/CqdImageZoom.h"
@@ -26,6 +28,10 @@ public:
     void ZoomOne();
     void CentreImage();
     void ZoomToRect(const CqdRect& rect);
+
+    enum ZoomCommand : int32_t { kZoomToFitItem = 0, kZoomOneItem = 1 };
+    bool HandleCommand(int32_t dataId, int32_t param) override;
+    bool HandleUpdate(int32_t dataId, int32_t param) override;
 
     int Pick(const CqdPoint& point, std::vector<int>& ids) override;
     void SelectInRect(const CqdRect& rect) override;

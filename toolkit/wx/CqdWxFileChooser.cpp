@@ -2,45 +2,117 @@
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
+#include "toolkit/CqxImageBrowser.h"
+#include "toolkit/CqxMessagePrompter.h"
+#include "toolkit/wx/CqxImageBrowserDlg.h"
+#include "toolkit/wx/CtkWxText.h"
 
 namespace {
 
-wxString Text(const CqdString& text) { return wxString::FromUTF8(text.GetMultiByte()); }
+wxWindow* Parent() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+bool HasExtension(const wxString& path) { return std::filesystem::path(path.utf8_string()).has_extension(); }
+
+bool Exists(const wxString& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path.utf8_string()), error);
+}
 
 }  // namespace
 
 wxString CqdWxFileChooser::Wildcard(const std::vector<CqdFileFilter>& filters) {
     wxString wildcard;
     for (const CqdFileFilter& filter : filters) {
-        wxString pattern = Text(filter.pattern);
-        wxArrayString parts = wxSplit(pattern, ';', 0);
-        for (wxString& part : parts)
-            if (part == "*.*") part = "*";
-        pattern = wxJoin(parts, ';', 0);
+        wxArrayString patterns;
+        for (wxString part : wxSplit(CtkWxString(filter.pattern), ';', 0)) {
+            part.Trim(true).Trim(false);
+            if (part.empty()) continue;
+            patterns.Add(part == "*.*" ? wxString("*") : part);
+        }
         if (!wildcard.empty()) wildcard += "|";
-        wildcard += Text(filter.description) + "|" + pattern;
+        wildcard += CtkWxString(filter.description) + "|" + wxJoin(patterns, ';', 0);
     }
     return wildcard.empty() ? wxString("*") : wildcard;
 }
 
 bool CqdWxFileChooser::Choose(const CqdFileRequest& request, std::vector<CqdString>& chosen) {
-    long style = request.kind == CqdFileRequest::Kind::Save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT
-                                                            : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    if (request.multiple && request.kind != CqdFileRequest::Kind::Save) style |= wxFD_MULTIPLE;
-    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    wxFileDialog dialog(parent, Text(request.title), Text(CqdGetDirectory(request.fileName)),
-                        Text(CqdGetFileName(request.fileName)), Wildcard(request.filters), style);
+    switch (request.kind) {
+        case CqdFileRequest::Kind::Folder:
+            return ChooseFolder(request, chosen);
+        case CqdFileRequest::Kind::Image:
+            return ChooseImages(request, chosen);
+        default:
+            return ChooseFiles(request, chosen);
+    }
+}
+
+bool CqdWxFileChooser::ChooseFiles(const CqdFileRequest& request, std::vector<CqdString>& chosen) {
+    const bool save = request.kind == CqdFileRequest::Kind::Save;
+    long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    if (request.multiple && !save) style |= wxFD_MULTIPLE;
+    wxString directory = CtkWxString(CqdGetDirectory(request.fileName));
+    wxString name = CtkWxString(CqdGetFileName(request.fileName));
+    for (;;) {
+        wxFileDialog dialog(Parent(), CtkWxString(request.title), directory, name, Wildcard(request.filters), style);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        wxArrayString paths;
+        if (style & wxFD_MULTIPLE)
+            dialog.GetPaths(paths);
+        else
+            paths.Add(dialog.GetPath());
+        if (save && !paths.empty() && !AddDefaultExtension(paths[0], request.defaultExtension)) {
+            directory = CtkWxString(CqdGetDirectory(CtkQdString(paths[0])));
+            name = CtkWxString(CqdGetFileName(CtkQdString(paths[0])));
+            continue;
+        }
+        chosen.clear();
+        for (const wxString& path : paths)
+            if (!path.empty()) chosen.push_back(CtkQdString(path));
+        return !chosen.empty();
+    }
+}
+
+bool CqdWxFileChooser::AddDefaultExtension(wxString& path, const CqdString& extension) {
+    if (extension.IsEmpty() || path.empty() || HasExtension(path)) return true;
+    // The dialog asked about the name as typed; the name with its extension is another file.
+    path += "." + CtkWxString(extension);
+    if (!Exists(path)) return true;
+    CqdString question;
+    question.Format(CqdGetMessageFormat(kOverwriteMessage, "%s").GetMultiByte(), CtkQdString(path).GetMultiByte());
+    CqxMessagePrompter prompter;
+    return prompter.Prompt(question, CqdMessagePromptNotifier::IconQuestion, CqdMessagePromptNotifier::ButtonsYesNo, 1,
+                           -1) == CqdMessagePromptNotifier::AnswerYes;
+}
+
+bool CqdWxFileChooser::ChooseFolder(const CqdFileRequest& request, std::vector<CqdString>& chosen) {
+    wxDirDialog dialog(Parent(), CtkWxString(request.title), CtkWxString(request.fileName),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return false;
+    chosen.assign(1, CtkQdString(dialog.GetPath()));
+    return true;
+}
+
+bool CqdWxFileChooser::ChooseImages(const CqdFileRequest& request, std::vector<CqdString>& chosen) {
+    if (request.browser == nullptr) {
+        // A request made by hand: the browser of its kind runs it, with its own filters.
+        CqxImageBrowser browser(request.multiple);
+        if (!request.title.IsEmpty()) browser.SetTitle(request.title);
+        browser.SetInitialFileName(request.fileName);
+        if (!browser.DoModalOpen()) return false;
+        browser.GetFileNames(chosen);
+        return !chosen.empty();
+    }
+    CqxImageBrowserDlg dialog(Parent(), *request.browser, request);
     if (dialog.ShowModal() != wxID_OK) return false;
-    chosen.clear();
-    wxArrayString paths;
-    if (style & wxFD_MULTIPLE)
-        dialog.GetPaths(paths);
-    else
-        paths.Add(dialog.GetPath());
-    for (const wxString& path : paths)
-        if (!path.empty()) chosen.emplace_back(path.utf8_string());
+    chosen = dialog.GetChosen();
     return !chosen.empty();
 }

@@ -1,7 +1,9 @@
-// The file chooser of the wx program: the toolkit's file dialog for open and save requests, which
-// also serves image requests until the image browser with its preview takes those over. A filter
-// pattern "*.*" means every file, as it does for the users of these filters; on this platform that
-// is "*" (many file names have no dot).
+// The file chooser of the wx program: the window system's file dialog for files to open and to
+// save, its folder dialog for folders, and the image browser's dialog (CqxImageBrowserDlg) for
+// images. A filter pattern "*.*" means every file, as it does for the users of these filters; on
+// this platform that is "*" (many file names have no dot). A name typed without an extension in a
+// save dialog gets the request's default extension; when that names an existing file the user is
+// asked before it is replaced, and a No brings the dialog back.
 #pragma once
 
 #include <wx/string.h>
@@ -10,8 +12,20 @@
 
 class CqdWxFileChooser : public CqdFileChooser {
 public:
+    // Message id of the question before a file is replaced ("%s exists. Do you want to overwrite?").
+    static constexpr int kOverwriteMessage = 14000011;
+
     bool Choose(const CqdFileRequest& request, std::vector<CqdString>& chosen) override;
 
-    // "description|pattern|..." for the dialog.
+    // "description|pattern|..." for the dialog, each pattern list without blanks or empty entries.
     static wxString Wildcard(const std::vector<CqdFileFilter>& filters);
+    // The path a save dialog chose, with ".extension" added when its name has no extension (and
+    // the extension is not empty). False when that names an existing file the user does not want
+    // replaced.
+    static bool AddDefaultExtension(wxString& path, const CqdString& extension);
+
+private:
+    bool ChooseFiles(const CqdFileRequest& request, std::vector<CqdString>& chosen);
+    bool ChooseFolder(const CqdFileRequest& request, std::vector<CqdString>& chosen);
+    bool ChooseImages(const CqdFileRequest& request, std::vector<CqdString>& chosen);
 };

@@ -38,6 +38,16 @@ CqdRect Shifted(const CqdRect& rect, const CqdPoint& by) {
 
 }  // namespace
 
+wxImage Cqx2DArea::GetBufferPicture() {
+    if (!m_pixels.IsOk()) return wxImage();
+    // What the memory context drew reaches the bitmap when the context lets go of it.
+    const bool selected = m_memory.GetSelectedBitmap().IsOk();
+    if (selected) m_memory.SelectObject(wxNullBitmap);
+    wxImage picture = m_pixels.ConvertToImage();
+    if (selected) m_memory.SelectObject(m_pixels);
+    return picture;
+}
+
 void Cqx2DArea::Detach() {
     OnDestroyHook();
     m_front = nullptr;
@@ -78,12 +88,17 @@ void Cqx2DArea::EndBuffer(wxDC& front, const CqdRect& rect) {
 }
 
 void Cqx2DArea::PaintRect(wxDC& front, const CqdRect& rect, CqdTool* tool) {
+    // A page is drawn directly: it has no pixels to keep, and a screen-sized bitmap copied onto
+    // it would print at the screen's resolution.
+    const bool printing = Cqx2DDraw::IsPrinting(front);
     if (tool && !tool->PaintsUnder()) {
         // Only the overlay changes: drawn on the last picture where there is one.
-        const bool onBuffer = m_doubleBuffer && m_pixels.IsOk() && m_memory.IsOk() &&
+        const bool onBuffer = m_doubleBuffer && !printing && m_pixels.IsOk() && m_memory.IsOk() &&
                               m_pixels.GetWidth() >= rect.right && m_pixels.GetHeight() >= rect.bottom;
-        if (onBuffer) m_draw.Attach(&m_memory, &m_memory, &m_pixels);
-        else m_draw.Attach(&front);
+        if (onBuffer)
+            m_draw.Attach(&m_memory, &m_memory, &m_pixels);
+        else
+            m_draw.Attach(&front);
         tool->Draw(m_draw);
         if (onBuffer) EndBuffer(front, rect);
         return;
@@ -91,7 +106,7 @@ void Cqx2DArea::PaintRect(wxDC& front, const CqdRect& rect, CqdTool* tool) {
     OnBeginPaint();
     OnPaintHook();
     m_draw.Attach(&front);
-    const bool buffered = m_doubleBuffer && BeginBuffer(rect);
+    const bool buffered = m_doubleBuffer && !printing && BeginBuffer(rect);
     m_draw.SetOrigin(m_sceneOffset.x, m_sceneOffset.y);
     EraseBackground(Shifted(rect, CqdPoint(-m_sceneOffset.x, -m_sceneOffset.y)));
     DrawScene(m_draw);

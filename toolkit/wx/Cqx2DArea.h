@@ -1,8 +1,9 @@
 // A 2D drawer joined to a window: the area owns the drawer and a back buffer, erases, lets its
 // owner draw the scene and then lets the pane's tool draw its overlay. The back buffer outlives
 // the paint: a tool that only changes its overlay (no full repaint) draws on the last picture
-// with exclusive-or by pixel and only the buffer is copied, the scene is not drawn again.
-// Cqx2DWnd carries an area on a plain toolkit window.
+// with exclusive-or by pixel and only the buffer is copied, the scene is not drawn again. A
+// printing context is drawn on directly, without the buffer. Cqx2DWnd carries an area on a plain
+// toolkit window.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -10,8 +11,8 @@
 
 #include "core/CqdPoint.h"
 #include "core/CqdRect.h"
-#include "toolkit/wx/CqxArea.h"
 #include "toolkit/wx/Cqx2DDraw.h"
+#include "toolkit/wx/CqxArea.h"
 #include "toolkit/wx/CqxView.h"
 #include "toolkit/wx/CqxWnd.h"
 
@@ -37,7 +38,7 @@ public:
     // last; a tool without the full-repaint flag has only its overlay drawn.
     void PaintRect(wxDC& front, const CqdRect& rect, CqdTool* tool);
     // The last picture painted through the buffer (invalid before the first buffered paint).
-    const wxBitmap& GetBuffer() const { return m_pixels; }
+    wxImage GetBufferPicture();
 
 protected:
     virtual void OnCreateHook() {}

@@ -1,8 +1,14 @@
 #include "toolkit/wx/Cqx2DDraw.h"
 
+#include <wx/dcprint.h>
+#include <wx/dcps.h>
 #include <wx/image.h>
+#include <wx/region.h>
+#include <wx/settings.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "toolkit/CqdBitmap.h"
 #include "toolkit/wx/CtkWxResources.h"
@@ -11,6 +17,19 @@
 namespace {
 
 wxColour WxColour(const CqdColor& color) { return wxColour(color.r, color.g, color.b); }
+
+// The picture with the button colours of the system (CqdMapButtonColor).
+wxBitmap Mapped(const wxBitmap& picture) {
+    wxImage image = picture.ConvertToImage();
+    unsigned char* pixel = image.GetData();
+    for (size_t i = 0, n = static_cast<size_t>(image.GetWidth()) * image.GetHeight(); i < n; ++i, pixel += 3) {
+        const CqdColor mapped = CqdMapButtonColor(CqdColor(pixel[0], pixel[1], pixel[2]));
+        pixel[0] = mapped.r;
+        pixel[1] = mapped.g;
+        pixel[2] = mapped.b;
+    }
+    return wxBitmap(image, 24);
+}
 
 // The system's font descriptions hold 31 characters of a face name.
 constexpr size_t kMaxFaceLength = 31;
@@ -36,16 +55,21 @@ wxRect Cqx2DDraw::Device(const CqdRect& rect) const {
 void Cqx2DDraw::ApplyState() {
     const CqdPen& pen = GetPen();
     // Every style draws the solid line: dotted outlines were never drawn dotted.
-    m_dc->SetPen(wxPen(WxColour(pen.GetColor()), std::max(1, static_cast<int>(pen.GetWidth()))));
+    m_dc->SetPen(wxPen(WxColour(pen.GetColor()), PenWidth()));
     m_dc->SetBrush(m_brushSet ? wxBrush(WxColour(GetBrush().GetColor())) : *wxTRANSPARENT_BRUSH);
     m_dc->SetTextForeground(WxColour(m_textColor));
     m_dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    m_dc->SetLogicalFunction(GetDrawMode() == kXor && !m_buffer ? wxXOR : wxCOPY);
+    SetFunction(GetDrawMode() == kXor && !m_buffer ? wxXOR : wxCOPY);
     m_dc->DestroyClippingRegion();
-    const CqdRegion clip = GetClipRegion();
-    if (!clip.IsUnbounded()) {
-        const wxRect box = Device(clip.GetBox());
-        m_dc->SetClippingRegion(box.x, box.y, std::max(0, box.width), std::max(0, box.height));
+    if (!m_deviceClip.IsUnbounded()) {
+        const std::vector<CqdRect> rects = m_deviceClip.GetRects();
+        if (rects.empty()) {
+            m_dc->SetClippingRegion(0, 0, 0, 0);
+        } else {
+            wxRegion region;
+            for (const CqdRect& r : rects) region.Union(r.left, r.top, r.Width(), r.Height());
+            m_dc->SetDeviceClippingRegion(region);
+        }
     }
     const CqdFont& font = GetFont();
     wxString face = CtkWxString(font.GetFace());
@@ -57,6 +81,17 @@ void Cqx2DDraw::ApplyState() {
     const wxFont made(info);
     if (made.IsOk()) m_dc->SetFont(made);
 }
+
+bool Cqx2DDraw::IsPrinting(const wxDC& dc) {
+    return dc.IsKindOf(wxCLASSINFO(wxPrinterDC)) || dc.IsKindOf(wxCLASSINFO(wxPostScriptDC));
+}
+
+void Cqx2DDraw::SetFunction(wxRasterOperationMode function) {
+    // Pages know no other function than copying, and complain when told one.
+    if (!IsPrinting(*m_dc) && m_dc->GetLogicalFunction() != function) m_dc->SetLogicalFunction(function);
+}
+
+int Cqx2DDraw::PenWidth() const { return std::max(1, static_cast<int>(GetPen().GetWidth())); }
 
 void Cqx2DDraw::SetPen(const CqdPen& pen) {
     Cqd2DDraw::SetPen(pen);
@@ -82,7 +117,31 @@ int32_t Cqx2DDraw::SetDrawMode(int32_t mode) {
 
 void Cqx2DDraw::SetClipRegion(const CqdRegion& region) {
     Cqd2DDraw::SetClipRegion(region);
+    if (region.IsUnbounded()) {
+        m_deviceClip = region;
+    } else {
+        int x = 0, y = 0;
+        GetOrigin(x, y);
+        m_deviceClip = region.Copy();
+        m_deviceClip.Offset(x, y);
+    }
     if (m_dc) ApplyState();
+}
+
+void Cqx2DDraw::SetDefaultFont(bool system) {
+    wxFont stock = system ? wxFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    if (!stock.IsOk()) stock = wxSystemSettings::GetFont(wxSYS_SYSTEM_FONT);
+    if (!stock.IsOk()) {
+        SetFont(CqdFont());
+        return;
+    }
+    // The stock font's height on the screen, in points of this surface (a printer has more
+    // pixels to the inch than the screen).
+    const int screenInch = std::max(1, wxGetDisplayPPI().y);
+    const int surfaceInch = m_dc && m_dc->GetPPI().y > 0 ? m_dc->GetPPI().y : screenInch;
+    const double pixels = stock.GetFractionalPointSize() * screenInch / 72.0;
+    const int size = static_cast<int>(std::lround(pixels * 72.0 / surfaceInch));
+    SetFont(CqdFont(CtkQdString(stock.GetFaceName()), std::max(1, size), 0));
 }
 
 void Cqx2DDraw::SetTextColor(const CqdColor& color) {
@@ -154,26 +213,45 @@ void Cqx2DDraw::Shape(const CqdRect& bounds, int parts, const std::function<void
 
 bool Cqx2DDraw::MixPixels(int x, int y, const wxImage& picture, int mode) {
     if (!m_buffer || !picture.IsOk()) return false;
-    // Only the part inside the buffer and the clip is read and written back.
+    // Only the part inside the buffer is read and written back, and of it only the pixels inside
+    // the clip are mixed.
     wxRect area(x, y, picture.GetWidth(), picture.GetHeight());
     area.Intersect(wxRect(0, 0, m_pixels->GetWidth(), m_pixels->GetHeight()));
-    const CqdRegion clip = GetClipRegion();
-    if (!clip.IsUnbounded()) area.Intersect(Device(clip.GetBox()));
     if (area.width <= 0 || area.height <= 0) return true;
+    std::vector<wxRect> parts;
+    if (m_deviceClip.IsUnbounded()) {
+        parts.push_back(area);
+    } else {
+        for (const CqdRect& r : m_deviceClip.GetRects()) {
+            const wxRect part = wxRect(r.left, r.top, r.Width(), r.Height()).Intersect(area);
+            if (part.width > 0 && part.height > 0) parts.push_back(part);
+        }
+    }
+    if (parts.empty()) return true;
     m_buffer->SelectObject(wxNullBitmap);
     wxImage target = m_pixels->GetSubBitmap(area).ConvertToImage();
     unsigned char* out = target.GetData();
     const unsigned char* in = picture.GetData();
     const int stride = picture.GetWidth() * 3;
-    for (int row = 0; row < area.height; ++row) {
-        const unsigned char* from = in + (row + area.y - y) * stride + (area.x - x) * 3;
-        unsigned char* to = out + row * area.width * 3;
-        for (int i = 0; i < area.width * 3; ++i) {
-            switch (mode) {
-                case kImageAnd: to[i] &= from[i]; break;
-                case kImageXor: to[i] ^= from[i]; break;
-                case kImageOr: to[i] |= from[i]; break;
-                default: to[i] = from[i]; break;
+    for (const wxRect& part : parts) {
+        for (int row = part.y; row < part.y + part.height; ++row) {
+            const unsigned char* from = in + (row - y) * stride + (part.x - x) * 3;
+            unsigned char* to = out + ((row - area.y) * area.width + (part.x - area.x)) * 3;
+            for (int i = 0; i < part.width * 3; ++i) {
+                switch (mode) {
+                    case kImageAnd:
+                        to[i] &= from[i];
+                        break;
+                    case kImageXor:
+                        to[i] ^= from[i];
+                        break;
+                    case kImageOr:
+                        to[i] |= from[i];
+                        break;
+                    default:
+                        to[i] = from[i];
+                        break;
+                }
             }
         }
     }
@@ -185,29 +263,76 @@ bool Cqx2DDraw::MixPixels(int x, int y, const wxImage& picture, int mode) {
 }
 
 void Cqx2DDraw::Rectangle(const CqdRect& rect, int parts) {
-    const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), parts, [&](wxDC& dc, int dx, int dy) { dc.DrawRectangle(r.x + dx, r.y + dy, r.width, r.height); });
+    CqdRect r = ApplyOrigin(rect);
+    r.NormalizeRect();
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    const int w = PenWidth();
+    const wxColour penColour = WxColour(GetPen().GetColor());
+    Shape(r, parts, [&](wxDC& dc, int dx, int dy) {
+        const wxRect box(r.left + dx, r.top + dy, r.Width(), r.Height());
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        if (parts & kInterior) dc.DrawRectangle(box);
+        if (!(parts & kOutline)) return;
+        // The outline as four bands inside the rectangle, as wide as the pen.
+        dc.SetBrush(wxBrush(penColour));
+        if (2 * w >= box.width || 2 * w >= box.height) {
+            dc.DrawRectangle(box);
+            return;
+        }
+        dc.DrawRectangle(box.x, box.y, box.width, w);
+        dc.DrawRectangle(box.x, box.GetBottom() + 1 - w, box.width, w);
+        dc.DrawRectangle(box.x, box.y + w, w, box.height - 2 * w);
+        dc.DrawRectangle(box.GetRight() + 1 - w, box.y + w, w, box.height - 2 * w);
+    });
+}
+
+wxRect Cqx2DDraw::Framed(const CqdRect& rect, int parts) const {
+    // The path of a closed shape runs half a pen inside the rectangle, so that the stroke ends at
+    // its edges (wx moves the path of an odd-width pen by half a pixel).
+    CqdRect r = ApplyOrigin(rect);
+    r.NormalizeRect();
+    if (!(parts & kOutline)) return wxRect(r.left, r.top, r.Width(), r.Height());
+    const int w = PenWidth();
+    return wxRect(r.left + w / 2, r.top + w / 2, std::max(0, r.Width() - w), std::max(0, r.Height() - w));
 }
 
 void Cqx2DDraw::Rounded(const CqdRect& rect, int cornerWidth, int cornerHeight, int parts) {
-    const wxRect r = Device(rect);
+    wxRect r = Framed(rect, parts);
+    // wx draws a rounded rectangle with a pen one pixel smaller than asked.
+    if (parts & kOutline) {
+        r.width += 1;
+        r.height += 1;
+    }
     const double radius = std::min(cornerWidth, cornerHeight) / 2.0;
-    Shape(ApplyOrigin(rect), parts,
+    Shape(Bounds(rect), parts,
           [&](wxDC& dc, int dx, int dy) { dc.DrawRoundedRectangle(r.x + dx, r.y + dy, r.width, r.height, radius); });
 }
 
 void Cqx2DDraw::Ellipse(const CqdRect& rect, int parts) {
-    const wxRect r = Device(rect);
-    Shape(ApplyOrigin(rect), parts, [&](wxDC& dc, int dx, int dy) { dc.DrawEllipse(r.x + dx, r.y + dy, r.width, r.height); });
+    const wxRect r = Framed(rect, parts);
+    Shape(Bounds(rect), parts,
+          [&](wxDC& dc, int dx, int dy) { dc.DrawEllipse(r.x + dx, r.y + dy, r.width, r.height); });
 }
 
-void Cqx2DDraw::Pie(const CqdRect& rect, int startAngle, int sweepAngle, int parts) {
-    // Angles are 16-bit values; an arc without interior is the outline of the pie's curve.
-    const wxRect r = Device(rect);
+void Cqx2DDraw::Pie(const CqdRect& rect, int startAngle, int sweepAngle, int parts, bool closed) {
+    // Angles are 16-bit values. A pie is a closed shape inside its frame; an arc is an open line
+    // centred on the ellipse, so its pen reaches half its width past the rectangle.
+    const wxRect r = closed ? Framed(rect, parts) : Framed(rect, kInterior);
     const double start = static_cast<int16_t>(startAngle);
     const double end = start + static_cast<int16_t>(sweepAngle);
-    Shape(ApplyOrigin(rect), parts,
+    CqdRect bounds = Bounds(rect);
+    if (!closed)
+        bounds.SetRect(bounds.left - PenWidth(), bounds.top - PenWidth(), bounds.right + PenWidth(),
+                       bounds.bottom + PenWidth());
+    Shape(bounds, parts,
           [&](wxDC& dc, int dx, int dy) { dc.DrawEllipticArc(r.x + dx, r.y + dy, r.width, r.height, start, end); });
+}
+
+CqdRect Cqx2DDraw::Bounds(const CqdRect& rect) const {
+    CqdRect r = ApplyOrigin(rect);
+    r.NormalizeRect();
+    // One more pixel right and below: a stroke of the last column may spill into it.
+    return CqdRect(r.left, r.top, r.right + 1, r.bottom + 1);
 }
 
 int Cqx2DDraw::Both() const { return kOutline | (m_brushSet ? kInterior : 0); }
@@ -221,7 +346,7 @@ void Cqx2DDraw::FrameRoundRect(const CqdRect& rect, int cornerWidth, int cornerH
 void Cqx2DDraw::FrameEllipse(const CqdRect& rect) { Ellipse(rect, kOutline); }
 
 void Cqx2DDraw::DrawArc(const CqdRect& rect, int startAngle, int sweepAngle) {
-    Pie(rect, startAngle, sweepAngle, kOutline);
+    Pie(rect, startAngle, sweepAngle, kOutline, false);
 }
 
 void Cqx2DDraw::FillRect(const CqdRect& rect) {
@@ -235,14 +360,14 @@ void Cqx2DDraw::FillRoundRect(const CqdRect& rect, int cornerWidth, int cornerHe
 void Cqx2DDraw::FillEllipse(const CqdRect& rect) { Ellipse(rect, kInterior); }
 
 void Cqx2DDraw::FillPie(const CqdRect& rect, int startAngle, int sweepAngle) {
-    Pie(rect, startAngle, sweepAngle, kInterior);
+    Pie(rect, startAngle, sweepAngle, kInterior, true);
 }
 
 void Cqx2DDraw::FillSolidRect(const CqdRect& rect, const CqdColor& color) {
     if (!m_dc) return;
     // A solid fill never mixes: it paints the colour whatever the mode.
     const wxRect r = Device(rect);
-    m_dc->SetLogicalFunction(wxCOPY);
+    SetFunction(wxCOPY);
     m_dc->SetPen(*wxTRANSPARENT_PEN);
     m_dc->SetBrush(wxBrush(WxColour(color)));
     m_dc->DrawRectangle(r);
@@ -258,20 +383,22 @@ void Cqx2DDraw::DrawRoundRect(const CqdRect& rect, int cornerWidth, int cornerHe
 void Cqx2DDraw::DrawEllipse(const CqdRect& rect) { Ellipse(rect, Both()); }
 
 void Cqx2DDraw::DrawPie(const CqdRect& rect, int startAngle, int sweepAngle) {
-    Pie(rect, startAngle, sweepAngle, Both());
+    Pie(rect, startAngle, sweepAngle, Both(), true);
 }
 
-void Cqx2DDraw::Picture(const CqdBitmap& bitmap, int cellX, int cellWidth, bool transparent, int hAlign,
-                        int vAlign) {
+void Cqx2DDraw::Picture(const CqdBitmap& bitmap, int cellX, int cellWidth, bool transparent, int hAlign, int vAlign) {
     if (!m_dc || !bitmap.IsLoaded()) return;
-    const wxBitmap whole = CtkWxPicture(bitmap.GetPicture());
+    wxBitmap whole = CtkWxPicture(bitmap.GetPicture());
     if (!whole.IsOk()) return;
+    if (bitmap.IsMapped()) whole = Mapped(whole);
     // A cell outside the strip is not there to draw.
     if (cellX < 0 || cellWidth <= 0 || cellX + cellWidth > whole.GetWidth()) return;
     wxBitmap item = whole.GetSubBitmap(wxRect(cellX, 0, cellWidth, whole.GetHeight()));
     const CqdPoint offset = AlignmentOffset(CqdSize(cellWidth, item.GetHeight()), hAlign, vAlign);
-    if (transparent) item.SetMask(new wxMask(item, WxColour(bitmap.GetTransparentColor())));
-    else item.SetMask(nullptr);
+    if (transparent)
+        item.SetMask(new wxMask(item, WxColour(bitmap.GetTransparentColor())));
+    else
+        item.SetMask(nullptr);
     m_dc->DrawBitmap(item, m_x + offset.x, m_y + offset.y, transparent);
     m_x += offset.x + cellWidth;
 }

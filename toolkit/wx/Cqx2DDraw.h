@@ -3,6 +3,10 @@
 // its colours on black into a scratch bitmap and those pixels are xor-ed into the buffer, so
 // drawing the same shape twice gives back the picture exactly. Without a back buffer the
 // context's own exclusive-or function is asked for, which Cairo may ignore.
+//
+// Pens draw inside the frame: the outline of a rectangle, rounded rectangle, ellipse or pie lies
+// wholly inside the rectangle given, however wide the pen, as the outline of a pixel area (the
+// right and bottom edges are outside). Lines and arcs are centred on their path.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -24,6 +28,8 @@ public:
     // drawer can mix by pixel.
     void Attach(wxDC* dc, wxMemoryDC* buffer = nullptr, wxBitmap* pixels = nullptr);
     wxDC* GetDC() const { return m_dc; }
+    // A printer's or a PostScript file's context.
+    static bool IsPrinting(const wxDC& dc);
 
     void DrawListBitmap(const CqdBitmapList& bitmaps, int index, int hAlign, int vAlign) override;
     void DrawBitmap(const CqdBitmap& bitmap, int hAlign, int vAlign) override;
@@ -35,6 +41,7 @@ public:
     void SetPen(const CqdPen& pen) override;
     void SetBrush(const CqdBrush& brush) override;
     void SetFont(const CqdFont& font) override;
+    void SetDefaultFont(bool system) override;
     int32_t SetDrawMode(int32_t mode) override;
     void SetClipRegion(const CqdRegion& region) override;
     void MoveTo(int x, int y) override;
@@ -67,12 +74,20 @@ private:
     void Rectangle(const CqdRect& rect, int parts);
     void Rounded(const CqdRect& rect, int cornerWidth, int cornerHeight, int parts);
     void Ellipse(const CqdRect& rect, int parts);
-    void Pie(const CqdRect& rect, int startAngle, int sweepAngle, int parts);
+    void Pie(const CqdRect& rect, int startAngle, int sweepAngle, int parts, bool closed);
+    // The device rectangle a closed shape's path takes (the pen's inset off an outline).
+    wxRect Framed(const CqdRect& rect, int parts) const;
+    // The device pixels a shape may touch.
+    CqdRect Bounds(const CqdRect& rect) const;
     // Outline, and interior once a brush was set.
     int Both() const;
     void ApplyState();
+    void SetFunction(wxRasterOperationMode function);
+    int PenWidth() const;
     void Picture(const CqdBitmap& bitmap, int cellX, int cellWidth, bool transparent, int hAlign, int vAlign);
     wxRect Device(const CqdRect& rect) const;
+    // The clip in device pixels, fixed when it is set (a later origin does not move it).
+    CqdRegion m_deviceClip{true};
 
     wxDC* m_dc = nullptr;
     wxMemoryDC* m_buffer = nullptr;

@@ -12,6 +12,7 @@ bool CtkWxApp::OnInit() {
     CtkKeyboardState::SetCurrent(&CtkWxInputState());
     CqxMessageBox::SetCurrent(&m_messageBox);
     CqdFileChooser::SetCurrent(&m_fileChooser);
+    CoglOverlay::SetCurrent(&m_glOverlay);
     m_application.SetHost(this);
     return m_application.InitInstance();
 }
@@ -21,6 +22,7 @@ int CtkWxApp::OnRun() { return m_application.Run(); }
 int CtkWxApp::OnExit() {
     const int status = m_application.ExitInstance();
     m_application.SetHost(nullptr);
+    if (CoglOverlay::GetCurrent() == &m_glOverlay) CoglOverlay::SetCurrent(nullptr);
     if (CqdFileChooser::GetCurrent() == &m_fileChooser) CqdFileChooser::SetCurrent(nullptr);
     if (&CqxMessageBox::GetCurrent() == &m_messageBox) CqxMessageBox::SetCurrent(nullptr);
     if (&CtkKeyboardState::GetCurrent() == &CtkWxInputState()) CtkKeyboardState::SetCurrent(nullptr);

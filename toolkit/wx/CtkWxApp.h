@@ -1,8 +1,9 @@
 // The host of a program on wxWidgets: the wx application that runs the program's application
-// object (a CqxApplication). Its start-up installs the window system's keyboard state, message box
-// and file chooser and runs the application's instance initialisation; its run is the
-// application's Run, whose message loop is wx's main loop, so a failure that leaves an event
-// handler ends in the application's fatal-error report. Main runs a program from its entry point.
+// object (a CqxApplication). Its start-up installs the window system's keyboard state, message
+// box, file chooser and the overlay drawing of OpenGL panes and runs the application's instance
+// initialisation; its run is the application's Run, whose message loop is wx's main loop, so a
+// failure that leaves an event handler ends in the application's fatal-error report. Main runs a
+// program from its entry point.
 #pragma once
 
 #include <wx/app.h>
@@ -10,6 +11,7 @@
 #include "toolkit/CtkHost.h"
 #include "toolkit/wx/CqdWxFileChooser.h"
 #include "toolkit/wx/CqxWxMessageBox.h"
+#include "toolkit/wx/CqxglOverlay.h"
 
 class CqxApplication;
 
@@ -34,4 +36,5 @@ private:
     CqxApplication& m_application;
     CqxWxMessageBox m_messageBox;
     CqdWxFileChooser m_fileChooser;
+    CqxglOverlay m_glOverlay;
 };

@@ -6,6 +6,8 @@
 #include <wx/image.h>
 
 #include "image/CqdImage.h"
+#include "toolkit/CqxCommandUI.h"
+#include "toolkit/CtkCmdTarget.h"
 #include "toolkit/wx/tests/GuiTest.h"
 
 namespace {
@@ -16,9 +18,9 @@ protected:
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
                 uint8_t* pixel = image.rows[y] + 3 * x;
-                pixel[0] = 10;                 // blue
-                pixel[1] = uint8_t(100 + y);   // green
-                pixel[2] = uint8_t(100 + x);   // red
+                pixel[0] = 10;                // blue
+                pixel[1] = uint8_t(100 + y);  // green
+                pixel[2] = uint8_t(100 + x);  // red
             }
         view = new CqdImage2DView;
         view->Create(frame.panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 150));
@@ -32,7 +34,7 @@ protected:
         view->wxWindow::Refresh();
         view->wxWindow::Update();
         guitest::Pump();
-        return view->GetBuffer().ConvertToImage();
+        return view->GetBufferPicture();
     }
 
     guitest::Frame frame;
@@ -70,6 +72,34 @@ TEST_F(ImageView, FitAndRectangleZoomsUseTheClient) {
     // A rectangle dragged backwards a quarter of the client wide zooms in about four times.
     view->SelectInRect(CqdRect(client.Width() / 4, client.Height() / 4, 0, 0));
     EXPECT_GE(view->GetZoom().GetZoom(), 4.0);
+}
+
+class MenuItem : public CqxCommandUI {
+public:
+    void Enable(bool on) override { enabled = on; }
+    void SetCheck(bool) override {}
+    void SetRadio(bool) override {}
+    void SetText(const CqdString&) override {}
+    int enabled = -1;
+};
+
+TEST_F(ImageView, CommandsOfItemZeroFitAndOfItemOneShowTheActualSize) {
+    // No kernel serves the data id: the view answers both itself, and leaves other items alone.
+    constexpr int kFit = 32001, kOne = 32002, kOther = 32003;
+    view->AddCommand(kFit, 9000001, CqdImage2DView::kZoomToFitItem);
+    view->AddCommand(kOne, 9000001, CqdImage2DView::kZoomOneItem);
+    view->AddCommand(kOther, 9000001, 2);
+    for (int id : {kFit, kOne, kOther}) {
+        MenuItem item;
+        EXPECT_TRUE(view->RouteCmdMsg(id, CtkCmdTarget::kUpdateCommandUi, &item, nullptr)) << id;
+        EXPECT_EQ(item.enabled, id == kOther ? 0 : 1) << id;
+    }
+    view->RouteCmdMsg(kFit, CtkCmdTarget::kCommand, nullptr, nullptr);
+    EXPECT_GT(view->GetZoom().GetZoom(), 1.0);
+    view->RouteCmdMsg(kOne, CtkCmdTarget::kCommand, nullptr, nullptr);
+    EXPECT_EQ(view->GetZoom().GetZoom(), 1.0);
+    view->RouteCmdMsg(kOther, CtkCmdTarget::kCommand, nullptr, nullptr);
+    EXPECT_EQ(view->GetZoom().GetZoom(), 1.0);
 }
 
 }  // namespace

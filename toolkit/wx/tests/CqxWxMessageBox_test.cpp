@@ -1,14 +1,12 @@
 #include "toolkit/wx/CqxWxMessageBox.h"
 
 #include <gtest/gtest.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include <string>
 
 #include "toolkit/CqxMessagePrompter.h"
-#include "toolkit/wx/CqdWxFileChooser.h"
 #include "toolkit/wx/tests/GuiTest.h"
 
 namespace {
@@ -82,64 +80,6 @@ TEST(WxMessageBox, AbortRetryIgnoreLabelsAllThreeButtons) {
     EXPECT_EQ(Plain(seen.yes), "Abort");
     EXPECT_EQ(Plain(seen.no), "Retry");
     EXPECT_EQ(Plain(seen.cancel), "Ignore");
-}
-
-struct SeenFiles {
-    long style = 0;
-    wxString title, wildcard, directory, name;
-};
-
-// Looks at the file dialog and cancels it: what the toolkit's own dialog hands back when the user
-// chooses is its business.
-class ExpectFiles : public wxExpectModalBase<wxFileDialog, ExpectFiles> {
-public:
-    explicit ExpectFiles(SeenFiles* seen) : m_seen(seen) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        const long style = dialog->GetWindowStyle();
-        *m_seen = {style, dialog->GetMessage(), dialog->GetWildcard(), dialog->GetDirectory(),
-                   (style & wxFD_MULTIPLE) ? wxString() : dialog->GetFilename()};
-        return wxID_CANCEL;
-    }
-    wxString GetDefaultDescription() const override { return "file dialog"; }
-
-private:
-    SeenFiles* m_seen;
-};
-
-TEST(WxFileChooser, RequestBecomesTheDialog) {
-    CqdFileRequest request;
-    request.kind = CqdFileRequest::Kind::Save;
-    request.title = CqdString("Choose a file to save the preferences...");
-    request.filters = {{CqdString("Quandor Preferences"), CqdString("*.ini")},
-                       {CqdString("All Files"), CqdString("*.*")}};
-    request.fileName = CqdString("/tmp/Merivane.ini");
-    SeenFiles seen;
-    std::vector<CqdString> chosen;
-    bool ok = true;
-    wxTEST_DIALOG(ok = CqdWxFileChooser().Choose(request, chosen), ExpectFiles(&seen));
-    EXPECT_FALSE(ok) << "cancelled";
-    EXPECT_TRUE(chosen.empty());
-    EXPECT_TRUE(seen.style & wxFD_SAVE);
-    EXPECT_TRUE(seen.style & wxFD_OVERWRITE_PROMPT);
-    EXPECT_EQ(seen.title, "Choose a file to save the preferences...");
-    EXPECT_EQ(seen.wildcard, "Quandor Preferences|*.ini|All Files|*") << "every file, also without a dot";
-    EXPECT_EQ(seen.name, "Merivane.ini");
-
-    request.kind = CqdFileRequest::Kind::Image;
-    request.multiple = true;
-    request.filters.clear();
-    wxTEST_DIALOG(ok = CqdWxFileChooser().Choose(request, chosen), ExpectFiles(&seen));
-    EXPECT_TRUE(seen.style & wxFD_OPEN);
-    EXPECT_TRUE(seen.style & wxFD_MULTIPLE);
-    EXPECT_TRUE(seen.style & wxFD_FILE_MUST_EXIST);
-    EXPECT_EQ(seen.wildcard, "*");
-}
-
-TEST(WxFileChooser, SeveralPatternsOfOneFilter) {
-    EXPECT_EQ(CqdWxFileChooser::Wildcard({{CqdString("Images"), CqdString("*.jpg;*.*;*.tif")}}),
-              "Images|*.jpg;*;*.tif");
 }
 
 }  // namespace

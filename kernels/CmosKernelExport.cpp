@@ -1,0 +1,309 @@
+// The export driver of the mosaic kernel. An export or preview runs in two halves: PrepareExport
+// takes a working copy of the project's render settings, asks before overwriting, sizes the
+// output, empties the image cache, allocates the one output buffer and prepares the renderers;
+// RenderAndExport renders the single image or the six cube faces tile by tile and hands each to
+// the export writer (or, for a preview, to the user interface through notifiers), and cleans up
+// whatever happened. A refused, failed or cancelled export leaves the projection of the working
+// copy at 0 and deletes every file the export may have written; the camera description stays.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+
+#include "core/CqdCacheManager.h"
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdPath.h"
+#include "core/CqdPreferencesKernel.h"
+#include "core/CqdStatusNotifier.h"
+#include "geometry/CqdMatrix33.h"
+#include "kernels/CmosKernel.h"
+#include "kernels/CmosKernelNotifiers.h"
+#include "output/CmosExportWriter.h"
+#include "output/CmosOutputFiles.h"
+#include "output/CmosOutputSettings.h"
+#include "project/CqdDatabase.h"
+#include "project/CqdMosaic.h"
+
+namespace {
+
+using namespace CmosOutput;
+
+constexpr int kTileSize = 512;
+// The least cost a cube face is given in the progress display.
+constexpr int64_t kMinimumFaceCost = 1000;
+
+enum StatusText : int32_t {
+    kPreparing = 5000052,
+    kRenderingImage = 5000023,
+    kRenderingCube = 5000024,
+    kWritingQuickTime = 5000025,
+    kWritingShockwave = 5000026,
+    kCleaningUp = 5000056,
+};
+
+// The face texts by face code 2 to 7: front, right, back, left, top, bottom.
+constexpr int32_t kFaceTexts[] = {5000017, 5000020, 5000018, 5000019, 5000021, 5000022};
+
+CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+
+void PublishStatus(int32_t first, int32_t second = 0, bool lastStep = false) {
+    CqdStatusNotifier status;
+    status.SetStatus1(Message(first));
+    if (second)
+        status.SetStatus2(Message(second));
+    else
+        status.ClearStatus2();
+    if (lastStep) status.SetCancelDisabled(true);
+    CqdPublisher::Publish(status);
+}
+
+// Thrown inside RenderAndExport and caught there.
+struct RenderFailure {
+    int32_t error;
+};
+
+}  // namespace
+
+void CmosKernel::EndPreparation() {
+    m_exportSettings.projection = 0;
+    m_busy = false;
+}
+
+void CmosKernel::PrepareExport(bool preview) {
+    CqdStitch* stitch = GetSelectedStitch();
+    if (!stitch) return;
+    CqdDatabase& database = *GetDatabase();
+    m_busy = true;
+    PublishStatus(kPreparing);
+
+    CqdMerivaneRenderParams& s = m_exportSettings;
+    s = database.GetRenderParams();
+    // An output directory left empty means the project's folder (or, for a project never saved,
+    // the working folder), never the root of the file system.
+    if (s.outputDirectory.IsEmpty()) {
+        s.outputDirectory = CqdGetDirectory(database.GetName());
+        if (s.outputDirectory.IsEmpty()) CqdGetFullPath(CqdString("."), s.outputDirectory);
+    }
+    const CqdPreferencesKernel* preferences = GetPreferencesKernel();
+    const int32_t method = preferences ? preferences->GetPreferences()->GetRenderMethod() : 0;
+    s.renderMethod = method == 0 || method == 1 ? method : 0;
+    s.channelCount = 3;
+    s.bitsPerChannel = !preview && Is16BitAllowed() ? 16 : 8;
+    if (s.outputName.IsEmpty() && !preview) return EndPreparation();
+
+    // What is rendered: a preview shows a movie's panorama as a plain cylinder or cube faces.
+    if (preview) {
+        if (s.exportType == kExportCylinderMovie) {
+            s.exportType = kExportCylinder;
+        } else if (s.exportType == kExportCubeMovie || s.exportType == kExportSphere) {
+            s.exportType = kExportCubeFaces;
+            s.projection = kProjectionCube;
+        }
+    } else if (s.exportType == kExportCylinderMovie || s.exportType == kExportCubeMovie) {
+        s.channelCount = 4;
+    }
+    // Movie tiles are stored bottom row first.
+    s.outputOrientation = s.exportType == kExportCylinderMovie || s.exportType == kExportCubeMovie ? 5 : 0;
+    if (s.exportType == kExportCylinderMovie) {
+        // The movie's panorama starts behind the viewer: a half turn about the vertical axis.
+        for (int column = 0; column < 3; ++column) {
+            s.viewingCamera.rotation.m[0][column] = -s.viewingCamera.rotation.m[0][column];
+            s.viewingCamera.rotation.m[2][column] = -s.viewingCamera.rotation.m[2][column];
+        }
+    }
+    NormalizeRenderSettings(s);
+
+    // Refused before anything is asked or deleted: an output the settings cannot size.
+    if (const CqdString reason = CheckOutputSize(s); !reason.IsEmpty()) {
+        PublishPromptText(reason, CqdMessagePromptNotifier::IconInformation);
+        return EndPreparation();
+    }
+    if (!preview && !ConfirmExportOutputs(s)) return EndPreparation();
+
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    // A preparation run again before its render keeps the percentage of the first.
+    if (m_savedCachePercentage < 0) m_savedCachePercentage = cache.GetMemoryPercentage();
+    cache.SetMemoryPercentage(0);
+    cache.Flush();
+
+    bool allocated = false;
+    try {
+        allocated = m_workingSet.Reset(s);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!allocated) {
+        PublishRenderError(kRenderOutOfMemory);
+    } else if (!PrepareRenderer(stitch, s, m_workingSet)) {
+        PublishPromptText(CqdString("The panorama could not be prepared for rendering."),
+                          CqdMessagePromptNotifier::IconInformation);
+    } else {
+        return;
+    }
+    ClearWorkingSet();
+    cache.SetMemoryPercentage(m_savedCachePercentage);
+    m_savedCachePercentage = -1;
+    EndPreparation();
+}
+
+bool CmosKernel::PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work) {
+    if (!stitch) return false;
+    ShotPointMap points;
+    GetStitchPoints(kFineMarkerSet, points);
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    const bool prepared = PrepareRender(mosaic, settings, work, points);
+    PublishStitchChanged();
+    return prepared;
+}
+
+bool CmosKernel::RenderStitch(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
+                              int64_t* cost) {
+    if (!stitch) return false;
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    return Render(mosaic, settings, work, cost);
+}
+
+void CmosKernel::ComputeRenderCosts(std::vector<int64_t>& costs) {
+    CqdStitch* stitch = GetSelectedStitch();
+    if (!stitch) return;
+    costs.clear();
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    CqdMerivaneRenderParams& s = m_exportSettings;
+    if (s.projection == kProjectionCube) {
+        for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
+            s.cubeFace = face;
+            int64_t cost = 0;
+            RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
+            costs.push_back(std::max(cost, kMinimumFaceCost));
+        }
+        s.cubeFace = 0;
+    } else {
+        int64_t cost = 0;
+        RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
+        costs.push_back(cost);
+    }
+}
+
+void CmosKernel::ClearWorkingSet() { m_workingSet.Clear(); }
+
+bool CmosKernel::ConfirmOverwrite(const CqdString& path, bool& asked) {
+    return CmosOutput::ConfirmOverwrite(path, asked);
+}
+
+bool CmosKernel::SaveRenderedImage() {
+    if (!m_workingSet.outputImage) return false;
+    return CmosOutput::SaveRenderedImage(*m_workingSet.outputImage, m_exportSettings, GetPreferencesKernel(),
+                                         m_qtPrefsKernel);
+}
+
+bool CmosKernel::WriteVrml() { return CmosOutput::WriteVrml(m_exportSettings); }
+
+void CmosKernel::WriteCameraFile() {
+    CqdDatabase& database = *GetDatabase();
+    // The film back of the camera that took the stitch's first shot.
+    double filmBack = kDefaultFilmBackWidth;
+    if (CqdStitch* stitch = GetSelectedStitch(); stitch && !stitch->GetMembers().empty()) {
+        const CqdShot* first = stitch->GetMembers().begin()->second;
+        if (const CqdCameraDevice* device = database.FindCameraDevice(first->GetCamera().GetDeviceId()))
+            filmBack = device->GetFilmBackWidth();
+    }
+    CmosOutput::WriteCameraFile(m_exportSettings, database.GetWriterText(), filmBack);
+}
+
+void CmosKernel::RenderImage(CqdStitch* stitch) {
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    if (!RenderTiled(mosaic, m_exportSettings, m_workingSet, kTileSize, kTileSize, nullptr, false))
+        throw RenderFailure{kRenderCancelled};
+}
+
+void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
+    CqdMerivaneRenderParams& s = m_exportSettings;
+    std::unique_ptr<CmosExportWriter> writer;
+    if (!preview) writer = std::make_unique<CmosExportWriter>(s, GetPreferencesKernel(), m_qtPrefsKernel);
+    auto check = [&](int32_t result) {
+        if (result != kExportWriteOk) throw RenderFailure{result};
+    };
+    try {
+        if (writer) check(writer->Begin());
+        if (s.projection != kProjectionCube) {
+            PublishStatus(kRenderingImage);
+            NextStage(1);
+            RenderImage(stitch);
+            if (preview) {
+                CmosImageRenderedNotifier rendered(m_workingSet.outputImage.get());
+                Publish(rendered);
+            } else {
+                check(writer->Write(*m_workingSet.outputImage, 0));
+            }
+            EndStage();
+        } else {
+            for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
+                NextStage(face - 1);
+                s.cubeFace = face;
+                PublishStatus(kRenderingCube, kFaceTexts[face - kCubeFaceFront]);
+                RenderImage(stitch);
+                if (preview) {
+                    CmosCubeSideRenderedNotifier rendered(0, face, m_workingSet.outputImage.get());
+                    Publish(rendered);
+                } else {
+                    check(writer->Write(*m_workingSet.outputImage, face));
+                }
+                EndStage();
+            }
+        }
+        if (writer) {
+            if (s.exportType == kExportCubeMovie) PublishStatus(kWritingQuickTime);
+            if (s.exportType == kExportShockwave) PublishStatus(kWritingShockwave);
+            check(writer->Finish());
+        }
+        s.cubeFace = 0;
+    } catch (const RenderFailure& failure) {
+        s.cubeFace = 0;
+        // The writer stops an unfinished movie or scene, deletes every output of the export and
+        // shows the error's message (none for a cancel).
+        if (writer) writer->Abort(failure.error);
+        throw;
+    } catch (const std::bad_alloc&) {
+        s.cubeFace = 0;
+        if (writer) writer->Abort(kRenderOutOfMemory);
+        throw RenderFailure{kRenderOutOfMemory};
+    }
+}
+
+void CmosKernel::RenderAndExport(bool preview) {
+    CqdStitch* stitch = GetSelectedStitch();
+    if (!stitch) {
+        m_busy = false;
+        return;
+    }
+    // Nothing was prepared (refused, failed, or never asked for): nothing to render, and the
+    // outputs on disk are not this export's to delete.
+    const bool prepared = m_exportSettings.projection != 0 && m_workingSet.outputImage;
+    if (prepared && m_exportSettings.writeCameraFile) WriteCameraFile();
+
+    if (prepared) {
+        try {
+            RenderOutputs(stitch, preview);
+        } catch (const RenderFailure&) {
+            if (preview) {
+                CmosCubeSideRenderedNotifier aborted(1, 0, nullptr);
+                Publish(aborted);
+            }
+            m_exportSettings.projection = 0;
+        } catch (const std::exception&) {
+            m_exportSettings.projection = 0;
+        }
+    }
+
+    PublishStatus(kCleaningUp, 0, true);
+    ClearWorkingSet();
+    m_busy = false;
+    if (m_savedCachePercentage >= 0) {
+        CqdCacheManager::GetInstance().SetMemoryPercentage(m_savedCachePercentage);
+        m_savedCachePercentage = -1;
+    }
+}

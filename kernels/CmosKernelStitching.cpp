@@ -1,0 +1,205 @@
+// The mosaic kernel's operations that run the stitching engine's matching and equalisation on a
+// model of the stitch: feature preparation, stitching one shot, automatic stitching of a whole
+// stitch, and equalisation.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "core/CqdMessagePromptNotifier.h"
+#include "kernels/CmosKernel.h"
+#include "kernels/CmosKernelNotifiers.h"
+#include "project/CqdDatabase.h"
+#include "project/CqdMosaic.h"
+
+namespace {
+
+constexpr int32_t kCannotAdjust = 5000001;         // "Cannot adjust image: adjust manually."
+constexpr int32_t kStitchFailedClosing = 5000002;  // "Stitch Failed, Exiting Close Panorama mode."
+
+}  // namespace
+
+void CmosKernel::PrepareShot(int32_t shotId) {
+    CqdDatabase* database = GetDatabase();
+    CqdShot* shot = database ? database->FindShot(shotId) : nullptr;
+    if (!shot) return;
+    CqdMarkerDatabase& markers = database->GetMarkerDatabase();
+    int32_t first = 0, last = 0;
+    if (markers.GetShotIdRange(shotId, first, last)) return;
+
+    // A shot whose image cannot be had, or whose features cannot be found, stays unprepared: it
+    // gets no markers and no range, and its stitch fails the ordinary way.
+    CqdImage* image = LockShotImage(shotId, 0);
+    if (!image) return;
+    ShotPointMap coarse, fine;
+    const bool found = ComputeShotFeatures(image, shotId, shot->GetLevelCount(), coarse, fine);
+    ReleaseShotImage(image);
+    if (!found) return;
+
+    std::lock_guard<std::mutex> lock(m_markerMutex);
+    first = last = -1;
+    for (const ShotPointMap* points : {&coarse, &fine}) {
+        const int32_t set = points == &coarse ? kCoarseMarkerSet : kFineMarkerSet;
+        for (const auto& [id, positions] : *points)
+            for (const auto& [pointId, position] : positions) {
+                const int32_t markerId = database->AddMarker(CqdMarker(position.x, position.y), set, 0, id);
+                if (markerId == -1) continue;
+                if (first == -1) first = markerId;
+                last = markerId;
+            }
+    }
+    markers.Sort();
+    if (first != -1) markers.SetShotIdRange(shotId, first, last);
+    database->SetModified(true);
+}
+
+bool CmosKernel::PrepareShots() {
+    CqdDatabase* database = GetDatabase();
+    if (!database) return true;
+    std::vector<int32_t> ids;
+    for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        NextStage(int64_t(i));
+        PrepareShot(ids[i]);
+        if (!CheckContinue()) return false;
+    }
+    return true;
+}
+
+bool CmosKernel::ComputeStitchShot(CqdStitch* stitch, int32_t shotId) {
+    if (!stitch) return false;
+    CqdDatabase& database = *GetDatabase();
+    ShotPointMap coarse, fine;
+    if (stitch->GetIndexedShotCount() > 0) {
+        PrepareShot(shotId);
+        GetShotPoints(kCoarseMarkerSet, shotId, coarse);
+        GetShotPoints(kFineMarkerSet, shotId, fine);
+    }
+    const CmosCameraMap cameras = CaptureMemberCameras(*stitch);
+    auto mosaic = std::make_unique<CqdMosaic>();
+    FillMosaic(stitch, *mosaic);
+    bool done = CmvStitchingComputationBasic::StitchShot(*mosaic, shotId, false, true, false, &coarse, &fine);
+    if (!done) {
+        CmosForceStitchNotifier question;
+        Publish(question);
+        if (question.GetForce()) {
+            // The forced attempt starts from the stitch as it was, not from what the failed one left.
+            RestoreCameras(database, cameras);
+            mosaic = std::make_unique<CqdMosaic>();
+            FillMosaic(stitch, *mosaic);
+            done = CmvStitchingComputationBasic::StitchShot(*mosaic, shotId, false, true, true, &coarse, &fine);
+            if (!done)
+                PublishPrompt(m_closePanorama ? kStitchFailedClosing : kCannotAdjust,
+                              CqdMessagePromptNotifier::IconWarning);
+        }
+    }
+    if (!done) {
+        // The model is dropped; the cameras it moved are the shots' own and go back.
+        RestoreCameras(database, cameras);
+        return false;
+    }
+    ReadBackMosaic(stitch, *mosaic);
+    StoreFinePoints(fine);
+    database.SetModified(true);
+    PublishStitchChanged();
+    return true;
+}
+
+bool CmosKernel::TestStitchShot(CqdStitch* stitch, int32_t shotId) {
+    if (!stitch) return false;
+    ShotPointMap coarse;
+    GetShotPoints(kCoarseMarkerSet, shotId, coarse);
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    return CmvStitchingComputationBasic::StitchShot(mosaic, shotId, true, true, false, &coarse, nullptr);
+}
+
+int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
+    if (!stitch) return 0;
+    ShotPointMap coarse, fine;
+    GetStitchPoints(kCoarseMarkerSet, coarse);
+    GetStitchPoints(kFineMarkerSet, fine);
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    const int32_t result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
+    // Whatever was linked before a cancel or a failure stays, with its matched points. A stopped
+    // run has linked shots it had not yet visited, which would have joined their neighbour's
+    // group at their turn; they join it now, or the project would store links to shots outside
+    // any group, which the project file cannot hold as they are.
+    if (result != 1) JoinLinkedGroups(mosaic);
+    ReadBackMosaic(stitch, mosaic);
+    StoreFinePoints(fine);
+    SetModified();
+    PublishStitchChanged();
+    return result;
+}
+
+void CmosKernel::JoinLinkedGroups(CqdMosaic& mosaic) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
+            for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next()) {
+                const int32_t idA = a.GetShotId(), idB = b.GetShotId();
+                const int32_t indexA = mosaic.GetShotStitchIndex(idA), indexB = mosaic.GetShotStitchIndex(idB);
+                if (idA == idB || indexA == indexB || !mosaic.AreShotsLinked(idA, idB)) continue;
+                if (indexA == 0)
+                    mosaic.SetShotStitchIndex(idA, indexB);
+                else if (indexB == 0)
+                    mosaic.SetShotStitchIndex(idB, indexA);
+                else
+                    mosaic.ReplaceStitchIndex(std::max(indexA, indexB), std::min(indexA, indexB));
+                changed = true;
+            }
+    }
+}
+
+int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
+    const int32_t result = ComputeAutoStitch(stitch, false);
+    if (result == 1) ComputeAutoAdjust(stitch);
+    return result;
+}
+
+int64_t CmosKernel::CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount) {
+    CqdDatabase* database = GetDatabase();
+    int64_t steps = 0;
+    if (database)
+        for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ++steps;
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    LinkOverlappingShots(mosaic, nullptr, nullptr, false, &steps);
+    if (addShotCount) steps += GetStitchShotCount(stitch);
+    return steps;
+}
+
+bool CmosKernel::ComputeEqualization(CqdStitch* stitch) {
+    if (!stitch) return false;
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    std::vector<int32_t> equalized;
+    int64_t stage = 0;
+    for (const auto& [id, shot] : stitch->GetMembers()) {
+        NextStage(stage++);
+        if (EqualizeShot(mosaic, id, -1, 0, 0)) {
+            equalized.push_back(id);
+            Advance(1);
+            EndStage();
+        }
+        // A cancel keeps every table as it was: the model's tables are dropped unread.
+        if (!CheckContinue()) return false;
+    }
+    ReadBackMosaic(stitch, mosaic);
+    SetModified();
+    for (int32_t id : equalized) {
+        CmosShotEqualizedNotifier notifier(id);
+        Publish(notifier);
+    }
+    return true;
+}
+
+double CmosKernel::GetShotOverlap(int32_t a, int32_t b) {
+    CqdDatabase* database = GetDatabase();
+    CqdShot* shotA = database ? database->FindShot(a) : nullptr;
+    CqdShot* shotB = database ? database->FindShot(b) : nullptr;
+    if (!shotA || !shotB) return 0.0;
+    return ComputeShotOverlap(shotA->GetCamera(), CqdVect2<double>(shotA->GetWidth(), shotA->GetHeight()),
+                              shotB->GetCamera(), CqdVect2<double>(shotB->GetWidth(), shotB->GetHeight()));
+}

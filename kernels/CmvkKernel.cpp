@@ -1,0 +1,87 @@
+#include "kernels/CmvkKernel.h"
+
+#include "core/CqdCacheManager.h"
+#include "image/CqdImageSequence.h"
+#include "project/CqdShot.h"
+
+CmvkKernel::CmvkKernel(CqdPreferencesKernel* preferences) : m_preferences(preferences) {
+    // One action handler for every kernel: actions find the part they need through it.
+    SetActionOwner(this);
+
+    CqdKernel* main = this;
+    if (preferences) preferences->Attach(main, this, preferences);
+    CqdKernel::Attach(main, this, preferences);
+    CqdProgressKernel::Attach(main, this, preferences);
+    CshotKernel::Attach(main, this, preferences);
+    CmosKernel::Attach(main, this, preferences);
+    CqtPrefsKernel::Attach(main, this, preferences);
+    CmvkMerivaneKernel::Attach(main, this, preferences);
+
+    SetMenuTexts(false);
+    SetQtPrefsKernel(this);
+    SetKernels(this, this);
+    CqdKernel::GetDatabase()->SetCurrentFrame(0);
+}
+
+CmvkKernel::~CmvkKernel() {
+    if (m_preferences && m_preferences->GetDataServer() == this) m_preferences->Attach(nullptr, nullptr, m_preferences);
+}
+
+bool CmvkKernel::Load(const CqdString& path) {
+    SetRefined(false);
+    return CmvkMerivaneKernel::Load(path);
+}
+
+void CmvkKernel::NewProject() {
+    CmvkMerivaneKernel::NewProject();
+    SetRefined(false);
+    Set16Bit(false);
+}
+
+void CmvkKernel::PrepareNewShot(CqdShot* shot) { CmvkMerivaneKernel::SetShotPixelFormats(shot); }
+
+void CmvkKernel::SetShotPixelFormats(CqdShot* shot) { CmvkMerivaneKernel::SetShotPixelFormats(shot); }
+
+bool CmvkKernel::ShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
+                            const CqdString& storedImagePath) {
+    return CmvkMerivaneKernel::OnShotLoaded(shot, projectFile, storedProjectPath, storedImagePath);
+}
+
+bool CmvkKernel::OnShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
+                              const CqdString& storedImagePath) {
+    return CmvkMerivaneKernel::OnShotLoaded(shot, projectFile, storedProjectPath, storedImagePath);
+}
+
+bool CmvkKernel::Is16BitAllowed() { return CmvkMerivaneKernel::Is16Bit(); }
+
+bool CmvkKernel::Is16Bit() { return CmvkMerivaneKernel::Is16Bit(); }
+
+bool CmvkKernel::CheckContinue() { return CqdProgressKernel::Continue(); }
+
+void CmvkKernel::Advance(int64_t n) { CqdProgressKernel::Advance(n); }
+
+void CmvkKernel::NextStage(int64_t n) { CqdProgressKernel::NextStage(static_cast<int>(n)); }
+
+void CmvkKernel::EndStage() { CqdProgressKernel::EndStage(); }
+
+CqdImage* CmvkKernel::LockShotImage(int32_t shotId, int32_t) {
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    // The shot lookup moves the database's lookup cache, and the frame is loaded into the frame
+    // cache: both under the mutex, and the lock count raised before it is let go, so that no other
+    // loader can evict the image between its fetch and its lock.
+    std::lock_guard<std::mutex> guard(m_shotImageMutex);
+    CqdShot* shot = CqdKernel::GetDatabase()->FindShot(shotId);
+    CqdImageSequence* sequence = shot ? shot->GetImageSequence() : nullptr;
+    if (!sequence) return nullptr;
+    CqdCachePin<CqdImage> frame = sequence->PinFrame(sequence->GetFirstFrame());
+    if (!frame) return nullptr;
+    cache.Lock(frame.Get());
+    return frame.Get();
+}
+
+void CmvkKernel::ReleaseShotImage(CqdImage* image) {
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    const CqdCacheManager::Handle handle = cache.FindHandle(image);
+    // Unlock leaves an image that is not locked alone.
+    if (handle != CqdCacheManager::kNoHandle) cache.Unlock(handle);
+}

@@ -1,0 +1,355 @@
+// Project templates: a project file whose shots carry cameras and orientations but no usable
+// images. Applying one binds its shots, in order, to the consecutive images of a new numbered
+// series and writes a new project; saving the current project as a template goes through a
+// temporary project file; creating one computes a rig of rows of shots from the "Create Template"
+// layout. Both documents are read and written through the QDML element classes.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdPath.h"
+#include "core/CxmlFormatter.h"
+#include "geometry/CqdRotation.h"
+#include "image/CqdImage.h"
+#include "image/CqdLoaderRegistry.h"
+#include "kernels/CmvkMerivaneKernel.h"
+#include "project/CqdDatabase.h"
+#include "project/CqdKernel.h"
+#include "project/CqdProjectFile.h"
+#include "qdml/CqdmlCameraFrame.h"
+#include "qdml/CqdmlCameraInfo.h"
+#include "qdml/CqdmlDocument.h"
+#include "qdml/CqdmlImageFrame.h"
+#include "qdml/CqdmlImagePlane.h"
+#include "qdml/CqdmlMosaic.h"
+#include "qdml/CqdmlPanorama.h"
+#include "qdml/CqdmlParser.h"
+#include "qdml/CqdmlProject.h"
+#include "qdml/CqdmlShot.h"
+#include "qdml/CqdmlTimeRange.h"
+
+namespace {
+
+constexpr int32_t kApplyErrorMessage = 6000022;
+constexpr int32_t kMissingImagesMessage = 6000023;
+// Missing numbers skipped before each shot of a series; one more ends the series.
+constexpr int kMaxMissingImages = 5;
+
+// The numbered series of an image file: the file name's last run of digits is the number, the
+// text before and after it stay as they are. A run of two digits or more that starts with "0" is
+// zero-padded to its length; any other run is a plain number. Names are built from the parts, so
+// "%", "#" and "*" in a file name are never read as conversions.
+struct ImageSeries {
+    std::string prefix;
+    std::string suffix;
+    int width = 0;      // zero padding, 0 for a plain number
+    int64_t first = 0;  // the run's value
+    bool numbered = false;
+
+    std::string Name(int64_t number) const {
+        if (!numbered) return prefix;
+        std::string digits = std::to_string(number);
+        if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), '0');
+        return prefix + digits + suffix;
+    }
+};
+
+// False for a run of digits too long for a frame number.
+bool SplitSeries(const std::string& path, ImageSeries& series) {
+    series = ImageSeries();
+    series.prefix = path;
+    size_t end = path.size();
+    while (end > 0 && !std::isdigit(static_cast<unsigned char>(path[end - 1]))) {
+        // The number is the file name's, not a folder's.
+        if (path[end - 1] == '/' || path[end - 1] == '\\') return true;
+        --end;
+    }
+    if (end == 0) return true;
+    size_t start = end;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(path[start - 1]))) --start;
+    const std::string digits = path.substr(start, end - start);
+    int64_t value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX) return false;
+    }
+    series.prefix = path.substr(0, start);
+    series.suffix = path.substr(end);
+    series.width = digits.size() > 1 && digits[0] == '0' ? int(digits.size()) : 0;
+    series.first = value;
+    series.numbered = true;
+    return true;
+}
+
+bool IsReadableFile(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) return false;
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// The "path" of a document written to the file: its folder in the normalised form, and its name.
+std::string DocumentPath(const CqdString& file) {
+    return (CqdNormalizeDirectory(CqdGetDirectory(file), false) + CqdGetFileName(file)).GetMultiByte();
+}
+
+CqdString AbsolutePath(const CqdString& path) {
+    CqdString full;
+    return CqdGetFullPath(path, full) ? full : path;
+}
+
+bool SameFile(const CqdString& a, const CqdString& b) {
+    std::error_code error;
+    const std::string first = AbsolutePath(a).GetMultiByte(), second = AbsolutePath(b).GetMultiByte();
+    return first == second || std::filesystem::equivalent(first, second, error);
+}
+
+void CopyRotation(const CqdmlRotation& from, CqdmlRotation& to) {
+    QdmlCopyAttributes(from, to, {"x", "y", "z"});
+    // The reader keeps the rotation it had for a frame without "R": zero angles are written too.
+    to.SetKeptAtZero(true);
+}
+
+}  // namespace
+
+// ---- the "Template" dialog's paths ----
+
+void CmvkMerivaneKernel::SetTemplateFile(const CqdString& path) {
+    m_files.templateFile = m_filesWorking.templateFile = path;
+    Refresh(kTemplateFileId);
+}
+
+void CmvkMerivaneKernel::SetProjectFile(const CqdString& path) {
+    m_files.projectFile = m_filesWorking.projectFile = path;
+    Refresh(kProjectFileId);
+}
+
+void CmvkMerivaneKernel::SetImageFile(const CqdString& path) {
+    m_files.imageFile = m_filesWorking.imageFile = path;
+    Refresh(kImageFileId);
+}
+
+bool CmvkMerivaneKernel::HasTemplateFiles() const {
+    return !m_filesWorking.templateFile.IsEmpty() && !m_filesWorking.projectFile.IsEmpty() &&
+           !m_filesWorking.imageFile.IsEmpty();
+}
+
+// ---- applying a template ----
+
+bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdString& projectPath,
+                                       const CqdString& imagePath) {
+    auto fail = [this](int32_t messageId) {
+        Prompt(CqdMessageServer::GetInstance().GetMessage(messageId));
+        return false;
+    };
+
+    // The image size: the current project's first shot, or the series' first image.
+    int32_t width = 0, height = 0;
+    if (CqdDatabase* database = GetDatabase()) {
+        if (const CqdShot* first = database->FindShot(-1)) {
+            width = first->GetWidth();
+            height = first->GetHeight();
+        }
+    }
+    if (!imagePath.IsEmpty()) {
+        if (std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(imagePath.GetMultiByte())) {
+            width = image->width;
+            height = image->height;
+        }
+    }
+    ImageSeries series;
+    if (!SplitSeries((imagePath.IsEmpty() ? imagePath : AbsolutePath(imagePath)).GetMultiByte(), series))
+        return fail(kApplyErrorMessage);
+
+    // Writing the project over its own template would lose the template.
+    if (projectPath.IsEmpty() || SameFile(templatePath, projectPath)) return fail(kApplyErrorMessage);
+
+    CqdmlDocument source;
+    CqdmlParser parser;
+    if (!parser.Parse(templatePath.GetMultiByte(), source) || !source.GetProject()) return fail(kApplyErrorMessage);
+    const CqdmlProject& from = *source.GetProject();
+    CqdmlDocument target;
+    CqdmlProject* to = target.NewProject();
+    if (!to) return fail(kApplyErrorMessage);
+    const CqdString project = AbsolutePath(projectPath);
+    QdmlCopyAttributes(from, *to, {"v", "app"});
+    to->SetPath(DocumentPath(project));
+
+    for (size_t i = 0; i < from.GetCameraInfoCount(); ++i) {
+        const CqdmlCameraInfo& info = *from.GetCameraInfo(i);
+        CqdmlCameraInfo* copy = to->NewCameraInfo();
+        if (!copy) return fail(kApplyErrorMessage);
+        QdmlCopyAttributes(info, *copy,
+                           {"i", "n", "fbs", "fbw", "fbh", "fovs", "fovx", "ds", "rd", "pps", "ppx", "ppy"});
+        copy->SetImageWidth(uint32_t(std::max(width, 0)));
+        copy->SetImageHeight(uint32_t(std::max(height, 0)));
+    }
+
+    int64_t skipped = 0;
+    for (size_t k = 0; k < from.GetShotCount(); ++k) {
+        // The shot's image: the next number of the series that exists, up to five missing
+        // numbers skipped (and every later shot shifted by them).
+        std::string name;
+        for (int missing = 0;; ++missing) {
+            const int64_t number = series.first + int64_t(k) + skipped;
+            if (number > INT_MAX) return fail(kMissingImagesMessage);
+            name = series.Name(number);
+            if (IsReadableFile(name) || imagePath.IsEmpty()) break;
+            if (missing == kMaxMissingImages) return fail(kMissingImagesMessage);
+            ++skipped;
+        }
+
+        const CqdmlShot& shot = *from.GetShot(k);
+        CqdmlShot* copy = to->NewShot();
+        QdmlCopyAttributes(shot, *copy, {"i", "n", "ci", "vup", "z", "tf", "row", "col"});
+        copy->SetWidth(uint32_t(std::max(width, 0)));
+        copy->SetHeight(uint32_t(std::max(height, 0)));
+        if (const CqdmlTimeRange* range = shot.GetTimeRange())
+            QdmlCopyAttributes(*range, *copy->NewTimeRange(), {"t", "d"});
+        for (size_t f = 0; f < shot.GetCameraFrameCount(); ++f) {
+            // The frame's image-dependent values ("cf", the principal point) take their defaults.
+            const CqdmlCameraFrame& frame = *shot.GetCameraFrame(f);
+            CqdmlCameraFrame* frameCopy = copy->NewCameraFrame();
+            QdmlCopyAttributes(frame, *frameCopy, {"t", "fovx", "rd", "pr"});
+            if (const CqdmlTranslation* centre = frame.GetTranslation())
+                QdmlCopyAttributes(*centre, *frameCopy->NewTranslation(), {"x", "y", "z"});
+            if (const CqdmlRotation* rotation = frame.GetRotation()) CopyRotation(*rotation, *frameCopy->NewRotation());
+        }
+        if (const CqdmlImagePlane* plane = shot.GetImagePlane()) {
+            CqdmlImagePlane* planeCopy = copy->NewImagePlane();
+            planeCopy->SetImagePath(CqdMakeRelativePath(CqdString(name), project).GetMultiByte());
+            QdmlCopyAttributes(*plane, *planeCopy, {"b", "e", "s", "im"});
+        }
+    }
+
+    if (const CqdmlMosaic* mosaic = from.GetMosaic()) {
+        CqdmlMosaic* copy = to->NewMosaic();
+        QdmlCopyAttributes(*mosaic, *copy, {"n", "ci", "sl"});
+        copy->NewStitching()->SetFirstShotId(1);
+        if (const CqdmlCameraFrame* frame = mosaic->GetCameraFrame()) {
+            CqdmlCameraFrame* frameCopy = copy->NewCameraFrame();
+            QdmlCopyAttributes(*frame, *frameCopy, {"t", "fovx", "rd", "pr", "ppx", "ppy"});
+            if (const CqdmlTranslation* centre = frame->GetTranslation())
+                QdmlCopyAttributes(*centre, *frameCopy->NewTranslation(), {"x", "y", "z"});
+            if (const CqdmlRotation* rotation = frame->GetRotation())
+                CopyRotation(*rotation, *frameCopy->NewRotation());
+        }
+        if (const CqdmlPanorama* panorama = mosaic->GetPanorama())
+            QdmlCopyAttributes(*panorama, *copy->NewPanorama(), {"pf", "if", "path", "fx", "cx", "w", "h", "cam"});
+    }
+
+    // Written whole through a temporary beside it, or not at all.
+    if (!CxmlSaveDocument(project.GetMultiByte(), target, false)) return fail(kApplyErrorMessage);
+    return true;
+}
+
+// ---- saving the project as a template ----
+
+bool CmvkMerivaneKernel::SaveAsTemplate(const CqdString& templatePath) {
+    CqdKernel* main = MainKernel();
+    if (!main) return false;
+    const CqdString name = main->GetProjectName();
+    // The template must not replace the project it is made from.
+    if (!name.IsEmpty() && SameFile(name, templatePath)) {
+        Prompt(CqdMessageServer::GetInstance().GetMessage(kApplyErrorMessage));
+        return false;
+    }
+    const CqdString temporary = CqdGetTempFileName();
+    if (temporary.IsEmpty()) {
+        Prompt(CqdMessageServer::GetInstance().GetMessage(kApplyErrorMessage));
+        return false;
+    }
+    const bool saved = main->SaveAs(temporary);
+    const bool made = saved && ApplyTemplate(temporary, templatePath, CqdString());
+    std::error_code error;
+    std::filesystem::remove(temporary.GetMultiByte(), error);
+    main->SetProjectName(name);
+    return made;
+}
+
+// ---- creating a rig template ----
+
+bool CmvkMerivaneKernel::CreateTemplate(const CqdString& templatePath) {
+    const TemplateLayout& layout = m_layout;
+    const double width = layout.imageWidth, height = layout.imageHeight;
+    if (!(width > 0) || !(height > 0) || !(layout.focalLength > 0) || layout.rowCount < 1 ||
+        layout.rowCount > TemplateLayout::kMaxRows)
+        return false;
+    // The film back of a 35 mm camera along the longer side.
+    const double filmBackWidth = width > height ? 36.0 : 24.0;
+    const double filmBackHeight = filmBackWidth / (width / height);
+    const double fieldOfView = 2 * std::atan(filmBackWidth / (2 * layout.focalLength)) * kRadiansToDegrees;
+
+    CqdmlDocument document;
+    CqdmlProject* root = document.NewProject();
+    if (!root) return false;
+    const CqdString file = AbsolutePath(templatePath);
+    // Written by this program's own rule, so that loading a project made from it raises no version
+    // question.
+    root->SetVersion(kProjectFileVersion);
+    root->SetPath(DocumentPath(file));
+
+    CqdmlCameraInfo* info = root->NewCameraInfo();
+    info->SetId(1);
+    info->SetFilmBackWidth(filmBackWidth);
+    info->SetFilmBackHeight(filmBackHeight);
+    info->SetImageWidth(uint32_t(width));
+    info->SetImageHeight(uint32_t(height));
+    info->SetFovX(fieldOfView);
+    info->SetRadialDistortion(layout.distortion);
+    // Device states written as the project writer writes them.
+    info->SetFilmBackState(CameraStateToFile(1));
+    info->SetFovState(CameraStateToFile(2));
+    info->SetDistortionState(CameraStateToFile(2));
+    info->SetPrincipalPointState(CameraStateToFile(0));
+
+    static const double kRolls[4] = {0, -90, 90, 180};
+    const double roll = kRolls[std::clamp(layout.imageRotation, 0, 3)] * kDegreesToRadians;
+    const double direction = (layout.imageOrder - 0.5) * 2;
+    uint32_t count = 0;
+    for (int row = 0; row < layout.rowCount; ++row) {
+        const int32_t images = layout.imagesPerRow[row];
+        const double tilt = layout.tiltPerRow[row] * kDegreesToRadians;
+        for (int32_t j = 0; j < images; ++j) {
+            ++count;
+            char name[32];
+            std::snprintf(name, sizeof name, "image_%03u", count);
+            CqdmlShot* shot = root->NewShot();
+            shot->SetId(count);
+            shot->SetCameraInfoId(1);
+            shot->SetWidth(uint32_t(width));
+            shot->SetHeight(uint32_t(height));
+            CqdmlCameraFrame* frame = shot->NewCameraFrame();
+            frame->SetFovX(fieldOfView);
+            frame->SetRadialDistortion(layout.distortion);
+            const double pan = j * (360.0 / images) * direction * kDegreesToRadians;
+            const CqdMatrix33 rotation = Matrix33Multiply(
+                Matrix33Multiply(RotationFromAnglesXYZ(0, 0, roll), RotationFromAnglesXYZ(-tilt, 0, 0)),
+                RotationFromAnglesXYZ(0, pan, 0));
+            const CqdVect3<double> angles = ProjectAnglesFromRotation(rotation);
+            CqdmlRotation* r = frame->NewRotation();
+            r->SetX(angles.x);
+            r->SetY(angles.y);
+            r->SetZ(angles.z);
+            r->SetKeptAtZero(true);
+            CqdmlImagePlane* plane = shot->NewImagePlane();
+            plane->SetImagePath(CqdMakeRelativePath(CqdString(name), file).GetMultiByte());
+            plane->NewImageFrame()->SetRl(1);
+        }
+    }
+
+    CqdmlMosaic* mosaic = root->NewMosaic();
+    for (uint32_t id = 1; id <= count; ++id) mosaic->AddShotId(int32_t(id));
+    mosaic->NewCameraFrame()->SetFovX(1.1 * fieldOfView);
+    return CxmlSaveDocument(file.GetMultiByte(), document, false);
+}

@@ -1,0 +1,201 @@
+#include "kernels/CmvkKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdCacheManager.h"
+#include "core/CqdPreferencesKernel.h"
+#include "kernels/tests/KernelTestSupport.h"
+#include "project/tests/ProjectTestSupport.h"
+
+namespace {
+
+class CompositeKernelTest : public ::testing::Test {
+protected:
+    CompositeKernelTest() { CmvRegisterDefaultMessages(); }
+
+    CqdPreferencesKernel preferences;
+    CmvkKernel kernel{&preferences};
+};
+
+// The part of the composite that registered an id, as the data server sees it.
+struct Block {
+    const char* name;
+    int32_t groupLow, groupHigh, dataLow, dataHigh, commandLow, commandHigh;
+    CqdDataServerPart* part;
+};
+
+TEST_F(CompositeKernelTest, EveryIdBlockIsServedByExactlyOnePart) {
+    const Block blocks[] = {
+        {"main", 1000000, 1000001, 1000002, 1000008, 1000009, 1000013, static_cast<CqdKernel*>(&kernel)},
+        {"progress", 0, 0, 3000002, 3000012, 0, 0, static_cast<CqdProgressKernel*>(&kernel)},
+        {"shot", 4000000, 4000007, 4000008, 4000064, 4000065, 4000076, static_cast<CshotKernel*>(&kernel)},
+        {"mosaic", 5000000, 5000002, 5000003, 5000032, 5000033, 5000055, static_cast<CmosKernel*>(&kernel)},
+        {"application", 6000000, 6000003, 6000004, 6000056, 6000057, 6000060,
+         static_cast<CmvkMerivaneKernel*>(&kernel)},
+        {"QuickTime settings", 9000000, 9000003, 9000004, 9000046, 0, 0, static_cast<CqtPrefsKernel*>(&kernel)},
+    };
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.name);
+        for (int32_t id = block.dataLow + 1; id < block.dataHigh; ++id) {
+            CqdDataServer::IdKind kind;
+            EXPECT_EQ(kernel.GetHandler(id, &kind), block.part) << id;
+            EXPECT_EQ(kind, CqdDataServer::kDataId) << id;
+        }
+        for (int32_t id = block.commandLow + 1; id < block.commandHigh; ++id) {
+            CqdDataServer::IdKind kind;
+            EXPECT_EQ(kernel.GetHandler(id, &kind), block.part) << id;
+            EXPECT_EQ(kind, CqdDataServer::kCommandId) << id;
+        }
+        for (int32_t id = block.groupLow + 1; id < block.groupHigh; ++id)
+            EXPECT_EQ(kernel.GetGroupHandler(id), block.part) << id;
+        // Nothing beyond the block's bounds.
+        EXPECT_EQ(kernel.GetHandler(block.dataLow), nullptr);
+    }
+    // The global preferences kernel is attached first, with this composite as its data server.
+    EXPECT_EQ(kernel.GetHandler(2000009), &preferences);
+    EXPECT_EQ(preferences.GetDataServer(), static_cast<CqdDataServer*>(&kernel));
+    EXPECT_EQ(preferences.GetOwner(), static_cast<CqdSubKernel*>(static_cast<CqdKernel*>(&kernel)));
+}
+
+TEST_F(CompositeKernelTest, EveryPartSharesTheOneDatabaseHistoryAndActionHandler) {
+    CqdDatabase* database = kernel.GetDatabase();
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(static_cast<CshotKernel&>(kernel).GetDatabase(), database);
+    EXPECT_EQ(static_cast<CmosKernel&>(kernel).GetDatabase(), database);
+    EXPECT_EQ(static_cast<CmvkMerivaneKernel&>(kernel).GetDatabase(), database);
+    EXPECT_EQ(static_cast<CmosKernel&>(kernel).GetQtPrefsKernel(), static_cast<CqtPrefsKernel*>(&kernel));
+    EXPECT_EQ(kernel.GetActionManager()->GetOwner(), static_cast<CqdActionHandler*>(&kernel));
+    EXPECT_EQ(database->GetCurrentFrame(), 0);
+    // A command sent by id reaches the kernel of its block without other routing.
+    EXPECT_EQ(kernel.GetHandler(CmosKernel::kStitchShotsCommand), static_cast<CmosKernel*>(&kernel));
+}
+
+TEST(CompositeKernelLifeTest, ThePreferencesKernelOutlivesItsCompositeUnattached) {
+    CqdPreferencesKernel preferences;
+    {
+        CmvkKernel first(&preferences);
+        EXPECT_TRUE(preferences.IsAttached());
+    }
+    EXPECT_FALSE(preferences.IsAttached());
+    EXPECT_FALSE(preferences.HasDataServer());
+    // A second composite takes it over again.
+    CmvkKernel second(&preferences);
+    EXPECT_EQ(second.GetHandler(2000009), &preferences);
+}
+
+// A project of shots over picture files, made through the composite's own operations.
+class CompositeProjectTest : public CompositeKernelTest {
+protected:
+    CompositeProjectTest() { kernel.NewProject(); }
+    int32_t AddPicture(const std::string& name, int w, int h, bool deep = false) {
+        const std::string path = folder.File(name);
+        EXPECT_TRUE(WriteImage(path, w, h, deep));
+        return kernel.AddImageFile(CqdString(path), 0, false);
+    }
+    static bool Locked(CqdImage* image) {
+        CqdCacheManager& cache = CqdCacheManager::GetInstance();
+        return cache.IsLocked(cache.FindHandle(image));
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(CompositeProjectTest, ShotImagesStayLockedUntilEveryLockIsReleased) {
+    const int32_t id = AddPicture("lock.tif", 64, 48);
+    ASSERT_GT(id, 0);
+    CqdImage* image = kernel.LockShotImage(id, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(kernel.LockShotImage(id, 0), image);
+    kernel.ReleaseShotImage(image);
+    EXPECT_TRUE(Locked(image));
+    kernel.ReleaseShotImage(image);
+    EXPECT_FALSE(Locked(image));
+    // A release too many changes nothing: the next lock is one lock again.
+    kernel.ReleaseShotImage(image);
+    EXPECT_EQ(kernel.LockShotImage(id, 0), image);
+    EXPECT_TRUE(Locked(image));
+    kernel.ReleaseShotImage(image);
+    EXPECT_FALSE(Locked(image));
+
+    // An unknown shot and a shot whose file is gone give null.
+    EXPECT_EQ(kernel.LockShotImage(id + 100, 0), nullptr);
+    auto lost = std::make_unique<CqdShot>();
+    lost->SetImageSource(CqdString(folder.File("gone.tif")), kPlaneSource, 0, 0, 1);
+    const int32_t lostId = kernel.GetDatabase()->AddShot(lost);
+    EXPECT_EQ(kernel.LockShotImage(lostId, 0), nullptr);
+    kernel.ReleaseShotImage(nullptr);
+}
+
+TEST_F(CompositeProjectTest, ShotImagesAreLockedFromSeveralThreadsAtOnce) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(AddPicture(NumberedName("t", i, ".tif"), 32, 24));
+    CqdCacheManager::GetInstance().Flush();
+    std::vector<std::thread> workers;
+    std::vector<CqdImage*> seen(ids.size() * 4, nullptr);
+    for (size_t t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    CqdImage* image = kernel.LockShotImage(ids[(i + t) % ids.size()], 0);
+                    if (image) seen[t * ids.size() + (i + t) % ids.size()] = image;
+                    kernel.ReleaseShotImage(image);
+                }
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CqdImage* image = kernel.LockShotImage(ids[i], 0);
+        ASSERT_NE(image, nullptr);
+        kernel.ReleaseShotImage(image);
+        EXPECT_FALSE(Locked(image));
+    }
+    for (CqdImage* image : seen) EXPECT_NE(image, nullptr);
+}
+
+TEST_F(CompositeProjectTest, ANewProjectClearsBothFlagsALoadOnlyTheRefinedOne) {
+    ASSERT_GT(AddPicture("deep.tif", 64, 48, true), 0);
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+    kernel.SetRefined(true);
+    kernel.NewProject();
+    EXPECT_FALSE(kernel.IsRefined());
+    EXPECT_FALSE(kernel.Is16BitAllowed());
+
+    ASSERT_GT(AddPicture("flat.tif", 64, 48), 0);
+    const std::string path = folder.File("flat.qdm");
+    ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
+    kernel.NewProject();
+    ASSERT_GT(AddPicture("deep2.tif", 64, 48, true), 0);
+    kernel.SetRefined(true);
+    ASSERT_TRUE(kernel.Load(CqdString(path)));
+    EXPECT_FALSE(kernel.IsRefined());
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+}
+
+TEST_F(CompositeProjectTest, LoadedShotsAreCompletedByTheApplicationKernel) {
+    preferences.GetPreferences()->SetEqualization(0.75);
+    const int32_t id = AddPicture("big.tif", 1400, 900, true);
+    ASSERT_GT(id, 0);
+    const std::string path = folder.File("loaded.qdm");
+    ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
+    kernel.NewProject();
+    KernelNotifierLog log({1000000});
+    ASSERT_TRUE(kernel.Load(CqdString(path)));
+    // Announced by the main kernel once its image is found, and again once it is complete.
+    EXPECT_EQ(log.Count(1000000, 4), 2);
+    CqdShot* shot = kernel.GetDatabase()->FindShot(-1);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetLevelCount(), 4);
+    EXPECT_FLOAT_EQ(shot->GetCoefficient(), 0.75f);
+    EXPECT_EQ(shot->GetPixelFormat(), 7);
+    EXPECT_EQ(shot->GetMaskPixelFormat(), 8);
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+    EXPECT_FALSE(kernel.GetDatabase()->IsModified());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// A mosaic kernel that can run on its own: the two computation interfaces the composite kernel
+// would give it (progress with cancellation after a chosen number of checks, and shot images
+// locked through the cache under one mutex), and a fixture that attaches it to a main kernel and
+// a data server, with a recorder of every notifier the kernels publish.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdCacheManager.h"
+#include "core/CqdDataControl.h"
+#include "core/CqdDataServer.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdSubscriber.h"
+#include "kernels/CmosKernel.h"
+#include "project/CqdDatabase.h"
+#include "project/CqdKernel.h"
+#include "stitch/tests/RenderTestSupport.h"
+
+class TestMosaicKernel : public CmosKernel {
+public:
+    bool CheckContinue() override {
+        ++checks;
+        return cancelAfter < 0 || checks <= cancelAfter;
+    }
+    void Advance(int64_t n) override { advanced += n; }
+    void NextStage(int64_t n) override {
+        stages.push_back(n);
+        if (n == cancelAtStage) cancelAfter = checks;
+    }
+    void EndStage() override { ++endedStages; }
+
+    CqdImage* LockShotImage(int32_t shotId, int32_t) override {
+        CqdDatabase* database = GetDatabase();
+        CqdShot* shot = database ? database->FindShot(shotId) : nullptr;
+        if (!shot) return nullptr;
+        // The count is raised before the mutex is let go, so no other loader can evict the image
+        // between its fetch and its lock.
+        std::lock_guard<std::mutex> guard(m_imageMutex);
+        CqdImage* image = shot->GetImage(-1);
+        if (image && CqdCacheManager::GetInstance().Lock(image)) ++locked;
+        return image;
+    }
+    void ReleaseShotImage(CqdImage* image) override {
+        CqdCacheManager& cache = CqdCacheManager::GetInstance();
+        const CqdCacheManager::Handle handle = cache.FindHandle(image);
+        if (handle != CqdCacheManager::kNoHandle && cache.IsLocked(handle)) {
+            cache.Unlock(handle);
+            --locked;
+        }
+    }
+
+    bool Is16BitAllowed() override { return sixteenBits; }
+    bool PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work) override {
+        return !failPreparation && CmosKernel::PrepareRenderer(stitch, settings, work);
+    }
+
+    int64_t checks = 0;
+    // Cancels at the next check after this many checks, or when the stage of that number opens.
+    int64_t cancelAfter = -1;
+    int64_t cancelAtStage = -1;
+    bool sixteenBits = false;
+    bool failPreparation = false;
+    int64_t advanced = 0;
+    std::vector<int64_t> stages;
+    int endedStages = 0;
+    int locked = 0;
+
+private:
+    std::mutex m_imageMutex;
+};
+
+// Every notifier of the kernels, as one line of text each; the overwrite question and the force
+// question take the answers the test gives.
+class NotifierLog : public CqdSubscriber {
+public:
+    NotifierLog() {
+        for (int type : {5000000, 5000001, 5000002, 5000003, 5000004, 1000003, 1000005, 1000006, 1000008})
+            SubscribeType(type);
+    }
+    void OnNotify(CqdNotifier& n) override;
+
+    int Count(const std::string& prefix) const {
+        int count = 0;
+        for (const std::string& e : events) count += e.compare(0, prefix.size(), prefix) == 0;
+        return count;
+    }
+    void Clear() { events.clear(); }
+
+    std::vector<std::string> events;
+    bool forceStitch = false;
+    bool overwrite = true;
+};
+
+// Two saved projects are the same bytes; otherwise the first line where they differ.
+testing::AssertionResult SameProject(const std::string& a, const std::string& b);
+
+class MosaicKernelTest : public testing::Test {
+protected:
+    MosaicKernelTest();
+    ~MosaicKernelTest() override;
+
+    CqdDatabase& Database() { return *main.GetDatabase(); }
+    CqdDataControl Serve(int32_t id, int32_t param = -1);
+    void Send(CqdDataControl& control) { server.SendData(control); }
+    void Run(int32_t command) { server.RunCommand(command, -1); }
+    bool Enabled(int32_t command) { return Serve(command).IsEnabled(); }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+    // A shot of the given size and camera; with an image file name, the file (in the scratch
+    // folder) is written from the scene and becomes the shot's source.
+    int32_t AddShot(const CqdCameraParameters& camera, int width, int height, const std::string& imageFile = "");
+    // A new stitch of the shots with their stitch indices, selected as the only stitch.
+    CqdStitch* AddStitch(const std::vector<int32_t>& shots, const std::vector<int32_t>& indices = {});
+    void SelectShots(const std::vector<int32_t>& shots);
+    // Scene points spread over the sphere become fine markers of every shot that sees them, the
+    // first of those shots (ascending id) owning them as its features; pairs sharing at least
+    // `minimum` points are linked. Returns the number of points observed.
+    int ObserveScene(CqdStitch& stitch, int pointCount, int minimum);
+    // The project as the project writer saves it.
+    std::string Saved();
+    std::vector<CqdString> UndoTexts();
+
+    CqdDataServer server;
+    CqdKernel main;
+    TestMosaicKernel kernel;
+    NotifierLog log;
+
+private:
+    std::string m_dir;
+};

@@ -1,0 +1,450 @@
+#include "stitch/CmvShotStitching.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "AlignmentTestSupport.h"
+#include "ShotSetGenerator.h"
+#include "StitchTestSupport.h"
+#include "stitch/CqdImageAlgoMCM.h"
+
+namespace {
+
+constexpr double kDegree = M_PI / 180.0;
+
+// A computation that stops answering "continue" after a given number of checks and counts what
+// the operations report.
+class CountingComputation : public QuietComputation {
+public:
+    // Answers "stop" from the given stage on.
+    bool CheckContinue() override { return cancelAtStage < 0 || stages < cancelAtStage; }
+    void Advance(int64_t n) override { advanced += n; }
+    void NextStage(int64_t) override { ++stages; }
+    CqdImage* LockShotImage(int32_t shotId, int32_t frame) override {
+        ++locks;
+        return QuietComputation::LockShotImage(shotId, frame);
+    }
+    void ReleaseShotImage(CqdImage*) override { ++releases; }
+
+    int cancelAtStage = -1;
+    int64_t advanced = 0;
+    int stages = 0;
+    int locks = 0;
+    int releases = 0;
+};
+
+// One shot set with its pictures served by a computation, its points prepared and a mosaic at
+// the rig's nominal cameras.
+struct PreparedSet {
+    PreparedSet(ShotSetKind kind, const ShotSetOptions& options, double focalOffset = 0.02) {
+        std::string why;
+        EXPECT_TRUE(GenerateShotSet(kind, options, scratch / "", set, &why)) << why;
+        start = std::make_unique<ShotSetMosaic>(set, focalOffset);
+        for (const GeneratedShot& s : set.shots) computation.images[s.id] = s.image.get();
+        EXPECT_TRUE(PrepareShotSetPoints(computation, set, coarse, fine));
+    }
+    CqdMosaic& mosaic() { return start->mosaic; }
+    CqdCamera& camera(int32_t id) { return *start->mosaic.FindShotCamera(id); }
+
+    StitchScratch scratch;
+    GeneratedShotSet set;
+    std::unique_ptr<ShotSetMosaic> start;
+    CountingComputation computation;
+    ShotPointMap coarse, fine;
+};
+
+ShotSetOptions SmallShots() {
+    ShotSetOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.rigError = 1.0;
+    return options;
+}
+
+TEST(ShotStitching, CoarseMatchLevelsAndPointScale) {
+    struct Case {
+        int32_t shotLevels, neighbourLevels;
+        double overlap;
+        bool force;
+        int32_t levels;
+        double scale;
+    };
+    const Case cases[] = {
+        {3, 3, 0.5, false, 3, 1},
+        {3, 3, 0.2, false, 3, 1},
+        {3, 3, 0.19, false, 2, 2},  // a narrow overlap starts one level finer, points doubled
+        {3, 3, 0.19, true, 3, 1},   // forced, only below 0.1
+        {3, 3, 0.09, true, 2, 2},
+        {1, 1, 0.05, false, 1, 1},  // one level is matched on that level whatever the overlap
+        {1, 3, 0.05, false, 1, 1},
+        // Shots of different sizes: the coarse points are at the shot's own coarsest level.
+        {4, 2, 0.5, false, 2, 4},
+        {4, 2, 0.19, false, 1, 8},
+        {2, 4, 0.5, false, 2, 1},
+        {2, 4, 0.19, false, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shotLevels << " " << c.neighbourLevels << " " << c.overlap << " "
+                                        << c.force);
+        const CoarseMatchLevels got = ChooseCoarseMatchLevels(c.shotLevels, c.neighbourLevels, c.overlap, c.force);
+        EXPECT_EQ(got.levels, c.levels);
+        EXPECT_EQ(got.scale, c.scale);
+    }
+}
+
+TEST(ShotStitching, CoarsePointListRoundsScalesAndThinsForTheQuickCheck) {
+    // Rows y = 10, 10, 10, 10 | 20, 20 | 30.4, 29.6, 30 | 40: the first row takes its first and
+    // third point, the second row none, the third its first and third.
+    const std::map<int32_t, CqdVect2<double>> points = {
+        {1, {1.4, 10}}, {2, {2.5, 10}}, {3, {3, 10}},   {4, {4, 10.2}}, {5, {5, 20}},
+        {6, {6, 20}},   {7, {7, 30.4}}, {8, {8, 29.6}}, {9, {9, 30}},   {10, {10, 40}},
+    };
+    const CqdPointMap all = CoarsePointList(points, 2.0, false);
+    ASSERT_EQ(all.size(), points.size());
+    EXPECT_EQ(all.at(1).x, 2.0);  // round(1.4) = 1
+    EXPECT_EQ(all.at(2).x, 6.0);  // round(2.5) = 3
+    EXPECT_EQ(all.at(8).y, 60.0);
+
+    const CqdPointMap test = CoarsePointList(points, 1.0, true);
+    std::vector<int> ids;
+    for (const auto& [id, p] : test) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 7, 9}));
+}
+
+TEST(ShotStitching, PairMatchAcceptance) {
+    struct Case {
+        double score;
+        bool test, accepted;
+    };
+    const Case cases[] = {
+        {0.4, true, false},  // the quick check needs more than 0.4
+        {0.41, true, true}, {-2, true, false}, {0.1, false, true}, {-2, false, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PairMatchAccepted(c.score, c.test), c.accepted) << c.score << c.test;
+}
+
+TEST(ShotStitching, LevelAcceptance) {
+    struct Case {
+        int matched, unmatched;
+        double overlap;
+        bool force, accepted;
+    };
+    const Case cases[] = {
+        {25, 30, 0.5, false, true},   // 30 > 20 and 25 > 0.2 x 0.5 x 30
+        {25, 15, 0.5, false, false},  // too few left unmatched to judge
+        {25, 15, 0.5, true, true},   {3, 30, 0.5, false, false}, {4, 30, 0.5, false, true},
+        {3, 100, 0.5, true, false},  {4, 0, 0.5, true, true},    {12, 100, 0.6, false, false},
+        {13, 100, 0.6, false, true},
+    };
+    for (const Case& c : cases) {
+        MatchStats stats;
+        stats.matched = c.matched;
+        stats.unmatched = c.unmatched;
+        stats.mean = 0.9f;
+        bool force = c.force;
+        EXPECT_EQ(CmvStitchingComputationBasic::MatchAcceptLevel(stats, c.overlap, &force), c.accepted)
+            << c.matched << " " << c.unmatched << " " << c.force;
+    }
+    MatchStats stats;
+    stats.matched = 25;
+    stats.unmatched = 30;
+    EXPECT_TRUE(CmvStitchingComputationBasic::MatchAcceptLevel(stats, 0.5, nullptr));
+}
+
+// Shots whose overlaps are placed exactly: shot 1 looks ahead, the others are turned about the
+// vertical axis until the field of view of each covers the wanted area of shot 1.
+class NeighbourFixture {
+public:
+    NeighbourFixture(int width, int height, double focal) : m_width(width), m_height(height), m_focal(focal) {
+        Add(1, 0.0);
+    }
+    // Adds a shot turned to the side `sign` whose overlap with shot 1 is `area` square pixels.
+    void AddWithOverlap(int32_t id, double area, int sign = 1) {
+        double lo = 0, hi = M_PI / 2;  // overlap shrinks as the yaw grows
+        for (int k = 0; k < 200; ++k) {
+            const double mid = (lo + hi) / 2;
+            (Overlap(mid * sign) > area ? lo : hi) = mid;
+        }
+        Add(id, lo * sign);
+    }
+    double Overlap(double yaw) {
+        CqdCamera other;
+        other.Set(0, Record(yaw));
+        const CqdVect2<double> size(m_width, m_height);
+        return computation.ComputeShotOverlap(*cameras[0], size, other, size);
+    }
+    void Add(int32_t id, double yaw) {
+        cameras.push_back(std::make_unique<CqdCamera>());
+        cameras.back()->Set(0, Record(yaw));
+        mosaic.AddShot(m_width, m_height, id, 0, id == 1 ? 0 : 1, nullptr, 1.0f, 1, cameras.back().get());
+    }
+    CqdCameraParameters Record(double yaw) const {
+        CqdCameraParameters r;
+        r.focal = m_focal;
+        r.rotation = RotationAboutY(yaw);
+        r.principalPointX = m_width / 2.0;
+        r.principalPointY = m_height / 2.0;
+        return r;
+    }
+
+    QuietComputation computation;
+    CqdMosaic mosaic;
+    std::vector<std::unique_ptr<CqdCamera>> cameras;
+
+private:
+    int m_width, m_height;
+    double m_focal;
+};
+
+TEST(ShotStitching, NeighbourLimits) {
+    struct Case {
+        double share;
+        bool force, neighbour;
+    };
+    const Case cases[] = {
+        {0.14, false, false}, {0.151, false, true}, {0.14, true, true}, {0.051, true, true}, {0.049, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.share << " " << c.force);
+        NeighbourFixture f(1000, 800, 700);
+        f.AddWithOverlap(2, c.share * 1000 * 800);
+        ShotNeighbourTable table;
+        const int32_t best = f.computation.FindNeighbourShots(f.mosaic, 1, false, c.force, table);
+        EXPECT_EQ(best, c.neighbour ? 2 : -1);
+        EXPECT_EQ(table.count(2), c.neighbour ? 1u : 0u);
+        if (c.neighbour) {
+            EXPECT_NEAR(table[2], c.share, 1e-6);
+        }
+    }
+}
+
+TEST(ShotStitching, BestNeighbourIsComparedWithTheTruncatedBestArea) {
+    struct Case {
+        double first, second;  // overlaps of shots 2 and 3 with shot 1, square pixels
+        int32_t best;
+    };
+    const Case cases[] = {
+        {100.7, 100.5, 3},  // 100.5 beats trunc(100.7) = 100
+        {100.5, 100.7, 3},
+        {100.7, 99.9, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+        NeighbourFixture f(20, 20, 10);
+        f.AddWithOverlap(2, c.first, 1);
+        f.AddWithOverlap(3, c.second, -1);
+        ShotNeighbourTable table;
+        EXPECT_EQ(f.computation.FindNeighbourShots(f.mosaic, 1, false, false, table), c.best);
+        EXPECT_EQ(table.size(), 2u);
+    }
+}
+
+TEST(ShotStitching, NeighboursOfStitchedShotsOnlyAndOfHugeShots) {
+    NeighbourFixture f(1000, 800, 700);
+    f.AddWithOverlap(2, 0.5 * 800000);
+    f.AddWithOverlap(3, 0.3 * 800000, -1);
+    f.mosaic.SetShotStitchIndex(2, 0);
+    ShotNeighbourTable table;
+    EXPECT_EQ(f.computation.FindNeighbourShots(f.mosaic, 1, true, false, table), 3);
+    EXPECT_EQ(table.size(), 1u);
+
+    // Sides whose product overflows 32 bits: the shares stay fractions of the true area.
+    NeighbourFixture huge(50000, 50000, 35000);
+    huge.AddWithOverlap(2, 0.5 * 50000.0 * 50000.0);
+    table.clear();
+    EXPECT_EQ(huge.computation.FindNeighbourShots(huge.mosaic, 1, false, false, table), 2);
+    EXPECT_NEAR(table[2], 0.5, 1e-6);
+}
+
+TEST(ShotStitching, ShotFeaturesAtEveryLevelCount) {
+    const std::unique_ptr<CqdImage> picture = Photograph().Crop(1000, 800, 640, 480, nullptr);
+    ASSERT_TRUE(picture);
+    const CqdImage& image = *picture;
+    QuietComputation computation;
+    for (int32_t levels = 1; levels <= 4; ++levels) {
+        SCOPED_TRACE(levels);
+        ShotPointMap coarse, fine;
+        ASSERT_TRUE(computation.ComputeShotFeatures(&image, 7, levels, coarse, fine));
+        ASSERT_EQ(coarse.count(7), 1u);
+        ASSERT_EQ(fine.count(7), 1u);
+        EXPECT_GE(fine[7].size(), 200u);
+        // Coarse points lie in the coarsest level, fine points over the whole picture (from the
+        // half-size picture when there are more than three levels).
+        const double e = std::ldexp(1.0, levels - 1);
+        double coarseRight = 0, fineRight = 0;
+        for (const auto& [id, p] : coarse[7]) {
+            EXPECT_LT(p.x, image.width / e);
+            EXPECT_LT(p.y, image.height / e);
+            coarseRight = std::max(coarseRight, p.x);
+        }
+        for (const auto& [id, p] : fine[7]) {
+            EXPECT_LT(p.x, image.width);
+            EXPECT_LT(p.y, image.height);
+            fineRight = std::max(fineRight, p.x);
+        }
+        EXPECT_GT(coarseRight, 0.75 * image.width / e);
+        EXPECT_GT(fineRight, 0.75 * image.width);
+    }
+
+    // A picture too small for corners at its coarsest level gets its coarse points from its fine
+    // ones; one that its levels reduce to nothing, no points at all.
+    CqdImageRGB8 small(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) small.At(x, y) = static_cast<const CqdImageRGB8&>(image).At(x * 5, y * 5);
+    ShotPointMap coarse, fine;
+    ASSERT_TRUE(computation.ComputeShotFeatures(&small, 1, 3, coarse, fine));
+    for (const auto& [id, p] : fine[1]) {
+        ASSERT_EQ(coarse[1].count(id), 1u);
+        EXPECT_EQ(coarse[1][id].x, p.x / 4);
+    }
+    EXPECT_FALSE(computation.ComputeShotFeatures(&small, 1, 7, coarse, fine));
+    EXPECT_FALSE(computation.ComputeShotFeatures(&small, 1, 0, coarse, fine));
+    EXPECT_FALSE(computation.ComputeShotFeatures(&small, 1, 40, coarse, fine));
+    EXPECT_FALSE(computation.ComputeShotFeatures(nullptr, 1, 1, coarse, fine));
+}
+
+TEST(ShotStitching, FirstShotOfAnEmptyStitchIsPlacedWithoutItsImage) {
+    NeighbourFixture f(640, 480, 500);
+    f.mosaic.SetShotStitchIndex(1, 0);
+    f.cameras[0]->SetPosition({1, 2, 3}, -1);
+    CountingComputation computation;
+    const ShotPointMap none;
+    ShotPointMap fine;
+    ASSERT_TRUE(computation.StitchShot(f.mosaic, 1, false, true, false, &none, &fine));
+    EXPECT_EQ(f.mosaic.GetShotStitchIndex(1), 1);
+    const CqdVect3<double> centre = f.cameras[0]->GetFirstPosition();
+    EXPECT_EQ(centre.x, 0.0);
+    EXPECT_EQ(centre.z, 0.0);
+    EXPECT_EQ(f.cameras[0]->GetFirstPrincipalPoint().x, 320.0);
+    EXPECT_EQ(f.cameras[0]->GetFirstPrincipalPoint().y, 240.0);
+    EXPECT_EQ(computation.locks, 0);
+
+    // Missing point sets fail before anything is looked at.
+    EXPECT_FALSE(computation.StitchShot(f.mosaic, 1, false, true, false, nullptr, &fine));
+    EXPECT_FALSE(computation.StitchShot(f.mosaic, 1, false, true, false, &none, nullptr));
+    EXPECT_FALSE(computation.StitchShot(f.mosaic, 99, false, true, false, &none, &fine));
+}
+
+TEST(ShotStitching, StitchWithAGivenRotation) {
+    NeighbourFixture f(640, 480, 500);
+    f.AddWithOverlap(2, 0.5 * 640 * 480);
+    f.mosaic.SetShotStitchIndex(2, 0);
+    QuietComputation computation;
+    const CqdMatrix33 turn = RotationAboutX(0.3);
+    ASSERT_TRUE(computation.StitchShotWithRotation(f.mosaic, 1, turn));
+    EXPECT_EQ(RotationAngleBetween(f.cameras[0]->GetFirstRotation(), turn), 0.0);
+    EXPECT_EQ(f.mosaic.GetShotStitchIndex(1), 1);
+
+    // Any later shot needs a match, which empty point sets never give: its rotation stays.
+    const CqdMatrix33 before = f.cameras[1]->GetFirstRotation();
+    EXPECT_FALSE(computation.StitchShotWithRotation(f.mosaic, 2, turn));
+    EXPECT_EQ(RotationAngleBetween(f.cameras[1]->GetFirstRotation(), before), 0.0);
+    EXPECT_EQ(f.mosaic.GetShotStitchIndex(2), 0);
+}
+
+// A shot that matches neighbours of groups 3 and 5 joins group 3, and group 5 moves there.
+TEST(ShotStitching, StitchedShotMergesTheGroupsItJoins) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    for (int32_t id = 5; id <= 8; ++id) p.mosaic().RemoveShot(id);
+    const std::pair<int32_t, int32_t> placed[] = {{1, 3}, {3, 5}, {4, 5}};
+    for (const auto& [id, index] : placed) {
+        p.camera(id).SetRotation(p.set.Find(id)->rotation, -1);
+        p.camera(id).SetFocal(p.set.focal, -1);
+        p.camera(id).SetDistortion(p.set.distortion, -1);
+        p.mosaic().SetShotStitchIndex(id, index);
+    }
+    p.camera(2).SetFocal(p.set.focal, -1);
+    p.camera(2).SetDistortion(p.set.distortion, -1);
+    const size_t before1 = p.fine[1].size();
+
+    ASSERT_TRUE(p.computation.StitchShot(p.mosaic(), 2, false, true, false, &p.coarse, &p.fine));
+    for (int32_t id = 1; id <= 4; ++id) EXPECT_EQ(p.mosaic().GetShotStitchIndex(id), 3) << id;
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(2, 1));
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(2, 3));
+    EXPECT_FALSE(p.mosaic().AreShotsLinked(2, 4));
+    EXPECT_GT(p.fine[1].size(), before1 + 50);  // the matched places of shot 2's points
+    // The rotation estimated from the two neighbours placed at their true rotations.
+    EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation), 0.2 * kDegree);
+    // Every image locked was given back.
+    EXPECT_EQ(p.computation.locks, p.computation.releases);
+}
+
+TEST(ShotStitching, QuickCheckChangesNothing) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    p.camera(1).SetRotation(p.set.Find(1)->rotation, -1);
+    p.mosaic().SetShotStitchIndex(1, 1);
+    const ShotPointMap fineBefore = p.fine;
+    const CqdMatrix33 rotationBefore = p.camera(2).GetFirstRotation();
+    EXPECT_TRUE(p.computation.StitchShot(p.mosaic(), 2, true, true, false, &p.coarse, &p.fine));
+    EXPECT_EQ(p.fine, fineBefore);
+    EXPECT_FALSE(p.mosaic().IsShotLinked(2));
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(2), 0);
+    EXPECT_EQ(RotationAngleBetween(p.camera(2).GetFirstRotation(), rotationBefore), 0.0);
+    // Without fine points the pair cannot be checked.
+    EXPECT_FALSE(p.computation.StitchShot(p.mosaic(), 2, true, true, false, &p.coarse, nullptr));
+    EXPECT_EQ(p.computation.locks, p.computation.releases);
+}
+
+TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    int64_t counter = 5;
+    EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
+    EXPECT_EQ(counter, 5 + 8 + 1);  // one stitch per shot, and the closing solution
+    EXPECT_EQ(p.mosaic().CountIndexedShots(), 0);
+    EXPECT_EQ(p.computation.locks, 0);
+
+    // Cancelled once the second stitch has begun: the run stops at its next check, and the two
+    // shots stitched stay stitched.
+    p.computation.cancelAtStage = 2;
+    EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), -1);
+    EXPECT_TRUE(p.mosaic().IsShotIndexed(1));
+    EXPECT_TRUE(p.mosaic().IsShotIndexed(2));
+    EXPECT_FALSE(p.mosaic().IsShotIndexed(3));
+    EXPECT_EQ(p.computation.stages, 2);
+}
+
+// Shots of two sizes, so of two level counts: the coarse points of the larger shots are at their
+// own coarsest level, twice as far from the origin as the level both shots are matched on.
+TEST(ShotStitching, ShotsOfDifferentSizesStitch) {
+    StitchScratch scratch;
+    ShotSetOptions big = SmallShots(), small = SmallShots();
+    big.width = 640;
+    big.height = 480;
+    GeneratedShotSet large, little;
+    std::string why;
+    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kRowOf8, big, scratch / "", large, &why)) << why;
+    StitchScratch other;
+    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kRowOf8, small, other / "", little, &why)) << why;
+    ASSERT_EQ(ShotLevelCount(640, 480), 2);
+    ASSERT_EQ(ShotLevelCount(320, 240), 1);
+
+    QuietComputation computation;
+    CqdMosaic mosaic;
+    std::vector<std::unique_ptr<CqdCamera>> cameras;
+    ShotPointMap coarse, fine;
+    int32_t nextId = 1;
+    for (size_t k = 0; k < large.shots.size(); ++k) {
+        const GeneratedShotSet& set = k % 2 ? little : large;
+        const GeneratedShot& shot = set.shots[k];
+        CqdCameraParameters record = set.TrueCamera(shot);
+        record.rotation = shot.nominal;
+        cameras.push_back(std::make_unique<CqdCamera>());
+        cameras.back()->Set(0, record);
+        const int32_t levels = ShotLevelCount(set.width, set.height);
+        mosaic.AddShot(set.width, set.height, shot.id, 0, 0, nullptr, 1.0f, levels, cameras.back().get());
+        computation.images[shot.id] = shot.image.get();
+        ShotPointMap c, f;
+        ASSERT_TRUE(computation.ComputeShotFeatures(shot.image.get(), shot.id, levels, c, f));
+        for (const auto& [id, p] : c[shot.id]) coarse[shot.id][nextId++] = p;
+        for (const auto& [id, p] : f[shot.id]) fine[shot.id][nextId++] = p;
+    }
+    ASSERT_EQ(computation.LinkOverlappingShots(mosaic, &coarse, &fine, true, nullptr), 1);
+    EXPECT_EQ(mosaic.CountIndexedShots(), 8);
+    const ShotSetErrors errors = CompareWithTruth(large, MosaicRotations(mosaic), large.focal, large.distortion);
+    EXPECT_EQ(errors.shots, 8);
+    EXPECT_LT(errors.worstRotationDegrees, 0.3);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "toolkit/CoglTextureSize.h"
+
+#include <algorithm>
+
+int CoglPowerOfTwoCeil(int n) {
+    int p = 1;
+    while (p < n && p <= (1 << 29)) p <<= 1;
+    return p;
+}
+
+std::uint32_t PowerOfTwoFloor(std::uint32_t n) {
+    if (n == 0) return 0;
+    std::uint32_t p = 1;
+    while (p <= n / 2) p <<= 1;
+    return p;
+}
+
+CoglTextureFit CoglFitTexture(int imageWidth, int imageHeight, int maxTextureSize) {
+    CoglTextureFit fit;
+    fit.textureWidth = std::min(CoglPowerOfTwoCeil(imageWidth), maxTextureSize);
+    fit.textureHeight = std::min(CoglPowerOfTwoCeil(imageHeight), maxTextureSize);
+    fit.usedWidth = std::min(imageWidth, fit.textureWidth);
+    fit.usedHeight = std::min(imageHeight, fit.textureHeight);
+    return fit;
+}
+
+CqdSize CmvGLViewTextureSize(int imageWidth, int imageHeight, int limit, int maxTextureSize) {
+    if (imageWidth < 1 || imageHeight < 1 || maxTextureSize < 1) return CqdSize(0, 0);
+    limit = std::max(limit, 1);
+    const int smallest = std::min({imageWidth, imageHeight, limit});
+    int e = maxTextureSize;
+    while (e != 0 && smallest < e) e /= 2;
+    const auto side = [e](int imageSide) { return int(PowerOfTwoFloor(std::uint32_t(std::min(imageSide, e)))); };
+    return CqdSize(side(imageWidth), side(imageHeight));
+}

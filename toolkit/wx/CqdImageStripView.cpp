@@ -1,0 +1,3 @@
+#include "toolkit/wx/CqdImageStripView.h"
+
+CqdImageStripView::CqdImageStripView() : CqdImageStrip(*this, GetDraw()) {}
