@@ -20,7 +20,7 @@ CqdMeshPoolCore::CqdMeshPoolCore(std::size_t recordSize) : m_recordSize(recordSi
 void* CqdMeshPoolCore::Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_withFree.empty()) {
-        auto* base = static_cast<unsigned char*>(::operator new(m_recordSize* kBlockRecords));
+        auto* base = static_cast<unsigned char*>(::operator new(m_recordSize * kBlockRecords));
         const auto key = reinterpret_cast<std::uintptr_t>(base + (kBlockRecords - 1) * m_recordSize);
         try {
             auto made = m_blocks.emplace(key, Block{base, nullptr, 0, 0}).first;

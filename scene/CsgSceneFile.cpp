@@ -106,8 +106,7 @@ bool ReadValue(const CxmlElement* child, CqdEntity& entity) {
 void ReadProperties(const CqdmlSceneObject& element, CqdEntity& entity) {
     for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
         const CxmlElement* child = element.GetChild(i);
-        ReadValue<bool, CqdmlBooleanValue>(child, entity) ||
-            ReadValue<std::int32_t, CqdmlIntegerValue>(child, entity) ||
+        ReadValue<bool, CqdmlBooleanValue>(child, entity) || ReadValue<std::int32_t, CqdmlIntegerValue>(child, entity) ||
             ReadValue<double, CqdmlRealValue>(child, entity) || ReadValue<CqdString, CqdmlStringValue>(child, entity);
     }
 }
@@ -209,10 +208,10 @@ bool CsgSceneFileForm::ReadMaterial(CqdDatabase& database, const CqdmlMaterial& 
     }
 
     std::unique_ptr<CqdEntity> entity = std::move(material);
-    const bool registered =
-        element.GetId() != 0
-            ? database.AddEntityWithId(entity, FileId(element.GetId(), context.entityOffset, kEntityElement))
-            : database.AddEntity(entity) != -1;
+    const bool registered = element.GetId() != 0
+                                ? database.AddEntityWithId(entity, FileId(element.GetId(), context.entityOffset,
+                                                                          kEntityElement))
+                                : database.AddEntity(entity) != -1;
     // A taken id fails the load rather than leave a material the meshes cannot name.
     if (!registered) return false;
     if (texture) textures.push_back(std::move(texture));

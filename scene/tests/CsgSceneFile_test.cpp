@@ -77,7 +77,8 @@ bool WriteScene(CqdDatabase& database, const std::string& projectPath, std::stri
     return true;
 }
 
-bool ReadSceneText(CqdDatabase& database, const std::string& text, const CqdSceneFileForm::ReadContext& context) {
+bool ReadSceneText(CqdDatabase& database, const std::string& text,
+                   const CqdSceneFileForm::ReadContext& context) {
     CqdmlDocument document;
     std::string error;
     EXPECT_TRUE(QdmlParseText(text, document, &error)) << error;
@@ -342,8 +343,7 @@ TEST_F(CsgSceneFileTest, HostileElementsFailTheLoad) {
     }
     // Properties of other kinds, and unknown children, are passed over.
     CqdDatabase database;
-    ASSERT_TRUE(
-        ReadSceneText(database, "<QDML><SOBJ n=\"a\"><VCLR n=\"c\"/><VINT n=\"k\" v=\"3\"/><ODD/></SOBJ></QDML>"));
+    ASSERT_TRUE(ReadSceneText(database, "<QDML><SOBJ n=\"a\"><VCLR n=\"c\"/><VINT n=\"k\" v=\"3\"/><ODD/></SOBJ></QDML>"));
     const auto groups = EntitiesOf<CsgGroup>(database);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->GetOwnPropertyCount(), 1);
@@ -394,8 +394,7 @@ TEST_F(CsgSceneFileTest, ProjectFilesCarryTheScene) {
     auto* only = Add(kept, std::make_unique<CsgGroup>());
     only->SetName("Kept");
     EXPECT_FALSE(kept.ReadProjectFile(CqdString(hostile), -1, nullptr));
-    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos)
-        << kept.GetFileError().GetMultiByte();
+    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos) << kept.GetFileError().GetMultiByte();
     const auto left = EntitiesOf<CsgGroup>(kept);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], only);
