@@ -215,8 +215,7 @@ bool CqdTopoMesh::RemoveFaceKeepVertices(CqdFace* f) {
     return true;
 }
 
-bool CqdTopoMesh::DetachFace(CqdFace* f) {
-    if (!f || !f->GetFirstHalfEdge()) return false;
+void CqdTopoMesh::ClearRing(CqdFace* f) {
     CqdCollection<CqdHalfEdge*> ring;
     f->GetHalfEdges(ring);
     for (CqdHalfEdge* h : ring) {
@@ -225,6 +224,11 @@ bool CqdTopoMesh::DetachFace(CqdFace* f) {
         h->SetPrev(nullptr);
     }
     f->SetFirstHalfEdge(nullptr);
+}
+
+bool CqdTopoMesh::DetachFace(CqdFace* f) {
+    if (!f || !f->GetFirstHalfEdge()) return false;
+    ClearRing(f);
     // A face this mesh does not list is not its to destroy.
     if (!UnlistFace(f)) return false;
     delete f;
@@ -350,14 +354,7 @@ bool CqdTopoMesh::DetachFaceInPlace(std::int32_t index) {
     if (index < 0 || index >= m_faces.Count()) return false;
     CqdFace* f = m_faces.GetAt(index);
     if (!f || !f->GetFirstHalfEdge()) return false;
-    CqdCollection<CqdHalfEdge*> ring;
-    f->GetHalfEdges(ring);
-    for (CqdHalfEdge* h : ring) {
-        h->SetFace(nullptr);
-        h->SetNext(nullptr);
-        h->SetPrev(nullptr);
-    }
-    f->SetFirstHalfEdge(nullptr);
+    ClearRing(f);
     m_faces.GetAt(index) = nullptr;
     delete f;
     return true;

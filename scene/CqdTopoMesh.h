@@ -165,6 +165,8 @@ private:
     // Clears the ring links of f's half-edges; edges left with no face on either side are
     // unlisted and destroyed (their half-edges unregistered first).
     void TakeRingApart(CqdFace* f);
+    // Clears the face, next and prev links of f's half-edges and f's first half-edge.
+    void ClearRing(CqdFace* f);
     // Unlists e, unregisters its half-edges from their vertices and destroys it.
     void DestroyEdge(CqdEdge* e);
     // Destroys the edges still at v (wire edges, which no cascade reaches), then v itself.

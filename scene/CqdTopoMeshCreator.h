@@ -133,6 +133,8 @@ private:
 
     // Appends a face made from a chain of edges, unless it came out without ring.
     CqdFace* ListFace(CqdFace* face);
+    // The bands: closed (quads built directly, the first rung closing the ring) or open.
+    bool Band(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b, bool closed);
     // A face built from edges without the face test (the fans' and bands' own); null, and nothing
     // listed, when the sides do not link.
     CqdFace* AddDirectFace(CqdCollection<CqdEdge*>& edges);

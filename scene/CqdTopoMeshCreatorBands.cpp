@@ -77,39 +77,32 @@ bool CqdTopoMeshCreator::MakeOpenFan(CqdVertex* apex, CqdCollection<CqdEdge*>& c
     return true;
 }
 
-bool CqdTopoMeshCreator::MakeBand(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b) {
-    const std::int32_t n = a.Count();
-    if (n < 3 || b.Count() != n || HasNullEdge(a) || HasNullEdge(b)) return false;
-    auto* first = new CqdEdge(ChainVertex(b, 0), ChainVertex(a, 0));
-    CqdEdge* previous = first;
-    for (std::int32_t i = 0; i < n; ++i) {
-        CqdEdge* rung = i < n - 1 ? new CqdEdge(ChainVertex(b, i + 1), ChainVertex(a, i + 1)) : first;
-        m_mesh->AddEdge(rung);
-        CqdCollection<CqdEdge*> sides;
-        sides.Append(previous);
-        sides.Append(a.GetAt(i));
-        sides.Append(rung);
-        sides.Append(b.GetAt(i));
-        AddDirectFace(sides);
-        previous = rung;
-    }
-    return true;
-}
+bool CqdTopoMeshCreator::MakeBand(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b) { return Band(a, b, true); }
 
 bool CqdTopoMeshCreator::MakeOpenBand(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b) {
+    return Band(a, b, false);
+}
+
+bool CqdTopoMeshCreator::Band(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b, bool closed) {
     const std::int32_t n = a.Count();
     if (n < 3 || b.Count() != n || HasNullEdge(a) || HasNullEdge(b)) return false;
-    auto* previous = new CqdEdge(ChainVertex(b, 0), ChainVertex(a, 0));
-    m_mesh->AddEdge(previous);
+    // A closed band reuses its first rung to close, and builds its faces directly; an open one
+    // lists the first rung at once and has each face tested.
+    auto* first = new CqdEdge(ChainVertex(b, 0), ChainVertex(a, 0));
+    if (!closed) m_mesh->AddEdge(first);
+    CqdEdge* previous = first;
     for (std::int32_t i = 0; i < n; ++i) {
-        auto* rung = new CqdEdge(ChainVertex(b, i + 1), ChainVertex(a, i + 1));
+        CqdEdge* rung = closed && i == n - 1 ? first : new CqdEdge(ChainVertex(b, i + 1), ChainVertex(a, i + 1));
         m_mesh->AddEdge(rung);
         CqdCollection<CqdEdge*> sides;
         sides.Append(previous);
         sides.Append(a.GetAt(i));
         sides.Append(rung);
         sides.Append(b.GetAt(i));
-        MakeFaceFromEdges(sides);
+        if (closed)
+            AddDirectFace(sides);
+        else
+            MakeFaceFromEdges(sides);
         previous = rung;
     }
     return true;

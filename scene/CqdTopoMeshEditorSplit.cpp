@@ -117,7 +117,6 @@ bool CqdTopoMeshEditor::SplitFace(CqdFace* face, CqdVertex* p, CqdVertex* q, Cqd
     if (!m_mesh || !face || p == q) return false;
     const std::vector<CqdHalfEdge*> ring = Ring(face);
     if (ring.size() < 4) return false;
-    const bool selected = face->selected;
     int pCount = 0;
     int qCount = 0;
     const std::size_t b = LastEndingAt(ring, p, pCount);
@@ -126,32 +125,9 @@ bool CqdTopoMeshEditor::SplitFace(CqdFace* face, CqdVertex* p, CqdVertex* q, Cqd
     // or a ring through one vertex twice.
     if (pCount != 1 || qCount != 1) return false;
     if ((b + 1) % ring.size() == a || (a + 1) % ring.size() == b) return false;
-    CqdHalfEdge* atP = ring[b];
-    CqdHalfEdge* atQ = ring[a];
-
-    const std::vector<CqdHalfEdge*> path1 = Stretch(ring, b, a);
-    const std::vector<CqdHalfEdge*> path2 = Stretch(ring, a, b);
-    for (CqdHalfEdge* h : path2) h->SetFace(nullptr);
-
-    auto* cut = new CqdEdge(p, q);
-    edges.Append(cut);
-    TakeUV(HalfEdgeEndingAt(cut, p), atP);
-    TakeUV(HalfEdgeEndingAt(cut, q), atQ);
-
-    CqdCollection<CqdEdge*> loop1 = EdgesOf(path1);
-    CqdCollection<CqdEdge*> loop2 = EdgesOf(path2);
-    loop1.Append(cut);
-    loop2.Append(cut);
-    face->Relink(loop1);
-    auto* other = new CqdFace(loop2);
-    CopyMaterialIds(face, other);
-    faces.Append(other);
-
-    if (ListHolds(m_mesh->Faces(), other)) m_mesh->SetFaceSelected(other, selected);
-    m_mesh->SetFaceSelected(face, selected);
-    other->CollectCornerUVs();
-    face->CollectCornerUVs();
-    return true;
+    // A cut through no points: the new edge between p and q.
+    CqdCollection<CqdVertex*> none;
+    return SplitFaceAlong(face, p, q, {}, faces, edges, none);
 }
 
 int CqdTopoMeshEditor::ConnectVerticesAlong(CqdVertex* p, CqdVertex* q, CqdCollection<CqdVect3<double>> points) {

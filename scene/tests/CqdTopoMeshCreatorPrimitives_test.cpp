@@ -218,9 +218,7 @@ TEST(CqdTopoMeshCreatorCopies, AFaceBecomesAClosedPrism) {
         b.Vertex(0, 1, 0);
         CqdFace* square = b.Face({0, 1, 2, 3});
         square->AddMaterialId(2);
-        CqdCollection<CqdHalfEdge*> ring;
-        square->GetHalfEdges(ring);
-        for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
+        TextureByPosition(mesh);
         ASSERT_TRUE(CqdTopoMeshCreator(mesh).ExtrudeFace(square, {0, 0, dz}));
         // The copies of the square's four coordinates are the mesh's.
         EXPECT_EQ(mesh.CountUVs(), 4);
@@ -244,14 +242,7 @@ TEST(CqdTopoMeshCreatorCopies, AFaceBecomesAClosedPrism) {
         EXPECT_NEAR(capA->ComputeNormal().z, -1.0, 1e-12);
         EXPECT_TRUE(capB->HasMaterialId(2));
         EXPECT_TRUE(capA->HasNoMaterial());
-        ASSERT_EQ(capB->GetCornerUVs().Count(), 4);
-        CqdCollection<CqdVertex*> corners;
-        capB->GetVertices(corners);
-        for (CqdVertex* v : corners) {
-            V uv;
-            CornerUV(capB, v, uv);
-            ExpectNear(uv, V(v->x, v->y, 0));
-        }
+        ExpectCornersTexturedByPosition(capB, 4);
         EXPECT_MESH_CONSISTENT(mesh);
     }
 }

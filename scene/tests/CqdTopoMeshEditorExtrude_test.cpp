@@ -37,9 +37,7 @@ TEST(CqdTopoMeshEditorExtrude, ASquareBecomesABoxOpenAtTheBottom) {
     MeshBuilder b(mesh);
     CqdFace* square = BuildGrid(b, 1)[0];
     square->AddMaterialId(4);
-    CqdCollection<CqdHalfEdge*> ring;
-    square->GetHalfEdges(ring);
-    for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
+    TextureByPosition(mesh);
     mesh.SetFaceSelected(0, true);
     CqdTopoMeshEditor editor(&mesh);
     EXPECT_EQ(editor.ExtrudeFace(square, {0, 0, 1}), CqdTopoMeshEditor::kDone);
@@ -52,14 +50,7 @@ TEST(CqdTopoMeshEditorExtrude, ASquareBecomesABoxOpenAtTheBottom) {
     EXPECT_NEAR(top->GetCentroid().z, 1.0, 1e-12);
     EXPECT_TRUE(top->HasMaterialId(4));
     EXPECT_TRUE(top->selected);
-    ASSERT_EQ(top->GetCornerUVs().Count(), 4);
-    CqdCollection<CqdVertex*> corners;
-    top->GetVertices(corners);
-    for (CqdVertex* v : corners) {
-        V uv;
-        CornerUV(top, v, uv);
-        ExpectNear(uv, V(v->x, v->y, 0));
-    }
+    ExpectCornersTexturedByPosition(top, 4);
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(mesh.GetFace(i)->selected);
     EXPECT_MESH_CONSISTENT(mesh);
 }

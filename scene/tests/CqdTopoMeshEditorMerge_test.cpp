@@ -53,10 +53,8 @@ TEST(CqdTopoMeshEditorMerge, TwoQuadsBecomeAHexagon) {
 TEST(CqdTopoMeshEditorMerge, APolylineCutIsMergedAway) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* square = BuildGrid(b, 1, 1)[0];
-    CqdCollection<CqdHalfEdge*> ring;
-    square->GetHalfEdges(ring);
-    for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
+    BuildGrid(b, 1, 1);
+    TextureByPosition(mesh);
     CqdTopoMeshEditor editor(&mesh);
     auto points = MakeList<V>({V(0.4, 0.6, 0)});
     ASSERT_EQ(editor.ConnectVerticesAlong(b[0], b[3], points), CqdTopoMeshEditor::kDone);

@@ -22,15 +22,6 @@ CqdFace* BuildPolygon(MeshBuilder& b, int n) {
     return b.Face(corners);
 }
 
-void TextureByPosition(CqdTopoMesh& mesh) {
-    for (CqdFace* f : mesh.Faces()) {
-        CqdCollection<CqdHalfEdge*> ring;
-        f->GetHalfEdges(ring);
-        for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
-        f->CollectCornerUVs();
-    }
-}
-
 TEST(CqdTopoMeshEditorTriangulate, AFaceIsFannedAroundItsLastCorner) {
     for (int n : {4, 5, 8}) {
         SCOPED_TRACE(n);
@@ -80,16 +71,7 @@ TEST(CqdTopoMeshEditorTriangulate, EveryTriangleKeepsTheCornerCoordinates) {
     TextureByPosition(mesh);
     CqdTopoMeshEditor editor(&mesh);
     ASSERT_TRUE(editor.TriangulateFace(face, mesh.GetFaceList(), mesh.GetEdgeList()));
-    for (CqdFace* f : mesh.Faces()) {
-        ASSERT_EQ(f->GetCornerUVs().Count(), 3);
-        CqdCollection<CqdVertex*> corners;
-        f->GetVertices(corners);
-        for (CqdVertex* v : corners) {
-            V uv{-9, -9, -9};
-            CornerUV(f, v, uv);
-            ExpectNear(uv, V(v->x, v->y, 0));
-        }
-    }
+    for (CqdFace* f : mesh.Faces()) ExpectCornersTexturedByPosition(f, 3);
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
@@ -202,16 +184,7 @@ TEST(CqdTopoMeshEditorSubdivide, TextureCoordinatesReachTheNewCorners) {
     CqdTopoMeshEditor editor(&mesh);
     ASSERT_EQ(editor.SubdivideFaces(false), CqdTopoMeshEditor::kDone);
     // Midpoints take the mean of their edge's ends, the centre (0.5, 0.5): the position again.
-    for (CqdFace* f : mesh.Faces()) {
-        ASSERT_EQ(f->GetCornerUVs().Count(), 4);
-        CqdCollection<CqdVertex*> corners;
-        f->GetVertices(corners);
-        for (CqdVertex* v : corners) {
-            V uv{-9, -9, -9};
-            CornerUV(f, v, uv);
-            ExpectNear(uv, V(v->x, v->y, 0));
-        }
-    }
+    for (CqdFace* f : mesh.Faces()) ExpectCornersTexturedByPosition(f, 4);
     EXPECT_MESH_CONSISTENT(mesh);
 }
 

@@ -264,15 +264,8 @@ TEST(CqdTopoMeshEditorRebuild, ATriangleIsTurnedOverKeepingItsCorners) {
     ASSERT_EQ(mesh.CountFaces(), 1);
     CqdFace* f = mesh.GetFace(0);
     EXPECT_NEAR(f->ComputeNormal().z, -1.0, 1e-12);
-    CqdCollection<CqdVertex*> corners;
-    f->GetVertices(corners);
-    ASSERT_EQ(corners.Count(), 3);
-    for (CqdVertex* v : corners) {
-        V uv{-9, -9, -9};
-        CornerUV(f, v, uv);
-        ExpectNear(uv, V(v->x, v->y, 0));
-    }
-    EXPECT_EQ(f->GetCornerUVs().Count(), 3);
+    EXPECT_EQ(CornerPositions(f).size(), 3u);
+    ExpectCornersTexturedByPosition(f, 3);
     EXPECT_MESH_CONSISTENT(mesh);
 }
 

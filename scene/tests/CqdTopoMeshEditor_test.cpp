@@ -25,30 +25,6 @@ CqdFace* BuildSquare(MeshBuilder& b, double size = 1.0) {
     return b.Face({0, 1, 2, 3});
 }
 
-// Corner coordinates (u, v) equal to the position's (x, y) on every corner of every face.
-void TextureByPosition(CqdTopoMesh& mesh) {
-    for (CqdFace* f : mesh.Faces()) {
-        CqdCollection<CqdHalfEdge*> ring;
-        f->GetHalfEdges(ring);
-        for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
-        f->CollectCornerUVs();
-    }
-}
-
-// Every corner of every face carries the coordinate (x, y, 0) of its position.
-void ExpectTexturedByPosition(const CqdTopoMesh& mesh) {
-    for (const CqdFace* f : mesh.Faces()) {
-        CqdCollection<CqdHalfEdge*> ring;
-        f->GetHalfEdges(ring);
-        for (const CqdHalfEdge* h : ring) {
-            V uv{-1, -1, -1};
-            ASSERT_TRUE(h->GetUVCoords(uv)) << "a corner without coordinates";
-            ExpectNear(uv, V(h->GetVertex()->x, h->GetVertex()->y, 0), 1e-9);
-        }
-        EXPECT_EQ(f->GetCornerUVs().Count(), f->GetSideCount());
-    }
-}
-
 TEST(CqdTopoMeshEditor, WithoutAMeshEveryOperationAnswersOne) {
     CqdTopoMeshEditor editor(nullptr);
     CqdVertex a;
@@ -255,7 +231,7 @@ TEST(CqdTopoMeshEditor, ASplitFaceKeepsCornerCoordinatesMaterialsAndSelection) {
         EXPECT_TRUE(f->selected);
     }
     EXPECT_TRUE(FindEdge(b[1], b[3])->selected);
-    ExpectTexturedByPosition(mesh);
+    for (CqdFace* f : mesh.Faces()) ExpectCornersTexturedByPosition(f, f->GetSideCount());
     // Neighbouring corners and a triangle are refused.
     EXPECT_FALSE(editor.SplitFace(square, b[1], b[3], mesh.GetFaceList(), mesh.GetEdgeList()));
     EXPECT_MESH_CONSISTENT(mesh);

@@ -133,13 +133,10 @@ TEST(CsgMeshEdit, TriangulationCarriesEveryCornerCoordinate) {
             CqdCollection<CqdVertex*> cs;
             f->GetVertices(cs);
             const bool touchesMissing = missing >= 0 && cs.Contains(b[missing]);
-            EXPECT_EQ(f->GetCornerUVs().Count(), touchesMissing ? 0 : 3);
-            if (touchesMissing) continue;
-            for (CqdVertex* v : cs) {
-                V uv{-9, -9, -9};
-                CornerUV(f, v, uv);
-                ExpectNear(uv, V(v->x, v->y, 0));
-            }
+            if (touchesMissing)
+                EXPECT_EQ(f->GetCornerUVs().Count(), 0);
+            else
+                ExpectCornersTexturedByPosition(f, 3);
         }
         EXPECT_MESH_CONSISTENT(node.GetTopoMesh());
     }

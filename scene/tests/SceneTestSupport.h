@@ -96,5 +96,10 @@ double SignedVolume(const CqdTopoMesh& mesh);
 bool IsClosed(const CqdTopoMesh& mesh);
 // The corner positions of a face in ring order from its first half-edge's end vertex.
 std::vector<CqdVect3<double>> CornerPositions(const CqdFace* face);
+// Gives every corner of every face a new texture coordinate (x, y, 0) of its position.
+void TextureByPosition(CqdTopoMesh& mesh);
+// Every corner of the face has the texture coordinate (x, y, 0) of its position; with
+// expectedCount >= 0, the face lists that many corner coordinates.
+void ExpectCornersTexturedByPosition(const CqdFace* face, int expectedCount = -1);
 // The number of the mesh's edges whose sharp flag is set.
 int CountSharpEdges(const CqdTopoMesh& mesh);

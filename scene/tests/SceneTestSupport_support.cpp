@@ -4,7 +4,9 @@
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdHalfEdge.h"
+#include "scene/CqdMeshAdjacency.h"
 #include "scene/CqdTopoMeshCreator.h"
+#include "scene/CqdUV.h"
 #include "scene/CqdVertex.h"
 #include "scene/tests/SceneTestSupport.h"
 
@@ -118,4 +120,26 @@ int CountSharpEdges(const CqdTopoMesh& mesh) {
     int count = 0;
     for (const CqdEdge* e : mesh.Edges()) count += e->sharp ? 1 : 0;
     return count;
+}
+
+void TextureByPosition(CqdTopoMesh& mesh) {
+    for (CqdFace* f : mesh.Faces()) {
+        CqdCollection<CqdHalfEdge*> ring;
+        f->GetHalfEdges(ring);
+        for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
+        f->CollectCornerUVs();
+    }
+}
+
+void ExpectCornersTexturedByPosition(const CqdFace* face, int expectedCount) {
+    if (expectedCount >= 0) {
+        EXPECT_EQ(face->GetCornerUVs().Count(), expectedCount);
+    }
+    CqdCollection<CqdVertex*> corners;
+    face->GetVertices(corners);
+    for (const CqdVertex* v : corners) {
+        CqdVect3<double> uv{-9, -9, -9};
+        CornerUV(face, v, uv);
+        ExpectNear(uv, {v->x, v->y, 0}, 1e-9);
+    }
 }
