@@ -1,5 +1,6 @@
 #include "scene/CqdFace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,11 +93,14 @@ void CqdFace::LinkPolygon(CqdCollection<CqdEdge*>& edges) {
     // A closed ring: the side that follows each link is the side the next link leaves from, and no
     // side is passed twice. Edges that meet at one vertex in threes, or an edge named twice, give
     // no face.
-    for (std::size_t i = 0; i < links.size(); ++i)
+    std::vector<const CqdHalfEdge*> sides;
+    sides.reserve(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
         if (links[i].second != links[(i + 1) % links.size()].first) return;
-    for (std::size_t i = 0; i < links.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (links[i].first == links[j].first) return;
+        sides.push_back(links[i].first);
+    }
+    std::sort(sides.begin(), sides.end());
+    if (std::adjacent_find(sides.begin(), sides.end()) != sides.end()) return;
     for (const auto& [d, s] : links) {
         d->SetNext(s);
         s->SetPrev(d);

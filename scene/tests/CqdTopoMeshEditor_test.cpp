@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdHalfEdge.h"
@@ -56,6 +58,25 @@ TEST(CqdTopoMeshEditor, AFaceIsNotMadeTwiceOverOneLoop) {
     // A third face over the loop has no free side left: nothing is appended.
     EXPECT_EQ(editor.MakeFaceFromEdges(back), nullptr);
     EXPECT_EQ(mesh.CountFaces(), 2);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
+// Edges that do not close one ring give no face: three edges meeting at one vertex, or a
+// loop naming an edge twice (either would have left sides of a face without ring links).
+TEST(CqdTopoMeshEditor, OnlyAClosedRingMakesAFace) {
+    CqdTopoMesh mesh;
+    CqdTopoMeshEditor editor(&mesh);
+    CqdVertex* centre = editor.MakeVertex(0, 0, 0);
+    std::vector<CqdEdge*> spokes;
+    for (int i = 0; i < 3; ++i) {
+        spokes.push_back(new CqdEdge(centre, editor.MakeVertex(std::cos(2 * i), std::sin(2 * i), 0)));
+        mesh.AddEdge(spokes.back());
+    }
+    auto star = MakeList<CqdEdge*>({spokes[0], spokes[1], spokes[2]});
+    EXPECT_EQ(editor.MakeFaceFromEdges(star), nullptr);
+    auto twice = MakeList<CqdEdge*>({spokes[0], spokes[1], spokes[0], spokes[1]});
+    EXPECT_EQ(editor.MakeFaceFromEdges(twice), nullptr);
+    EXPECT_EQ(mesh.CountFaces(), 0);
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
