@@ -24,21 +24,6 @@ CqdFace* BuildSquare(MeshBuilder& b, double z = 0, bool up = true) {
     return up ? b.Face({base, base + 1, base + 2, base + 3}) : b.Face({base, base + 3, base + 2, base + 1});
 }
 
-// An axis-aligned unit box at low, faces numbered as BuildCube's; skip leaves one out.
-void BuildBox(MeshBuilder& b, const V& low, int skip) {
-    const int base = b.Vertex(low.x, low.y, low.z);
-    b.Vertex(low.x + 1, low.y, low.z);
-    b.Vertex(low.x + 1, low.y + 1, low.z);
-    b.Vertex(low.x, low.y + 1, low.z);
-    b.Vertex(low.x, low.y, low.z + 1);
-    b.Vertex(low.x + 1, low.y, low.z + 1);
-    b.Vertex(low.x + 1, low.y + 1, low.z + 1);
-    b.Vertex(low.x, low.y + 1, low.z + 1);
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-    for (int f = 0; f < 6; ++f)
-        if (f != skip) b.Face({base + faces[f][0], base + faces[f][1], base + faces[f][2], base + faces[f][3]});
-}
-
 TEST(CqdTopoMeshEditorSweep, AStraightPathMakesAColumn) {
     for (bool selected : {false, true}) {
         SCOPED_TRACE(selected ? "selected" : "not selected");
@@ -146,7 +131,7 @@ TEST(CqdTopoMeshEditorBridge, FacesThatCannotBeBridged) {
     CqdFace* top = BuildSquare(b, 1, true);
     CqdTopoMeshEditor editor(&mesh);
     EXPECT_EQ(editor.BridgeFaces(bottom, top), CqdTopoMeshEditor::kNotFacing);
-    BuildBox(b, {5, 0, 0}, -1);
+    BuildBox(b, {5, 0, 0}, 1.0);
     EXPECT_EQ(editor.BridgeFaces(mesh.GetFace(2), mesh.GetFace(4)), CqdTopoMeshEditor::kAlreadyJoined);
     // A loop whose neighbours are not joined by edges (against the box's bottom, which faces it).
     auto apart = MakeList<CqdVertex*>({b[0], b[2], b[1], b[3]});
@@ -159,8 +144,8 @@ TEST(CqdTopoMeshEditorBridge, FacesThatCannotBeBridged) {
 TEST(CqdTopoMeshEditorBridge, TheRimsOfTwoHolesAreJoined) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    BuildBox(b, {0, 0, 0}, 1);
-    BuildBox(b, {0, 0, 2}, 0);
+    BuildBox(b, {0, 0, 0}, 1.0, 1);
+    BuildBox(b, {0, 0, 2}, 1.0, 0);
     auto lower = MakeList<CqdVertex*>({b[4], b[5], b[6], b[7]});
     auto upper = MakeList<CqdVertex*>({b[8], b[11], b[10], b[9]});
     CqdTopoMeshEditor editor(&mesh);

@@ -82,6 +82,9 @@ void BuildTriangle(MeshBuilder& builder);
 void BuildTwoTriangles(MeshBuilder& builder);
 // The unit cube: vertices 0..7 at the corners, six quads with outward normals.
 void BuildCube(MeshBuilder& builder);
+// An axis-aligned box from low to low + size with outward quads, numbered as BuildCube's faces
+// (0 bottom, 1 top, then the sides); skip leaves that one out (an open box).
+void BuildBox(MeshBuilder& builder, const CqdVect3<double>& low, double size, int skip = -1);
 // A fan of n triangles around vertex 0 at the origin; closed, or open with the last triangle
 // left out. Outer vertices 1..n lie on the unit circle in the xy plane.
 void BuildFan(MeshBuilder& builder, int n, bool closed);

@@ -76,6 +76,24 @@ void BuildCube(MeshBuilder& b) {
     b.Face({3, 0, 4, 7});
 }
 
+// An axis-aligned box from low to low + size with outward faces, its faces numbered as in
+// BuildCube (0 bottom, 1 top, then the sides); skip leaves one face out (-1: none).
+void BuildBox(MeshBuilder& b, const CqdVect3<double>& low, double size, int skip) {
+    const int base = b.Vertex(low.x, low.y, low.z);
+    b.Vertex(low.x + size, low.y, low.z);
+    b.Vertex(low.x + size, low.y + size, low.z);
+    b.Vertex(low.x, low.y + size, low.z);
+    b.Vertex(low.x, low.y, low.z + size);
+    b.Vertex(low.x + size, low.y, low.z + size);
+    b.Vertex(low.x + size, low.y + size, low.z + size);
+    b.Vertex(low.x, low.y + size, low.z + size);
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (int f = 0; f < 6; ++f) {
+        if (f == skip) continue;
+        b.Face({base + faces[f][0], base + faces[f][1], base + faces[f][2], base + faces[f][3]});
+    }
+}
+
 void BuildFan(MeshBuilder& b, int n, bool closed) {
     b.Vertex(0, 0, 0);
     const double step = 2 * M_PI / n;
