@@ -50,6 +50,16 @@ protected:
     }
 
     CqdMerivaneRenderParams& Settings() { return Database().GetRenderParams(); }
+    // The stitch exported as PNG under the name; whether it was written.
+    bool Export(int32_t type, const char* name, int32_t width) {
+        Settings().outputName = CqdString(name);
+        Settings().outputWidth = width;
+        Choose(type, 4);
+        kernel.PrepareExport(false);
+        if (kernel.GetRenderProjection() == 0) return false;
+        kernel.RenderAndExport(false);
+        return kernel.GetRenderProjection() != 0;
+    }
     void Choose(int32_t type, int32_t format, int32_t naming = 0) {
         CqdMerivaneRenderParams& s = Settings();
         s.exportType = type;
@@ -77,6 +87,16 @@ protected:
     std::string Read(const std::string& path) {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Whether ffprobe finds a video track of frames of that size.
+    static bool HasVideoTrack(const std::string& movie, int width, int height, int frames) {
+        for (const auto& [index, fields] : mvqt_test::Probe(movie)) {
+            const auto field = [&](const char* key) { return fields.count(key) ? fields.at(key) : std::string(); };
+            if (field("codec_type") == "video" && field("width") == std::to_string(width) &&
+                field("height") == std::to_string(height) && field("nb_frames") == std::to_string(frames))
+                return true;
+        }
+        return false;
     }
     std::vector<std::string> Prompts() const {
         std::vector<std::string> prompts;
@@ -144,13 +164,7 @@ TEST_F(ConversionTest, AnEquirectangularImageBecomesACubicMovieOfQuarterWidthFac
     EXPECT_EQ(kernel.GetExportSettings().outputWidth, 1000);
     EXPECT_EQ(kernel.GetExportSettings().outputHeight, 1000);
     // One tile per face (the preferences' default): the face track holds six 1000-pixel frames.
-    bool faces = false;
-    for (const auto& [index, fields] : mvqt_test::Probe(Out("room.mov"))) {
-        if (index == "format" || !fields.count("codec_type") || fields.at("codec_type") != "video") continue;
-        faces =
-            faces || (fields.at("width") == "1000" && fields.at("height") == "1000" && fields.at("nb_frames") == "6");
-    }
-    EXPECT_TRUE(faces);
+    EXPECT_TRUE(HasVideoTrack(Out("room.mov"), 1000, 1000, 6));
     EXPECT_EQ(RunTool("ffmpeg -v error -i '" + Out("room.mov") + "' -map 0:v -f null -").status, 0);
 }
 
@@ -225,33 +239,13 @@ TEST_F(ConversionTest, ACylindricalMovieFollowsTheStepRulesAndTheReferenceView) 
     const int height = int(1008 / (360 / view));
     EXPECT_EQ(s.outputHeight, height - height % 2);
     // Cut into 24 columns of 42 pixels, as high as the panorama.
-    bool tiles = false;
-    for (const auto& [index, fields] : mvqt_test::Probe(Out("room.mov"))) {
-        if (index == "format" || !fields.count("codec_type") || fields.at("codec_type") != "video") continue;
-        tiles = tiles || (fields.at("width") == "42" && fields.at("height") == std::to_string(s.outputHeight) &&
-                          fields.at("nb_frames") == "24");
-    }
-    EXPECT_TRUE(tiles);
+    EXPECT_TRUE(HasVideoTrack(Out("room.mov"), 42, s.outputHeight, 24));
 }
 
 TEST_F(ConversionTest, TheFacesAreTheExportsFacesOfTheSameScene) {
     // The scene exported as a spherical panorama, converted into faces, and exported as faces.
-    Choose(7, 4);
-    Settings().outputName = CqdString("sphere");
-    Settings().outputWidth = 400;
-    Choose(7, 4);
-    kernel.PrepareExport(false);
-    ASSERT_NE(kernel.GetRenderProjection(), 0);
-    kernel.RenderAndExport(false);
-    ASSERT_TRUE(fs::exists(Out("sphere.png")));
-
-    Choose(6, 4);
-    Settings().outputName = CqdString("room");
-    Settings().outputWidth = 100;
-    Choose(6, 4);
-    kernel.PrepareExport(false);
-    ASSERT_NE(kernel.GetRenderProjection(), 0);
-    kernel.RenderAndExport(false);
+    ASSERT_TRUE(Export(7, "sphere", 400));
+    ASSERT_TRUE(Export(6, "room", 100));
 
     fs::rename(Out("sphere.png"), In("sphere.png"));
     Settings().outputName = CqdString("conv");
