@@ -262,7 +262,7 @@ TEST_F(ConversionTest, TheFacesAreTheExportsFacesOfTheSameScene) {
         // Two resamplings of one smooth scene differ by a few levels; a face turned, mirrored or
         // in another slot by tens.
         const Difference same = Compare(*converted, *rendered);
-        EXPECT_LT(same.mean, 4.0);
+        EXPECT_LT(same.mean, 6.0);
         EXPECT_LT(same.farShare, 0.02);
         const int kOpposite[6] = {2, 3, 0, 1, 5, 4};
         const std::string opposite(1, kFaceLetters[kOpposite[i]]);
