@@ -247,6 +247,32 @@ TEST(CqdTopoMeshCreatorCopies, AFaceBecomesAClosedPrism) {
     }
 }
 
+// A corner without a coordinate leaves that corner of the cap without one; the others keep theirs
+// (they do not shift onto the wrong corners).
+TEST(CqdTopoMeshCreatorCopies, EachCapCornerGetsItsOwnCoordinate) {
+    CqdTopoMesh mesh;
+    MeshBuilder b(mesh);
+    b.Vertex(0, 0, 0);
+    b.Vertex(1, 0, 0);
+    b.Vertex(1, 1, 0);
+    b.Vertex(0, 1, 0);
+    CqdFace* square = b.Face({0, 1, 2, 3});
+    TextureByPosition(mesh);
+    FaceHalfEdgeEndingAt(square, b[1])->SetUV(0, nullptr);
+    ASSERT_TRUE(CqdTopoMeshCreator(mesh).ExtrudeFace(square, {0, 0, 1}));
+    CqdFace* cap = mesh.GetFace(5);
+    EXPECT_EQ(cap->GetCornerUVs().Count(), 3);
+    CqdCollection<CqdVertex*> corners;
+    cap->GetVertices(corners);
+    for (CqdVertex* v : corners) {
+        CqdVect3<double> uv{-9, -9, -9};
+        const bool has = FaceHalfEdgeEndingAt(cap, v)->GetUVCoords(uv);
+        EXPECT_EQ(has, !(v->x == 1 && v->y == 0));
+        if (has) ExpectNear(uv, V(v->x, v->y, 0));
+    }
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CqdTopoMeshCreatorCopies, AnOffsetInTheFacesPlaneIsRefused) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);

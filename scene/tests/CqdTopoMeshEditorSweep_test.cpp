@@ -89,6 +89,23 @@ TEST(CqdTopoMeshEditorSweep, ARegionIsSweptAsOnePiece) {
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
+// A step straight back has no bisector with the one before: nothing is turned, and no vertex
+// goes to a place that is not finite.
+TEST(CqdTopoMeshEditorSweep, AStepBackTurnsNothing) {
+    CqdTopoMesh mesh;
+    MeshBuilder b(mesh);
+    CqdFace* square = BuildSquare(b);
+    CqdTopoMeshEditor editor(&mesh);
+    auto faces = MakeList<CqdFace*>({square});
+    auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1), V(0, 0, 0)});
+    EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
+    for (CqdVertex* v : mesh.Vertices()) {
+        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+        EXPECT_TRUE(v->x == 0 || v->x == 1);
+    }
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CqdTopoMeshEditorSweep, WhatASweepRefuses) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
