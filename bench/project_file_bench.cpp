@@ -117,8 +117,8 @@ public:
     bool failed = false;
 };
 
-// The XML library's own scan of the file, with the texts converted for us but no element made:
-// the part of the load that no work of ours can shorten.
+// The file scanned by the XML library, its texts converted for us but no element made: nearly all
+// of it is the library's own work, the floor of the load that nothing on our side can lower.
 void BM_ScanProjectFile(benchmark::State& state) {
     if (!WriteLargeProject()) state.SkipWithError("the save failed");
     for (auto _ : state) {
