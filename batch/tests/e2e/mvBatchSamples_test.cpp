@@ -81,65 +81,56 @@ GeneratedShotSet SampleTruth(const Samples& samples) {
     return set;
 }
 
-// A project loaded with its images, as the main kernel loads it; its shots in id order are the
-// template's, which are the truth's in order.
-struct LoadedProject {
-    explicit LoadedProject(const std::string& path) { loaded = kernel.Load(CqdString(path)); }
-    std::vector<CqdShot*> Shots() {
-        std::vector<CqdShot*> shots;
-        for (auto it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) shots.push_back(it.GetValue());
-        return shots;
-    }
-    CqdStitch* Stitch() {
-        auto it = kernel.GetDatabase()->GetStitchIterator();
-        return it.IsDone() ? nullptr : it.GetValue();
-    }
-    CqdKernel kernel;
-    bool loaded = false;
-};
-
 // --- The template run: the sample shots through the rig template, equalised, as a plane ------
 
 // One run for the whole suite: the template applied to the sample shots, stitched, equalised and
-// rendered as a 1200 x 400 plane, then the same render of the project with the true cameras.
+// rendered as a 1200 x 400 plane.
 class TemplateRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         samples = std::make_unique<Samples>();
-        const std::vector<std::string> render{"--type",  "plan", "--format", "png",
-                                              "--width", "1200", "--height", "400"};
-        std::vector<std::string> arguments{"--template", "rig.qdt", "--images", "gains6_1.jpg", "--equalize"};
-        arguments.insert(arguments.end(), render.begin(), render.end());
-        arguments.insert(arguments.end(), {"--output", "out/pano", "stitched.qdm"});
-        run = samples->Run(arguments);
+        run = samples->Run({"--template", "rig.qdt", "--images", "gains6_1.jpg", "--equalize", "--type", "plan",
+                            "--format", "png", "--width", "1200", "--height", "400", "--output", "out/pano",
+                            "stitched.qdm"});
     }
     static void TearDownTestSuite() { samples.reset(); }
 
+    // The project the run saved, loaded with its images as the main kernel loads it, and the
+    // truth of its shots, which are the template's shots in order.
+    void SetUp() override {
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        truth = SampleTruth(*samples);
+        ASSERT_TRUE(project.Load(CqdString(samples->File("stitched.qdm"))));
+        for (auto it = project.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+            shots.push_back(it.GetValue());
+        ASSERT_EQ(shots.size(), truth.shots.size());
+        auto stitches = project.GetDatabase()->GetStitchIterator();
+        ASSERT_FALSE(stitches.IsDone());
+        stitch = stitches.GetValue();
+    }
+    // The solved rotations by the truth's shot ids.
+    std::map<int32_t, CqdMatrix33> Rotations() const {
+        std::map<int32_t, CqdMatrix33> rotations;
+        for (size_t k = 0; k < shots.size(); ++k)
+            rotations[truth.shots[k].id] = shots[k]->GetCamera().GetFirstRotation();
+        return rotations;
+    }
+
     static std::unique_ptr<Samples> samples;
     static Result run;
+    GeneratedShotSet truth;
+    CqdKernel project;
+    std::vector<CqdShot*> shots;
+    CqdStitch* stitch = nullptr;
 };
 std::unique_ptr<Samples> TemplateRun::samples;
 Result TemplateRun::run;
 
-TEST_F(TemplateRun, EndsWell) {
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
-}
-
 TEST_F(TemplateRun, CamerasAreThoseTheShotsWereTakenWith) {
-    const GeneratedShotSet truth = SampleTruth(*samples);
-    LoadedProject project(samples->File("stitched.qdm"));
-    ASSERT_TRUE(project.loaded);
-    const std::vector<CqdShot*> shots = project.Shots();
-    ASSERT_EQ(shots.size(), truth.shots.size());
-    std::map<int32_t, CqdMatrix33> rotations;
-    for (size_t k = 0; k < shots.size(); ++k) {
+    EXPECT_EQ(run.err, "");
+    for (size_t k = 0; k < shots.size(); ++k)
         EXPECT_NE(shots[k]->GetStitchIndex(), 0) << "shot " << k + 1 << " is not stitched";
-        rotations[truth.shots[k].id] = shots[k]->GetCamera().GetFirstRotation();
-    }
-    ASSERT_NE(project.Stitch(), nullptr);
-    const ShotSetErrors errors =
-        CompareWithTruth(truth, rotations, project.Stitch()->GetFocal(), project.Stitch()->GetDistortion());
+    const ShotSetErrors errors = CompareWithTruth(truth, Rotations(), stitch->GetFocal(), stitch->GetDistortion());
     EXPECT_LT(errors.medianRotationDegrees, 0.1);
     EXPECT_LT(errors.worstRotationDegrees, 0.3);
     EXPECT_LT(errors.focalRelative, 0.01);
@@ -151,23 +142,16 @@ TEST_F(TemplateRun, CamerasAreThoseTheShotsWereTakenWith) {
 TEST_F(TemplateRun, PanoramaHasItsSizeAndMatchesTheTrueCamerasRender) {
     ASSERT_EQ(Identify(samples->File("out/pano.png")), "PNG 1200 400");
 
-    const GeneratedShotSet truth = SampleTruth(*samples);
-    LoadedProject project(samples->File("stitched.qdm"));
-    ASSERT_TRUE(project.loaded);
-    const std::vector<CqdShot*> shots = project.Shots();
-    ASSERT_EQ(shots.size(), truth.shots.size());
-    std::map<int32_t, CqdMatrix33> rotations;
-    for (size_t k = 0; k < shots.size(); ++k) rotations[truth.shots[k].id] = shots[k]->GetCamera().GetFirstRotation();
-    const ShotSetErrors errors = CompareWithTruth(truth, rotations, truth.focal, truth.distortion);
+    const ShotSetErrors errors = CompareWithTruth(truth, Rotations(), truth.focal, truth.distortion);
     for (size_t k = 0; k < shots.size(); ++k) {
         CqdCamera& camera = shots[k]->GetCamera();
         EXPECT_TRUE(camera.SetRotation(Matrix33Multiply(truth.shots[k].rotation, errors.turn), -1));
         EXPECT_TRUE(camera.SetFocal(truth.focal, -1));
         EXPECT_TRUE(camera.SetDistortion(truth.distortion, -1));
     }
-    project.Stitch()->GetFocal() = truth.focal;
-    project.Stitch()->GetDistortion() = truth.distortion;
-    ASSERT_TRUE(project.kernel.GetDatabase()->WriteProjectFile(CqdString(samples->File("truth.qdm"))));
+    stitch->GetFocal() = truth.focal;
+    stitch->GetDistortion() = truth.distortion;
+    ASSERT_TRUE(project.GetDatabase()->WriteProjectFile(CqdString(samples->File("truth.qdm"))));
     const Result truthRun = samples->Run({"--type", "plan", "--format", "png", "--width", "1200", "--height", "400",
                                           "--output", "out/truth", "truth.qdm"});
     ASSERT_EQ(truthRun.status, 0) << truthRun.err;
@@ -178,11 +162,6 @@ TEST_F(TemplateRun, PanoramaHasItsSizeAndMatchesTheTrueCamerasRender) {
 }
 
 TEST_F(TemplateRun, EqualisationLowersTheExposureMismatch) {
-    const GeneratedShotSet truth = SampleTruth(*samples);
-    LoadedProject project(samples->File("stitched.qdm"));
-    ASSERT_TRUE(project.loaded);
-    const std::vector<CqdShot*> shots = project.Shots();
-    ASSERT_EQ(shots.size(), truth.shots.size());
     std::map<int32_t, const CqdEqualizationFunction*> tables, none;
     for (size_t k = 0; k < shots.size(); ++k) {
         ASSERT_NE(shots[k]->GetEqualizationFunction(), nullptr) << "shot " << k + 1;
