@@ -240,7 +240,10 @@ void Cmv3DView::DrawGrid() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, w + 1, 0, h + 1, 0, 100);
+    // w + 1 units over w pixels keep the far lines inside the window; the half unit before the
+    // first keeps the near ones off the window's edge, which lies between pixels and would draw
+    // nothing.
+    glOrtho(-0.5, w + 0.5, -0.5, h + 0.5, 0, 100);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
