@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,5 +103,17 @@ CqdToolEvent Drag(CqdPane* pane, std::uint32_t flags, const CqdPoint& point, con
 CqdToolEvent Key(CqdPane* pane, std::uint32_t flags, std::uint32_t virtualKey);
 
 guitest::Pixel PixelOf(const CqdColor& color);
+
+// Through the controller, as the window layer sends them: a press, drag steps through the points
+// and the release at the last one (with the buttons of flags let go).
+void DragThrough(CmvToolController& controller, CqdPane* pane, std::uint32_t flags, const CqdPoint& press,
+                 std::initializer_list<CqdPoint> steps);
+// A key pressed, repeated and let go.
+void KeyPress(CmvToolController& controller, CqdPane* pane, std::uint32_t key, int repeats = 0,
+              std::uint32_t flags = 0);
+// A point of one pane in another's client coordinates.
+CqdPoint Across(const CqdPane& from, const CqdPoint& point, const CqdPane& to);
+// The entries of the undo history, oldest first.
+std::vector<std::string> UndoTexts(CmvkKernel& kernel);
 
 }  // namespace apptest

@@ -124,4 +124,36 @@ CqdToolEvent Key(CqdPane* pane, std::uint32_t flags, std::uint32_t virtualKey) {
 
 guitest::Pixel PixelOf(const CqdColor& color) { return guitest::Pixel{color.r, color.g, color.b}; }
 
+void DragThrough(CmvToolController& controller, CqdPane* pane, std::uint32_t flags, const CqdPoint& press,
+                 std::initializer_list<CqdPoint> steps) {
+    controller.OnButtonDown(Press(pane, flags, press));
+    CqdPoint previous = press;
+    for (const CqdPoint& step : steps) {
+        controller.OnDrag(Drag(pane, flags, step, press, previous));
+        previous = step;
+    }
+    controller.OnButtonUp(Drag(pane, flags & ~ToolEventButtons, previous, press, previous));
+}
+
+void KeyPress(CmvToolController& controller, CqdPane* pane, std::uint32_t key, int repeats, std::uint32_t flags) {
+    controller.OnKeyDown(Key(pane, flags, key));
+    for (int i = 0; i < repeats; ++i) controller.OnKeyRepeat(Key(pane, flags, key));
+    controller.OnKeyUp(Key(pane, flags, key));
+}
+
+CqdPoint Across(const CqdPane& from, const CqdPoint& point, const CqdPane& to) {
+    CqdPoint p = point;
+    from.PointToScreen(p);
+    to.PointFromScreen(p);
+    return p;
+}
+
+std::vector<std::string> UndoTexts(CmvkKernel& kernel) {
+    std::vector<CqdString> texts;
+    kernel.GetActionManager()->GetUndoDescriptions(texts, -1);
+    std::vector<std::string> out;
+    for (const CqdString& text : texts) out.push_back(text.GetMultiByte());
+    return out;
+}
+
 }  // namespace apptest
