@@ -64,6 +64,7 @@ public:
     wxStatusBar* GetStatusBarControl() const { return m_statusBar; }
     CtkViewContainerWnd* GetCubicPreviewWindow() const { return m_cubicPreview.get(); }
     CtkViewContainerWnd* GetPlanePreviewWindow() const { return m_planarPreview.get(); }
+    CmvDropTarget* GetFileDropTarget() const { return m_dropTarget; }
     CmvDoc* GetDocument() const { return m_document; }
 
     // "<document title> - Merivane".
@@ -89,6 +90,7 @@ private:
     CmvGLView* m_mainView = nullptr;
     std::unique_ptr<CtkViewContainerWnd> m_cubicPreview;
     std::unique_ptr<CtkViewContainerWnd> m_planarPreview;
-    std::unique_ptr<CmvDropTarget> m_dropTarget;
+    // Owned by the window once set on it.
+    CmvDropTarget* m_dropTarget = nullptr;
     bool m_destroyed = false;
 };

@@ -53,20 +53,13 @@ constexpr CmvCommandBinding kCommands[] = {
 };
 
 constexpr CmvAccelerator kAccelerators[] = {
-    {kAccelCtrl, 'A', 32067},
-    {kAccelCtrl, 'D', 32068},
-    {kAccelCtrl, 'L', 32001},
-    {kAccelCtrl, 'N', kFileNew},
-    {kAccelCtrl, 'O', kFileOpen},
-    {kAccelCtrl, 'R', 32003},
-    {kAccelCtrl, 'S', kFileSave},
-    {kAccelCtrl, 'T', 32070},
-    {0, kKeyF1, 32034},
-    {kAccelAlt, kKeyEnter, 32002},
-    {0, ' ', kFullScreen},
-    {kAccelCtrl, 'Y', kEditRedo},
-    {kAccelCtrl, 'Z', kEditUndo},
-    {kAccelCtrl | kAccelShift, 'Z', kEditRedo},
+    {kAccelCtrl, 'A', 32067},     {kAccelCtrl, 'D', 32068},
+    {kAccelCtrl, 'L', 32001},     {kAccelCtrl, 'N', kFileNew},
+    {kAccelCtrl, 'O', kFileOpen}, {kAccelCtrl, 'R', 32003},
+    {kAccelCtrl, 'S', kFileSave}, {kAccelCtrl, 'T', 32070},
+    {0, kKeyF1, 32034},           {kAccelAlt, kKeyEnter, 32002},
+    {0, ' ', kFullScreen},        {kAccelCtrl, 'Y', kEditRedo},
+    {kAccelCtrl, 'Z', kEditUndo}, {kAccelCtrl | kAccelShift, 'Z', kEditRedo},
 };
 
 // The class library's own items and those of the frame base, with their prompts.
@@ -90,8 +83,7 @@ constexpr StandardItem kStandardItems[] = {
     {kFullScreenBar, "F&ull screen toolbar", nullptr, "Show or hide the full screen toolbar", "Full screen toolbar"},
     {kFullScreen, "&Full screen", nullptr, "Switch between full screen and normal display", "Full screen"},
     {kTechCenterCommand, "&Tech Center", nullptr, "Open the Tech Center web page", "Tech Center"},
-    {kAppAbout, "&About Merivane...", nullptr, "Display program information, version number and copyright",
-     "About"},
+    {kAppAbout, "&About Merivane...", nullptr, "Display program information, version number and copyright", "About"},
 };
 
 const StandardItem* FindStandard(int commandId) {
@@ -143,14 +135,14 @@ CtkMenuItem Separator() { return CtkMenuItem::Separator(); }
 
 std::vector<CtkMenuItem> MainMenu() {
     return {
-        CtkMenuItem::Popup(CqdString("&File"), {Item(kFileNew), Item(kFileOpen), Item(kFileSave), Item(kFileSaveAs),
-                                                Separator(), Item(32070), Item(32069), Item(32071), Separator(),
-                                                Item(32001), Separator(), Item(kFirstRecentFile), Separator(),
-                                                Item(kAppExit)}),
-        CtkMenuItem::Popup(CqdString("&Edit"),
-                           {Item(kEditUndo), Item(kEditRedo), Separator(), Item(32067), Separator(),
-                            CtkMenuItem::Popup(CqdString("Rotate"), {Item(32066), Item(32064), Item(32063), Item(32065)}),
-                            Separator(), Item(32010), Item(32002)}),
+        CtkMenuItem::Popup(
+            CqdString("&File"),
+            {Item(kFileNew), Item(kFileOpen), Item(kFileSave), Item(kFileSaveAs), Separator(), Item(32070), Item(32069),
+             Item(32071), Separator(), Item(32001), Separator(), Item(kFirstRecentFile), Separator(), Item(kAppExit)}),
+        CtkMenuItem::Popup(CqdString("&Edit"), {Item(kEditUndo), Item(kEditRedo), Separator(), Item(32067), Separator(),
+                                                CtkMenuItem::Popup(CqdString("Rotate"), {Item(32066), Item(32064),
+                                                                                         Item(32063), Item(32065)}),
+                                                Separator(), Item(32010), Item(32002)}),
         CtkMenuItem::Popup(CqdString("&View"),
                            {Item(32006), Item(32026), Item(32027), Separator(), Item(32007), Separator(), Item(32015)}),
         CtkMenuItem::Popup(CqdString("&Stitch"),
@@ -158,8 +150,8 @@ std::vector<CtkMenuItem> MainMenu() {
         CtkMenuItem::Popup(CqdString("&Render"), {Item(32011), Item(32012), Separator(), Item(32003), Item(32068)}),
         CtkMenuItem::Popup(CqdString("&Window"), {Item(kViewStatusBar), Item(kViewToolBar), Item(kFullScreenBar),
                                                   Item(kImageStripCommand), Separator(), Item(kFullScreen)}),
-        CtkMenuItem::Popup(CqdString("&Help"), {Item(32034), Separator(), Item(kTechCenterCommand), Separator(),
-                                                Item(kAppAbout)}),
+        CtkMenuItem::Popup(CqdString("&Help"),
+                           {Item(32034), Separator(), Item(kTechCenterCommand), Separator(), Item(kAppAbout)}),
     };
 }
 
@@ -210,11 +202,12 @@ void CmvAddResources(CtkResources& resources) {
     resources.AddMenu(kMainMenu, MainMenu());
     resources.AddMenu(kStitchingWindowMenu, StitchingWindowMenu());
     resources.AddMenu(kImageStripMenu, ImageStripMenu());
-    resources.AddToolBar(kMainToolBar, {Button(kFileNew), Button(kFileOpen), Button(kFileSave), ToolSeparator(),
-                                        Button(32001), Button(32005), ToolSeparator(), Button(kEditUndo),
-                                        Button(kEditRedo), ToolSeparator(), Button(kFullScreen), ToolSeparator(),
-                                        Button(32000), Button(32004), Button(32017), Button(32008), Button(32009),
-                                        ToolSeparator(), Button(32011), Button(32003), ToolSeparator(), Button(32034)});
+    resources.AddToolBar(
+        kMainToolBar,
+        {Button(kFileNew), Button(kFileOpen), Button(kFileSave), ToolSeparator(), Button(32001),       Button(32005),
+         ToolSeparator(),  Button(kEditUndo), Button(kEditRedo), ToolSeparator(), Button(kFullScreen), ToolSeparator(),
+         Button(32000),    Button(32004),     Button(32017),     Button(32008),   Button(32009),       ToolSeparator(),
+         Button(32011),    Button(32003),     ToolSeparator(),   Button(32034)});
     resources.AddToolBar(kFullScreenToolBar, {Button(kFullScreen)});
     resources.AddBitmap(kTechCenterBitmap, CmvTechCenterPicture());
     resources.AddBitmap(kSplashBitmap, CmvSplashPicture());
