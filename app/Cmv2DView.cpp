@@ -38,9 +38,11 @@ Cmv2DView::Cmv2DView() {
 
 Cmv2DView::~Cmv2DView() { UnsubscribeAll(); }
 
-CqdToolController* Cmv2DView::GetToolController() { return m_controller; }
+CqdToolController* Cmv2DView::GetToolController() { return m_controller.Get(); }
 
-CmvkKernel* Cmv2DView::GetDocumentKernel() const { return m_controller ? m_controller->GetKernel() : nullptr; }
+CmvkKernel* Cmv2DView::GetDocumentKernel() const {
+    return m_controller.Get() ? m_controller.Get()->GetKernel() : nullptr;
+}
 
 CqdKernel* Cmv2DView::GetKernel() { return GetDocumentKernel(); }
 

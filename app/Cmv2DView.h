@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <map>
 
+#include "app/CmvToolController.h"
 #include "toolkit/wx/CqdImageStripView.h"
 
-class CmvToolController;
 class CmvkKernel;
 
 class Cmv2DView : public CqdImageStripView {
@@ -24,7 +24,7 @@ public:
     Cmv2DView();
     ~Cmv2DView() override;
 
-    void SetToolController(CmvToolController* controller) { m_controller = controller; }
+    void SetToolController(CmvToolController* controller) { m_controller.Set(controller); }
     CqdToolController* GetToolController() override;
     CmvkKernel* GetDocumentKernel() const;
 
@@ -50,6 +50,6 @@ private:
     void DrawLinks(Cqd2DDraw& draw);
     void DrawSquares(Cqd2DDraw& draw);
 
-    CmvToolController* m_controller = nullptr;
+    CmvToolControllerLink m_controller;
     std::map<std::int32_t, std::map<std::int32_t, std::uint8_t>> m_overlapLinks;
 };

@@ -66,18 +66,19 @@ Cmv3DView::Cmv3DView() {
 
 Cmv3DView::~Cmv3DView() {
     UnsubscribeAll();
-    if (m_controller && m_controller->Get3DView() == this) m_controller->Set3DView(nullptr);
+    SetToolController(nullptr);
 }
 
 void Cmv3DView::SetToolController(CmvToolController* controller) {
-    if (m_controller && m_controller->Get3DView() == this) m_controller->Set3DView(nullptr);
-    m_controller = controller;
+    CmvToolController* previous = m_controller.Get();
+    if (previous && previous->Get3DView() == this) previous->Set3DView(nullptr);
+    m_controller.Set(controller);
     if (controller) controller->Set3DView(this);
 }
 
-CqdToolController* Cmv3DView::GetToolController() { return m_controller; }
+CqdToolController* Cmv3DView::GetToolController() { return m_controller.Get(); }
 
-CmvkKernel* Cmv3DView::GetKernel() const { return m_controller ? m_controller->GetKernel() : nullptr; }
+CmvkKernel* Cmv3DView::GetKernel() const { return m_controller.Get() ? m_controller.Get()->GetKernel() : nullptr; }
 
 CqdStitch* Cmv3DView::GetSelectedStitch() const {
     CmvkKernel* kernel = GetKernel();

@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/CmvToolController.h"
 #include "core/CqdSubscriber.h"
 #include "geometry/CqdCameraParameters.h"
 #include "toolkit/wx/CmvGLView.h"
 
-class CmvToolController;
 class CmvkKernel;
 class CqdShot;
 class CqdStitch;
@@ -83,7 +83,7 @@ private:
 
     wxDECLARE_CLASS(Cmv3DView);
 
-    CmvToolController* m_controller = nullptr;
+    CmvToolControllerLink m_controller;
     // What GetViewingCamera answers while no stitch is selected.
     CqdCameraParameters m_noStitchCamera;
     bool m_moving = false;

@@ -27,9 +27,9 @@ CmvCubicView::CmvCubicView() { SubscribeType(CmosImageRenderedNotifier::kTypeId)
 
 CmvCubicView::~CmvCubicView() { UnsubscribeAll(); }
 
-CqdToolController* CmvCubicView::GetToolController() { return m_controller; }
+CqdToolController* CmvCubicView::GetToolController() { return m_controller.Get(); }
 
-CmvkKernel* CmvCubicView::GetKernel() const { return m_controller ? m_controller->GetKernel() : nullptr; }
+CmvkKernel* CmvCubicView::GetKernel() const { return m_controller.Get() ? m_controller.Get()->GetKernel() : nullptr; }
 
 int CmvCubicView::Pick(const CqdPoint&, std::vector<int>&) { return 1; }
 

@@ -5,11 +5,11 @@
 // rendered since shows untextured.
 #pragma once
 
+#include "app/CmvToolController.h"
 #include "core/CqdSubscriber.h"
 #include "geometry/CqdCameraParameters.h"
 #include "toolkit/wx/CmvGLView.h"
 
-class CmvToolController;
 class CmvkKernel;
 
 class CmvCubicView : public CmvGLView, public CqdSubscriber {
@@ -21,7 +21,7 @@ public:
     ~CmvCubicView() override;
 
     // The document's tool controller, through which the view reaches the document's kernel.
-    void SetToolController(CmvToolController* controller) { m_controller = controller; }
+    void SetToolController(CmvToolController* controller) { m_controller.Set(controller); }
     CqdToolController* GetToolController() override;
     CmvkKernel* GetKernel() const;
 
@@ -36,6 +36,6 @@ protected:
     void Draw() override;
 
 private:
-    CmvToolController* m_controller = nullptr;
+    CmvToolControllerLink m_controller;
     CqdCameraParameters m_viewingCamera;
 };

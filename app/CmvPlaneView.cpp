@@ -16,7 +16,7 @@ CmvPlaneView::~CmvPlaneView() {
     ReleaseImage();
 }
 
-CqdToolController* CmvPlaneView::GetToolController() { return m_controller; }
+CqdToolController* CmvPlaneView::GetToolController() { return m_controller.Get(); }
 
 void CmvPlaneView::ReleaseImage() {
     SetImage(nullptr);

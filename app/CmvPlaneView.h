@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "app/CmvToolController.h"
 #include "core/CqdSubscriber.h"
 #include "toolkit/wx/CqdImage2DView.h"
 
-class CmvToolController;
 class CqdImage;
 
 class CmvPlaneView : public CqdImage2DView, public CqdSubscriber {
@@ -16,7 +16,7 @@ public:
     CmvPlaneView();
     ~CmvPlaneView() override;
 
-    void SetToolController(CmvToolController* controller) { m_controller = controller; }
+    void SetToolController(CmvToolController* controller) { m_controller.Set(controller); }
     CqdToolController* GetToolController() override;
 
     // Shows no image any more and deletes the copy.
@@ -31,6 +31,6 @@ protected:
     void OnInitDrawing() override;
 
 private:
-    CmvToolController* m_controller = nullptr;
+    CmvToolControllerLink m_controller;
     std::unique_ptr<CqdImage> m_renderedImage;
 };

@@ -25,13 +25,26 @@ CmvToolController::CmvToolController() {
     AddAutoTool(std::make_unique<CmvToolZoomShot>());
 }
 
-CmvToolController::~CmvToolController() = default;
+CmvToolController::~CmvToolController() {
+    for (CmvToolControllerLink* link : m_links) link->m_controller = nullptr;
+}
+
+void CmvToolControllerLink::Set(CmvToolController* controller) {
+    if (m_controller) m_controller->m_links.erase(this);
+    m_controller = controller;
+    if (controller) controller->m_links.insert(this);
+}
 
 CmvkKernel* CmvToolController::GetKernel() const { return dynamic_cast<CmvkKernel*>(GetDataServer()); }
 
+bool CmvToolController::IsBusy() const {
+    const CmosKernel* kernel = m_mosaicKernel;
+    if (!kernel) kernel = GetKernel();
+    return kernel && kernel->IsBusyRendering();
+}
+
 void CmvToolController::ChooseTarget(const CqdToolEvent& event) {
-    CmvkKernel* kernel = GetKernel();
-    if (kernel && static_cast<CmosKernel*>(kernel)->IsBusyRendering()) {
+    if (IsBusy()) {
         // A forced tool or a running interaction keeps its tool; nothing else gets one.
         if (GetState() == StateIdle) SetTarget(std::string_view());
         return;
@@ -40,9 +53,16 @@ void CmvToolController::ChooseTarget(const CqdToolEvent& event) {
 }
 
 bool CmvToolController::ForceTool(std::string_view toolClass, bool temporary) {
-    CmvkKernel* kernel = GetKernel();
-    if (kernel && static_cast<CmosKernel*>(kernel)->IsBusyRendering()) return true;
-    return BeginTemporaryTool(toolClass, temporary);
+    if (IsBusy()) return true;
+    return BeginTemporaryTool(toolClass, !temporary);
+}
+
+void CmvToolController::ReleaseTool() {
+    if (!EndTemporaryTool(true)) EndTemporaryTool(false);
+}
+
+bool CmvToolController::IsCurrentTool(std::string_view toolClass) const {
+    return FindTool(toolClass) != nullptr && IsTarget(toolClass);
 }
 
 void CmvToolController::ExecuteCommand(std::int32_t dataId, bool wait) {

@@ -7,17 +7,18 @@
 // How the document and its frame wire it:
 //     controller.SetDataServer(&kernel);      // the composite kernel: the tools' way to the project
 //     controller.SetCommands(&commandHandler); // the frame's commands the keys run (may stay unset)
+//     controller.SetMosaicKernel(&kernel);     // whose busy flag is asked (else the data server's)
 //     view3D->SetToolController(&controller); // every view; the 3D view becomes Get3DView()
-// The controller must outlive the views it is given to.
+// A view holds the controller through a link (CmvToolControllerLink) that the controller clears
+// when it goes first: the document and the frame may end in either order.
 //
 // The core controller names some operations differently from the program's tool design; in this
 // folder the design's names stand for these core ones:
 //     AddTool (asked per event)           CqdToolController::AddAutoTool
 //     ChooseTool (per-event choice)       CqdToolController::ChooseTarget
-//     forced, temporary mode 6            BeginTemporaryTool(class, sticky = true), StateStickyTemporary
-//     forced, toggled mode 7              BeginTemporaryTool(class, sticky = false), StateOneShotTemporary
-//     ReleaseTool                         ResetTarget (and EndTemporaryTool(true) to end mode 6)
-//     IsCurrentTool(class)                HasAutoTool(class) && IsTarget(class)
+//     forced, temporary                   BeginTemporaryTool(class, sticky = false): one interaction
+//     forced, toggled                     BeginTemporaryTool(class, sticky = true): until ReleaseTool, so
+//                                         that the pan, roll and zoom buttons latch
 //     OnButtonRepeat, OnMouseMove         OnAutoRepeat, OnMove
 //     Draw2DOverlay, GetOverlayTool       Draw, GetToolForPane
 //     WantsAutoRepeat, WantsCapture       HasAutoRepeat, CapturesPointer
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "core/CqdToolController.h"
@@ -48,8 +50,33 @@ public:
     virtual void LoadImagesWithMask() = 0;
 };
 
+class CmosKernel;
+class CmvToolController;
+
+// How a view holds the document's tool controller: the link forgets the controller when the
+// controller is destroyed, and the controller forgets the link when the link is.
+class CmvToolControllerLink {
+public:
+    CmvToolControllerLink() = default;
+    CmvToolControllerLink(const CmvToolControllerLink&) = delete;
+    CmvToolControllerLink& operator=(const CmvToolControllerLink&) = delete;
+    ~CmvToolControllerLink() { Set(nullptr); }
+
+    void Set(CmvToolController* controller);
+    CmvToolController* Get() const { return m_controller; }
+
+private:
+    friend class CmvToolController;
+    CmvToolController* m_controller = nullptr;
+};
+
 class CmvToolController : public CqdToolController {
 public:
+    // The tool classes the view commands force.
+    static constexpr std::string_view kPanTool = "CmvToolPan";
+    static constexpr std::string_view kRollTool = "CmvToolRoll";
+    static constexpr std::string_view kZoomTool = "CmvToolZoom";
+
     // Builds and registers the seven tools.
     CmvToolController();
     ~CmvToolController() override;
@@ -59,10 +86,16 @@ public:
     // While the mosaic kernel is busy rendering no tool is chosen: an event that would start an
     // interaction goes to no tool; a running interaction keeps its tool.
     void ChooseTarget(const CqdToolEvent& event) override;
-    // Makes the registered tool of the class the current one until it is released, sticky when
-    // temporary is set (mode 6) and for one interaction otherwise (mode 7). While the mosaic
-    // kernel is busy rendering: true, and nothing changes. False for a class never registered.
+    // Makes the registered tool of the class the current one: for one interaction when temporary,
+    // else until ReleaseTool. While the mosaic kernel is busy rendering: true, and nothing
+    // changes. False for a class never registered.
     bool ForceTool(std::string_view toolClass, bool temporary);
+    // Ends a forced tool: the tool that was current before, or the default tool.
+    void ReleaseTool();
+    // Whether a tool of the class is registered and is the current one.
+    bool IsCurrentTool(std::string_view toolClass) const;
+    // The kernel whose busy flag is asked; without one, the data server's mosaic kernel.
+    void SetMosaicKernel(const CmosKernel* kernel) { m_mosaicKernel = kernel; }
 
     // The document's composite kernel: the data server, when it is one.
     CmvkKernel* GetKernel() const;
@@ -80,6 +113,11 @@ public:
     void LoadImagesWithMask();
 
 private:
+    friend class CmvToolControllerLink;
+    bool IsBusy() const;
+
+    std::set<CmvToolControllerLink*> m_links;
+    const CmosKernel* m_mosaicKernel = nullptr;
     Cmv3DView* m_3DView = nullptr;
     CmvToolCommands* m_commands = nullptr;
 };

@@ -42,8 +42,7 @@ struct ShotSpec {
 
 class Project {
 public:
-    // A new project (one stitch, selected) on the global preferences kernel, and the controller
-    // with the kernel as its data server.
+    // A new project (one stitch, selected) and the controller with the kernel as its data server.
     Project();
     ~Project();
     Project(const Project&) = delete;

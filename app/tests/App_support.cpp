@@ -30,7 +30,9 @@ CqdMatrix33 Turned(double yawDegrees, double pitchDegrees) {
     return Matrix33Multiply(pitch, yaw);
 }
 
-Project::Project() : kernel(CqdApplication::GetPreferencesKernel()) {
+// The global preferences kernel stays with the document of the program the tests run in: the
+// views read the global preferences themselves.
+Project::Project() : kernel(nullptr) {
     kernel.NewProject();
     controller.SetDataServer(&kernel);
 }

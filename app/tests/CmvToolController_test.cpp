@@ -187,25 +187,52 @@ TEST_F(Controller, ForcingATool) {
     EXPECT_EQ(controller.GetTarget(), controller.GetDefaultTool()) << "unchanged";
     EXPECT_EQ(controller.GetState(), CqdToolController::StateIdle);
 
-    // Forced for one interaction: a plain left drag in 3D zooms, then the tool lets go.
-    ASSERT_TRUE(controller.ForceTool("CmvToolZoom", false));
-    EXPECT_EQ(controller.GetState(), CqdToolController::StateOneShotTemporary);
+    // Latched (the view commands' way): a plain left drag in 3D zooms, again and again, until
+    // the tool is released.
+    ASSERT_TRUE(controller.ForceTool(CmvToolController::kZoomTool, false));
+    EXPECT_TRUE(controller.IsCurrentTool(CmvToolController::kZoomTool));
     const double focal = project.Stitch()->GetViewingCamera().focal;
     const CqdPoint press(100, 100);
-    controller.OnButtonDown(apptest::Press(views.view3D, kLeft, press));
-    EXPECT_EQ(controller.GetTarget()->GetToolClass(), "CmvToolZoom");
-    controller.OnDrag(apptest::Drag(views.view3D, kLeft, CqdPoint(103, 104), press, press));
-    controller.OnButtonUp(apptest::Drag(views.view3D, 0, CqdPoint(103, 104), press, CqdPoint(103, 104)));
-    EXPECT_DOUBLE_EQ(project.Stitch()->GetViewingCamera().focal, focal + 5);
+    for (int drag = 1; drag <= 2; ++drag) {
+        apptest::DragThrough(controller, views.view3D, kLeft, press, {CqdPoint(103, 104)});
+        EXPECT_DOUBLE_EQ(project.Stitch()->GetViewingCamera().focal, focal + 5 * drag);
+        EXPECT_TRUE(controller.IsCurrentTool(CmvToolController::kZoomTool));
+    }
+    controller.ReleaseTool();
+    EXPECT_FALSE(controller.IsCurrentTool(CmvToolController::kZoomTool));
     EXPECT_EQ(controller.GetTarget(), controller.GetDefaultTool());
 
-    // Forced until ended.
-    ASSERT_TRUE(controller.ForceTool("CmvToolPan", true));
-    controller.OnButtonDown(apptest::Press(views.view3D, kLeft, press));
-    controller.OnButtonUp(apptest::Drag(views.view3D, 0, press, press, press));
-    EXPECT_EQ(controller.GetTarget()->GetToolClass(), "CmvToolPan");
-    EXPECT_TRUE(controller.EndTemporaryTool(true));
+    // Temporary: for one interaction only.
+    ASSERT_TRUE(controller.ForceTool(CmvToolController::kPanTool, true));
+    apptest::DragThrough(controller, views.view3D, kLeft, press, {CqdPoint(130, 120)});
+    EXPECT_NE(project.Stitch()->GetViewingCamera().rotation, CqdMatrix33()) << "the plain drag panned";
+    EXPECT_FALSE(controller.IsCurrentTool(CmvToolController::kPanTool));
     EXPECT_EQ(controller.GetTarget(), controller.GetDefaultTool());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControllerLife, ViewsAndTheControllerMayEndInEitherOrder) {
+    guitest::Frame frame;
+    auto controller = std::make_unique<CmvToolController>();
+    auto* view = new Cmv3DView;
+    view->SetToolController(controller.get());
+    view->Create(frame.panel, wxID_ANY, wxPoint(0, 0), wxSize(50, 50));
+    auto* strip = new Cmv2DView;
+    strip->SetToolController(controller.get());
+    strip->Create(frame.panel, wxID_ANY, wxPoint(60, 0), wxSize(50, 50));
+    EXPECT_EQ(controller->Get3DView(), view);
+
+    // A view that goes first is no longer the controller's 3D view.
+    view->Destroy();
+    EXPECT_EQ(controller->Get3DView(), nullptr);
+    // A controller that goes first is forgotten by the views that hold it.
+    controller.reset();
+    EXPECT_EQ(strip->GetToolController(), nullptr);
+    EXPECT_EQ(strip->GetKernel(), nullptr);
+    strip->Destroy();
 }
 
 }  // namespace
