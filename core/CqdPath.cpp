@@ -199,6 +199,22 @@ CqdString CqdGetApplicationDirectory() {
     return CqdGetDirectory(CqdString(executable));
 }
 
+CqdString CqdGetInstallDataDirectory() { return CqdString(MV_INSTALL_DATA_DIR "/"); }
+
+CqdString CqdFindProgramFile(const CqdString& name) {
+    return CqdFindProgramFile(name, CqdGetApplicationDirectory(), CqdGetInstallDataDirectory());
+}
+
+CqdString CqdFindProgramFile(const CqdString& name, const CqdString& applicationDirectory,
+                             const CqdString& dataDirectory) {
+    const CqdString beside = applicationDirectory + name;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside.GetMultiByte(), error)) return beside;
+    const CqdString installed = dataDirectory + name;
+    if (!dataDirectory.IsEmpty() && std::filesystem::is_regular_file(installed.GetMultiByte(), error)) return installed;
+    return beside;
+}
+
 CqdString CqdReplaceChar(const CqdString& text, char16_t from, char16_t to) {
     Text out(View(text));
     for (char16_t& ch : out)

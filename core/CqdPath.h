@@ -33,6 +33,15 @@ CqdString CqdGetTempPath();
 CqdString CqdGetTempFileName(const CqdString& directory = CqdString());
 // The directory of the running program, with a final "/"; empty when it cannot be found.
 CqdString CqdGetApplicationDirectory();
+// The installation's folder of the programs' shared files (message files), "<install prefix>/share/merivane/".
+CqdString CqdGetInstallDataDirectory();
+// Where a file that ships with the programs (such as "mvBatch.strings") is: beside the executable when it is
+// there, else in the installation's data folder when it is there; the path beside the executable when neither
+// has it, so that a caller trying to open it fails as it would without the search. The second form searches the
+// two folders given (each with a final "/").
+CqdString CqdFindProgramFile(const CqdString& name);
+CqdString CqdFindProgramFile(const CqdString& name, const CqdString& applicationDirectory,
+                             const CqdString& dataDirectory);
 
 // Every occurrence of from replaced by to.
 CqdString CqdReplaceChar(const CqdString& text, char16_t from, char16_t to);

@@ -242,6 +242,8 @@ private:
     void RemoveFineMarkers(int32_t shotId, int32_t low, int32_t high);
     // Gives the marker database back the memory its removals freed; the caller holds the lock.
     void ShrinkMarkerDatabase();
+    // Gives shots linked to one another one stitch index, as a finished automatic stitch would.
+    static void JoinLinkedGroups(CqdMosaic& mosaic);
     // Every point of the set as the fine marker of its shot and id.
     void StoreFinePoints(const ShotPointMap& fine);
     // The export: see CmosKernelExport.cpp.

@@ -1,6 +1,7 @@
 // The mosaic kernel's operations that run the stitching engine's matching and equalisation on a
 // model of the stitch: feature preparation, stitching one shot, automatic stitching of a whole
 // stitch, and equalisation.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -120,13 +121,35 @@ int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
     const int32_t result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
-    // Whatever was linked before a cancel or a failure stays: the links, the indices and the
-    // matched points go back together, so the project is consistent at every stop.
+    // Whatever was linked before a cancel or a failure stays, with its matched points. A stopped
+    // run has linked shots it had not yet visited, which would have joined their neighbour's
+    // group at their turn; they join it now, or the project would store links to shots outside
+    // any group, which the project file cannot hold as they are.
+    if (result != 1) JoinLinkedGroups(mosaic);
     ReadBackMosaic(stitch, mosaic);
     StoreFinePoints(fine);
     SetModified();
     PublishStitchChanged();
     return result;
+}
+
+void CmosKernel::JoinLinkedGroups(CqdMosaic& mosaic) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
+            for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next()) {
+                const int32_t idA = a.GetShotId(), idB = b.GetShotId();
+                const int32_t indexA = mosaic.GetShotStitchIndex(idA), indexB = mosaic.GetShotStitchIndex(idB);
+                if (idA == idB || indexA == indexB || !mosaic.AreShotsLinked(idA, idB)) continue;
+                if (indexA == 0)
+                    mosaic.SetShotStitchIndex(idA, indexB);
+                else if (indexB == 0)
+                    mosaic.SetShotStitchIndex(idB, indexA);
+                else
+                    mosaic.ReplaceStitchIndex(std::max(indexA, indexB), std::min(indexA, indexB));
+                changed = true;
+            }
+    }
 }
 
 int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {

@@ -10,6 +10,7 @@
 #include "project/CqdMosaic.h"
 #include "stitch/CmvStitchingComputation.h"
 #include "stitch/CmvWarper.h"
+#include "stitch/CqdEqualizerSampling.h"
 
 namespace {
 
@@ -92,43 +93,33 @@ bool CqdImageEqualizer<CqdColor>::ComputeFunction(const CqdImage& a, const CqdIm
     const auto& imageA = static_cast<const CqdImageRGB8&>(a);
     const auto& imageB = static_cast<const CqdImageRGB8&>(b);
     const int n = table.GetCount() - 1;
-    step = std::max(step, 1);
 
     std::vector<int64_t> histogramA(size_t(n) + 1, 0), histogramB(size_t(n) + 1, 0);
     int64_t count = 0;
-    const int w = a.width, hgt = a.height;
-    for (int y = marginY; y < hgt - marginY; y += step) {
-        // The mapped point moves by step times the first column along the row.
-        double u = h(0, 0) * marginX + h(0, 1) * y + h(0, 2);
-        double v = h(1, 0) * marginX + h(1, 1) * y + h(1, 2);
-        double z = h(2, 0) * marginX + h(2, 1) * y + h(2, 2);
-        for (int x = marginX; x < w - marginX; x += step) {
-            // A point at or behind the horizon of A's camera has no place in A.
-            if (z > 0) {
-                const double pu = u / z, pv = v / z;
-                if (marginX < pu && pu < w - marginX && marginY < pv && pv < hgt - marginY) {
-                    ++histogramB[size_t(LumaAt(imageB, x, y))];
-                    ++histogramA[size_t(LumaAt(imageA, int(pu), int(pv)))];
-                    ++count;
-                }
-            }
-            u += step * h(0, 0);
-            v += step * h(1, 0);
-            z += step * h(2, 0);
-        }
-        if (!CheckContinue()) return false;
-    }
+    const bool walked = ForEachOverlapSample(*this, a.width, a.height, h, step, marginX, marginY,
+                                             [&](int x, int y, double u, double v) {
+                                                 ++histogramB[size_t(LumaAt(imageB, x, y))];
+                                                 ++histogramA[size_t(LumaAt(imageA, int(u), int(v)))];
+                                                 ++count;
+                                             });
+    if (!walked) return false;
     if (samples) *samples = count;
     // Nothing overlaps inside the margins: there is nothing to match, and no table.
     if (count == 0) return CheckContinue();
 
+    return TableFromHistograms(histogramA.data(), histogramB.data(), count, table);
+}
+
+bool CqdImageEqualizer<CqdColor>::TableFromHistograms(const int64_t* histogramA, const int64_t* histogramB,
+                                                      int64_t samples, CqdEqualizationFunction& table) {
+    const int n = table.GetCount() - 1;
     std::vector<double> cumulativeA(size_t(n) + 1), cumulativeB(size_t(n) + 1);
     int64_t sumA = 0, sumB = 0;
     for (int i = 0; i <= n; ++i) {
-        sumA += histogramA[size_t(i)];
-        sumB += histogramB[size_t(i)];
-        cumulativeA[size_t(i)] = double(sumA) * n / double(count);
-        cumulativeB[size_t(i)] = double(sumB) * n / double(count);
+        sumA += histogramA[i];
+        sumB += histogramB[i];
+        cumulativeA[size_t(i)] = double(sumA) * n / double(samples);
+        cumulativeB[size_t(i)] = double(sumB) * n / double(samples);
     }
     if (!CheckContinue()) return false;
 

@@ -35,6 +35,32 @@ public:
     // samples; with none the table is left as it came (there is nothing to match).
     bool ComputeFunction(const CqdImage& a, const CqdImage& b, const CqdMatrix33& h, CqdEqualizationFunction& table,
                          int step, int marginX, int marginY, int64_t* samples = nullptr);
+
+    // Variants of the toolbox (CqdEqualizerToolbox.cpp), which nothing in the programs calls.
+    // Each returns step × step × samples, the area the samples stand for, or 0, leaving its
+    // outputs as they came, when that area is at most 10000 pixels, when the pictures differ in
+    // type or size, or when the user cancels.
+    //
+    // ComputeFunction with a bilinear sample of A at the mapped point (its luma, or its grey
+    // value for a gray8 pair); `matched`, when given (of b's type and size), receives those
+    // samples at b's pixels.
+    int64_t ComputeFunctionSampled(const CqdImage& a, const CqdImage& b, CqdMatrix33 h, CqdEqualizationFunction& table,
+                                   int step, int marginX, int marginY, CqdImage* matched = nullptr);
+    // The same on the luma of two colour pictures taken through Y, Cb, Cr; `matched` (RGB8)
+    // receives the matched samples converted back to colour.
+    int64_t ComputeFunctionYCbCr(const CqdImage& a, const CqdImage& b, const CqdMatrix33& h,
+                                 CqdEqualizationFunction& table, int step, int marginX, int marginY,
+                                 CqdImage* matched = nullptr);
+    // Each channel of colour picture b matched to a's over the overlap, into `out` (RGB8 of b's
+    // size): a channel value c becomes c + strength × (level − c) × 1.1643828125, clamped.
+    int64_t MatchChannelHistogramsWarped(const CqdImage& a, const CqdImage& b, const CqdMatrix33& h, int step,
+                                         int marginX, int marginY, double strength, CqdImage& out);
+
+private:
+    // Steps 4 to 7 of a table: cumulative histograms, matching, fixed ends, smoothing; false when
+    // the user cancels (the table then stays as it came).
+    bool TableFromHistograms(const int64_t* histogramA, const int64_t* histogramB, int64_t samples,
+                             CqdEqualizationFunction& table);
 };
 
 // The equaliser of 16-bit colour images: its tables are estimated on an 8-bit copy.

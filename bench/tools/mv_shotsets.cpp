@@ -25,6 +25,7 @@
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 #include "stitch/CmvStitchingComputation.h"
+#include "stitch/tests/AlignmentTestSupport.h"
 #include "stitch/tests/ShotSetGenerator.h"
 
 namespace {
@@ -32,20 +33,6 @@ namespace {
 constexpr double kDegree = M_PI / 180.0;
 // How far the starting focal length is from the truth.
 constexpr double kStartFocalOffset = 0.02;
-
-class BatchComputation : public CmvStitchingComputationManual {
-public:
-    bool CheckContinue() override { return true; }
-    void Advance(int64_t) override {}
-    void NextStage(int64_t) override {}
-    void EndStage() override {}
-    CqdImage* LockShotImage(int32_t shotId, int32_t) override {
-        auto it = images.find(shotId);
-        return it == images.end() ? nullptr : it->second;
-    }
-    void ReleaseShotImage(CqdImage*) override {}
-    std::map<int32_t, CqdImage*> images;
-};
 
 int Usage() {
     std::cerr << "usage: mv_shotsets generate row8|sphere3|gains6 FOLDER [WIDTH HEIGHT SEED]\n"
@@ -182,7 +169,7 @@ int Stitch(int argc, char** argv) {
         return 1;
     }
     GeneratedShotSet& set = truth.set;
-    BatchComputation computation;
+    QuietComputation computation;
     for (GeneratedShot& s : set.shots) {
         std::string why;
         s.image = CqdLoaderRegistry::Instance().Load(s.path, &why);

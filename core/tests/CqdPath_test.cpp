@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -326,6 +327,30 @@ TEST(PathPlatform, ApplicationDirectoryHoldsThisProgram) {
     ASSERT_FALSE(directory.empty());
     EXPECT_EQ(directory.back(), '/');
     EXPECT_EQ(std::filesystem::path(directory), std::filesystem::canonical("/proc/self/exe").parent_path() / "");
+}
+
+TEST_F(TempFiles, ProgramFileIsFoundBesideTheProgramThenWhereItIsInstalled) {
+    const std::filesystem::path program = dir / "bin", data = dir / "share";
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(data);
+    const CqdString programDir((program.string() + "/").c_str()), dataDir((data.string() + "/").c_str());
+    const CqdString name("mvBatch.strings");
+    const std::string beside = (program / "mvBatch.strings").string(), installed = (data / "mvBatch.strings").string();
+
+    EXPECT_EQ(Narrow(CqdFindProgramFile(name, programDir, dataDir)), beside) << "neither has it";
+    std::ofstream(installed) << "1 x\n";
+    EXPECT_EQ(Narrow(CqdFindProgramFile(name, programDir, dataDir)), installed);
+    std::ofstream(beside) << "1 y\n";
+    EXPECT_EQ(Narrow(CqdFindProgramFile(name, programDir, dataDir)), beside);
+    std::filesystem::remove(beside);
+    std::filesystem::create_directory(beside);  // a folder of that name is not the file
+    EXPECT_EQ(Narrow(CqdFindProgramFile(name, programDir, dataDir)), installed);
+}
+
+TEST(PathPlatform, InstallDataDirectoryIsUnderTheInstallPrefix) {
+    const std::string directory = Narrow(CqdGetInstallDataDirectory());
+    ASSERT_GE(directory.size(), std::string("/share/merivane/").size());
+    EXPECT_EQ(directory.substr(directory.size() - 16), "/share/merivane/");
 }
 
 }  // namespace

@@ -1,0 +1,399 @@
+#include "batch/CmvBatchApp.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "batch/CmvBatchEngine.h"
+#include "batch/CmvBatchMessages.h"
+#include "core/CqdDataRejectedNotifier.h"
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdMessageTable.h"
+#include "core/CqdPath.h"
+#include "core/CqdPromptOverwriteFileNotifier.h"
+#include "project/CqdDatabase.h"
+
+namespace {
+
+// The legal notice closing the usage text's version line.
+constexpr const char* kLegalNotice = "(c) Quandor. All rights reserved.";
+
+// Argument words of an option, compared whole and case-sensitively, with the value each stands for.
+struct ArgumentWord {
+    const char* word;
+    int value;
+};
+constexpr ArgumentWord kTypeWords[] = {{"qt4", 1},  {"qt5", 2}, {"sw", 3},   {"vrml", 4},
+                                       {"plan", 5}, {"cyl", 8}, {"cube", 6}, {"sph", 7}};
+constexpr ArgumentWord kFormatWords[] = {{"iff", 1}, {"jpg", 2}, {"pic", 3}, {"png", 4},
+                                         {"ppm", 5}, {"sgi", 6}, {"tga", 7}, {"tif", 8}};
+constexpr ArgumentWord kFlagWords[] = {{"0", 0}, {"1", 1}};
+
+// The options in the order the usage text lists them. An option with argument words shows them
+// as "<a|b|c>"; the others show their own argument text.
+struct OptionRow {
+    const char* name;
+    int argument;  // no_argument or required_argument
+    int value;     // what getopt_long returns for it
+    const char* argumentText;
+    std::span<const ArgumentWord> words;
+    int messageId;  // its line in the usage text
+    bool gapAfter;  // an empty line follows in the usage text
+};
+constexpr OptionRow kOptionRows[] = {
+    {"norender", no_argument, 'y', "", {}, kBatchUsageNoRender, false},
+    {"equalize", no_argument, 'e', "", {}, kBatchUsageEqualize, true},
+    {"type", required_argument, 't', "", kTypeWords, kBatchUsageType, false},
+    {"format", required_argument, 'f', "", kFormatWords, kBatchUsageFormat, true},
+    {"output", required_argument, 'o', " <destination>", {}, kBatchUsageOutput, false},
+    {"lettered", no_argument, 'l', "", {}, kBatchUsageLettered, false},
+    {"numbered", no_argument, 'n', "", {}, kBatchUsageNumbered, false},
+    {"addext", required_argument, 'a', "", kFlagWords, kBatchUsageAddExtension, true},
+    {"width", required_argument, 'w', " w", {}, kBatchUsageWidth, false},
+    {"height", required_argument, 'h', " h", {}, kBatchUsageHeight, true},
+    {"template", required_argument, 'z', " <.qdt file>", {}, kBatchUsageTemplate, false},
+    {"images", required_argument, 'i', " <image file>", {}, kBatchUsageImages, true},
+    {"help", no_argument, 'H', ", -?", {}, kBatchUsageHelp, true},
+};
+
+// "-" hands operands back in place, as value 1, so that they are collected here whatever
+// POSIXLY_CORRECT says.
+constexpr const char* kShortOptions = "-";
+
+const std::vector<option>& LongOptions() {
+    static const std::vector<option> options = [] {
+        std::vector<option> list;
+        for (const OptionRow& row : kOptionRows) list.push_back({row.name, row.argument, nullptr, row.value});
+        list.push_back({nullptr, 0, nullptr, 0});
+        return list;
+    }();
+    return options;
+}
+
+// Prints getopt_long's own diagnostic of the first mistake on the command line: the same reading
+// again, with its messages on, up to that mistake.
+void ReportMistake(int argc, char** argv) {
+    optind = 0;
+    opterr = 1;
+    for (int value = 0; value != '?' && value != -1;)
+        value = getopt_long(argc, argv, kShortOptions, LongOptions().data(), nullptr);
+}
+
+bool FindWord(std::span<const ArgumentWord> words, const char* text, int& value) {
+    for (const ArgumentWord& word : words) {
+        if (std::strcmp(word.word, text) == 0) {
+            value = word.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// atoi's reading of a number (leading blanks, a sign, the digits up to the first other character,
+// so "640px" is 640; no digits read as 0), without its undefined overflow: a number too large
+// for a long is out of range.
+bool ReadSize(const char* text, int& value) {
+    errno = 0;
+    const long number = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || number < CmvBatchApp::kMinimumSize || number > CmvBatchApp::kMaximumSize) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+// Shared texts for failures that the kernels did not describe themselves.
+constexpr int kTemplateFailedMessage = 6000022;  // "Error when applying template."
+constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
+
+CqdString BatchText(int id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+
+}  // namespace
+
+CmvBatchApp::CmvBatchApp() : CmvBatchApp(CmvBatchConsole()) {}
+
+CmvBatchApp::CmvBatchApp(const CmvBatchConsole& console) : m_console(console) {
+    SetVersionResource({MV_VERSION_MAJOR, MV_VERSION_MINOR, MV_VERSION_RELEASE, MV_VERSION_BUILD});
+    SubscribeType(CqdMessagePromptNotifier::TypeId);
+    SubscribeType(CqdPromptOverwriteFileNotifier::kTypeId);
+}
+
+CmvBatchApp::~CmvBatchApp() {
+    ExitInstance();
+    UnsubscribeAll();
+}
+
+int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
+    const std::new_handler previous = std::set_new_handler(&CqxApplication::OnOutOfMemory);
+    int status = -1;
+    try {
+        status = app.Run(argc, argv);
+    } catch (...) {
+    }
+    std::set_new_handler(previous);
+    return status;
+}
+
+int CmvBatchApp::Run(int argc, char** argv) {
+    if (!InitInstance()) return 1;
+    SetRegistryKey(CqdString("Quandor"));
+    SetProfileName(CqdString("Merivane\\") + GetVersionText());
+
+    // A missing or incomplete message file leaves the English table in force, and says so.
+    CqdMessageServer::GetInstance().Load(CqdFindProgramFile(CqdString("mvBatch.strings")));
+    CmvBatchValidateMessages();
+
+    CmvBatchEngine engine(GetPreferencesKernel(), m_console);
+    Initialize(CqdString("Merivane"), CqdString());
+    m_console.WriteLine();
+
+    CmvBatchOptions options;
+    const int status = ParseCommandLine(argc, argv, options);
+    if (status != kContinue) return status;
+    return RunJob(engine, options);
+}
+
+int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
+    const bool fromTemplate = !options.templateFile.IsEmpty();
+    if (fromTemplate) {
+        CqdGetFullPath(CqdString(options.project), options.project);
+        CqdGetFullPath(CqdString(options.images), options.images);
+        m_console.Write(BatchText(kBatchApplyingTemplate));
+        TakeLastPrompt();
+        // A template that cannot be applied must not leave an older project at the path to be
+        // loaded and rendered in its place.
+        if (!engine.ApplyTemplate(options.templateFile, options.project, options.images)) {
+            // The kernel's message, when it gave one, has ended the line.
+            const CqdString prompt = TakeLastPrompt();
+            if (prompt.IsEmpty()) m_console.WriteLine();
+            PrintError(prompt.IsEmpty() ? BatchText(kTemplateFailedMessage) : prompt, false);
+            return 1;
+        }
+        m_console.WriteLine(BatchText(kBatchTemplateApplied));
+    }
+
+    WriteFormatted(kBatchLoading, options.project);
+    if (!engine.Load(options.project)) {
+        m_console.WriteLine();
+        PrintError(BatchText(kBatchLoadFailed), true);
+        return 1;
+    }
+    m_console.WriteLine(BatchText(kBatchLoaded));
+
+    if (options.exportType != 0) engine.SetExportType(options.exportType);
+    if (options.imageFormat != 0) engine.SetImageFormat(options.imageFormat);
+    if (!options.output.IsEmpty()) {
+        CqdString output;
+        CqdGetFullPath(options.output, output);
+        engine.SetOutput(output);
+    }
+    if (options.faceNaming != -1) engine.SetFaceNaming(options.faceNaming);
+    if (options.addExtension != -1) engine.SetAddExtension(options.addExtension != 0);
+    if (options.width != -1) engine.SetWidth(options.width);
+    if (options.height != -1) engine.SetHeight(options.height);
+    engine.SetPriority(2);
+
+    // Stitching, equalising and rendering work on the one selected stitch.
+    if ((fromTemplate || options.equalize || options.render) && !engine.GetBatchStitch()) {
+        PrintError(BatchText(kBatchNoSelectedStitch), false);
+        return 1;
+    }
+    if (fromTemplate) {
+        if (!engine.PrepareAndAutoStitch()) {
+            PrintError(BatchText(kBatchStitchFailed), false);
+            return 1;
+        }
+        if (!SaveProject(engine)) return 1;
+    }
+    if (options.equalize) {
+        engine.Equalize();
+        if (!SaveProject(engine)) return 1;
+    }
+    if (!options.render) return 0;
+
+    switch (engine.Render()) {
+        case CmvBatchEngine::kSizeMissing:
+            PrintError(BatchText(kBatchSizeMissing), false);
+            return 1;
+        case CmvBatchEngine::kOutputMissing:
+            PrintError(BatchText(kBatchOutputMissing), false);
+            return 1;
+        case CmvBatchEngine::kNotExported:
+            PrintError(BatchText(kBatchRenderFailed), false);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool CmvBatchApp::SaveProject(CmvBatchEngine& engine) {
+    TakeLastPrompt();
+    if (engine.CqdKernel::Save()) return true;
+    // The kernel has told why on the console; the error line repeats it.
+    CqdString text = TakeLastPrompt();
+    if (text.IsEmpty())
+        text.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
+                    CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
+                    engine.GetDatabase()->GetFileError().GetMultiByte());
+    PrintError(text, false);
+    return false;
+}
+
+void CmvBatchApp::WriteFormatted(int messageId, const CqdString& value) {
+    CqdString text;
+    text.Format(CqdGetMessageFormat(messageId, "%s").GetMultiByte(), value.GetMultiByte());
+    m_console.Write(text);
+}
+
+void CmvBatchApp::OnNotify(CqdNotifier& notifier) {
+    if (auto* prompt = dynamic_cast<CqdMessagePromptNotifier*>(&notifier)) {
+        if (prompt->GetButtons() != CqdMessagePromptNotifier::ButtonsOk) return;
+        m_console.WriteLine(prompt->GetText());
+        const std::lock_guard lock(m_promptMutex);
+        m_lastPrompt = prompt->GetText();
+    } else if (auto* overwrite = dynamic_cast<CqdPromptOverwriteFileNotifier*>(&notifier)) {
+        overwrite->SetAnswer(true);
+    }
+}
+
+CqdString CmvBatchApp::TakeLastPrompt() {
+    const std::lock_guard lock(m_promptMutex);
+    CqdString text = m_lastPrompt;
+    m_lastPrompt.Empty();
+    return text;
+}
+
+void CmvBatchApp::PrintUsage() {
+    m_console.WriteLine();
+    m_console.WriteLine("Usage: mvBatch [option [arg]] file.qdm");
+    const CqdVersion version = GetVersion();
+    CqdString build;
+    build.Format(CqdGetMessageFormat(CqdApplication::kBuildFormatMessage, "%d%d%d%d").GetMultiByte(), version.major,
+                 version.minor, version.release, version.build);
+    m_console.WriteLine(CqdString("Version ") + build + CqdString(" - ") + CqdString(kLegalNotice));
+    m_console.WriteLine();
+    m_console.WriteLine("Options:");
+    m_console.WriteLine();
+    for (const OptionRow& row : kOptionRows) {
+        std::string label = std::string("--") + row.name;
+        if (row.words.empty()) {
+            label += row.argumentText;
+        } else {
+            label += " <";
+            for (const ArgumentWord& word : row.words)
+                label += std::string(word.word) + (&word == &row.words.back() ? "" : "|");
+            label += ">";
+        }
+        char column[64];
+        std::snprintf(column, sizeof column, "  %-45s: ", label.c_str());
+        m_console.WriteLine(CqdString(column) + BatchText(row.messageId));
+        if (row.gapAfter) m_console.WriteLine();
+    }
+}
+
+void CmvBatchApp::PrintError(const CqdString& text, bool hint) {
+    if (!text.IsEmpty()) m_console.WriteErrorLine(CqdString("ERROR: ") + text);
+    if (!hint) return;
+    if (!text.IsEmpty()) m_console.Write("       ");
+    m_console.WriteLine(BatchText(kBatchHint));
+    m_console.WriteLine();
+}
+
+int CmvBatchApp::ParseCommandLine(int argc, char** argv, CmvBatchOptions& options) {
+    std::vector<CqdString> operands;
+    optind = 0;  // start over, also after an earlier parse
+    opterr = 0;  // "-?" is no mistake; real ones are told by ReportMistake
+    for (;;) {
+        const int value = getopt_long(argc, argv, kShortOptions, LongOptions().data(), nullptr);
+        if (value == -1) break;
+        switch (value) {
+            case 1:
+                operands.emplace_back(optarg);
+                break;
+            case 'y':
+                options.render = false;
+                break;
+            case 'e':
+                options.equalize = true;
+                break;
+            case 't':
+                if (!FindWord(kTypeWords, optarg, options.exportType)) {
+                    PrintError(BatchText(kBatchUnknownType), true);
+                    return 1;
+                }
+                break;
+            case 'f':
+                if (!FindWord(kFormatWords, optarg, options.imageFormat)) {
+                    PrintError(BatchText(kBatchUnknownFormat), true);
+                    return 1;
+                }
+                break;
+            case 'i':
+                options.images = CqdString(optarg);
+                break;
+            case 'z':
+                options.templateFile = CqdString(optarg);
+                break;
+            case 'o':
+                options.output = CqdString(optarg);
+                break;
+            case 'l':
+                options.faceNaming = 0;
+                break;
+            case 'n':
+                options.faceNaming = 1;
+                break;
+            case 'a':
+                if (!FindWord(kFlagWords, optarg, options.addExtension)) {
+                    CqdDataRejectedNotifier rejected;
+                    rejected.SetBooleanMessage(BatchText(kBatchNameAddExtension));
+                    PrintError(rejected.GetMessage(), false);
+                    return 1;
+                }
+                break;
+            case 'w':
+            case 'h':
+                if (!ReadSize(optarg, value == 'w' ? options.width : options.height)) {
+                    CqdDataRejectedNotifier rejected;
+                    rejected.SetIntRangeMessage(BatchText(value == 'w' ? kBatchNameWidth : kBatchNameHeight),
+                                                kMinimumSize, kMaximumSize);
+                    PrintError(rejected.GetMessage(), false);
+                    return 1;
+                }
+                break;
+            case 'H':
+                PrintUsage();
+                return 0;
+            case '?':
+                // "-?", the short form of --help, is an unknown option to getopt_long, and the only
+                // mistake it reports with optopt '?'.
+                if (optopt == '?') {
+                    PrintUsage();
+                    return 0;
+                }
+                // An unknown or ambiguous option, a missing or an unexpected argument.
+                ReportMistake(argc, argv);
+                PrintError(CqdString(), true);
+                return 1;
+            default:
+                PrintError(CqdString(), true);
+                return 1;
+        }
+    }
+    for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
+    if (operands.size() != 1) {
+        PrintError(BatchText(kBatchWrongParameterCount), true);
+        return 1;
+    }
+    options.project = operands.front();
+    if (options.images.IsEmpty() != options.templateFile.IsEmpty()) {
+        PrintError(BatchText(kBatchTemplateWithoutImages), true);
+        return 1;
+    }
+    return kContinue;
+}

@@ -1,0 +1,80 @@
+// The batch program's application object: the application base without windows, answering the
+// kernels' prompts on the console (OK-only messages are printed, every overwrite is confirmed) and
+// running one batch job from the command line: message file, preferences, options, template,
+// load, automatic stitching, equalisation and rendering, with a console text on every path and
+// the exit status 0 (done) or 1 (refused or failed).
+//
+//     int main(int argc, char** argv) { CmvBatchApp app; return CmvBatchApp::RunGuarded(app, argc, argv); }
+#pragma once
+
+#include <mutex>
+
+#include "batch/CmvBatchConsole.h"
+#include "core/CqdString.h"
+#include "core/CqdSubscriber.h"
+#include "toolkit/CqxApplication.h"
+
+// The command line of one run; each value in its "not given" state until an option sets it.
+struct CmvBatchOptions {
+    CqdString images;        // --images: the first image of the new numbered series
+    CqdString templateFile;  // --template
+    CqdString output;        // --output
+    int exportType = 0;      // --type: 1 to 8
+    int imageFormat = 0;     // --format: 1 to 8
+    int faceNaming = -1;     // --lettered 0, --numbered 1
+    int addExtension = -1;   // --addext 0 or 1
+    int width = -1;          // --width
+    int height = -1;         // --height
+    bool render = true;      // --norender
+    bool equalize = false;   // --equalize
+    CqdString project;       // the one operand
+};
+
+class CmvBatchEngine;
+
+class CmvBatchApp : public CqxApplication, public CqdSubscriber {
+public:
+    // Status of ParseCommandLine when the run goes on.
+    static constexpr int kContinue = -1;
+    // Bounds of --width and --height.
+    static constexpr int kMinimumSize = 100;
+    static constexpr int kMaximumSize = 1000000;
+
+    CmvBatchApp();
+    explicit CmvBatchApp(const CmvBatchConsole& console);
+    ~CmvBatchApp() override;
+
+    using CqxApplication::Run;
+    // The whole run; the exit status.
+    virtual int Run(int argc, char** argv);
+    // The program's entry: Run with exhausted memory reported to the allocation-failure handler;
+    // exhausted memory or any failure that escapes Run gives -1, with nothing printed.
+    static int RunGuarded(CmvBatchApp& app, int argc, char** argv);
+
+    // Message prompts with the OK button alone are printed; overwrites are always allowed.
+    void OnNotify(CqdNotifier& notifier) override;
+    // The batch program has no window.
+    CtkMainWindow* GetMainWindow() override { return nullptr; }
+
+    void PrintUsage();
+    // "ERROR: " and the text on standard error when there is a text; with the hint, the line that
+    // points to --help on standard output (indented under a text), then an empty line.
+    void PrintError(const CqdString& text, bool hint);
+    // Reads the options and the one operand. kContinue when the run goes on; otherwise the exit
+    // status, after the usage (--help) or the error has been printed.
+    int ParseCommandLine(int argc, char** argv, CmvBatchOptions& options);
+
+private:
+    // The steps after the command line: template, load, settings, stitch, equalise, render.
+    int RunJob(CmvBatchEngine& engine, CmvBatchOptions& options);
+    // Saves the project to its file; false, after the error line, when that fails.
+    bool SaveProject(CmvBatchEngine& engine);
+    // The text of the last message printed by OnNotify, which is then forgotten.
+    CqdString TakeLastPrompt();
+    // The message, filled with the value, without a line end.
+    void WriteFormatted(int messageId, const CqdString& value);
+
+    CmvBatchConsole m_console;
+    std::mutex m_promptMutex;
+    CqdString m_lastPrompt;
+};

@@ -1,0 +1,12 @@
+// mvBatch: stitches, equalises and renders a project from the command line (see CmvBatchApp).
+#include "batch/CmvBatchApp.h"
+
+int main(int argc, char** argv) {
+    // The application object is destroyed on every path, also after a failure that escaped.
+    try {
+        CmvBatchApp app;
+        return CmvBatchApp::RunGuarded(app, argc, argv);
+    } catch (...) {
+        return -1;
+    }
+}

@@ -1,0 +1,226 @@
+// Whole runs of the real program on a small project: loading, the settings of the command line,
+// equalisation, the render's refusals and a render, with what a user sees of each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/tests/e2e/BatchRun.h"
+#include "batch/tests/e2e/ProjectFixture.h"
+#include "image/CqdLoaderRegistry.h"
+
+namespace {
+
+using batchrun::Result;
+
+const std::string kHint = "       Type mvBatch --help to get help on the various options\n\n";
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+    // The project "ring.qdm" in the scratch folder.
+    void MakeProject(const batchrun::FixtureProject& options = {}) {
+        ASSERT_TRUE(batchrun::WriteRingProject(folder.Path().string(), "ring.qdm", options));
+    }
+    // A run started in the scratch folder.
+    Result Run(std::vector<std::string> arguments) {
+        batchrun::Run run;
+        run.arguments = std::move(arguments);
+        run.directory = folder.Path().string();
+        return batchrun::Execute(run);
+    }
+    std::string Project() const { return batchrun::ReadFile(folder.File("ring.qdm")); }
+
+    ScratchFolder folder;
+};
+
+TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
+    const Result result = Run({"--norender", "missing.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(StartsWith(result.out, "\nLoading file missing.qdm...")) << result.out;
+    EXPECT_TRUE(EndsWith(result.out, "\n" + kHint)) << result.out;
+    EXPECT_EQ(result.err, "ERROR: File not found or error during loading\n");
+}
+
+TEST_F(BatchRun, NoRenderLoadsAndLeavesTheProjectAsItWas) {
+    MakeProject();
+    const std::string before = Project();
+    const Result result = Run({"--norender", "--type", "cube", "--width", "640", "--output", "x.jpg", "ring.qdm"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Project(), before);
+}
+
+TEST_F(BatchRun, WorkWithoutASelectedStitchIsRefused) {
+    batchrun::FixtureProject options;
+    options.withStitch = false;
+    MakeProject(options);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--type", "cube", "--output", "out/pano.jpg", "ring.qdm"},
+          std::vector<std::string>{"--equalize", "--norender", "ring.qdm"}}) {
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\n");
+        EXPECT_EQ(result.err, "ERROR: The project must have exactly one selected stitch\n");
+    }
+    EXPECT_EQ(Run({"--norender", "ring.qdm"}).status, 0);
+}
+
+TEST_F(BatchRun, TypesWithoutAFixedAspectNeedBothSizes) {
+    MakeProject();
+    for (const char* type : {"qt4", "plan", "cyl"}) {
+        const Result result = Run({"--type", type, "--width", "640", "--output", "out/pano.jpg", "ring.qdm"});
+        EXPECT_EQ(result.status, 1) << type;
+        EXPECT_EQ(result.err, "ERROR: --width and --height options mandatory for qt4, planar or cylindrical render\n")
+            << type;
+    }
+}
+
+TEST_F(BatchRun, RenderWithoutAnOutput) {
+    MakeProject();
+    const Result result = Run({"--type", "cube", "ring.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR: Ouput destination missing. Please specify the --output option\n");
+}
+
+TEST_F(BatchRun, RenderWritesThePanoramaAndOverwritesItWithoutAsking) {
+    MakeProject();
+    // The image format's extension is added to the name given.
+    const std::vector<std::string> arguments{"--type",   "plan", "--format", "png",      "--width", "400",
+                                             "--height", "200",  "--output", "out/pano", "ring.qdm"};
+    std::filesystem::create_directory(folder.File("out"));
+    for (int run = 0; run < 2; ++run) {
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 0) << run << result.out << result.err;
+        EXPECT_TRUE(StartsWith(result.out, "\nLoading file ring.qdm...done!\n")) << result.out;
+        EXPECT_EQ(result.err, "") << run;
+        const auto image = CqdLoaderRegistry::Instance().Load(folder.File("out/pano.png"));
+        ASSERT_NE(image, nullptr) << run;
+        EXPECT_EQ(image->width, 400) << run;
+    }
+}
+
+// Of --lettered and --numbered, the later one names the cube faces.
+TEST_F(BatchRun, LaterFaceNamingWins) {
+    MakeProject();
+    std::filesystem::create_directory(folder.File("out"));
+    const Result numbered = Run({"--type", "cube", "--format", "jpg", "--lettered", "--numbered", "--width", "128",
+                                 "--output", "out/n", "ring.qdm"});
+    EXPECT_EQ(numbered.status, 0) << numbered.err;
+    const Result lettered = Run({"--type", "cube", "--format", "jpg", "--numbered", "--lettered", "--width", "128",
+                                 "--output", "out/l", "ring.qdm"});
+    EXPECT_EQ(lettered.status, 0) << lettered.err;
+    for (const char* name : {"n1.jpg", "n6.jpg", "l_f.jpg", "l_d.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(folder.File("out/") + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/n_f.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/l1.jpg")));
+}
+
+TEST_F(BatchRun, ExportThatCannotBePreparedIsARenderError) {
+    MakeProject();
+    // The output folder would have to be made inside a file.
+    batchrun::WriteFile(folder.File("blocker"), "not a folder");
+    const Result result = Run({"--type", "cube", "--output", "blocker/sub/pano.jpg", "ring.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR: Error during render\n");
+}
+
+// The export reports its own failure, removes what it wrote, and the run ends as failed.
+TEST_F(BatchRun, FailedWriteIsARenderError) {
+    MakeProject();
+    std::filesystem::create_directory(folder.File("out"));
+    batchrun::Run run;
+    run.arguments = {"--type",   "plan", "--format", "png",      "--width", "400",
+                     "--height", "200",  "--output", "out/pano", "ring.qdm"};
+    run.directory = folder.Path().string();
+    run.fileSizeLimit = 4096;
+    const Result result = batchrun::Execute(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\nError during file save (possible error is out of disk space).\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, "ERROR: Error during render\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.File("out")));
+}
+
+TEST_F(BatchRun, EqualizeSavesTheProject) {
+    MakeProject();
+    ASSERT_EQ(Project().find("<LUT"), std::string::npos);
+    const Result result = Run({"--equalize", "--norender", "ring.qdm"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\nEqualizing...\n");
+    EXPECT_EQ(result.err, "");
+    // Every shot's table is saved with the project.
+    EXPECT_NE(Project().find("<LUT"), std::string::npos);
+}
+
+// The equalised project does not fit on the disk: its old file stays, and the run ends with the
+// kernel's message as the error line.
+TEST_F(BatchRun, ProjectThatCannotBeSavedEndsTheRun) {
+    MakeProject();
+    const std::string before = Project();
+    batchrun::Run run;
+    run.arguments = {"--equalize", "--norender", "ring.qdm"};
+    run.directory = folder.Path().string();
+    run.fileSizeLimit = static_cast<long>(before.size()) + 100;
+    const Result result = batchrun::Execute(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(StartsWith(result.err, "ERROR: ring.qdm could not be saved: ")) << result.err;
+    EXPECT_NE(result.out.find("\nring.qdm could not be saved: "), std::string::npos) << result.out;
+    EXPECT_EQ(Project(), before);
+}
+
+// A template applied to a new series: the project is written, stitched, equalised, saved and
+// rendered, with a progress line for every step.
+TEST_F(BatchRun, TemplateRunStitchesEqualizesSavesAndRenders) {
+    std::string why;
+    ASSERT_TRUE(batchrun::WriteRowTemplate(folder.Path().string(), "row.qdt", &why)) << why;
+    std::filesystem::create_directory(folder.File("out"));
+    const Result result = Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--equalize", "--type", "sph",
+                               "--format", "jpg", "--width", "400", "--output", "out/pano", "new.qdm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(StartsWith(result.out, "\nReplacing images in template...done!\nLoading file " +
+                                           folder.File("new.qdm") +
+                                           "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n"
+                                           "Equalizing...\n"))
+        << result.out;
+    const std::string project = batchrun::ReadFile(folder.File("new.qdm"));
+    EXPECT_NE(project.find("<STITCH s1=\"1\" s2="), std::string::npos) << "stitched and saved";
+    EXPECT_NE(project.find("<LUT"), std::string::npos) << "equalised and saved";
+    const auto image = CqdLoaderRegistry::Instance().Load(folder.File("out/pano.jpg"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 400);
+    EXPECT_EQ(image->height, 200);
+}
+
+// Automatic stitching that finds nothing to hold on to (a smooth scene) ends the run.
+TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
+    MakeProject();
+    batchrun::FixtureProject rig;
+    rig.stitched = false;
+    for (int k = 0; k < 3; ++k) rig.shots.push_back({MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120, ""});
+    ASSERT_TRUE(batchrun::WriteProject(folder.File("rig.qdt"), rig));
+    const Result result = Run({"--template", "rig.qdt", "--images", "img_001.png", "new.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\nReplacing images in template...done!\nLoading file " + folder.File("new.qdm") +
+                              "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n");
+    EXPECT_EQ(result.err, "ERROR: Error during stitching\n");
+}
+
+TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {
+    MakeProject();
+    const Result result = Run({"--template", "missing.qdt", "--images", "img_001.png", "new.qdm"});
+    EXPECT_EQ(result.status, 1);
+    // The kernel's message ends the progress line; the error line repeats it.
+    EXPECT_EQ(result.out, "\nReplacing images in template...Error when applying template.\n");
+    EXPECT_EQ(result.err, "ERROR: Error when applying template.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("new.qdm")));
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// The mosaic kernel driving the stitching engine on a project of generated shots with a known
+// truth: feature preparation, automatic stitching and equalisation headless, the project saved
+// and read back; undo and redo of stitching, unstitching, equalisation and closing the panorama
+// against the saved project; failures and cancels.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "kernels/CmosKernelNotifiers.h"
+#include "kernels/tests/MosaicKernelTestSupport.h"
+#include "platform/tests/MvQtTestSupport.h"
+#include "stitch/tests/ShotSetGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project of eight shots around the horizon at their rig's nominal rotations, saved as a
+// project file and loaded back as a user would open it.
+class ShotSetProjectTest : public MosaicKernelTest {
+protected:
+    explicit ShotSetProjectTest(ShotSetKind kind = ShotSetKind::kRowOf8) {
+        std::string why;
+        // Shots of two resolution levels: the project file tells the coarse points of such a shot
+        // from its fine ones (those of a one-level shot it stores among the fine).
+        ShotSetOptions options;
+        options.width = 400;
+        options.height = 300;
+        generated = GenerateShotSet(kind, options, Path(""), set, &why);
+        EXPECT_TRUE(generated) << why;
+        if (!generated) return;
+        ShotSetMosaic start(set, 0.03);
+        for (const GeneratedShot& s : set.shots) {
+            auto shot = std::make_unique<CqdShot>();
+            shot->SetImageSource(CqdString(s.path.c_str()), kPlaneSource, 0, 0, 1);
+            CqdCameraParameters camera;
+            start.mosaic.FindShotCamera(s.id)->GetParameters(camera, -1);
+            shot->GetCamera().Set(0, camera);
+            Database().AddShot(shot);
+        }
+        std::vector<int32_t> ids;
+        for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
+        AddStitch(ids);
+        EXPECT_TRUE(main.SaveAs(CqdString(Path("fixture.qdm").c_str())));
+        // Opened as the programs open a project: into an empty one.
+        main.NewProject();
+        EXPECT_TRUE(main.Load(CqdString(Path("fixture.qdm").c_str())));
+        // What the application kernel does for every shot it loads.
+        for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next())
+            it.GetValue()->SetLevelCount(ShotLevelCount(set.width, set.height));
+        Database().SetSelection(Database().GetStitchIterator().GetKey());
+        stitch = kernel.GetSelectedStitch();
+        for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next()) shots.push_back(it.GetKey());
+        log.Clear();
+    }
+
+    // Shot id of the project -> the generated shot's solved rotation, for the truth comparison.
+    ShotSetErrors Errors() {
+        std::map<int32_t, CqdMatrix33> rotations;
+        for (size_t k = 0; k < shots.size(); ++k) {
+            CqdShot* shot = Database().FindShot(shots[k]);
+            if (shot->GetStitchIndex() != 0) rotations[set.shots[k].id] = shot->GetCamera().GetFirstRotation();
+        }
+        return CompareWithTruth(set, rotations, stitch->GetFocal(), stitch->GetDistortion());
+    }
+    int CountMarkers(int32_t set, int32_t shot) {
+        int count = 0;
+        for (CqdMarkerCursor c = Database().GetMarkerDatabase().GetCursor(set, 0, shot, INT_MIN); c.IsValid(); c.Next())
+            ++count;
+        return count;
+    }
+    // Fine points carried by both shots.
+    int SharedPoints(int32_t a, int32_t b) {
+        int shared = 0;
+        CqdMarkerDatabase& markers = Database().GetMarkerDatabase();
+        for (CqdMarkerCursor c = markers.GetCursor(4, 0, a, INT_MIN); c.IsValid(); c.Next()) {
+            const int32_t keys[4] = {4, 0, b, c.GetKey(kMarkerIdKey)};
+            shared += markers.FindValue(keys) != nullptr;
+        }
+        return shared;
+    }
+    bool Prepared(int32_t shot) {
+        int32_t first = 0, last = 0;
+        return Database().GetMarkerDatabase().GetShotIdRange(shot, first, last);
+    }
+    // Every linked pair is in one group, and the stitch's index set is the members' indices.
+    void ExpectConsistentGrouping() {
+        std::set<int32_t> indices;
+        for (const auto& [id, shot] : stitch->GetMembers()) indices.insert(shot->GetStitchIndex());
+        EXPECT_EQ(stitch->GetIndexSet(), indices);
+        for (const auto& [a, row] : stitch->GetLinks())
+            for (const auto& [b, linked] : row)
+                if (linked && a != b) {
+                    EXPECT_NE(Database().FindShot(a)->GetStitchIndex(), 0) << a;
+                    EXPECT_EQ(Database().FindShot(a)->GetStitchIndex(), Database().FindShot(b)->GetStitchIndex());
+                }
+    }
+
+    GeneratedShotSet set;
+    bool generated = false;
+    CqdStitch* stitch = nullptr;
+    std::vector<int32_t> shots;
+};
+
+TEST_F(ShotSetProjectTest, PreparationFindsFeaturesOncePerShot) {
+    ASSERT_TRUE(generated);
+    EXPECT_TRUE(kernel.PrepareShots());
+    EXPECT_EQ(kernel.stages, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(kernel.locked, 0);  // every image handed back
+    for (int32_t shot : shots) {
+        EXPECT_TRUE(Prepared(shot));
+        EXPECT_GT(CountMarkers(0, shot), 50);
+        EXPECT_GT(CountMarkers(4, shot), 50);
+    }
+    const std::string once = Saved();
+    kernel.PrepareShot(shots[3]);
+    EXPECT_TRUE(SameProject(Saved(), once));
+}
+
+TEST_F(ShotSetProjectTest, AShotWithoutItsImageStaysUnprepared) {
+    ASSERT_TRUE(generated);
+    fs::remove(set.shots[2].path);
+    Database().FindShot(shots[2])->SetImageSource(CqdString(set.shots[2].path.c_str()), kPlaneSource, 0, 0, 1);
+    kernel.PrepareShot(shots[2]);
+    EXPECT_FALSE(Prepared(shots[2]));
+    EXPECT_EQ(CountMarkers(0, shots[2]) + CountMarkers(4, shots[2]), 0);
+    kernel.PrepareShot(shots[1]);
+    EXPECT_TRUE(Prepared(shots[1]));
+}
+
+TEST_F(ShotSetProjectTest, CancellingThePreparationKeepsWhatWasPrepared) {
+    ASSERT_TRUE(generated);
+    kernel.cancelAfter = 2;
+    EXPECT_FALSE(kernel.PrepareShots());
+    for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(Prepared(shots[k]), k < 3) << k;
+}
+
+TEST_F(ShotSetProjectTest, HeadlessStitchEqualiseSaveAndReadBack) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+    EXPECT_EQ(log.Count("prompt"), 0);
+    for (int32_t shot : shots) EXPECT_EQ(Database().FindShot(shot)->GetStitchIndex(), 1) << shot;
+    ExpectConsistentGrouping();
+    const ShotSetErrors errors = Errors();
+    EXPECT_EQ(errors.shots, 8);
+    EXPECT_LT(errors.medianRotationDegrees, 0.3);
+    EXPECT_LT(errors.worstRotationDegrees, 1.0);
+    EXPECT_LT(errors.focalRelative, 0.02);
+    // Every member shares the stitch's lens.
+    for (int32_t shot : shots) EXPECT_EQ(Database().FindShot(shot)->GetCamera().GetFirstFocal(), stitch->GetFocal());
+
+    log.Clear();
+    kernel.EqualizeStitch(stitch);
+    EXPECT_EQ(UndoTexts().back().ToUtf8(), "Equalize Stitch");
+    EXPECT_EQ(log.Count("equalized"), 8);
+    for (int32_t shot : shots) EXPECT_NE(Database().FindShot(shot)->GetEqualizationFunction(), nullptr) << shot;
+
+    // The stitched project exported through the driver, the renderers morphing the shots onto
+    // their matched points.
+    CqdMerivaneRenderParams& settings = Database().GetRenderParams();
+    settings.exportType = 7;
+    settings.imageFormat = 2;
+    settings.outputName = CqdString("row");
+    settings.addExtension = true;
+    settings.outputWidth = 800;
+    CqdCameraParameters view;
+    Database().FindShot(shots[0])->GetCamera().GetParameters(view, -1);
+    kernel.SetReferenceCamera(set.width, set.height, view);
+    CmosKernel::NormalizeRenderSettings(settings);
+    kernel.PrepareExport(false);
+    ASSERT_EQ(kernel.GetExportSettings().renderMethod, 0);
+    kernel.RenderAndExport(false);
+    EXPECT_NE(kernel.GetRenderProjection(), 0);
+    EXPECT_EQ(mvqt_test::RunTool("identify -format '%m %wx%h' '" + Path("row.jpg") + "'").output, "JPEG 800x400");
+
+    const std::string path = Path("stitched.qdm");
+    ASSERT_TRUE(main.SaveAs(CqdString(path.c_str())));
+    EXPECT_EQ(mvqt_test::RunTool("xmllint --noout '" + path + "'").status, 0);
+    const std::string saved = Saved();
+
+    // Read into a kernel of its own: the same project, written again byte for byte.
+    CqdKernel other;
+    ASSERT_TRUE(other.Load(CqdString(path.c_str())));
+    ASSERT_TRUE(other.GetDatabase()->WriteProjectFile(CqdString(Path("saved.qdm").c_str())));
+    std::ifstream again(Path("saved.qdm"));
+    EXPECT_TRUE(SameProject(std::string(std::istreambuf_iterator<char>(again), {}), saved));
+}
+
+TEST_F(ShotSetProjectTest, UndoAndRedoOfStitchingAShot) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    SelectShots({shots[0]});
+    Run(5000037);  // the first shot of an empty stitch
+    ASSERT_EQ(Database().FindShot(shots[0])->GetStitchIndex(), 1);
+    const std::string before = Saved();
+    SelectShots({shots[1]});
+    log.Clear();
+    Run(5000037);
+    ASSERT_NE(Database().FindShot(shots[1])->GetStitchIndex(), 0);
+    EXPECT_EQ(UndoTexts().back().ToUtf8(), "Stitch shot");
+    EXPECT_TRUE(stitch->IsLinked(shots[1], shots[0]));
+    const std::string after = Saved();
+    log.Clear();
+    main.Undo(1);
+    EXPECT_TRUE(SameProject(Saved(), before));
+    EXPECT_EQ(log.Count("stitch"), 1);
+    main.Redo(1);
+    EXPECT_TRUE(SameProject(Saved(), after));
+    EXPECT_EQ(log.Count("stitch"), 2);
+}
+
+TEST_F(ShotSetProjectTest, AStitchThatFailsLeavesNoHistory) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    SelectShots({shots[0]});
+    Run(5000037);
+    // Shot 5 faces away from shot 1: nothing to match it against.
+    const std::string before = Saved();
+    const int history = main.GetUndoCount();
+    log.Clear();
+    SelectShots({shots[4]});
+    Run(5000037);
+    EXPECT_EQ(main.GetUndoCount(), history);
+    EXPECT_EQ(Database().FindShot(shots[4])->GetStitchIndex(), 0);
+    EXPECT_TRUE(SameProject(Saved(), before));
+    EXPECT_EQ(log.Count("force?"), 1);
+    EXPECT_EQ(log.Count("stitch"), 0);
+    EXPECT_EQ(log.Count("prompt"), 0);
+
+    // Forced, it fails again and says so.
+    log.forceStitch = true;
+    Run(5000037);
+    EXPECT_EQ(main.GetUndoCount(), history);
+    EXPECT_EQ(log.Count("prompt Cannot adjust image: adjust manually."), 1);
+    EXPECT_TRUE(SameProject(Saved(), before));
+}
+
+TEST_F(ShotSetProjectTest, UndoAndRedoOfUnstitchingAndEqualising) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+
+    const struct {
+        const char* label;
+        std::function<void()> act;
+        int notifiers;  // published by the undo
+        const char* kind;
+    } steps[] = {
+        {"unstitch", [&] { kernel.UnstitchShot(stitch, shots[3], false); }, 1, "stitch"},
+        {"equalise", [&] { kernel.EqualizeStitch(stitch); }, 8, "equalized"},
+    };
+    for (const auto& step : steps) {
+        const std::string before = Saved();
+        const int history = main.GetUndoCount();
+        step.act();
+        ASSERT_EQ(main.GetUndoCount(), history + 1) << step.label;
+        const std::string after = Saved();
+        EXPECT_FALSE(SameProject(after, before)) << step.label;
+        log.Clear();
+        main.Undo(1);
+        EXPECT_TRUE(SameProject(Saved(), before)) << step.label;
+        EXPECT_EQ(log.Count(step.kind), step.notifiers) << step.label;
+        main.Redo(1);
+        EXPECT_TRUE(SameProject(Saved(), after)) << step.label;
+        ExpectConsistentGrouping();
+    }
+}
+
+TEST_F(ShotSetProjectTest, ClosingThePanoramaIsUndoneAsOneGroup) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+    // A ring stitched round but not yet closed: the last shot not linked to the first.
+    ASSERT_TRUE(stitch->IsLinked(shots[7], shots[0]));
+    ASSERT_TRUE(kernel.UnlinkShots(shots[7], shots[0]));
+    const std::string before = Saved();
+    const int history = main.GetUndoCount();
+
+    SelectShots({shots[0]});
+    Run(5000044);
+    ASSERT_TRUE(kernel.IsClosePanoramaMode());
+    SelectShots({shots[7]});
+    Run(5000037);  // stitches the last shot again, now against the first as well
+    EXPECT_FALSE(kernel.IsClosePanoramaMode());
+    EXPECT_EQ(main.GetActionManager()->GetGroupDepth(), 0);
+    EXPECT_TRUE(stitch->IsLinked(shots[7], shots[0]));
+    EXPECT_EQ(main.GetUndoCount(), history + 1);
+    EXPECT_EQ(UndoTexts().back().ToUtf8(), "Close Panorama");
+    EXPECT_EQ(log.Count("close panorama off"), 1);
+    const std::string after = Saved();
+
+    main.Undo(1);
+    EXPECT_TRUE(SameProject(Saved(), before));
+    EXPECT_FALSE(stitch->IsLinked(shots[7], shots[0]));
+    main.Redo(1);
+    EXPECT_TRUE(SameProject(Saved(), after));
+}
+
+TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResult) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    kernel.checks = 0;
+    kernel.cancelAfter = 3;
+    EXPECT_EQ(kernel.AutoStitch(stitch), -1);
+    EXPECT_EQ(main.GetUndoCount(), 0);
+    ExpectConsistentGrouping();
+    int stitched = 0;
+    for (int32_t shot : shots) stitched += Database().FindShot(shot)->GetStitchIndex() != 0;
+    EXPECT_LT(stitched, 8);
+    // Every link kept has the points matched across it.
+    for (const auto& [a, row] : stitch->GetLinks())
+        for (const auto& [b, linked] : row)
+            if (linked && a != b) {
+                EXPECT_GT(SharedPoints(a, b), 0) << a << " " << b;
+            }
+    // The partial project reads back as it was: the same groups, links and points.
+    ASSERT_TRUE(main.SaveAs(CqdString(Path("partial.qdm").c_str())));
+    const std::string saved = Saved();
+    main.NewProject();
+    ASSERT_TRUE(main.Load(CqdString(Path("partial.qdm").c_str())));
+    EXPECT_TRUE(SameProject(Saved(), saved));
+}
+
+TEST_F(ShotSetProjectTest, ACancelledEqualisationKeepsEveryTable) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+    Database().FindShot(shots[5])->SetEqualizationFunction(std::make_unique<CqdEqualizationFunction8bits>(false, 9));
+    const std::string before = Saved();
+    const int history = main.GetUndoCount();
+    log.Clear();
+    kernel.checks = 0;
+    kernel.cancelAfter = 2;  // during the second shot
+    kernel.EqualizeStitch(stitch);
+    EXPECT_EQ(main.GetUndoCount(), history);
+    EXPECT_TRUE(SameProject(Saved(), before));
+    EXPECT_EQ(log.Count("equalized"), 0);
+}
+
+}  // namespace
