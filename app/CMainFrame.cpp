@@ -322,6 +322,15 @@ bool CMainFrame::RunFrameCommand(int commandId) {
         case kAppExit:
             Close(false);
             return true;
+        case kFullScreen:
+            ToggleFullScreen();
+            // The frame's own bars are not part of the saved layouts: they come back here.
+            if (!IsFullScreenMode()) {
+                if (m_toolBar) m_toolBar->Show();
+                if (m_statusBar) m_statusBar->Show();
+                SendSizeEvent();
+            }
+            return true;
         case kTechCenterCommand:
             OnTechCenter();
             return true;

@@ -2,8 +2,6 @@
 
 #include <wx/app.h>
 
-#include <filesystem>
-
 #include "app/CMainFrame.h"
 #include "app/CmvCommandTable.h"
 #include "app/CmvDoc.h"
@@ -25,23 +23,6 @@
 #define MV_VERSION_RELEASE 0
 #define MV_VERSION_BUILD 0
 #endif
-#ifndef MV_INSTALL_PREFIX
-#define MV_INSTALL_PREFIX "/usr/local"
-#endif
-
-namespace {
-
-// The message file: beside the program, else in the installed data folder.
-CqdString MessageFilePath() {
-    const CqdString beside = CqdGetApplicationDirectory() + CqdString("Merivane.strings");
-    std::error_code error;
-    if (std::filesystem::exists(beside.GetMultiByte(), error)) return beside;
-    const CqdString installed(std::string(MV_INSTALL_PREFIX) + "/share/merivane/Merivane.strings");
-    if (std::filesystem::exists(installed.GetMultiByte(), error)) return installed;
-    return beside;
-}
-
-}  // namespace
 
 CmvApp::CmvApp() {
     SetVersionResource({MV_VERSION_MAJOR, MV_VERSION_MINOR, MV_VERSION_RELEASE, MV_VERSION_BUILD});
@@ -75,7 +56,7 @@ bool CmvApp::InitInstance() {
     frame->wxFrame::Refresh(true);
     frame->wxFrame::Update();
     // 9. The message file; an incomplete one gives the English texts and one information box.
-    CqdMessageServer::GetInstance().Load(MessageFilePath());
+    CqdMessageServer::GetInstance().Load(CqdFindProgramFile(CqdString("Merivane.strings")));
     CmvValidateMessages();
     // 10. Name, rescue file, preferences.
     if (!Initialize(CqdString("Merivane"), CqdString("rescue.qdm"))) return false;

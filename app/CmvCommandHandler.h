@@ -75,7 +75,7 @@ public:
     // Commands.
     void LoadImages();
     void LoadImagesWithMask();
-    void AddImageFiles(std::vector<CqdString> paths, int32_t fieldMode, bool maskFlag);
+    virtual void AddImageFiles(std::vector<CqdString> paths, int32_t fieldMode, bool maskFlag);
     void SelectAll();
     void OnPreferences();
     void OnProperties();
@@ -87,7 +87,7 @@ public:
     void Render(bool showDialog, bool run);
     void PanoramaConversion();
     void EqualizeAll();
-    void UseTemplate();
+    virtual void UseTemplate();
     void SaveAsTemplate();
     void CreateTemplate();
     void StitchImage();
