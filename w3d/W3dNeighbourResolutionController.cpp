@@ -87,8 +87,6 @@ bool W3dNeighbourRings::Relink(uint32_t mesh, uint32_t face, uint32_t pivot, boo
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
-
 bool SameFace(const W3dFaceCorner& a, uint32_t mesh, uint32_t face) { return a.mesh == mesh && a.face == face; }
 
 }  // namespace
@@ -121,7 +119,6 @@ IFXResultCode W3dNeighbourResolutionController::Check(IFXMeshList* meshes, IFXFa
 }
 
 void W3dNeighbourResolutionController::Hold(IFXFaceAdjacency* neighbours, const W3dMeshUpdateSet* set) {
-    m_neighbours = neighbours;
     m_updateSet = set;
     std::vector<std::span<IFXFaceRecord>> records;
     for (uint32_t m = 0; m < neighbours->GetMeshCount(); ++m)
@@ -206,16 +203,14 @@ IFXResultCode W3dNeighbourResolutionController::Init(IFXMeshList* meshes, IFXRes
     m_ids = {};
     m_edges = {};
     m_seen = {};
-    if (m_updateSet) {
+    controller->SetResolution(updateSet->fullResolution);
+    if (IFXSUCCESS(rc)) {
         ResetStates();
         m_current = m_full;
-        controller->SetResolution(m_full);
-    }
-    if (IFXFAILURE(rc)) {
+    } else {
         // What is left of the rings is of no use; nothing may step them.
         m_lists.clear();
         m_updateSet = nullptr;
-        m_neighbours = nullptr;
         m_rings = W3dNeighbourRings();
         m_states.clear();
         m_current = m_full = 0;
@@ -237,6 +232,7 @@ IFXResultCode W3dNeighbourResolutionController::InitEmpty(IFXFaceAdjacency* neig
         m_lists.assign(size_t{m_full} + 1, {});
     } catch (const std::bad_alloc&) {
         m_updateSet = nullptr;
+        m_lists.clear();
         return IFX_E_OUT_OF_MEMORY;
     }
     return IFX_OK;

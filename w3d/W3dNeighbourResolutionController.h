@@ -172,7 +172,6 @@ private:
 
     IFXMeshList* m_meshes = nullptr;
     IFXResolutionController* m_controller = nullptr;
-    IFXFaceAdjacency* m_neighbours = nullptr;
     const W3dMeshUpdateSet* m_updateSet = nullptr;
     W3dNeighbourRings m_rings;
     std::vector<std::vector<W3dCollapseRecord>> m_lists;  // per step 0 to full
@@ -184,5 +183,5 @@ private:
     // Only while Init works.
     std::vector<std::vector<uint32_t>> m_ids;
     std::vector<std::vector<EdgeEntry>> m_edges;
-    std::vector<uint64_t> m_seen;  // per vertex id: step and survivor of its last collapse record
+    std::vector<uint64_t> m_seen;  // per vertex id: the step and collapsing position of its last swap
 };
