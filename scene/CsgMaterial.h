@@ -10,6 +10,7 @@
 #include "project/CqdEntity.h"
 #include "scene/CqdTexturableColor.h"
 
+class CsgDrawContext;
 class CsgTexture;
 
 class CsgMaterial : public CqdEntity {
@@ -22,9 +23,21 @@ public:
     ~CsgMaterial() override = default;
 
     std::int32_t GetMaterialId() const { return GetElementId() & kIdMask; }
+
+    // The OpenGL state for the faces drawn with the material, and its restoration (scene/gl, as
+    // the node drawing is). A texturable colour lights and colours (or textures) its faces; the
+    // materials of selections, wireframes and cameras draw unlit lines and points over them.
+    void Apply(CsgDrawContext& context);
+    void Restore(CsgDrawContext& context);
 };
 
 class CsgDefaultMaterial : public CsgMaterial {};
+
+// What the mesh and camera drawing draw with for selected components, wire outlines and camera
+// bodies.
+class CsgSelectionMaterial : public CsgMaterial {};
+class CsgWireframeMaterial : public CsgMaterial {};
+class CsgCameraMaterial : public CsgMaterial {};
 
 class CsgTexturableColorMaterial : public CsgMaterial {
 public:

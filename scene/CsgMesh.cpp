@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "scene/CqdEdge.h"
+#include "scene/CqdFace.h"
+#include "scene/CqdTopoMeshCreator.h"
 #include "scene/CqdVertex.h"
 
 CsgMesh::CsgMesh() { SetName("Mesh"); }
@@ -31,4 +34,37 @@ CsgBoundingBox CsgMesh::GetBounds() const {
     CsgBoundingBox bounds = CsgBoundingBox::FromCorners(low, high);
     bounds.Merge(children);
     return bounds;
+}
+
+bool CsgMesh::BuildUnitBox(CqdTopoMesh& mesh) { return CqdTopoMeshCreator(mesh).MakeBox(1.0f, 1, 1, 1); }
+
+bool CsgMesh::IsFrontFacing(const CqdFace& face, const CqdVect3<double>& cameraPosition) {
+    const CqdVect3<double> c = face.GetCentroid();
+    const CqdVect3<double> toFace{c.x - cameraPosition.x, c.y - cameraPosition.y, c.z - cameraPosition.z};
+    return !(toFace.Dot(face.ComputeNormal()) > 0.0);
+}
+
+namespace {
+
+// Gives the face, its edges and its vertices the mark.
+void MarkFace(CqdFace& face, std::int32_t mark) {
+    face.mark = mark;
+    CqdCollection<CqdEdge*> edges;
+    face.GetEdges(edges);
+    for (CqdEdge* e : edges) e->mark = mark;
+    CqdCollection<CqdVertex*> vertices;
+    face.GetVertices(vertices);
+    for (CqdVertex* v : vertices) v->mark = mark;
+}
+
+}  // namespace
+
+void CsgMesh::MarkFrontFaces(const CqdVect3<double>& cameraPosition) {
+    for (CqdFace* f : m_mesh.Faces())
+        if (IsFrontFacing(*f, cameraPosition)) MarkFace(*f, kFrontMark);
+}
+
+void CsgMesh::ClearFrontMarks() {
+    for (CqdFace* f : m_mesh.Faces())
+        if (f->mark == kFrontMark) MarkFace(*f, m_mesh.GetStamp());
 }

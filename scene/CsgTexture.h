@@ -19,6 +19,7 @@
 #include "project/CqdEntity.h"
 
 class CqdShot;
+class CsgDrawContext;
 
 class CsgTexture : public CqdEntity {};
 
@@ -43,6 +44,13 @@ public:
     // when it is an RGB image. True when an image is held afterwards.
     bool LoadImage();
     void FreeImage() { m_image.reset(); }
+
+    // Drawing with the texture (scene/gl): the context's port makes the image a texture under the
+    // texture's element id at the first Bind, which enables texturing, binds it with the wrap
+    // mode and filter and answers its name. ReleaseTexture drops one use of it; false when the
+    // port holds none.
+    std::uint32_t Bind(CsgDrawContext& context, int wrap, int filter);
+    bool ReleaseTexture(CsgDrawContext& context);
 
     // Writes the image as PNG (compression 6) to the file name followed by ".png", loading it
     // first when needed. True when the file was written; savedName then names it.

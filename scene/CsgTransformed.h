@@ -10,13 +10,18 @@
 
 #include <cstdint>
 
+#include "core/CqdCollection.h"
 #include "geometry/CqdVect3.h"
 #include "project/CqdEntity.h"
 #include "scene/CsgBoundingBox.h"
 #include "scene/CsgMatrix44.h"
 #include "scene/CsgTransform.h"
 
+class CqdPoint;
+class CqdRect;
+class CsgDrawContext;
 class CsgGroup;
+class CsgMaterial;
 
 // The transform of a node, as the node's first registered property.
 class CsgTransformProperty : public CqdProperty {
@@ -89,6 +94,30 @@ public:
 
     // The node's box in its own coordinates: the stored box for a plain node.
     virtual CsgBoundingBox GetBounds() const { return m_storedBounds; }
+
+    // Drawing and picking with OpenGL, through a draw context (its camera, viewport, modes and
+    // port). They are defined by the scene's drawing library (scene/gl), which only programs that
+    // draw link, and act by the node's class: a group also draws its children, a mesh
+    // (CsgMesh.h) draws its faces and components and picks them, a camera (scene/gl/CsgCamera.h)
+    // draws and picks its body; a plain node draws and picks its rotation pivot.
+    //
+    // Pick modes: 0 and 4 faces, 5 edges, 6 vertices, 7 the node's rotation pivot. Points and
+    // rectangles are window pixels with the origin at the bottom left (CsgDrawContext::FlipY).
+    enum PickMode : int { kPickFaces = 0, kPickFacesToo = 4, kPickEdges = 5, kPickVertices = 6, kPickPivot = 7 };
+
+    // Under the local matrix: DrawSelf, and for a group the children's Draw, last child first.
+    void Draw(CsgDrawContext& context, CsgMaterial* material);
+    void DrawSelf(CsgDrawContext& context, CsgMaterial* material);
+    // Appends the indices of the components hit to hits (meshes); true when anything was hit.
+    bool SelectInRect(const CqdRect& rectangle, CsgDrawContext& context, int mode, CqdCollection<std::int32_t>& hits);
+    // The nearest thing under the point: its world position in hitPoint and (meshes) its index in
+    // hitIndex when one is given. Nothing is written without a hit.
+    bool PickAt(const CqdPoint& point, CsgDrawContext& context, Vect& hitPoint, int mode, std::int32_t* hitIndex);
+    // The rotation-pivot marker of display mode 5, in the selection colour when the pivot is
+    // selected; and its picking (pick mode 7 only; a hit lies within the pick radius).
+    void DrawPivot(CsgDrawContext& context);
+    bool PickPivotAt(const CqdPoint& point, CsgDrawContext& context, Vect& hitPoint, int mode);
+    bool SelectPivotInRect(const CqdRect& rectangle, CsgDrawContext& context, int mode);
 
 private:
     friend class CsgGroup;

@@ -12,6 +12,23 @@ void Discard(CqdSharedObject* object) {
     }
 }
 
+// Drops one reference of the object under key; the last also takes it out of both maps, after
+// lastGoes has run. False for an unknown key.
+template <typename Key, typename Object, typename LastGoes>
+bool ReleaseObject(std::map<Key, Object*>& objects, std::map<CqdString, std::int64_t>& names, Key key,
+                   LastGoes lastGoes) {
+    auto it = objects.find(key);
+    if (it == objects.end()) return false;
+    Object* object = it->second;
+    if (object->GetRefCount() <= 1) {
+        lastGoes();
+        names.erase(object->GetName());
+        objects.erase(it);
+    }
+    object->Release();
+    return true;
+}
+
 }  // namespace
 
 CqdglListSpace::~CqdglListSpace() {
@@ -51,18 +68,7 @@ std::uint32_t CqdglListSpace::CreateBitmapFont(int pointSize, const char* faceNa
 }
 
 bool CqdglListSpace::ReleaseBitmapFont(std::uint32_t listBase) {
-    auto it = m_fonts.find(listBase);
-    if (it == m_fonts.end()) return false;
-    CqdglFont* font = it->second;
-    if (font->GetRefCount() > 1) {
-        font->Release();
-        return true;
-    }
-    GetDriver().DeleteLists(listBase, kFontListCount);
-    m_names.erase(font->GetName());
-    m_fonts.erase(it);
-    font->Release();
-    return true;
+    return ReleaseObject(m_fonts, m_names, listBase, [&] { GetDriver().DeleteLists(listBase, kFontListCount); });
 }
 
 int CqdglListSpace::GetBitmapFontSize(std::uint32_t listBase) const {
@@ -101,17 +107,8 @@ int CqdglListSpace::CreateGLIcon(int resourceId, int width, int height) {
 }
 
 bool CqdglListSpace::ReleaseGLIcon(int id) {
-    auto it = m_icons.find(id);
-    if (it == m_icons.end()) return false;
-    CqdglIcon* icon = it->second;
-    if (icon->GetRefCount() > 1) {
-        icon->Release();
-        return true;
-    }
-    m_names.erase(icon->GetName());
-    m_icons.erase(it);
-    icon->Release();
-    return true;
+    // The planes go with the icon.
+    return ReleaseObject(m_icons, m_names, id, [] {});
 }
 
 CqdSize CqdglListSpace::GetGLIconSize(int id) const {

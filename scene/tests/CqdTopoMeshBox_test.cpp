@@ -1,4 +1,5 @@
-// Boxes and tables of the mesh creator: counts, positions, outward faces and sharp outlines.
+// Boxes and tables of the mesh creator: counts, positions, outward faces and sharp outlines; the
+// mesh node's unit box and the faces of it that face a camera.
 #include <gtest/gtest.h>
 
 #include "scene/CqdEdge.h"
@@ -7,6 +8,7 @@
 #include "scene/CqdTopoMesh.h"
 #include "scene/CqdTopoMeshCreator.h"
 #include "scene/CqdVertex.h"
+#include "scene/CsgMesh.h"
 #include "scene/tests/SceneTestSupport.h"
 
 namespace {
@@ -99,6 +101,38 @@ TEST(CqdTopoMeshBox, SegmentCountsBelow1AreRefused) {
     EXPECT_FALSE(creator.MakeBox(1, 1, -1, 1));
     EXPECT_FALSE(creator.MakeTable(2, 1, 1, 1, 1, 0));
     EXPECT_EQ(mesh.CountVertices(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CsgMeshFrontFaces, TheUnitBoxAndItsFacesTowardACamera) {
+    CsgMesh node;
+    CqdTopoMesh& mesh = node.GetTopoMesh();
+    ASSERT_TRUE(node.BuildUnitBox(mesh));
+    EXPECT_EQ(mesh.CountVertices(), 8);
+    EXPECT_EQ(mesh.CountEdges(), 12);
+    EXPECT_EQ(mesh.CountFaces(), 6);
+
+    // From straight in front only the front face faces the camera: the sides' normals point away
+    // from it, sideways.
+    const CqdVect3<double> eye{0, 0, 10};
+    std::vector<bool> front;
+    for (const CqdFace* f : mesh.Faces()) front.push_back(CsgMesh::IsFrontFacing(*f, eye));
+    EXPECT_EQ(front, (std::vector<bool>{true, false, false, false, false, false}));
+    // A face seen exactly edge-on counts as facing.
+    EXPECT_TRUE(CsgMesh::IsFrontFacing(*mesh.GetFace(3), {0, 0.5, 10}));
+
+    mesh.AdvanceStamp();
+    node.MarkFrontFaces(eye);
+    EXPECT_EQ(mesh.GetFace(0)->mark, CsgMesh::kFrontMark);
+    EXPECT_EQ(mesh.GetVertex(0)->mark, CsgMesh::kFrontMark);
+    EXPECT_EQ(mesh.GetFace(1)->mark, -1);
+    node.ClearFrontMarks();
+    EXPECT_EQ(mesh.GetFace(0)->mark, mesh.GetStamp());
+    EXPECT_EQ(mesh.GetEdge(0)->mark, mesh.GetStamp());
+    EXPECT_EQ(mesh.GetVertex(0)->mark, mesh.GetStamp());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/CqdPreferences.h"
 #include "image/CqdEqualizationFunction.h"
 #include "image/CqdImage.h"
+#include "stitch/CqdImageEqualizer.h"
 #include "toolkit/CoglTextureSize.h"
 #include "toolkit/CqdApplication.h"
 
@@ -134,9 +135,28 @@ void CmvGLView::UploadTexture(std::int32_t key, const CqdImage& image, double co
 
 namespace {
 
-std::unique_ptr<CqdImage> EqualizedCopy(const CqdImage& image, double, const CqdEqualizationFunction&) {
-    // Pixel types the equalisers do not take are copied unchanged.
-    return image.CloneImage();
+std::unique_ptr<CqdImage> EqualizedCopy(const CqdImage& image, double coefficient,
+                                        const CqdEqualizationFunction& table) {
+    std::unique_ptr<CqdImage> copy = image.CloneImage();
+    if (!copy) return nullptr;
+    // Pixel types the equalisers do not take (RGBA, float) are copied unchanged.
+    switch (image.GetType()) {
+        case ImageTypeGray8:
+            ApplyEqualizationGray8(image, *copy, &table, coefficient);
+            break;
+        case ImageTypeGray16:
+            ApplyEqualizationGray16(image, *copy, &table, coefficient);
+            break;
+        case ImageTypeRGB8:
+            ApplyEqualizationRGB24(image, *copy, &table, coefficient);
+            break;
+        case ImageTypeRGB16:
+            ApplyEqualizationRGB48(image, *copy, &table, coefficient);
+            break;
+        default:
+            break;
+    }
+    return copy;
 }
 
 }  // namespace

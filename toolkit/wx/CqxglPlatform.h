@@ -15,8 +15,9 @@ public:
 
     // The configuration that matches the description best: RGBA, at least the colour, alpha and
     // stencil bits asked for, double-buffered when asked (single-buffered when not, either when
-    // the display has no such configuration), and the depth bits asked for or, when the display
-    // has none that deep, the deepest of 24 and 16 bits it has. 0 when none matches.
+    // the display has no such configuration), and at least the depth bits asked for or, when the
+    // display has none that deep, the deepest it has of at least 24, else 16 bits. 0 when none
+    // matches.
     static int ChooseConfig(const CqxPixelFormatDescriptor& wanted);
 
     int ChoosePixelFormat(CqdglSurface& surface, const CqxPixelFormatDescriptor& wanted) override;

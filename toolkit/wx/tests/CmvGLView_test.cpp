@@ -57,27 +57,10 @@ public:
 protected:
     // The texture of `shown` over the whole viewport.
     void Draw() override {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, GetTextureName(shown));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glBegin(GL_QUADS);
-        glTexCoord2d(0, 0);
-        glVertex2d(-1, -1);
-        glTexCoord2d(1, 0);
-        glVertex2d(1, -1);
-        glTexCoord2d(1, 1);
-        glVertex2d(1, 1);
-        glTexCoord2d(0, 1);
-        glVertex2d(-1, 1);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
-        picture.assign(std::size_t(GetViewportWidth()) * GetViewportHeight() * 3, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, GetViewportWidth(), GetViewportHeight(), GL_RGB, GL_UNSIGNED_BYTE, picture.data());
+        guitest::DrawTexturedQuad();
+        int width = 0, height = 0;
+        guitest::ReadPicture(picture, width, height);
         ++paints;
     }
 };
@@ -184,15 +167,27 @@ TEST_F(CmvGLViewTest, TheUsersTextureSizeBoundsTheTexture) {
     EXPECT_EQ(view->TextureSize(1), std::make_pair(1, 1)) << "a size below 1 counts as 1";
 }
 
-TEST_F(CmvGLViewTest, ACoefficientOf0UploadsTheShotWithoutItsTable) {
+TEST_F(CmvGLViewTest, AShotIsShownThroughItsTableAtItsCoefficient) {
     auto* view = new View(frame.panel, 64, 64);
     ASSERT_TRUE(view->EnsureAttached());
-    auto image = Quarters<CqdImageRGB8, CqdColor, 255>(64, 64);
-    CqdEqualizationFunction darker(256, false, 0);
-    view->UploadTexture(3, *image, 0.0, &darker);
-    view->shown = 3;
-    ASSERT_TRUE(view->Render());
-    ExpectQuarters(*view);
+    // Grey 100 has the luma index 101; the table raises every level by 10.
+    CqdImageRGB8 grey(16, 16, true);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) reinterpret_cast<CqdColor*>(grey.rows[y])[x] = CqdColor(100, 100, 100);
+    CqdEqualizationFunction brighter(256, true, 0);
+    for (int i = 0; i < 256; ++i) brighter[i] = i + 10;
+    struct Case {
+        double coefficient;
+        int level;
+    };
+    for (const Case& c : {Case{1.0, 111}, Case{0.5, 105}, Case{0.0, 100}}) {
+        SCOPED_TRACE(c.coefficient);
+        view->UploadTexture(5, grey, c.coefficient, &brighter);
+        view->shown = 5;
+        ASSERT_TRUE(view->Render());
+        EXPECT_EQ(view->At(32, 32), (Pixel{c.level, c.level, c.level}));
+    }
+    EXPECT_EQ(reinterpret_cast<CqdColor*>(grey.rows[0])[0], CqdColor(100, 100, 100)) << "the caller's image stays";
 }
 
 TEST_F(CmvGLViewTest, TexturesAreDroppedByKeyAndAllAtOnce) {

@@ -27,27 +27,6 @@ void PixelProjection(int width, int height) {
     glLoadIdentity();
 }
 
-// A rectangle of the image's texture over the whole viewport (texture coordinates 0 to 1).
-void TexturedQuad() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2d(0, 0);
-    glVertex2d(-1, -1);
-    glTexCoord2d(1, 0);
-    glVertex2d(1, -1);
-    glTexCoord2d(1, 1);
-    glVertex2d(1, 1);
-    glTexCoord2d(0, 1);
-    glVertex2d(-1, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-}
-
 // An RGB image whose four quarters are red (top left), green (top right), blue (bottom left) and
 // white (bottom right).
 std::unique_ptr<CqdImageRGB8> Quarters(int width, int height) {
@@ -102,7 +81,7 @@ TEST_F(GLViews, EveryViewHasItsOwnContextAndDeletingOneKeepsTheOthersObjects) {
     EXPECT_TRUE(glIsList(font));
     second->scene = [&] {
         second->BindTexture(key, GL_CLAMP, GL_NEAREST);
-        TexturedQuad();
+        guitest::DrawTexturedQuad();
     };
     ASSERT_TRUE(second->Render());
     ExpectQuarters(*second, 64, 64);
@@ -197,6 +176,29 @@ TEST_F(GLViews, PointerEventsOnTheCanvasReachTheViewsTool) {
     EXPECT_FALSE(view->HasCapture());
 }
 
+TEST_F(GLViews, TheViewUnderAPointIsFoundThroughItsCanvas) {
+    auto* view = new GLTestView(frame.panel, 20, 10, 40, 40);
+    ASSERT_TRUE(view->Attached());
+    CqdPoint inside(12, 7);
+    view->PointToScreen(inside);
+    EXPECT_EQ(view->GetPaneAt(inside), static_cast<CqdPane*>(view));
+    CqdPoint outside(60, 7);
+    view->PointToScreen(outside);
+    EXPECT_EQ(view->GetPaneAt(outside), nullptr) << "the frame's panel is no pane";
+}
+
+TEST_F(GLViews, ADepthBufferDeeperThanTheDisplayHasGivesTheDeepestItHas) {
+    CqxPixelFormatDescriptor deep = CqxPixelFormatDescriptor::Default();
+    deep.depthBits = 48;
+    const int format = CqxglPlatform::ChooseConfig(deep);
+    ASSERT_GT(format, 0);
+    CqxPixelFormatDescriptor actual;
+    ASSERT_TRUE(CqxglPlatform::DescribeConfig(format, actual));
+    EXPECT_GE(actual.depthBits, 24);
+    EXPECT_LT(actual.depthBits, 48);
+    EXPECT_TRUE(actual.IsDoubleBuffered());
+}
+
 class VendorView : public GLTestView {
 public:
     VendorView(wxWindow* parent, const char* vendor) : GLTestView(parent, 0, 0, 16, 16), m_vendor(vendor) {}
@@ -283,6 +285,18 @@ TEST_F(GLViews, AnIconIsDrawnColourByColourAndMovesTheRasterPositionByItsWidth) 
     EXPECT_EQ(view->At(10, 5), (Pixel{0, 0, 255})) << "bottom row";
     EXPECT_EQ(view->At(13, 5), (Pixel{0, 255, 0}));
 
+    // A raster position outside the window is not valid: nothing is drawn.
+    view->scene = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        PixelProjection(32, 16);
+        glRasterPos2i(-10, 5);
+        view->DrawGLIcon(icon);
+    };
+    ASSERT_TRUE(view->Render());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(view->At(x, y), (Pixel{0, 0, 0})) << x << ", " << y;
+
     EXPECT_EQ(view->CreateGLIcon(resource + 1, 0, 0), 0) << "no such icon";
     EXPECT_TRUE(view->ReleaseGLIcon(icon));
     EXPECT_FALSE(view->HasGLIcon(icon));
@@ -297,7 +311,7 @@ TEST_F(GLViews, RegistryTexturesShowTheirImageInTheRightColoursAndPlaces) {
     ASSERT_NE(view->LoadTexture(1, *image), 0u);
     view->scene = [&] {
         view->BindTexture(1, GL_REPEAT, GL_NEAREST);
-        TexturedQuad();
+        guitest::DrawTexturedQuad();
     };
     ASSERT_TRUE(view->Render());
     ExpectQuarters(*view, 60, 40);
@@ -311,7 +325,7 @@ TEST_F(GLViews, RegistryTexturesShowTheirImageInTheRightColoursAndPlaces) {
     ASSERT_NE(view->LoadTexture(2, rgba), 0u);
     view->scene = [&] {
         view->BindTexture(2, GL_REPEAT, GL_NEAREST);
-        TexturedQuad();
+        guitest::DrawTexturedQuad();
     };
     ASSERT_TRUE(view->Render());
     EXPECT_EQ(view->At(30, 20), (Pixel{200, 20, 10}));

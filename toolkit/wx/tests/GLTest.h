@@ -21,6 +21,12 @@ struct Pixel {
 // Channels within tolerance of each other.
 bool Near(const Pixel& a, const Pixel& b, int tolerance = 2);
 
+// The bound texture over the whole viewport (texture coordinates 0 to 1), its colours replacing
+// the fragments'; the matrices are reset, the texture matrix is kept.
+void DrawTexturedQuad();
+// The back buffer over the viewport: RGB, bottom row first.
+void ReadPicture(std::vector<std::uint8_t>& picture, int& width, int& height);
+
 class GLTestView : public CqxGLView {
 public:
     // Created on parent at (x, y) and shown; Attached() tells whether its context came up.

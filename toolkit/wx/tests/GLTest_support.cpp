@@ -11,6 +11,40 @@ bool Near(const Pixel& a, const Pixel& b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
+void DrawTexturedQuad() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex2d(-1, -1);
+    glTexCoord2d(1, 0);
+    glVertex2d(1, -1);
+    glTexCoord2d(1, 1);
+    glVertex2d(1, 1);
+    glTexCoord2d(0, 1);
+    glVertex2d(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+void ReadPicture(std::vector<std::uint8_t>& picture, int& width, int& height) {
+    glFinish();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    width = viewport[2];
+    height = viewport[3];
+    picture.assign(std::size_t(width) * height * 3, 0);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, picture.data());
+    glPopClientAttrib();
+}
+
 GLTestView::GLTestView(wxWindow* parent, int x, int y, int width, int height) {
     Create(parent, wxID_ANY, wxPoint(x, y), wxSize(width, height));
     PumpUntil([this] { return IsShownOnScreen() && (!GetGLCanvas() || GetGLCanvas()->IsShownOnScreen()); });
@@ -37,17 +71,7 @@ void GLTestView::OnAttached() {
 
 void GLTestView::Draw() {
     if (scene) scene();
-    glFinish();
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    pictureWidth = viewport[2];
-    pictureHeight = viewport[3];
-    picture.assign(std::size_t(pictureWidth) * pictureHeight * 3, 0);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, pictureWidth, pictureHeight, GL_RGB, GL_UNSIGNED_BYTE, picture.data());
-    glPopClientAttrib();
+    ReadPicture(picture, pictureWidth, pictureHeight);
     ++paints;
 }
 
