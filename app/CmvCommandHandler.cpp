@@ -54,33 +54,6 @@ enum Message : int {
 
 CqdString Text(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
 
-// Shows the busy cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { CtkApplication::BeginWaitCursor(); }
-    ~WaitCursor() { CtkApplication::EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// The progress kernel's flags, put back however the command ends.
-class ProgressFlags {
-public:
-    explicit ProgressFlags(CqdProgressKernel& kernel, bool active, bool capAt99)
-        : m_kernel(kernel), m_active(kernel.SetActive(active)), m_capAt99(kernel.SetCapAt99(capAt99)) {}
-    ~ProgressFlags() {
-        m_kernel.SetActive(m_active);
-        m_kernel.SetCapAt99(m_capAt99);
-    }
-    ProgressFlags(const ProgressFlags&) = delete;
-    ProgressFlags& operator=(const ProgressFlags&) = delete;
-
-private:
-    CqdProgressKernel& m_kernel;
-    bool m_active;
-    bool m_capAt99;
-};
-
 CqdWidgetServer* Server() { return CqdApplication::GetApplication(); }
 
 }  // namespace

@@ -32,19 +32,6 @@ CqdCommonDoc<App, Kernel, ToolController>::~CqdCommonDoc() {
 
 template class CqdCommonDoc<CmvApp, CmvkKernel, CmvToolController>;
 
-namespace {
-
-// Shows the busy cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { CtkApplication::BeginWaitCursor(); }
-    ~WaitCursor() { CtkApplication::EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
-
 CmvDoc::CmvDoc() : m_title(kDefaultTitle) {
     m_toolController->SetMosaicKernel(m_kernel.get());
     SetWriterIdentity();
@@ -66,7 +53,7 @@ bool CmvDoc::IsModified() { return m_kernel->GetDatabase()->IsModified(); }
 
 void CmvDoc::DeleteContents() {
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         m_kernel->NewProject();
         SetWriterIdentity();
     }
@@ -84,7 +71,7 @@ bool CmvDoc::OnOpenDocument(const CqdString& path) {
     OnNewDocument();
     bool loaded = false;
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         loaded = OpenProject(path);
         if (!loaded) SetTitle(CqdString(kDefaultTitle));
     }
@@ -103,7 +90,7 @@ bool CmvDoc::OpenProject(const CqdString& path) {
 bool CmvDoc::OnSaveDocument(const CqdString& path) {
     bool saved = false;
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         saved = SaveProject(path);
     }
     UpdateTitle();

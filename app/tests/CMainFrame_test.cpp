@@ -23,20 +23,10 @@
 
 namespace {
 
-class RecordingUI : public CqxCommandUI {
-public:
-    void Enable(bool on) override { enabled = on; }
-    void SetCheck(bool on) override { checked = on; }
-    void SetRadio(bool) override {}
-    void SetText(const CqdString&) override {}
-    bool enabled = true;
-    bool checked = false;
-};
-
 CMainFrame& Frame() { return *CmvGetMainFrame(); }
 
-RecordingUI Update(int command) {
-    RecordingUI ui;
+apptest::RecordingUI Update(int command) {
+    apptest::RecordingUI ui(true);
     Frame().OnCmdMsg(command, CtkCmdTarget::kUpdateCommandUi, &ui, nullptr);
     return ui;
 }

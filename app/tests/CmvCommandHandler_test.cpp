@@ -35,16 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingUI : public CqxCommandUI {
-public:
-    void Enable(bool on) override { enabled = on; }
-    void SetCheck(bool on) override { checked = on; }
-    void SetRadio(bool) override {}
-    void SetText(const CqdString&) override {}
-    bool enabled = false;
-    bool checked = false;
-};
-
 // A GL view of a given size that counts its redraws.
 class CountingView : public CmvGLView {
 public:
@@ -103,8 +93,8 @@ public:
     std::vector<Shown> shown;
     std::map<std::string, int> dialogs;
 
-    RecordingUI Update(int commandId) {
-        RecordingUI ui;
+    apptest::RecordingUI Update(int commandId) {
+        apptest::RecordingUI ui(false);
         RouteCmdMsg(commandId, CtkCmdTarget::kUpdateCommandUi, &ui, nullptr);
         return ui;
     }
