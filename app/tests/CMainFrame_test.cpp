@@ -12,6 +12,8 @@
 #include "app/CmvDoc.h"
 #include "app/CmvDocTemplate.h"
 #include "app/tests/AppTest.h"
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdMessageServer.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
 #include "toolkit/CqxCommandUI.h"
@@ -162,6 +164,21 @@ TEST(CMainFrame, FullScreenHidesTheBarsAndLeavingItShowsThemAgain) {
     EXPECT_TRUE(frame.GetToolBarControl()->IsShown());
     EXPECT_TRUE(frame.GetStatusBarControl()->IsShown());
     EXPECT_TRUE(frame.IsImageStripVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, AMissingMessageFileGivesOneInformationBoxAndEnglishTexts) {
+    scripted::Box box;
+    CqdMessageServer::GetInstance().Load(CqdString(apptest::DataPath("missing.strings")));
+    EXPECT_FALSE(CmvValidateMessages());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text.GetMultiByte(),
+              std::string("Invalid message file. The application will revert to default language settings (English)."));
+    EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Information);
+    EXPECT_EQ(CqdMessageServer::GetInstance().GetMessage(5).GetMultiByte(), std::string("Rendering..."));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/CmvDoc.h"
 #include "app/CmvToolController.h"
 #include "app/tests/AppTest.h"
+#include "core/CqdPath.h"
 #include "core/CqdPreferences.h"
 #include "geometry/CqdMerivaneRenderParams.h"
 #include "kernels/CmosKernelNotifiers.h"
@@ -228,6 +229,17 @@ TEST(CmvCommandHandler, ForceStitchQuestionStitchSetsTheFlagAndKeepsTheBusyCount
     }
     application.SetHost(host);
     EXPECT_EQ(spy.calls.back(), false);
+}
+
+TEST(CmvCommandHandler, HelpIsLookedForBesideTheProgramAndItsAbsenceIsSaid) {
+    EXPECT_EQ(std::string(CmvCommandHandler::GetHelpPath().GetMultiByte()),
+              std::string(CqdGetApplicationDirectory().GetMultiByte()) + "help/start.htm");
+    scripted::Box box;
+    TestHandler handler;
+    EXPECT_FALSE(handler.OnHelp());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(std::string(box.shown[0].text.GetMultiByte()).find(CmvCommandHandler::GetHelpPath().GetMultiByte()),
+              std::string::npos);
 }
 
 TEST(CmvCommandHandler, ArrangeIconsWithoutStripDoesNothing) {
