@@ -1,8 +1,11 @@
 // Cost of the meshes of 3D scene objects in project files: building a mesh through the creator
 // (pooled records, edges shared between faces) and the MESH form written and read, on a grid of
-// n x n quads. Times should grow with the face count, not faster.
+// n x n quads; the pools' allocation when only the last of many full blocks has a free record; and
+// one level of subdivision of a 100,000-face mesh. Times should grow with the face count, not
+// faster, and an allocation should not cost more with more blocks.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/CqdCollection.h"
@@ -10,6 +13,7 @@
 #include "scene/CqdMeshDocument.h"
 #include "scene/CqdTopoMesh.h"
 #include "scene/CqdTopoMeshCreator.h"
+#include "scene/CqdTopoMeshEditor.h"
 #include "scene/CqdVertex.h"
 
 namespace {
@@ -69,5 +73,62 @@ void BM_ReadMeshElement(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_ReadMeshElement)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Blocks of 1000 records, all full but the last, which has one free record: an allocation that
+// searched the blocks from the first would cost in proportion to their number.
+void BM_PoolAllocateWithOnlyTheLastBlockFree(benchmark::State& state) {
+    const auto blocks = static_cast<std::size_t>(state.range(0));
+    std::vector<CqdVertex*> vertices;
+    vertices.reserve(blocks * 1000);
+    for (std::size_t i = 0; i < blocks * 1000; ++i) vertices.push_back(new CqdVertex(0, 0, 0));
+    for (auto _ : state) {
+        delete vertices.back();
+        vertices.back() = new CqdVertex(1, 2, 3);
+        benchmark::DoNotOptimize(vertices.back());
+    }
+    for (CqdVertex* v : vertices) delete v;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PoolAllocateWithOnlyTheLastBlockFree)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000);
+
+// Allocating and releasing records in bulk, as building and dropping a mesh does.
+void BM_PoolAllocateAndReleaseInBulk(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<CqdVertex*> vertices(count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) vertices[i] = new CqdVertex(0, 0, 0);
+        for (std::size_t i = 0; i < count; ++i) delete vertices[i];
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK(BM_PoolAllocateAndReleaseInBulk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One level of subdivision of every face: a closed box of 6 n^2 quads (n = 129: 99,846 faces) and
+// an open plane of n^2 quads (n = 316: 99,856 faces), whose border edges go and come back.
+void BM_SubdivideFaces(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const bool box = state.range(1) != 0;
+    std::int64_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto mesh = std::make_unique<CqdTopoMesh>();
+        CqdTopoMeshCreator creator(*mesh);
+        if (box)
+            creator.MakeBox(1, n, n, n);
+        else
+            creator.MakePlane(1, n, n);
+        faces = mesh->CountFaces();
+        CqdTopoMeshEditor editor(mesh.get());
+        state.ResumeTiming();
+        editor.SubdivideFaces(false);
+        benchmark::DoNotOptimize(mesh->CountFaces());
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+    state.SetItemsProcessed(state.iterations() * faces);
+}
+BENCHMARK(BM_SubdivideFaces)->Args({129, 1})->Args({316, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

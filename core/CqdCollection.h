@@ -55,6 +55,8 @@ public:
     // Direct access by position (0 <= index < Count), without touching the cursor.
     const T& GetAt(std::int32_t index) const { return m_items[static_cast<std::size_t>(index)]; }
     T& GetAt(std::int32_t index) { return m_items[static_cast<std::size_t>(index)]; }
+    // Puts item at index (0 <= index <= Count); later elements move down one place.
+    void InsertAt(std::int32_t index, const T& item) { m_items.insert(m_items.begin() + index, item); }
     // Removes the element at index; later elements move up one place.
     void RemoveAt(std::int32_t index) { m_items.erase(m_items.begin() + index); }
     // Position of the first element equal to item, or -1; the cursor is not moved.

@@ -56,27 +56,29 @@ CqdColor SampleWrapped(const CqdImageRGB8& pano, double x, double y) {
 int ConvertSphereToCubeFaces(const CqdImageRGB8& panorama, std::unique_ptr<CqdImageRGB8>& front,
                              std::unique_ptr<CqdImageRGB8>& left, std::unique_ptr<CqdImageRGB8>& back,
                              std::unique_ptr<CqdImageRGB8>& right, std::unique_ptr<CqdImageRGB8>& top,
-                             std::unique_ptr<CqdImageRGB8>& bottom) {
+                             std::unique_ptr<CqdImageRGB8>& bottom, int faceSide) {
     std::unique_ptr<CqdImageRGB8>* out[6] = {&front, &left, &back, &right, &top, &bottom};
     for (auto* face : out) face->reset();
     const int W = panorama.width, H = panorama.height;
-    const int N = int(W / (2 * kPi));
-    if (N < 0 || 2 * int64_t{N} > kMaxCubeFaceSide) return -1;
+    const int side = faceSide > 0 ? faceSide : 2 * int(W / (2 * kPi));
+    if (faceSide < 0 || side < 0 || side > kMaxCubeFaceSide) return -1;
+    // The face's half side: its focal length, and the offset of its centre from the first pixel.
+    const double N = side / 2.0;
     std::unique_ptr<CqdImageRGB8> faces[6];
     try {
-        for (auto& face : faces) face = std::make_unique<CqdImageRGB8>(2 * N, 2 * N, true);
+        for (auto& face : faces) face = std::make_unique<CqdImageRGB8>(side, side, true);
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (N > 0 && H > 0) {
+    if (side > 0 && W > 0 && H > 0) {
         const double toColumn = W / (2 * kPi), toRow = H / kPi;
         for (int k = 0; k < 6; ++k) {
             const FaceFrame& frame = kFaces[k];
             CqdImageRGB8& face = *faces[k];
-            for (int row = 0; row < 2 * N; ++row) {
+            for (int row = 0; row < side; ++row) {
                 CqdColor* line = face.Row(row);
-                for (int column = 0; column < 2 * N; ++column) {
-                    const double v[3] = {double(column - N), double(row - N), double(N)};
+                for (int column = 0; column < side; ++column) {
+                    const double v[3] = {column - N, row - N, N};
                     const double dx = frame.sign[0] * v[frame.index[0]];
                     const double dy = frame.sign[1] * v[frame.index[1]];
                     const double dz = frame.sign[2] * v[frame.index[2]];

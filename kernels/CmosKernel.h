@@ -216,6 +216,25 @@ public:
     // The VRML background of the export settings.
     bool WriteVrml();
 
+    // --- Panorama conversion ------------------------------------------------------------------
+    // An existing panorama on disk (one 360-degree image, or a set of six face files) made into a
+    // cubic or cylindrical movie, a Shockwave 3D cube, a VRML background or six face images,
+    // without rendering a shot. The interactive program's order: SetReferenceCamera,
+    // PrepareConversionSettings, its conversion dialog (output data ids and 5000024, 5000025),
+    // ConvertPanorama on OK, then ClearWorkingSet.
+    //
+    // The project's render settings turned into ones a conversion can make: the image exports
+    // and no type become the cubic movie, no image format JPEG; then normalised.
+    void PrepareConversionSettings();
+    // The file (or one file of the face set) to convert; the dialog's field shows it.
+    void SetConversionSource(const CqdString& path);
+    // Whether the dialog names a source, an output folder and an output name.
+    bool IsConversionReady();
+    // Converts the source under the project's render settings. Every problem is shown to the user
+    // as a message prompt: a source that cannot be converted before anything is written, a failed
+    // write after its outputs were deleted.
+    void ConvertPanorama();
+
     CqdMerivaneRenderParams& GetDialogSettings() { return m_dialogSettings; }
     const CqdMerivaneRenderParams& GetExportSettings() const { return m_exportSettings; }
     RenderWorkingSet& GetRenderWorkingSet() { return m_workingSet; }
@@ -247,6 +266,9 @@ private:
     // Every point of the set as the fine marker of its shot and id.
     void StoreFinePoints(const ShotPointMap& fine);
     // The export: see CmosKernelExport.cpp.
+    // An empty output folder becomes the project's folder (the working folder for a project
+    // never saved).
+    void ResolveOutputDirectory(CqdMerivaneRenderParams& settings);
     void RenderOutputs(CqdStitch* stitch, bool preview);
     void RenderImage(CqdStitch* stitch);
     void WriteCameraFile();

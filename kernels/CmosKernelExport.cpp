@@ -70,6 +70,13 @@ void CmosKernel::EndPreparation() {
     m_busy = false;
 }
 
+void CmosKernel::ResolveOutputDirectory(CqdMerivaneRenderParams& settings) {
+    // Never the root of the file system.
+    if (!settings.outputDirectory.IsEmpty()) return;
+    if (CqdDatabase* database = GetDatabase()) settings.outputDirectory = CqdGetDirectory(database->GetName());
+    if (settings.outputDirectory.IsEmpty()) CqdGetFullPath(CqdString("."), settings.outputDirectory);
+}
+
 void CmosKernel::PrepareExport(bool preview) {
     CqdStitch* stitch = GetSelectedStitch();
     if (!stitch) return;
@@ -79,12 +86,7 @@ void CmosKernel::PrepareExport(bool preview) {
 
     CqdMerivaneRenderParams& s = m_exportSettings;
     s = database.GetRenderParams();
-    // An output directory left empty means the project's folder (or, for a project never saved,
-    // the working folder), never the root of the file system.
-    if (s.outputDirectory.IsEmpty()) {
-        s.outputDirectory = CqdGetDirectory(database.GetName());
-        if (s.outputDirectory.IsEmpty()) CqdGetFullPath(CqdString("."), s.outputDirectory);
-    }
+    ResolveOutputDirectory(s);
     const CqdPreferencesKernel* preferences = GetPreferencesKernel();
     const int32_t method = preferences ? preferences->GetPreferences()->GetRenderMethod() : 0;
     s.renderMethod = method == 0 || method == 1 ? method : 0;

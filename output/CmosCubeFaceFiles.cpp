@@ -38,19 +38,19 @@ bool MakeMovieFace(std::unique_ptr<CqdImage>& face) {
 
 }  // namespace
 
-FaceFileSetKind DetectFaceFileSet(const CqdString& path) {
+FaceFileSetKind NamedFaceFileSet(const CqdString& path) {
     const CqdString title = CqdGetFileTitle(path);
     const int length = title.GetLength();
     // A one-character title has no stem the faces could share.
     if (length < 2) return kNoFaceSet;
     const char16_t last = title[length - 1];
-    FaceFileSetKind kind = kNoFaceSet;
-    if (last >= u'1' && last <= u'6')
-        kind = kNumberedFaceSet;
-    else if (title[length - 2] == u'_')
-        kind = kLetteredFaceSet;
-    else
-        return kNoFaceSet;
+    if (last >= u'1' && last <= u'6') return kNumberedFaceSet;
+    return title[length - 2] == u'_' ? kLetteredFaceSet : kNoFaceSet;
+}
+
+FaceFileSetKind DetectFaceFileSet(const CqdString& path) {
+    const FaceFileSetKind kind = NamedFaceFileSet(path);
+    if (kind == kNoFaceSet) return kNoFaceSet;
     for (int32_t face = 2; face <= 7; ++face)
         if (!CanOpen(MakeFaceFileName(path, face, kind))) return kNoFaceSet;
     return kind;
@@ -89,18 +89,23 @@ bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut
 
     std::string why;
     std::unique_ptr<CqdImage> panorama = loaders.Load(path.GetMultiByte(), &why);
-    if (!panorama) return Fail(slots, error, std::string(path.GetMultiByte()) + ": " + why);
-    if (!ConvertImageType(panorama, ImageTypeRGB8))
-        return Fail(slots, error, std::string(path.GetMultiByte()) + ": not enough memory");
+    if (!panorama || !CutSphereIntoFaces(panorama, slots, makeRgba, 0, &why))
+        return Fail(slots, error, std::string(path.GetMultiByte()) + ": " + why);
+    return true;
+}
+
+bool CutSphereIntoFaces(std::unique_ptr<CqdImage>& panorama, CubeFaceSlots& slots, bool makeRgba, int32_t faceSide,
+                        std::string* error) {
+    for (auto& slot : slots) slot.reset();
+    if (!ConvertImageType(panorama, ImageTypeRGB8)) return Fail(slots, error, "not enough memory");
     std::array<std::unique_ptr<CqdImageRGB8>, 6> faces;
     // The resampler hands its faces out front, left, back, right, top, bottom.
     if (ConvertSphereToCubeFaces(static_cast<const CqdImageRGB8&>(*panorama), faces[0], faces[3], faces[2], faces[1],
-                                 faces[4], faces[5]) != 0)
-        return Fail(slots, error, std::string(path.GetMultiByte()) + ": the faces are too large");
+                                 faces[4], faces[5], faceSide) != 0)
+        return Fail(slots, error, "the faces are too large");
     for (size_t i = 0; i < faces.size(); ++i) {
         slots[i] = std::move(faces[i]);
-        if (makeRgba && !MakeMovieFace(slots[i]))
-            return Fail(slots, error, std::string(path.GetMultiByte()) + ": not enough memory");
+        if (makeRgba && !MakeMovieFace(slots[i])) return Fail(slots, error, "not enough memory");
     }
     return true;
 }

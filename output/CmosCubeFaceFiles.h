@@ -28,6 +28,10 @@ using CubeFaceSlots = std::array<std::unique_ptr<CqdImage>, 6>;
 // The kind of set the file belongs to; kNoFaceSet unless all six files of the set can be opened
 // for reading.
 FaceFileSetKind DetectFaceFileSet(const CqdString& path);
+// The kind of set the file's name would belong to, whether or not its files exist: numbered when
+// the title ends in "1" to "6", otherwise lettered when its last character but one is "_";
+// kNoFaceSet for a title of one character.
+FaceFileSetKind NamedFaceFileSet(const CqdString& path);
 
 // The path of face `face` (2 to 7) of the set `path` belongs to: the last character of the file
 // title becomes the face's digit (numbered) or letter "f" "r" "b" "l" "u" "d" (any other kind).
@@ -40,5 +44,12 @@ CqdString MakeFaceFileName(const CqdString& path, int32_t face, int32_t kind);
 // receives the set's kind in every case.
 bool LoadCubeFaces(const CqdString& path, CubeFaceSlots& slots, int32_t* kindOut, bool makeRgba,
                    std::string* error = nullptr);
+
+// Resamples one spherical panorama into the six slots, as LoadCubeFaces does for a name of no
+// set: faces `faceSide` pixels square, or of the panorama's own side for 0. The panorama becomes
+// RGB8 in its holder on the way. False, with every slot empty and `error` (when given) saying why,
+// when the faces would be too large or the memory cannot be had.
+bool CutSphereIntoFaces(std::unique_ptr<CqdImage>& panorama, CubeFaceSlots& slots, bool makeRgba, int32_t faceSide = 0,
+                        std::string* error = nullptr);
 
 }  // namespace CmosOutput

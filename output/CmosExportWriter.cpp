@@ -28,14 +28,15 @@ int32_t CmosExportWriter::MovieResult(int32_t result) {
 
 int32_t CmosExportWriter::ShockwaveResult(int result, const char* step) {
     if (result == 0) return kExportWriteOk;
-    m_error = std::string("The Shockwave 3D file could not be made (") + step + ", error " + std::to_string(result) + ")";
+    m_error =
+        std::string("The Shockwave 3D file could not be made (") + step + ", error " + std::to_string(result) + ")";
     return kRenderFailed;
 }
 
 int32_t CmosExportWriter::Begin() {
     m_error.clear();
     if (m_settings.exportType == kExportCubeMovie) {
-        if (m_preferences) {
+        if (m_preferences && m_previewFacesFromFile) {
             const CqdPreferences& record = *m_preferences->GetPreferences();
             if (record.GetQtMakePreview() && record.GetQtPreviewSource() == 1 &&
                 !LoadCubeFaces(record.GetQtPreviewFile(), m_previewFaces, nullptr, true, &m_error))
@@ -48,8 +49,8 @@ int32_t CmosExportWriter::Begin() {
                                           m_settings.outputWidth, previewSize));
     }
     if (m_settings.exportType == kExportShockwave) {
-        const int32_t quality = m_preferences ? m_preferences->GetPreferences()->GetSw3dQuality()
-                                              : CqdPreferences::GetDefaultSw3dQuality();
+        const int32_t quality =
+            m_preferences ? m_preferences->GetPreferences()->GetSw3dQuality() : CqdPreferences::GetDefaultSw3dQuality();
         m_shockwave = std::make_unique<CmosShockwaveSaver>();
         const std::string path = GetOutputFileName(m_settings, kFileMain, kCubeFaceFront).ToUtf8();
         return ShockwaveResult(m_shockwave->MakeCubicPanoramaBegin(path, quality), "begin");

@@ -51,6 +51,10 @@ public:
     // Ends a failed export; a cancel (kRenderCancelled) shows no message.
     void Abort(int32_t error);
 
+    // Whether a cubic movie takes its preview faces from the file the preferences may name (the
+    // default). A conversion's cube has none: the preview then comes from the faces or nowhere.
+    void SetPreviewFacesFromFile(bool fromFile) { m_previewFacesFromFile = fromFile; }
+
     // Why the last step failed, for a log.
     const std::string& GetError() const { return m_error; }
 
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<CqtPanoramaMovieMaker> m_movie;
     std::unique_ptr<CmosShockwaveSaver> m_shockwave;
     CubeFaceSlots m_previewFaces;
+    bool m_previewFacesFromFile = true;
     std::string m_error;
 };
 

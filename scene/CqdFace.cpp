@@ -1,5 +1,6 @@
 #include "scene/CqdFace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,8 @@ void CqdFace::LinkTriangle(CqdEdge* e1, CqdEdge* e2, CqdEdge* e3) {
     // Edges that do not chain, or a side that another face holds, leave the face without ring
     // rather than half linked.
     if (!q || !r || !s || !SideIsFree(q) || !SideIsFree(r) || !SideIsFree(s)) return;
+    // The three sides must close a ring: r runs from b to c, and s from c back to where q starts.
+    if (b == c || r->GetVertex() != c || s->GetVertex() != q->GetTwin()->GetVertex()) return;
     q->SetNext(r);
     r->SetNext(s);
     s->SetNext(q);
@@ -87,6 +90,17 @@ void CqdFace::LinkPolygon(CqdCollection<CqdEdge*>& edges) {
         if (!d || !s || !SideIsFree(d) || !SideIsFree(s)) return;
         links.emplace_back(d, s);
     }
+    // A closed ring: the side that follows each link is the side the next link leaves from, and no
+    // side is passed twice. Edges that meet at one vertex in threes, or an edge named twice, give
+    // no face.
+    std::vector<const CqdHalfEdge*> sides;
+    sides.reserve(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (links[i].second != links[(i + 1) % links.size()].first) return;
+        sides.push_back(links[i].first);
+    }
+    std::sort(sides.begin(), sides.end());
+    if (std::adjacent_find(sides.begin(), sides.end()) != sides.end()) return;
     for (const auto& [d, s] : links) {
         d->SetNext(s);
         s->SetPrev(d);

@@ -215,8 +215,7 @@ bool CqdTopoMesh::RemoveFaceKeepVertices(CqdFace* f) {
     return true;
 }
 
-bool CqdTopoMesh::DetachFace(CqdFace* f) {
-    if (!f || !f->GetFirstHalfEdge()) return false;
+void CqdTopoMesh::ClearRing(CqdFace* f) {
     CqdCollection<CqdHalfEdge*> ring;
     f->GetHalfEdges(ring);
     for (CqdHalfEdge* h : ring) {
@@ -225,6 +224,11 @@ bool CqdTopoMesh::DetachFace(CqdFace* f) {
         h->SetPrev(nullptr);
     }
     f->SetFirstHalfEdge(nullptr);
+}
+
+bool CqdTopoMesh::DetachFace(CqdFace* f) {
+    if (!f || !f->GetFirstHalfEdge()) return false;
+    ClearRing(f);
     // A face this mesh does not list is not its to destroy.
     if (!UnlistFace(f)) return false;
     delete f;
@@ -346,8 +350,27 @@ bool CqdTopoMesh::RemoveFaceAt(std::int32_t index) {
     return true;
 }
 
-void CqdTopoMesh::SetFaceSelected(std::int32_t index, bool selected) {
-    CqdFace* f = GetFace(index);
+bool CqdTopoMesh::DetachFaceInPlace(std::int32_t index) {
+    if (index < 0 || index >= m_faces.Count()) return false;
+    CqdFace* f = m_faces.GetAt(index);
+    if (!f || !f->GetFirstHalfEdge()) return false;
+    ClearRing(f);
+    m_faces.GetAt(index) = nullptr;
+    delete f;
+    return true;
+}
+
+void CqdTopoMesh::CompactFaces() {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < m_faces.Count(); ++i)
+        if (CqdFace* f = m_faces.GetAt(i)) m_faces.GetAt(kept++) = f;
+    while (m_faces.Count() > kept) m_faces.RemoveAt(m_faces.Count() - 1);
+    m_faces.First();
+}
+
+void CqdTopoMesh::SetFaceSelected(std::int32_t index, bool selected) { SetFaceSelected(GetFace(index), selected); }
+
+void CqdTopoMesh::SetFaceSelected(CqdFace* f, bool selected) {
     if (!f) return;
     f->selected = selected;
     CqdCollection<CqdHalfEdge*> ring;
@@ -374,8 +397,9 @@ void CqdTopoMesh::SetFaceSelected(std::int32_t index, bool selected) {
     }
 }
 
-void CqdTopoMesh::SetEdgeSelected(std::int32_t index, bool selected) {
-    CqdEdge* e = GetEdge(index);
+void CqdTopoMesh::SetEdgeSelected(std::int32_t index, bool selected) { SetEdgeSelected(GetEdge(index), selected); }
+
+void CqdTopoMesh::SetEdgeSelected(CqdEdge* e, bool selected) {
     if (!e) return;
     e->selected = selected;
     CqdVertex* ends[2] = {nullptr, nullptr};

@@ -79,6 +79,11 @@ public:
     const CqdCollection<CqdEdge*>& Edges() const { return m_edges; }
     const CqdCollection<CqdFace*>& Faces() const { return m_faces; }
     const CqdCollection<CqdUV*>& UVs() const { return m_uvs; }
+    // The lists themselves, for the editor's operations that append what they make to lists
+    // they are given (the mesh's own, or a caller's).
+    CqdCollection<CqdVertex*>& GetVertexList() { return m_vertices; }
+    CqdCollection<CqdEdge*>& GetEdgeList() { return m_edges; }
+    CqdCollection<CqdFace*>& GetFaceList() { return m_faces; }
 
     // Removals: true when the entity went, false when refused (null, already marked with the
     // stamp, or not listed).
@@ -99,6 +104,12 @@ public:
     bool RemoveVertexAt(std::int32_t index);
     bool RemoveEdgeAt(std::int32_t index);
     bool RemoveFaceAt(std::int32_t index);
+    // Bulk form of DetachFace for operations that replace many faces while they build: the face
+    // at index is taken apart as DetachFace does, but its slot is emptied (null) instead of
+    // erased, so that a removal costs no search and no shift of the list. CompactFaces then
+    // closes the gaps, keeping the order, before anything else reads the list.
+    bool DetachFaceInPlace(std::int32_t index);
+    void CompactFaces();
 
     // Selection. Set propagates: a selected face selects its edges and vertices; unselecting
     // keeps an edge that a selected face across still holds, and a vertex that a selected edge
@@ -107,6 +118,9 @@ public:
     void SetFaceSelected(std::int32_t index, bool selected);
     void SetEdgeSelected(std::int32_t index, bool selected);
     void SetVertexSelected(std::int32_t index, bool selected);
+    // The same for an entity of the mesh given directly (no search of the list).
+    void SetFaceSelected(CqdFace* f, bool selected);
+    void SetEdgeSelected(CqdEdge* e, bool selected);
     void ToggleFaceSelected(std::int32_t index);
     void ToggleEdgeSelected(std::int32_t index);
     void ToggleVertexSelected(std::int32_t index);
@@ -151,6 +165,8 @@ private:
     // Clears the ring links of f's half-edges; edges left with no face on either side are
     // unlisted and destroyed (their half-edges unregistered first).
     void TakeRingApart(CqdFace* f);
+    // Clears the face, next and prev links of f's half-edges and f's first half-edge.
+    void ClearRing(CqdFace* f);
     // Unlists e, unregisters its half-edges from their vertices and destroys it.
     void DestroyEdge(CqdEdge* e);
     // Destroys the edges still at v (wire edges, which no cascade reaches), then v itself.

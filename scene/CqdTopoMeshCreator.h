@@ -11,6 +11,10 @@
 // part way keeps what it made (listed vertices, edges without a face).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "core/CqdCollection.h"
 #include "geometry/CqdVect3.h"
 
@@ -58,6 +62,69 @@ public:
 
     CqdTopoMesh& GetMesh() const { return *m_mesh; }
 
+    // Fans, bands and lofts. Chains follow one convention: the first vertex of each edge (where
+    // its first half-edge ends) is the second vertex of the next edge; with x(i) the second
+    // vertex of edge i, edge i joins x(i) to x(i + 1). The apex and the chains' vertices are
+    // already in the mesh. False when the arguments are refused, before anything is made.
+    //
+    // Triangles apex, x(i), x(i + 1) over a closed ring of at least three edges.
+    bool MakeFan(CqdVertex* apex, CqdCollection<CqdEdge*>& ring);
+    // The same over an open chain of at least three edges (n triangles, n + 1 spokes).
+    bool MakeOpenFan(CqdVertex* apex, CqdCollection<CqdEdge*>& chain);
+    // Quads b(i), a(i), a(i + 1), b(i + 1) between two closed rings of one length (at least 3).
+    bool MakeBand(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b);
+    // The same between two open chains (n quads, n + 1 rungs).
+    bool MakeOpenBand(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b);
+    // A strip of quads between two rows of new vertices (in no list yet) of one length, at least
+    // three each; the vertices are listed interleaved a(0), b(0), a(1), b(1), ...
+    bool LoftVertexRows(CqdCollection<CqdVertex*>& a, CqdCollection<CqdVertex*>& b);
+    // A new vertex (in no list) at the fraction t of an open chain of total length length, and the
+    // local fraction of the edge it lies on (from the point to the edge's end); null for t
+    // outside [0, 1] or a target the chain does not reach.
+    CqdVertex* PointAlongChain(CqdCollection<CqdEdge*>& chain, double length, double t, double& fraction);
+    // Samples two open chains (at least three edges each) at t = i / n, i = 0..n, and lofts the
+    // two rows. False, with nothing made, when a chain has no length to sample or the rows are
+    // too short for a loft (n of 1).
+    bool LoftEdgeChains(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b, std::int32_t n);
+
+    // Copies.
+    //
+    // A closed prism from face (which stays): the face's outline and its copy moved by d, joined
+    // by quads, with the cap where d points carrying the face's coordinates and material ids.
+    // False when d lies in the face's plane.
+    bool ExtrudeFace(CqdFace* face, const CqdVect3<double>& d);
+    // Appends the mirror image of source (which may be the target) across the plane through
+    // point with normal (of any length but zero); faces stay outward.
+    bool MirrorMesh(CqdTopoMesh* source, const CqdVect3<double>& point, const CqdVect3<double>& normal);
+    // Appends copies of every mesh of the list (null entries skipped).
+    bool CopyMeshes(CqdCollection<CqdTopoMesh*> meshes);
+    // A surface of revolution: profile (at least two points) copied at steps (at least two)
+    // equal turns about the axis through axisPoint, neighbouring copies joined by quads; an angle
+    // of 0 is a full turn. Faces point away from the axis for a profile running along it.
+    bool Revolve(const CqdCollection<CqdVect3<double>>& profile, const CqdVect3<double>& axis,
+                 const CqdVect3<double>& axisPoint, std::int32_t steps, double angle);
+
+    // Primitives, centred on the origin and facing outward; false for parameters below their
+    // minimum (MakeBox and MakeTable above are primitives too).
+    //
+    // (n + 1)^2 vertices, spacing apart, in the plane x = 0, y = 0 or z = 0 (plane 0, 1, 2),
+    // facing the positive axis; the absolute value of count is used.
+    bool MakeGrid(float spacing, std::int32_t count, std::int32_t plane);
+    // A size x size square in z = 0 facing +z, of columns x rows quads.
+    bool MakePlane(float size, std::int32_t columns, std::int32_t rows);
+    // A disc (or a sector of sweep radians) in z = 0 facing +z: triangles round the centre, then
+    // rings of quads.
+    bool MakeDisc(float radius, float sweep, std::int32_t segments, std::int32_t rings);
+    // A sphere about z (or a slice of sweep radians) of segments meridians and steps latitude
+    // steps (at least 3 and 2).
+    bool MakeSphere(float radius, float sweep, std::int32_t segments, std::int32_t steps);
+    // A cylinder about y (or a sector), steps rings along its height, capSteps rings in each cap;
+    // the rims are sharp.
+    bool MakeCylinder(float radius, float height, float sweep, std::int32_t segments, std::int32_t steps,
+                      std::int32_t capSteps);
+    // A cone about y with its apex at height / 2; the rim of its base is sharp.
+    bool MakeCone(float radius, float height, std::int32_t segments, std::int32_t steps, std::int32_t capSteps);
+
 private:
     // One box from its extent on each axis (start and end, x low to high, y and z high to low) and
     // its segment counts; the mesh's entry half-edge becomes the first of its first face.
@@ -66,6 +133,20 @@ private:
 
     // Appends a face made from a chain of edges, unless it came out without ring.
     CqdFace* ListFace(CqdFace* face);
+    // The bands: closed (quads built directly, the first rung closing the ring) or open.
+    bool Band(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b, bool closed);
+    // A face built from edges without the face test (the fans' and bands' own); null, and nothing
+    // listed, when the sides do not link.
+    CqdFace* AddDirectFace(CqdCollection<CqdEdge*>& edges);
+    // The edge joining a and b, or a new one from a to b.
+    CqdEdge* FindOrNewEdge(CqdVertex* a, CqdVertex* b);
+    std::vector<CqdVertex*> MakeRing(std::int32_t k, bool closed, double sweep, std::int32_t segments,
+                                     const std::function<CqdVect3<double>(double)>& place,
+                                     CqdCollection<CqdEdge*>& chain);
+    void MakeCentreRing(CqdVertex* centre, std::int32_t k, bool closed, double sweep, std::int32_t segments,
+                        const std::function<CqdVect3<double>(double)>& place, CqdCollection<CqdEdge*>& chain);
+    void MakeCap(CqdVertex* centre, CqdCollection<CqdEdge*> outer, std::int32_t steps, bool full);
+    void MakeBase(CqdVertex* centre, const CqdCollection<CqdEdge*>& ring, std::int32_t steps, bool full);
 
     CqdTopoMesh* m_mesh;
 };

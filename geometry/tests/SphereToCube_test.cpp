@@ -66,6 +66,29 @@ TEST(SphereToCube, FaceCentresLookAlongTheSixAxes) {
     EXPECT_NEAR(frontRight.r + 256 * frontRight.g, rightLeft.r + 256 * rightLeft.g, 1);
 }
 
+TEST(SphereToCube, ANamedSideKeepsTheFacesLookingAlongTheAxes) {
+    // A quarter of the panorama's width: the side a cube of the same resolution at its horizon has.
+    const CqdImageRGB8 pano = Panorama(720, 360);
+    Faces faces;
+    ASSERT_EQ(ConvertSphereToCubeFaces(pano, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], 180), 0);
+    for (auto& f : faces) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->width, 180);
+        EXPECT_EQ(f->height, 180);
+    }
+    const int columns[4] = {360, 180, 0, 540};  // front, left, back, right
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(faces[k]->At(90, 90), pano.At(columns[k], 180)) << k;
+    // The focal length is half the side: the middle of the front's left edge looks 45 degrees left.
+    const CqdColor& edge = faces[0]->At(0, 90);
+    EXPECT_NEAR(edge.r + 256 * edge.g, 270, 1);
+
+    // An odd side, and one refused.
+    ASSERT_EQ(ConvertSphereToCubeFaces(pano, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], 1), 0);
+    EXPECT_EQ(faces[0]->width, 1);
+    EXPECT_EQ(ConvertSphereToCubeFaces(pano, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], -2), -1);
+    EXPECT_EQ(faces[0], nullptr);
+}
+
 TEST(SphereToCube, TheSeamIsSampledAcrossTheEdge) {
     // Columns wrap: a panorama bright at both ends of each row gives a bright back face, with no
     // black column down its middle where the samples straddle the edge.

@@ -51,6 +51,11 @@ TEST_F(CubeFaceFiles, DetectsSetsOnlyWhenAllSixFilesExist) {
 
     std::filesystem::remove(Path("room_u.png"));
     EXPECT_EQ(DetectFaceFileSet(P("room_f.png")), kNoFaceSet);
+    // The name alone still says which set it would belong to.
+    EXPECT_EQ(NamedFaceFileSet(P("room_f.png")), kLetteredFaceSet);
+    EXPECT_EQ(NamedFaceFileSet(P("missing3.png")), kNumberedFaceSet);
+    EXPECT_EQ(NamedFaceFileSet(P("room7.png")), kNoFaceSet);
+    EXPECT_EQ(NamedFaceFileSet(P("3.png")), kNoFaceSet);
 }
 
 TEST(CubeFaceFileName, ReplacesTheLastCharacterOfTheTitle) {
@@ -131,6 +136,22 @@ TEST_F(CubeFaceFiles, ResamplesASphericalImageIntoSquareFaces) {
     const auto& left = static_cast<const CqdImageRGB8&>(*slots[3]);
     EXPECT_GT(right.At(40, 40).b, 150);
     EXPECT_GT(left.At(40, 40).r, 150);
+
+    // The same panorama in hand, cut into faces of a side the caller names, in the same slots,
+    // ready for a movie.
+    std::unique_ptr<CqdImage> held = sphere.CloneImage();
+    ASSERT_TRUE(CutSphereIntoFaces(held, slots, true, 63));
+    for (const auto& slot : slots) {
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->width, 63);
+        EXPECT_EQ(slot->GetType(), ImageTypeRGBA8);
+    }
+    EXPECT_GT(static_cast<const CqdImageRGBA8&>(*slots[1]).At(31, 31).b, 150);
+    EXPECT_GT(static_cast<const CqdImageRGBA8&>(*slots[3]).At(31, 31).r, 150);
+    std::string error;
+    EXPECT_FALSE(CutSphereIntoFaces(held, slots, false, 100000, &error));
+    EXPECT_EQ(error, "the faces are too large");
+    for (const auto& slot : slots) EXPECT_FALSE(slot);
 }
 
 }  // namespace

@@ -176,6 +176,11 @@ TEST_F(ExportWriter, CubicMovieIsMadeFromTheSixFacesWithAPreviewFromFile) {
     CmosExportWriter missing(Settings(kExportCubeMovie), &preferences, &quickTime);
     EXPECT_EQ(missing.Begin(), kRenderFailed);
     EXPECT_NE(missing.GetError().find("none.png"), std::string::npos) << missing.GetError();
+    // A writer told to take no preview faces from a file does not read it.
+    CmosExportWriter withoutFile(Settings(kExportCubeMovie), &preferences, &quickTime);
+    withoutFile.SetPreviewFacesFromFile(false);
+    EXPECT_EQ(withoutFile.Begin(), kExportWriteOk) << withoutFile.GetError();
+    withoutFile.Abort(kRenderCancelled);
 }
 
 TEST_F(ExportWriter, AnAbortedMovieLeavesNoFiles) {

@@ -82,6 +82,9 @@ void BuildTriangle(MeshBuilder& builder);
 void BuildTwoTriangles(MeshBuilder& builder);
 // The unit cube: vertices 0..7 at the corners, six quads with outward normals.
 void BuildCube(MeshBuilder& builder);
+// An axis-aligned box from low to low + size with outward quads, numbered as BuildCube's faces
+// (0 bottom, 1 top, then the sides); skip leaves that one out (an open box).
+void BuildBox(MeshBuilder& builder, const CqdVect3<double>& low, double size, int skip = -1);
 // A fan of n triangles around vertex 0 at the origin; closed, or open with the last triangle
 // left out. Outer vertices 1..n lie on the unit circle in the xy plane.
 void BuildFan(MeshBuilder& builder, int n, bool closed);
@@ -89,3 +92,17 @@ void BuildFan(MeshBuilder& builder, int n, bool closed);
 std::vector<int> Canonical(std::vector<int> ring);
 // Records in use in the four entity pools.
 std::size_t PooledRecordsInUse();
+// The volume a closed mesh encloses, by the divergence theorem over its faces (each fanned from
+// its first corner): positive when every face's normal points outward.
+double SignedVolume(const CqdTopoMesh& mesh);
+// Whether every edge of the mesh has a face on both sides.
+bool IsClosed(const CqdTopoMesh& mesh);
+// The corner positions of a face in ring order from its first half-edge's end vertex.
+std::vector<CqdVect3<double>> CornerPositions(const CqdFace* face);
+// Gives every corner of every face a new texture coordinate (x, y, 0) of its position.
+void TextureByPosition(CqdTopoMesh& mesh);
+// Every corner of the face has the texture coordinate (x, y, 0) of its position; with
+// expectedCount >= 0, the face lists that many corner coordinates.
+void ExpectCornersTexturedByPosition(const CqdFace* face, int expectedCount = -1);
+// The number of the mesh's edges whose sharp flag is set.
+int CountSharpEdges(const CqdTopoMesh& mesh);

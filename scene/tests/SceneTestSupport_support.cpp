@@ -4,7 +4,9 @@
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdHalfEdge.h"
+#include "scene/CqdMeshAdjacency.h"
 #include "scene/CqdTopoMeshCreator.h"
+#include "scene/CqdUV.h"
 #include "scene/CqdVertex.h"
 #include "scene/tests/SceneTestSupport.h"
 
@@ -74,6 +76,24 @@ void BuildCube(MeshBuilder& b) {
     b.Face({3, 0, 4, 7});
 }
 
+// An axis-aligned box from low to low + size with outward faces, its faces numbered as in
+// BuildCube (0 bottom, 1 top, then the sides); skip leaves one face out (-1: none).
+void BuildBox(MeshBuilder& b, const CqdVect3<double>& low, double size, int skip) {
+    const int base = b.Vertex(low.x, low.y, low.z);
+    b.Vertex(low.x + size, low.y, low.z);
+    b.Vertex(low.x + size, low.y + size, low.z);
+    b.Vertex(low.x, low.y + size, low.z);
+    b.Vertex(low.x, low.y, low.z + size);
+    b.Vertex(low.x + size, low.y, low.z + size);
+    b.Vertex(low.x + size, low.y + size, low.z + size);
+    b.Vertex(low.x, low.y + size, low.z + size);
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (int f = 0; f < 6; ++f) {
+        if (f == skip) continue;
+        b.Face({base + faces[f][0], base + faces[f][1], base + faces[f][2], base + faces[f][3]});
+    }
+}
+
 void BuildFan(MeshBuilder& b, int n, bool closed) {
     b.Vertex(0, 0, 0);
     const double step = 2 * M_PI / n;
@@ -85,4 +105,59 @@ void BuildFan(MeshBuilder& b, int n, bool closed) {
 std::size_t PooledRecordsInUse() {
     return CqdMeshPool<CqdVertex>::GetRecordsInUse() + CqdMeshPool<CqdEdge>::GetRecordsInUse() +
            CqdMeshPool<CqdHalfEdge>::GetRecordsInUse() + CqdMeshPool<CqdFace>::GetRecordsInUse();
+}
+
+double SignedVolume(const CqdTopoMesh& mesh) {
+    double volume = 0.0;
+    for (const CqdFace* f : mesh.Faces()) {
+        const std::vector<CqdVect3<double>> p = CornerPositions(f);
+        for (std::size_t i = 1; i + 1 < p.size(); ++i) volume += p[0].Dot(p[i].Cross(p[i + 1])) / 6.0;
+    }
+    return volume;
+}
+
+bool IsClosed(const CqdTopoMesh& mesh) {
+    for (const CqdEdge* e : mesh.Edges()) {
+        CqdFace* f1 = nullptr;
+        CqdFace* f2 = nullptr;
+        e->GetFaces(f1, f2);
+        if (!f1 || !f2) return false;
+    }
+    return true;
+}
+
+std::vector<CqdVect3<double>> CornerPositions(const CqdFace* face) {
+    CqdCollection<CqdVertex*> corners;
+    face->GetVertices(corners);
+    std::vector<CqdVect3<double>> positions;
+    for (const CqdVertex* v : corners) positions.push_back(v->GetPosition());
+    return positions;
+}
+
+int CountSharpEdges(const CqdTopoMesh& mesh) {
+    int count = 0;
+    for (const CqdEdge* e : mesh.Edges()) count += e->sharp ? 1 : 0;
+    return count;
+}
+
+void TextureByPosition(CqdTopoMesh& mesh) {
+    for (CqdFace* f : mesh.Faces()) {
+        CqdCollection<CqdHalfEdge*> ring;
+        f->GetHalfEdges(ring);
+        for (CqdHalfEdge* h : ring) h->SetUV(0, new CqdUV(h->GetVertex()->x, h->GetVertex()->y, 0));
+        f->CollectCornerUVs();
+    }
+}
+
+void ExpectCornersTexturedByPosition(const CqdFace* face, int expectedCount) {
+    if (expectedCount >= 0) {
+        EXPECT_EQ(face->GetCornerUVs().Count(), expectedCount);
+    }
+    CqdCollection<CqdVertex*> corners;
+    face->GetVertices(corners);
+    for (const CqdVertex* v : corners) {
+        CqdVect3<double> uv{-9, -9, -9};
+        CornerUV(face, v, uv);
+        ExpectNear(uv, {v->x, v->y, 0}, 1e-9);
+    }
 }
