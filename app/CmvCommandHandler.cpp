@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
 #include "app/CmvCommandTable.h"
 #include "app/CmvDialogs.h"
@@ -73,8 +74,8 @@ CmvCommandHandler::CmvCommandHandler() {
 }
 
 CmvCommandHandler::~CmvCommandHandler() {
-    // The sheet is a top-level window: it goes through the window system.
-    if (m_propertySheet) m_propertySheet->Destroy();
+    // A sheet without a frame window to go with goes here.
+    if (m_propertySheet && m_propertySheet->GetParent() == nullptr) m_propertySheet->Destroy();
 }
 
 void CmvCommandHandler::BindCommands() {
@@ -299,7 +300,7 @@ void CmvCommandHandler::RunPreferenceSheet() {
 void CmvCommandHandler::OnPreferences() { RunPreferenceSheet(); }
 
 void CmvCommandHandler::OnProperties() {
-    if (m_propertySheet == nullptr) {
+    if (!m_propertySheet) {
         m_propertySheet = new CmvPropertySheet;
         m_propertySheet->CreateModeless(GetFrame());
         if (auto* frame = dynamic_cast<CtkFrameCore*>(GetFrame())) frame->SetFloatingSheet(m_propertySheet);

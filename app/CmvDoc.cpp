@@ -1,6 +1,7 @@
 #include "app/CmvDoc.h"
 
 #include "app/CMainFrame.h"
+#include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
 #include "app/CmvDocTemplate.h"
 #include "app/CmvToolController.h"
@@ -10,7 +11,6 @@
 #include "toolkit/CqxFileDialog.h"
 #include "toolkit/CqxMessagePrompter.h"
 #include "toolkit/CtkApplication.h"
-#include "toolkit/wx/CmvGLView.h"
 
 template <class App, class Kernel, class ToolController>
 CqdCommonDoc<App, Kernel, ToolController>::CqdCommonDoc() {
@@ -158,8 +158,8 @@ bool CmvDoc::DoSave(const CqdString& path, bool replace) {
     return OnSaveDocument(target);
 }
 
-CmvGLView* CmvDoc::Get3DView() {
+Cmv3DView* CmvDoc::Get3DView() {
     if (m_docTemplate)
-        if (CMainFrame* frame = m_docTemplate->GetFrame()) return frame->GetMainView();
+        if (CMainFrame* frame = m_docTemplate->GetFrame()) return dynamic_cast<Cmv3DView*>(frame->GetMainView());
     return nullptr;
 }

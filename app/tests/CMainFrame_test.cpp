@@ -8,9 +8,12 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
+#include "app/CmvDialogs.h"
 #include "app/CmvDoc.h"
 #include "app/CmvDocTemplate.h"
+#include "app/CmvSheets.h"
 #include "app/tests/AppTest.h"
 #include "core/CmvDefaultMessages.h"
 #include "core/CqdMessageServer.h"
@@ -42,7 +45,7 @@ TEST(CMainFrame, StartsWithTheProjectTheViewsAndTheBars) {
     EXPECT_EQ(frame.GetTitle().utf8_string(), "tiny.qdm - Merivane");
     ASSERT_NE(frame.GetMainView(), nullptr);
     EXPECT_TRUE(frame.GetMainView()->IsShown());
-    EXPECT_EQ(CmvGet3DView(), frame.GetMainView());
+    EXPECT_EQ(static_cast<CmvGLView*>(CmvGet3DView()), frame.GetMainView());
     ASSERT_NE(frame.GetToolBarControl(), nullptr);
     EXPECT_EQ(frame.GetToolBarControl()->GetToolsCount(), 22u);
     ASSERT_NE(frame.GetStatusBarControl(), nullptr);
@@ -179,6 +182,43 @@ TEST(CMainFrame, AMissingMessageFileGivesOneInformationBoxAndEnglishTexts) {
               std::string("Invalid message file. The application will revert to default language settings (English)."));
     EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Information);
     EXPECT_EQ(CqdMessageServer::GetInstance().GetMessage(5).GetMultiByte(), std::string("Rendering..."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, PropertiesShowsOneSheetAgainAndAgain) {
+    CMainFrame& frame = Frame();
+    frame.ExecuteLocalCommand(5, -1);
+    CmvPropertySheet* sheet = frame.GetPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(sheet->GetTitle().utf8_string(), "Properties");
+    sheet->Hide();
+    frame.ExecuteLocalCommand(5, -1);
+    EXPECT_EQ(frame.GetPropertySheet(), sheet);
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(frame.GetFloatingSheet(), sheet);
+    sheet->Hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, ACloseDuringAComputationIsRefusedAndCancelsIt) {
+    CMainFrame& frame = Frame();
+    auto* dialog = new CmvProgress1BarDlg;
+    ASSERT_TRUE(dialog->CreateModeless(&frame));
+    apptest::Pump();
+    frame.Close();
+    apptest::Pump();
+    EXPECT_EQ(CmvGetMainFrame(), &frame);
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_TRUE(dialog->IsCancelled());
+    dialog->Destroy();
+    apptest::Pump();
 }
 
 }  // namespace
