@@ -74,7 +74,7 @@ void Cmv3DToolSelect::OnButtonDown(const CqdToolEvent& event) {
         }
         return;
     }
-    // A Ctrl + click on nothing leaves the selection as it is: 0 is no shot.
+    // Nothing under a Ctrl + click: 0 is no shot to toggle (the release then clears the selection).
     if (locked || picked < 1) return;
     if (m_multiSelect && toggle)
         kernel->ToggleSelection(picked);

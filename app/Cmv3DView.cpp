@@ -113,8 +113,9 @@ void Cmv3DView::SetViewport(int width, int height) {
     if (CmvkKernel* kernel = GetKernel()) kernel->SetViewSize(width, height);
 }
 
-void Cmv3DView::Clear() {
-    CmvkKernel* kernel = GetKernel();
+void Cmv3DView::Clear() { ClearBackground(GetKernel()); }
+
+void Cmv3DView::ClearBackground(CmvkKernel* kernel) {
     const CqdPreferences& preferences = *CqdApplication::GetPreferences();
     const bool closing = kernel && kernel->CmosKernel::IsClosePanoramaMode();
     const CqdColor color = closing ? preferences.GetCloseColor() : preferences.Get3DBkColor();

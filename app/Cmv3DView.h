@@ -67,10 +67,13 @@ public:
 
     void OnNotify(CqdNotifier& notifier) override;
 
+    // The colour buffer in the stitching window's background: "QD-3DBkColor", or "MV-CloseColor"
+    // while the kernel is in close-panorama mode.
+    static void ClearBackground(CmvkKernel* kernel);
+
 protected:
     // The field of view kept, then the size told to the application kernel.
     void SetViewport(int width, int height) override;
-    // "QD-3DBkColor", or "MV-CloseColor" in close-panorama mode.
     void Clear() override;
     void Draw() override;
     // One shot: the textured mesh (unless moving as frames), then with mark 1 or more its outline.

@@ -3,11 +3,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/Cmv3DView.h"
 #include "app/CmvToolController.h"
-#include "core/CqdPreferences.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/CmvkKernel.h"
-#include "toolkit/CqdApplication.h"
 
 namespace {
 
@@ -33,14 +32,7 @@ CmvkKernel* CmvCubicView::GetKernel() const { return m_controller.Get() ? m_cont
 
 int CmvCubicView::Pick(const CqdPoint&, std::vector<int>&) { return 1; }
 
-void CmvCubicView::Clear() {
-    CmvkKernel* kernel = GetKernel();
-    const CqdPreferences& preferences = *CqdApplication::GetPreferences();
-    const bool closing = kernel && kernel->CmosKernel::IsClosePanoramaMode();
-    const CqdColor color = closing ? preferences.GetCloseColor() : preferences.Get3DBkColor();
-    glClearColor(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
+void CmvCubicView::Clear() { Cmv3DView::ClearBackground(GetKernel()); }
 
 void CmvCubicView::Draw() {
     glViewport(0, 0, GetViewportWidth(), GetViewportHeight());

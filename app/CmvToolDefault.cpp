@@ -33,13 +33,17 @@ int CmvToolDefault::GetContextMenu(const CqdToolEvent& event) {
     return -1;
 }
 
+void CmvToolDefault::ShowInvertedBlending(bool inverted) {
+    if (Cmv3DView* view = Get3DView()) {
+        view->SetInvertedBlending(inverted);
+        view->Redraw(nullptr);
+    }
+}
+
 void CmvToolDefault::OnKeyDown(const CqdToolEvent&) {
     switch (GetMatchedBinding()) {
         case kTab:
-            if (Cmv3DView* view = Get3DView()) {
-                view->SetInvertedBlending(true);
-                view->Redraw(nullptr);
-            }
+            ShowInvertedBlending(true);
             break;
         case kGrid:
             // The preference notifiers it publishes redraw the views.
@@ -57,10 +61,7 @@ void CmvToolDefault::OnKeyUp(const CqdToolEvent&) {
     if (!controller) return;
     switch (GetMatchedBinding()) {
         case kTab:
-            if (Cmv3DView* view = Get3DView()) {
-                view->SetInvertedBlending(false);
-                view->Redraw(nullptr);
-            }
+            ShowInvertedBlending(false);
             break;
         case kReturn:
             controller->StitchImage();

@@ -33,4 +33,8 @@ public:
     int GetContextMenu(const CqdToolEvent& event) override;
     void OnKeyDown(const CqdToolEvent& event) override;
     void OnKeyUp(const CqdToolEvent& event) override;
+
+private:
+    // The 3D view's selected shots blended the other way round while Tab is held.
+    void ShowInvertedBlending(bool inverted);
 };

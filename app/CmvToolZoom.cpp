@@ -12,6 +12,15 @@ namespace {
 
 double Length(const CqdPoint& d) { return std::hypot(d.x, d.y); }
 
+// The planar preview zooms its image by the drag itself, either way; false for another pane.
+bool ZoomedPlane(CqdPane* pane, const CqdPoint& d) {
+    auto* plane = dynamic_cast<CmvPlaneView*>(pane);
+    if (!plane) return false;
+    plane->ZoomByDrag(d);
+    plane->Redraw(nullptr);
+    return true;
+}
+
 }  // namespace
 
 CmvToolZoom::CmvToolZoom() {
@@ -59,11 +68,7 @@ void CmvToolZoom::OnKeyDown(const CqdToolEvent& event) {
 void CmvToolZoom::OnKeyRepeat(const CqdToolEvent& event) { OnKeyDown(event); }
 
 void CmvToolZoom::ZoomIn(CqdPane* pane, const CqdPoint& d) {
-    if (auto* plane = dynamic_cast<CmvPlaneView*>(pane)) {
-        plane->ZoomByDrag(d);
-        plane->Redraw(nullptr);
-        return;
-    }
+    if (ZoomedPlane(pane, d)) return;
     CqdCameraParameters* camera = ViewingCameraOf(pane);
     if (!camera) return;
     camera->focal += Length(d);
@@ -72,11 +77,7 @@ void CmvToolZoom::ZoomIn(CqdPane* pane, const CqdPoint& d) {
 }
 
 void CmvToolZoom::ZoomOut(CqdPane* pane, const CqdPoint& d) {
-    if (auto* plane = dynamic_cast<CmvPlaneView*>(pane)) {
-        plane->ZoomByDrag(d);
-        plane->Redraw(nullptr);
-        return;
-    }
+    if (ZoomedPlane(pane, d)) return;
     CqdCameraParameters* camera = ViewingCameraOf(pane);
     if (!camera) return;
     // The focal length stays positive.

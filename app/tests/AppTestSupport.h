@@ -11,6 +11,7 @@
 
 #include "app/Cmv3DView.h"
 #include "app/CmvToolController.h"
+#include "app/tests/SolidShots.h"
 #include "core/CqdColor.h"
 #include "core/CqdPreferences.h"
 #include "core/CqdToolEvent.h"
@@ -19,13 +20,6 @@
 #include "toolkit/wx/tests/GLTest.h"
 
 namespace apptest {
-
-// A w x h picture of one colour, as an uncompressed TIFF.
-bool WriteSolid(const std::string& path, int w, int h, const CqdColor& color);
-
-// The world-to-camera rotation of a camera turned right by yaw and up by pitch (degrees), looking
-// along its +z with y down.
-CqdMatrix33 Turned(double yawDegrees, double pitchDegrees = 0);
 
 struct ShotSpec {
     CqdColor color;

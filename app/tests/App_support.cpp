@@ -5,30 +5,12 @@
 
 #include "app/tests/AppTestSupport.h"
 #include "core/CqdPreferencesKernel.h"
-#include "image/TIFFLoader.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
 #include "toolkit/CqdApplication.h"
 #include "toolkit/wx/CqxGLCanvas.h"
 
 namespace apptest {
-
-bool WriteSolid(const std::string& path, int w, int h, const CqdColor& color) {
-    CqdImageRGB8 image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.At(x, y) = color;
-    CqdTIFFSaver saver;
-    return saver.Save(image, path);
-}
-
-CqdMatrix33 Turned(double yawDegrees, double pitchDegrees) {
-    const double a = yawDegrees * M_PI / 180, b = pitchDegrees * M_PI / 180;
-    // Yaw about the vertical (y) axis: the optical axis goes to (sin a, 0, cos a). Pitch turns it
-    // up, towards -y (y points down).
-    const CqdMatrix33 yaw(std::cos(a), 0, -std::sin(a), 0, 1, 0, std::sin(a), 0, std::cos(a));
-    const CqdMatrix33 pitch(1, 0, 0, 0, std::cos(b), std::sin(b), 0, -std::sin(b), std::cos(b));
-    return Matrix33Multiply(pitch, yaw);
-}
 
 // The global preferences kernel stays with the document of the program the tests run in: the
 // views read the global preferences themselves.

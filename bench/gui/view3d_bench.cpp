@@ -26,9 +26,9 @@
 
 #include "app/Cmv3DView.h"
 #include "app/CmvToolController.h"
+#include "app/tests/SolidShots.h"
 #include "core/CmvDefaultMessages.h"
 #include "core/CqdPreferences.h"
-#include "image/TIFFLoader.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
@@ -77,23 +77,6 @@ bool Paint(CountingView& view) {
     return PumpUntil([&] { return view.paints > before; });
 }
 
-// A picture of one colour, LZW-compressed so that 36 of them stay small on disk.
-bool WriteSolid(const std::string& path, int size, const CqdColor& color) {
-    CqdImageRGB8 image(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) image.At(x, y) = color;
-    CqdTIFFSaver saver;
-    saver.compression = 1;
-    return saver.Save(image, path);
-}
-
-CqdMatrix33 Turned(double yaw, double pitch) {
-    const double a = yaw * M_PI / 180, b = pitch * M_PI / 180;
-    const CqdMatrix33 turn(std::cos(a), 0, -std::sin(a), 0, 1, 0, std::sin(a), 0, std::cos(a));
-    const CqdMatrix33 tilt(1, 0, 0, 0, std::cos(b), std::sin(b), 0, -std::sin(b), std::cos(b));
-    return Matrix33Multiply(tilt, turn);
-}
-
 void BM_StitchingViewFrame(benchmark::State& state) {
     constexpr int kPicture = 1024;
     std::string folder = (std::filesystem::temp_directory_path() / "mvview3d-XXXXXX").string();
@@ -115,7 +98,9 @@ void BM_StitchingViewFrame(benchmark::State& state) {
         for (int column = 0; column < 12; ++column) {
             const std::string path = folder + "/shot" + std::to_string(row * 12 + column) + ".tif";
             const CqdColor color(uint8_t(column * 20), uint8_t(row * 100), uint8_t(255 - column * 20));
-            const int32_t id = WriteSolid(path, kPicture, color) ? kernel->AddImageFile(CqdString(path), 0, false) : 0;
+            const int32_t id = apptest::WriteSolid(path, kPicture, kPicture, color, true)
+                                   ? kernel->AddImageFile(CqdString(path), 0, false)
+                                   : 0;
             CqdShot* shot = kernel->GetDatabase()->FindShot(id);
             if (!shot) {
                 state.SkipWithError("a shot could not be made");
@@ -125,7 +110,7 @@ void BM_StitchingViewFrame(benchmark::State& state) {
             shot->GetCamera().GetParameters(camera, -1);
             camera.focal = (kPicture / 2) / std::tan(20 * M_PI / 180);
             camera.principalPointX = camera.principalPointY = kPicture / 2;
-            camera.rotation = Turned(column * 30.0, (row - 1) * 35.0);
+            camera.rotation = apptest::Turned(column * 30.0, (row - 1) * 35.0);
             shot->GetCamera().SetParameters(camera, -1);
             shot->SetStitchIndex(1);
             stitch->AddShot(shot);

@@ -1,7 +1,9 @@
 // The GUI test harness: wx runs once for the whole test program on the wx host (CtkWxApp) of a test
 // application, with an event loop that stays active so that tests can pump events. wx's assertion
 // failures fail the test that caused them. Windows live in a test frame placed at the top left of
-// the virtual screen.
+// the virtual screen. The environment that starts wx is GuiTestEnvironment_support.cpp; a test
+// program that starts wx its own way (the interactive program's, which runs the program itself)
+// links only the helpers of GuiTest_support.cpp.
 #pragma once
 
 #include <wx/frame.h>
