@@ -177,7 +177,12 @@ void CmvCommandHandler::PanoramaConversion() {
         view->GetClientRect(client);
         kernel->SetReferenceCamera(client.Width(), client.Height(), view->GetViewingCamera());
     }
+    kernel->PrepareConversionSettings();
     if (RunConversionDialog() != kIdOk) return;
+    {
+        CtkWaitCursor wait;
+        kernel->ConvertPanorama();
+    }
     kernel->ClearWorkingSet();
 }
 

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ public:
         ++dialogs["render"];
         return renderRequest;
     }
+    int RunConversionDialog() override {
+        events.push_back("conversion dialog");
+        if (onConversionDialog) onConversionDialog();
+        return conversionAnswer;
+    }
     int RunUseTemplateDialog() override {
         events.push_back("template dialog");
         return useTemplateAnswer;
@@ -102,6 +108,9 @@ public:
     RenderRequest renderRequest;
     int forceAnswer = kIdOk;
     int useTemplateAnswer = kIdOk;
+    int conversionAnswer = kIdOk;
+    // What the user fills into the conversion dialog before answering.
+    std::function<void()> onConversionDialog;
     std::vector<std::string> events;
     std::vector<Shown> shown;
     std::map<std::string, int> dialogs;
@@ -294,6 +303,45 @@ TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarni
     EXPECT_EQ(std::string(CmvGetDocument()->GetTitle().GetMultiByte()), "made.qdm");
     for (auto it = Kernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
         EXPECT_EQ(it.GetValue()->GetStitchIndex(), 0);
+    fs::remove_all(folder);
+    OpenTinyProject();
+}
+
+TEST(CmvCommandHandler, PanoramaConversionConvertsOnOkOnly) {
+    OpenTinyProject();
+    const fs::path folder = fs::temp_directory_path() / "mvapp-conversion";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "out");
+    // A 360-degree picture of the test project's flat colour, two by one.
+    const fs::path source = folder / "wide.png";
+    ASSERT_EQ(std::system(("convert -size 64x32 xc:'#4080c0' " + source.string()).c_str()), 0);
+    for (int answer : {CmvCommandHandler::kIdCancel, CmvCommandHandler::kIdOk}) {
+        scripted::Box box;
+        TestHandler handler;
+        handler.conversionAnswer = answer;
+        handler.onConversionDialog = [&] {
+            CqdMerivaneRenderParams& settings = Kernel().GetDatabase()->GetRenderParams();
+            settings.exportType = 6;
+            settings.imageFormat = 4;
+            settings.faceNaming = 0;
+            settings.addExtension = true;
+            settings.outputDirectory = CqdString((folder / "out").string());
+            settings.outputName = CqdString("conv");
+            Kernel().SetConversionSource(CqdString(source.string()));
+        };
+        handler.PanoramaConversion();
+        EXPECT_EQ(handler.events, (std::vector<std::string>{"conversion dialog"}));
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder / "out")) written.push_back(entry.path().filename());
+        std::sort(written.begin(), written.end());
+        if (answer == CmvCommandHandler::kIdCancel) {
+            EXPECT_TRUE(written.empty());
+        } else {
+            EXPECT_TRUE(box.shown.empty());
+            EXPECT_EQ(written, (std::vector<std::string>{"conv_b.png", "conv_d.png", "conv_f.png", "conv_l.png",
+                                                         "conv_r.png", "conv_u.png"}));
+        }
+    }
     fs::remove_all(folder);
     OpenTinyProject();
 }
