@@ -75,6 +75,8 @@ CMainFrame::CMainFrame(CmvDoc* document) : m_document(document) {
     // The command handler's base bound the table already; the frame binds it again with the same
     // values.
     BindCommands();
+    // The tools' keys run the frame's commands.
+    if (m_document) m_document->GetToolController().SetCommands(this);
     Subscribe(CqdDatabaseNotifier::kTypeId, 4);
     Subscribe(kPreferencesNotifierType, 1);
 }
@@ -403,6 +405,9 @@ void CMainFrame::OnCloseEvent(wxCloseEvent& event) {
 void CMainFrame::OnDestroyWindow() {
     if (m_destroyed) return;
     m_destroyed = true;
+    // The object outlives its window for a moment; the tools must not reach it meanwhile.
+    if (m_document && m_document->GetToolController().GetCommands() == this)
+        m_document->GetToolController().SetCommands(nullptr);
     SaveBarSettings();
     if (m_mainView) m_mainView->Detach();
     if (CqdApplication* application = CqdApplication::GetApplication()) application->SavePreferencesFileSetting();

@@ -3,6 +3,8 @@
 #include <wx/app.h>
 
 #include "app/CMainFrame.h"
+#include "app/Cmv2DView.h"
+#include "app/Cmv3DView.h"
 #include "app/CmvCommandTable.h"
 #include "app/CmvDoc.h"
 #include "app/CmvDocTemplate.h"
@@ -133,9 +135,9 @@ CMainFrame* CmvGetMainFrame() { return dynamic_cast<CMainFrame*>(CmvGetMainWindo
 
 CqdWidgetServer* CmvGetWidgetServer() { return CqdApplication::GetApplication(); }
 
-CqdImageStripView* CmvGet2DView() {
+Cmv2DView* CmvGet2DView() {
     CMainFrame* frame = CmvGetMainFrame();
-    return frame ? frame->Get2DView() : nullptr;
+    return frame ? dynamic_cast<Cmv2DView*>(frame->Get2DView()) : nullptr;
 }
 
 CmvDoc* CmvGetDocument() {
@@ -154,7 +156,7 @@ CmvToolController* CmvGetToolController() {
     return document ? &document->GetToolController() : nullptr;
 }
 
-CmvGLView* CmvGet3DView() {
+Cmv3DView* CmvGet3DView() {
     CmvDoc* document = CmvGetDocument();
     return document ? document->Get3DView() : nullptr;
 }

@@ -17,8 +17,8 @@
 #include "toolkit/CqxApplication.h"
 
 class CMainFrame;
-class CmvGLView;
-class CqdImageStripView;
+class Cmv2DView;
+class Cmv3DView;
 class CmvDoc;
 class CmvDocTemplate;
 class CmvToolController;
@@ -68,10 +68,10 @@ CtkMainWindow* CmvGetMainWindow();
 CMainFrame* CmvGetMainFrame();
 CqdWidgetServer* CmvGetWidgetServer();
 // The image strip of the "2D View" bar, only while the bar is shown.
-CqdImageStripView* CmvGet2DView();
+Cmv2DView* CmvGet2DView();
 CmvApp* CmvGetApp();
 CmvDoc* CmvGetDocument();
 CmvkKernel* CmvGetKernel();
 CmvToolController* CmvGetToolController();
 // The main 3D view: the first view of the document that is one.
-CmvGLView* CmvGet3DView();
+Cmv3DView* CmvGet3DView();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
 #include "app/CmvCommandTable.h"
 #include "app/CmvDialogs.h"
@@ -54,33 +55,6 @@ enum Message : int {
 
 CqdString Text(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
 
-// Shows the busy cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { CtkApplication::BeginWaitCursor(); }
-    ~WaitCursor() { CtkApplication::EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// The progress kernel's flags, put back however the command ends.
-class ProgressFlags {
-public:
-    explicit ProgressFlags(CqdProgressKernel& kernel, bool active, bool capAt99)
-        : m_kernel(kernel), m_active(kernel.SetActive(active)), m_capAt99(kernel.SetCapAt99(capAt99)) {}
-    ~ProgressFlags() {
-        m_kernel.SetActive(m_active);
-        m_kernel.SetCapAt99(m_capAt99);
-    }
-    ProgressFlags(const ProgressFlags&) = delete;
-    ProgressFlags& operator=(const ProgressFlags&) = delete;
-
-private:
-    CqdProgressKernel& m_kernel;
-    bool m_active;
-    bool m_capAt99;
-};
-
 CqdWidgetServer* Server() { return CqdApplication::GetApplication(); }
 
 }  // namespace
@@ -100,8 +74,8 @@ CmvCommandHandler::CmvCommandHandler() {
 }
 
 CmvCommandHandler::~CmvCommandHandler() {
-    // The sheet is a top-level window: it goes through the window system.
-    if (m_propertySheet) m_propertySheet->Destroy();
+    // A sheet without a frame window to go with goes here.
+    if (m_propertySheet && m_propertySheet->GetParent() == nullptr) m_propertySheet->Destroy();
 }
 
 void CmvCommandHandler::BindCommands() {
@@ -326,7 +300,7 @@ void CmvCommandHandler::RunPreferenceSheet() {
 void CmvCommandHandler::OnPreferences() { RunPreferenceSheet(); }
 
 void CmvCommandHandler::OnProperties() {
-    if (m_propertySheet == nullptr) {
+    if (!m_propertySheet) {
         m_propertySheet = new CmvPropertySheet;
         m_propertySheet->CreateModeless(GetFrame());
         if (auto* frame = dynamic_cast<CtkFrameCore*>(GetFrame())) frame->SetFloatingSheet(m_propertySheet);

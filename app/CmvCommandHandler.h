@@ -15,11 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CmvSheets.h"
+#include "app/CmvToolController.h"
 #include "core/CqdString.h"
 #include "toolkit/CqdMainFrame.h"
 
+// After the window classes it tracks.
+#include <wx/weakref.h>
+
 class CmvGLView;
-class CmvPropertySheet;
 class CmvkKernel;
 class CqdImage2DView;
 class CqdImageStripView;
@@ -32,7 +36,7 @@ class wxWindow;
 // when wait is set.
 void CmvExecuteCommand(int32_t dataId, bool wait);
 
-class CmvCommandHandler : public CqdMainFrame {
+class CmvCommandHandler : public CqdMainFrame, public CmvToolCommands {
 public:
     // Results of the dialogs, as the class library gives them.
     enum DialogResult : int { kIdOk = 1, kIdCancel = 2 };
@@ -74,9 +78,11 @@ public:
 
     // Commands.
     void LoadImages();
-    void LoadImagesWithMask();
+    void LoadImagesWithMask() override;
     virtual void AddImageFiles(std::vector<CqdString> paths, int32_t fieldMode, bool maskFlag);
     void SelectAll();
+    // The tools' keys: CmvExecuteCommand.
+    void ExecuteCommand(int32_t dataId, bool wait) override { CmvExecuteCommand(dataId, wait); }
     void OnPreferences();
     void OnProperties();
     void ToggleTool(std::string_view toolClass);
@@ -90,7 +96,7 @@ public:
     virtual void UseTemplate();
     void SaveAsTemplate();
     void CreateTemplate();
-    void StitchImage();
+    void StitchImage() override;
     void ForceStitch();
 
     CmvPropertySheet* GetPropertySheet() const { return m_propertySheet; }
@@ -133,7 +139,8 @@ private:
     bool HasDocument() { return GetKernel() != nullptr; }
     bool IsClosing();
 
-    CmvPropertySheet* m_propertySheet = nullptr;
+    // Made at the first Properties command; it goes with the frame's window, which owns it.
+    wxWeakRef<CmvPropertySheet> m_propertySheet;
     std::function<double()> m_elapsed;
     std::function<void(int)> m_sleep;
 };

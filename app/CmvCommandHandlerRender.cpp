@@ -53,14 +53,6 @@ private:
     bool m_capAt99;
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { CtkApplication::BeginWaitCursor(); }
-    ~WaitCursor() { CtkApplication::EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 bool LookAtAfterStitch() {
     const CqdPreferences* preferences = CqdApplication::GetPreferences();
     return preferences && preferences->GetLookAtAfterStitch();
@@ -123,7 +115,7 @@ void CmvCommandHandler::Render(bool showDialog, bool run) {
     // 6, 7, 8.
     int32_t projection = kNoProjection;
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         CmvExecuteCommand(preview ? 5000050 : 5000049, false);
         projection = kernel->GetRenderProjection();
         if (projection == kNoProjection) return;
@@ -185,7 +177,12 @@ void CmvCommandHandler::PanoramaConversion() {
         view->GetClientRect(client);
         kernel->SetReferenceCamera(client.Width(), client.Height(), view->GetViewingCamera());
     }
+    kernel->PrepareConversionSettings();
     if (RunConversionDialog() != kIdOk) return;
+    {
+        CtkWaitCursor wait;
+        kernel->ConvertPanorama();
+    }
     kernel->ClearWorkingSet();
 }
 
@@ -214,7 +211,7 @@ void CmvCommandHandler::UseTemplate() {
     if (kernel == nullptr) return;
     const TemplateFiles files = kernel->GetTemplateFiles();
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         if (!kernel->ApplyTemplate(files.templateFile, files.projectFile, files.imageFile)) return;
         if (!OpenDocument(files.projectFile)) return;
     }
@@ -262,7 +259,7 @@ void CmvCommandHandler::SaveAsTemplate() {
     CmvkKernel* kernel = GetKernel();
     CqdString path;
     if (kernel == nullptr || !ChooseTemplateFile(path)) return;
-    WaitCursor wait;
+    CtkWaitCursor wait;
     kernel->SaveAsTemplate(path);
 }
 
@@ -271,7 +268,7 @@ void CmvCommandHandler::CreateTemplate() {
     CmvkKernel* kernel = GetKernel();
     CqdString path;
     if (kernel == nullptr || !ChooseTemplateFile(path)) return;
-    WaitCursor wait;
+    CtkWaitCursor wait;
     kernel->CreateTemplate(path);
 }
 

@@ -295,22 +295,25 @@ CqdString CmvProgress2BarsDlg::GetStatusLine(int controlId) const {
 
 // ---- Render setup -----------------------------------------------------------------------------
 
-CmvRenderSetupDlg::CmvRenderSetupDlg(wxWindow* parent)
-    : CqxTemplateDialog(parent, 113, "Render Setup", 5000001, kRenderSetupItems),
-      m_watch({5000013}, [this] { UpdateOk(); }) {
-    if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel("Render");
-    Bind(wxEVT_BUTTON, &CmvRenderSetupDlg::OnButton, this, kCloseButton);
-    Bind(wxEVT_BUTTON, &CmvRenderSetupDlg::OnButton, this, kPreviewButton);
-}
+CmvNamesDialog::CmvNamesDialog(wxWindow* parent, int templateId, const char* title, int32_t groupId,
+                               std::span<const CqxTemplateItem> items, std::initializer_list<int32_t> names)
+    : CqxTemplateDialog(parent, templateId, title, groupId, items), m_watch(names, [this] { UpdateOk(); }) {}
 
-bool CmvRenderSetupDlg::OnInitDialog() {
+bool CmvNamesDialog::OnInitDialog() {
     const bool focus = CqxTemplateDialog::OnInitDialog();
     m_watch.Reload();
     UpdateOk();
     return focus;
 }
 
-void CmvRenderSetupDlg::UpdateOk() { EnableOk(*this, m_watch.AllFilled()); }
+void CmvNamesDialog::UpdateOk() { EnableOk(*this, m_watch.AllFilled()); }
+
+CmvRenderSetupDlg::CmvRenderSetupDlg(wxWindow* parent)
+    : CmvNamesDialog(parent, 113, "Render Setup", 5000001, kRenderSetupItems, {5000013}) {
+    if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetLabel("Render");
+    Bind(wxEVT_BUTTON, &CmvRenderSetupDlg::OnButton, this, kCloseButton);
+    Bind(wxEVT_BUTTON, &CmvRenderSetupDlg::OnButton, this, kPreviewButton);
+}
 
 void CmvRenderSetupDlg::OnButton(wxCommandEvent& event) {
     if (event.GetId() == kPreviewButton)
@@ -321,20 +324,10 @@ void CmvRenderSetupDlg::OnButton(wxCommandEvent& event) {
 }
 
 CmvRenderFromDiskSetupDlg::CmvRenderFromDiskSetupDlg(wxWindow* parent)
-    : CqxTemplateDialog(parent, 124, "Panorama Conversion", 5000001, kConversionItems),
-      m_watch({5000025, 5000014, 5000013}, [this] { UpdateOk(); }) {
+    : CmvNamesDialog(parent, 124, "Panorama Conversion", 5000001, kConversionItems, {5000025, 5000014, 5000013}) {
     if (auto* browse = dynamic_cast<CqxBrowserButton*>(FindWindow(1068))) browse->SetNameOnly(false);
     if (auto* browse = dynamic_cast<CqxBrowserButton*>(FindWindow(1067))) browse->SetNameOnly(false);
 }
-
-bool CmvRenderFromDiskSetupDlg::OnInitDialog() {
-    const bool focus = CqxTemplateDialog::OnInitDialog();
-    m_watch.Reload();
-    UpdateOk();
-    return focus;
-}
-
-void CmvRenderFromDiskSetupDlg::UpdateOk() { EnableOk(*this, m_watch.AllFilled()); }
 
 // ---- Templates --------------------------------------------------------------------------------
 
@@ -342,8 +335,7 @@ CmvCreateTemplateDlg::CmvCreateTemplateDlg(wxWindow* parent)
     : CqxTemplateDialog(parent, 126, "Create Template", 6000001, kCreateTemplateItems) {}
 
 CmvUseTemplateDlg::CmvUseTemplateDlg(wxWindow* parent)
-    : CqxTemplateDialog(parent, 125, "Template", 6000002, kUseTemplateItems),
-      m_watch({kTemplateFile, kImageFile, kProjectFile}, [this] { UpdateOk(); }) {
+    : CmvNamesDialog(parent, 125, "Template", 6000002, kUseTemplateItems, {kTemplateFile, kImageFile, kProjectFile}) {
     if (auto* browse = dynamic_cast<CqxBrowserButton*>(FindWindow(1088))) {
         browse->AddFilter(CqdString("Merivane Templates"), CqdString("*.qdt"));
         browse->AddAllFilesFilter();
@@ -354,15 +346,6 @@ CmvUseTemplateDlg::CmvUseTemplateDlg(wxWindow* parent)
         browse->SetDefaultExtension(CqdString("qdm"));
     }
 }
-
-bool CmvUseTemplateDlg::OnInitDialog() {
-    const bool focus = CqxTemplateDialog::OnInitDialog();
-    m_watch.Reload();
-    UpdateOk();
-    return focus;
-}
-
-void CmvUseTemplateDlg::UpdateOk() { EnableOk(*this, m_watch.AllFilled()); }
 
 // ---- Force stitch -----------------------------------------------------------------------------
 

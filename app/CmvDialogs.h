@@ -78,34 +78,38 @@ protected:
     void MakeControls() override;
 };
 
-class CmvRenderSetupDlg : public CqxTemplateDialog {
+// A template dialog whose OK button is enabled exactly while every watched name is given.
+class CmvNamesDialog : public CqxTemplateDialog {
+public:
+    CmvNamesDialog(wxWindow* parent, int templateId, const char* title, int32_t groupId,
+                   std::span<const CqxTemplateItem> items, std::initializer_list<int32_t> names);
+    bool OnInitDialog() override;
+    void UpdateOk();
+
+private:
+    CmvDataWatch m_watch;
+};
+
+// "Render" is enabled exactly while the output name is not empty.
+class CmvRenderSetupDlg : public CmvNamesDialog {
 public:
     enum : int { kCloseButton = 32014, kPreviewButton = 32013 };
 
     explicit CmvRenderSetupDlg(wxWindow* parent);
     bool IsPreviewRequested() const { return m_previewRequested; }
     bool IsRenderRequested() const { return m_renderRequested; }
-    bool OnInitDialog() override;
-    // "Render" enabled exactly while the output name is not empty.
-    void UpdateOk();
 
 private:
     void OnButton(wxCommandEvent& event);
 
     bool m_previewRequested = false;
     bool m_renderRequested = true;
-    CmvDataWatch m_watch;
 };
 
-class CmvRenderFromDiskSetupDlg : public CqxTemplateDialog {
+// "OK" enabled exactly while input file, output directory and output name are all given.
+class CmvRenderFromDiskSetupDlg : public CmvNamesDialog {
 public:
     explicit CmvRenderFromDiskSetupDlg(wxWindow* parent);
-    bool OnInitDialog() override;
-    // "OK" enabled exactly while input file, output directory and output name are all given.
-    void UpdateOk();
-
-private:
-    CmvDataWatch m_watch;
 };
 
 class CmvCreateTemplateDlg : public CqxTemplateDialog, public CqdDataValidater {
@@ -114,16 +118,11 @@ public:
     CqdWidget* FindWidget(int32_t controlId) override { return GetWidget(controlId); }
 };
 
-class CmvUseTemplateDlg : public CqxTemplateDialog, public CqdDataValidater {
+// OK enabled exactly while the template, the image and the project are named.
+class CmvUseTemplateDlg : public CmvNamesDialog, public CqdDataValidater {
 public:
     explicit CmvUseTemplateDlg(wxWindow* parent);
     CqdWidget* FindWidget(int32_t controlId) override { return GetWidget(controlId); }
-    bool OnInitDialog() override;
-    // OK enabled exactly while the template, the image and the project are named.
-    void UpdateOk();
-
-private:
-    CmvDataWatch m_watch;
 };
 
 // "Cannot adjust image ...": "Re-adjust" (OK) or "Stitch" (Cancel, also the close box).

@@ -1,6 +1,7 @@
 #include "app/CmvDoc.h"
 
 #include "app/CMainFrame.h"
+#include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
 #include "app/CmvDocTemplate.h"
 #include "app/CmvToolController.h"
@@ -10,7 +11,6 @@
 #include "toolkit/CqxFileDialog.h"
 #include "toolkit/CqxMessagePrompter.h"
 #include "toolkit/CtkApplication.h"
-#include "toolkit/wx/CmvGLView.h"
 
 template <class App, class Kernel, class ToolController>
 CqdCommonDoc<App, Kernel, ToolController>::CqdCommonDoc() {
@@ -31,19 +31,6 @@ CqdCommonDoc<App, Kernel, ToolController>::~CqdCommonDoc() {
 }
 
 template class CqdCommonDoc<CmvApp, CmvkKernel, CmvToolController>;
-
-namespace {
-
-// Shows the busy cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { CtkApplication::BeginWaitCursor(); }
-    ~WaitCursor() { CtkApplication::EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
 
 CmvDoc::CmvDoc() : m_title(kDefaultTitle) {
     m_toolController->SetMosaicKernel(m_kernel.get());
@@ -66,7 +53,7 @@ bool CmvDoc::IsModified() { return m_kernel->GetDatabase()->IsModified(); }
 
 void CmvDoc::DeleteContents() {
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         m_kernel->NewProject();
         SetWriterIdentity();
     }
@@ -84,7 +71,7 @@ bool CmvDoc::OnOpenDocument(const CqdString& path) {
     OnNewDocument();
     bool loaded = false;
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         loaded = OpenProject(path);
         if (!loaded) SetTitle(CqdString(kDefaultTitle));
     }
@@ -103,7 +90,7 @@ bool CmvDoc::OpenProject(const CqdString& path) {
 bool CmvDoc::OnSaveDocument(const CqdString& path) {
     bool saved = false;
     {
-        WaitCursor wait;
+        CtkWaitCursor wait;
         saved = SaveProject(path);
     }
     UpdateTitle();
@@ -171,8 +158,8 @@ bool CmvDoc::DoSave(const CqdString& path, bool replace) {
     return OnSaveDocument(target);
 }
 
-CmvGLView* CmvDoc::Get3DView() {
+Cmv3DView* CmvDoc::Get3DView() {
     if (m_docTemplate)
-        if (CMainFrame* frame = m_docTemplate->GetFrame()) return frame->GetMainView();
+        if (CMainFrame* frame = m_docTemplate->GetFrame()) return dynamic_cast<Cmv3DView*>(frame->GetMainView());
     return nullptr;
 }

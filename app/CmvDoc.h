@@ -17,7 +17,7 @@
 
 class CmvApp;
 class CmvDocTemplate;
-class CmvGLView;
+class Cmv3DView;
 class CmvToolController;
 class CmvkKernel;
 
@@ -82,7 +82,7 @@ public:
     void SetTitle(const CqdString& title);
 
     // The first view of the document that is the main 3D view; null when none.
-    CmvGLView* Get3DView();
+    Cmv3DView* Get3DView();
 
     void BindCommands() override;
 

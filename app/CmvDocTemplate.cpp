@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CmvDoc.h"
+#include "app/CmvToolController.h"
 #include "toolkit/CqxFileDialog.h"
 #include "toolkit/CtkApplication.h"
 
@@ -31,6 +32,7 @@ void CmvDocTemplate::CloseDocument() {
         // The frame's window goes first: its views and bars reach the document while they exist.
         CMainFrame* frame = m_frame;
         m_frame = nullptr;
+        if (m_document) m_document->GetToolController().SetCommands(nullptr);
         frame->Destroy();
     }
     m_document.reset();

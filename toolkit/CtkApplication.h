@@ -18,6 +18,15 @@
 class CtkDocTemplate;
 class CtkHost;
 
+// The busy cursor for as long as the object lives (also when what runs meanwhile throws).
+class CtkWaitCursor {
+public:
+    CtkWaitCursor();
+    ~CtkWaitCursor();
+    CtkWaitCursor(const CtkWaitCursor&) = delete;
+    CtkWaitCursor& operator=(const CtkWaitCursor&) = delete;
+};
+
 class CtkApplication : public ClfLookAndFeelHandler, public CqxIconChooser {
 public:
     CtkApplication();

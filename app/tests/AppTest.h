@@ -4,8 +4,10 @@
 // kernels. Events are pumped by the tests.
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "toolkit/CqxCommandUI.h"
+#include "toolkit/wx/tests/GuiTest.h"
 
 class CmvApp;
 
@@ -15,7 +17,19 @@ CmvApp& TheApp();
 // The test project and the folder of the test data.
 std::string DataPath(const std::string& name);
 
-void Pump();
-bool PumpUntil(const std::function<bool()>& condition);
+using guitest::Pump;
+using guitest::PumpUntil;
+
+// A menu item or button whose state an update sets.
+class RecordingUI : public CqxCommandUI {
+public:
+    explicit RecordingUI(bool initiallyEnabled = false) : enabled(initiallyEnabled) {}
+    void Enable(bool on) override { enabled = on; }
+    void SetCheck(bool on) override { checked = on; }
+    void SetRadio(bool) override {}
+    void SetText(const CqdString&) override {}
+    bool enabled;
+    bool checked = false;
+};
 
 }  // namespace apptest

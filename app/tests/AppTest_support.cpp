@@ -2,11 +2,9 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "app/CmvApp.h"
 #include "app/tests/AppTest.h"
@@ -22,29 +20,7 @@ CmvApp& TheApp() {
 
 std::string DataPath(const std::string& name) { return std::string(MV_TEST_DATA_DIR) + "/" + name; }
 
-void Pump() {
-    wxTheApp->ProcessPendingEvents();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-}
-
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-                  const wxString& message) {
-    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << "wx assertion in " << function.utf8_string() << ": "
-                                                     << condition.utf8_string() << " " << message.utf8_string();
-}
 
 class Environment : public ::testing::Environment {
 public:
@@ -61,7 +37,7 @@ public:
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxSetAssertHandler(&FailOnAssert);
+        wxSetAssertHandler(&guitest::FailOnAssert);
         {
             // Whatever start-up would ask is answered and recorded, never left waiting.
             scripted::Box box;

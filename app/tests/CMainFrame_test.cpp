@@ -8,10 +8,15 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
+#include "app/CmvDialogs.h"
 #include "app/CmvDoc.h"
 #include "app/CmvDocTemplate.h"
+#include "app/CmvSheets.h"
 #include "app/tests/AppTest.h"
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdMessageServer.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
 #include "toolkit/CqxCommandUI.h"
@@ -23,20 +28,10 @@
 
 namespace {
 
-class RecordingUI : public CqxCommandUI {
-public:
-    void Enable(bool on) override { enabled = on; }
-    void SetCheck(bool on) override { checked = on; }
-    void SetRadio(bool) override {}
-    void SetText(const CqdString&) override {}
-    bool enabled = true;
-    bool checked = false;
-};
-
 CMainFrame& Frame() { return *CmvGetMainFrame(); }
 
-RecordingUI Update(int command) {
-    RecordingUI ui;
+apptest::RecordingUI Update(int command) {
+    apptest::RecordingUI ui(true);
     Frame().OnCmdMsg(command, CtkCmdTarget::kUpdateCommandUi, &ui, nullptr);
     return ui;
 }
@@ -50,7 +45,7 @@ TEST(CMainFrame, StartsWithTheProjectTheViewsAndTheBars) {
     EXPECT_EQ(frame.GetTitle().utf8_string(), "tiny.qdm - Merivane");
     ASSERT_NE(frame.GetMainView(), nullptr);
     EXPECT_TRUE(frame.GetMainView()->IsShown());
-    EXPECT_EQ(CmvGet3DView(), frame.GetMainView());
+    EXPECT_EQ(static_cast<CmvGLView*>(CmvGet3DView()), frame.GetMainView());
     ASSERT_NE(frame.GetToolBarControl(), nullptr);
     EXPECT_EQ(frame.GetToolBarControl()->GetToolsCount(), 22u);
     ASSERT_NE(frame.GetStatusBarControl(), nullptr);
@@ -172,6 +167,58 @@ TEST(CMainFrame, FullScreenHidesTheBarsAndLeavingItShowsThemAgain) {
     EXPECT_TRUE(frame.GetToolBarControl()->IsShown());
     EXPECT_TRUE(frame.GetStatusBarControl()->IsShown());
     EXPECT_TRUE(frame.IsImageStripVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, AMissingMessageFileGivesOneInformationBoxAndEnglishTexts) {
+    scripted::Box box;
+    CqdMessageServer::GetInstance().Load(CqdString(apptest::DataPath("missing.strings")));
+    EXPECT_FALSE(CmvValidateMessages());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text.GetMultiByte(),
+              std::string("Invalid message file. The application will revert to default language settings (English)."));
+    EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Information);
+    EXPECT_EQ(CqdMessageServer::GetInstance().GetMessage(5).GetMultiByte(), std::string("Rendering..."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, PropertiesShowsOneSheetAgainAndAgain) {
+    CMainFrame& frame = Frame();
+    frame.ExecuteLocalCommand(5, -1);
+    CmvPropertySheet* sheet = frame.GetPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(sheet->GetTitle().utf8_string(), "Properties");
+    sheet->Hide();
+    frame.ExecuteLocalCommand(5, -1);
+    EXPECT_EQ(frame.GetPropertySheet(), sheet);
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(frame.GetFloatingSheet(), sheet);
+    sheet->Hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, ACloseDuringAComputationIsRefusedAndCancelsIt) {
+    CMainFrame& frame = Frame();
+    auto* dialog = new CmvProgress1BarDlg;
+    ASSERT_TRUE(dialog->CreateModeless(&frame));
+    apptest::Pump();
+    frame.Close();
+    apptest::Pump();
+    EXPECT_EQ(CmvGetMainFrame(), &frame);
+    EXPECT_TRUE(frame.IsShown());
+    EXPECT_TRUE(dialog->IsCancelled());
+    dialog->Destroy();
+    apptest::Pump();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "app/CmvDoc.h"
 #include "app/CmvToolController.h"
 #include "app/tests/AppTest.h"
+#include "core/CqdDataControl.h"
+#include "core/CqdPath.h"
 #include "core/CqdPreferences.h"
 #include "geometry/CqdMerivaneRenderParams.h"
 #include "kernels/CmosKernelNotifiers.h"
@@ -34,16 +37,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingUI : public CqxCommandUI {
-public:
-    void Enable(bool on) override { enabled = on; }
-    void SetCheck(bool on) override { checked = on; }
-    void SetRadio(bool) override {}
-    void SetText(const CqdString&) override {}
-    bool enabled = false;
-    bool checked = false;
-};
 
 // A GL view of a given size that counts its redraws.
 class CountingView : public CmvGLView {
@@ -76,8 +69,22 @@ public:
     CmvkKernel* GetKernel() override { return noDocument ? nullptr : CmvGetKernel(); }
     CmvGLView* Get3DView() override { return view; }
     RenderRequest RunRenderSetupDialog() override {
+        events.push_back("render setup");
         ++dialogs["render"];
         return renderRequest;
+    }
+    int RunConversionDialog() override {
+        events.push_back("conversion dialog");
+        if (onConversionDialog) onConversionDialog();
+        return conversionAnswer;
+    }
+    int RunUseTemplateDialog() override {
+        events.push_back("template dialog");
+        return useTemplateAnswer;
+    }
+    bool NewDocument() override {
+        events.push_back("new");
+        return CmvCommandHandler::NewDocument();
     }
     int RunForceStitchDialog() override {
         ++dialogs["force"];
@@ -100,11 +107,16 @@ public:
     CmvGLView* view = nullptr;
     RenderRequest renderRequest;
     int forceAnswer = kIdOk;
+    int useTemplateAnswer = kIdOk;
+    int conversionAnswer = kIdOk;
+    // What the user fills into the conversion dialog before answering.
+    std::function<void()> onConversionDialog;
+    std::vector<std::string> events;
     std::vector<Shown> shown;
     std::map<std::string, int> dialogs;
 
-    RecordingUI Update(int commandId) {
-        RecordingUI ui;
+    apptest::RecordingUI Update(int commandId) {
+        apptest::RecordingUI ui(false);
         RouteCmdMsg(commandId, CtkCmdTarget::kUpdateCommandUi, &ui, nullptr);
         return ui;
     }
@@ -238,6 +250,100 @@ TEST(CmvCommandHandler, ForceStitchQuestionStitchSetsTheFlagAndKeepsTheBusyCount
     }
     application.SetHost(host);
     EXPECT_EQ(spy.calls.back(), false);
+}
+
+TEST(CmvCommandHandler, HelpIsLookedForBesideTheProgramAndItsAbsenceIsSaid) {
+    EXPECT_EQ(std::string(CmvCommandHandler::GetHelpPath().GetMultiByte()),
+              std::string(CqdGetApplicationDirectory().GetMultiByte()) + "help/start.htm");
+    scripted::Box box;
+    TestHandler handler;
+    EXPECT_FALSE(handler.OnHelp());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(std::string(box.shown[0].text.GetMultiByte()).find(CmvCommandHandler::GetHelpPath().GetMultiByte()),
+              std::string::npos);
+}
+
+void SendBool(int32_t id, bool value) {
+    CqdDataControl control;
+    control.Prepare(id, -1, -1);
+    control.SetBool(value);
+    Kernel().SendData(control);
+}
+
+TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarning) {
+    OpenTinyProject();
+    const fs::path folder = fs::temp_directory_path() / "mvapp-template";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // The test project as a rig, applied to two pictures of nothing but flat colour.
+    const fs::path rig = folder / "rig.qdt";
+    ASSERT_TRUE(Kernel().SaveAsTemplate(CqdString(rig.string())));
+    Kernel().GetDatabase()->SetModified(false);
+    for (const char* name : {"flat_001.png", "flat_002.png"})
+        fs::copy_file(apptest::DataPath("right.png"), folder / name);
+    Kernel().SetTemplateFile(CqdString(rig.string()));
+    Kernel().SetProjectFile(CqdString((folder / "made.qdm").string()));
+    Kernel().SetImageFile(CqdString((folder / "flat_001.png").string()));
+    SendBool(6000054, true);
+    SendBool(6000053, false);
+    Kernel().ApplyGroup(6000002);
+
+    scripted::Box box;
+    TestHandler handler;
+    handler.renderRequest = {CmvCommandHandler::kIdOk, false, true};
+    handler.UseTemplate();
+    // The render is set up after the project is open and before anything is stitched; after a
+    // failed stitch nothing is rendered.
+    EXPECT_EQ(handler.events, (std::vector<std::string>{"template dialog", "new", "render setup"}));
+    EXPECT_EQ(handler.dialogs["progress2"], 0);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(std::string(box.shown[0].text.GetMultiByte()),
+              "Error during stitching. Please, make sure the template matches the image set.");
+    EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Warning);
+    EXPECT_EQ(std::string(CmvGetDocument()->GetTitle().GetMultiByte()), "made.qdm");
+    for (auto it = Kernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+        EXPECT_EQ(it.GetValue()->GetStitchIndex(), 0);
+    fs::remove_all(folder);
+    OpenTinyProject();
+}
+
+TEST(CmvCommandHandler, PanoramaConversionConvertsOnOkOnly) {
+    OpenTinyProject();
+    const fs::path folder = fs::temp_directory_path() / "mvapp-conversion";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "out");
+    // A 360-degree picture of the test project's flat colour, two by one.
+    const fs::path source = folder / "wide.png";
+    ASSERT_EQ(std::system(("convert -size 64x32 xc:'#4080c0' " + source.string()).c_str()), 0);
+    for (int answer : {CmvCommandHandler::kIdCancel, CmvCommandHandler::kIdOk}) {
+        scripted::Box box;
+        TestHandler handler;
+        handler.conversionAnswer = answer;
+        handler.onConversionDialog = [&] {
+            CqdMerivaneRenderParams& settings = Kernel().GetDatabase()->GetRenderParams();
+            settings.exportType = 6;
+            settings.imageFormat = 4;
+            settings.faceNaming = 0;
+            settings.addExtension = true;
+            settings.outputDirectory = CqdString((folder / "out").string());
+            settings.outputName = CqdString("conv");
+            Kernel().SetConversionSource(CqdString(source.string()));
+        };
+        handler.PanoramaConversion();
+        EXPECT_EQ(handler.events, (std::vector<std::string>{"conversion dialog"}));
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder / "out")) written.push_back(entry.path().filename());
+        std::sort(written.begin(), written.end());
+        if (answer == CmvCommandHandler::kIdCancel) {
+            EXPECT_TRUE(written.empty());
+        } else {
+            EXPECT_TRUE(box.shown.empty());
+            EXPECT_EQ(written, (std::vector<std::string>{"conv_b.png", "conv_d.png", "conv_f.png", "conv_l.png",
+                                                         "conv_r.png", "conv_u.png"}));
+        }
+    }
+    fs::remove_all(folder);
+    OpenTinyProject();
 }
 
 TEST(CmvCommandHandler, ArrangeIconsWithoutStripDoesNothing) {

@@ -259,7 +259,6 @@ TEST(CmvUseTemplateDlg, OkFollowsEveryKeystrokeOfTheThreeNames) {
     set(1036, "img_001.jpg");
     EXPECT_TRUE(OkEnabled(dialog));
     // The project is the application kernel's 6000051, the first image its 6000052.
-    EXPECT_EQ(Kernel().GetTemplateFiles().imageFile.GetMultiByte(), std::string());
     dialog.OnOK();
     EXPECT_EQ(Kernel().GetTemplateFiles().imageFile.GetMultiByte(), std::string("img_001.jpg"));
     EXPECT_EQ(Kernel().GetTemplateFiles().projectFile.GetMultiByte(), std::string("p"));

@@ -34,6 +34,10 @@ void Pump();
 // has been told (the display moves the focus in its own time). False when it never was.
 bool Focus(wxWindow* window);
 
+// The assertion handler of the GUI test programs: a wx assertion fails the test that caused it.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message);
+
 // A shown frame with a panel; children are placed on the panel at fixed positions.
 class Frame {
 public:

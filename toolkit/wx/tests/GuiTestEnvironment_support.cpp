@@ -21,12 +21,6 @@ Application& TheApplication() {
 
 namespace {
 
-void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-                  const wxString& message) {
-    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << "wx assertion in " << function.utf8_string() << ": "
-                                                     << condition.utf8_string() << " " << message.utf8_string();
-}
-
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {

@@ -28,6 +28,12 @@ bool PumpUntil(const std::function<bool()>& condition) {
     return true;
 }
 
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << "wx assertion in " << function.utf8_string() << ": "
+                                                     << condition.utf8_string() << " " << message.utf8_string();
+}
+
 bool Focus(wxWindow* window) {
     bool told = false;
     auto handler = [&told](wxFocusEvent& event) {
