@@ -1,5 +1,6 @@
 #include "core/CqdMessageTable.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/CqdMessagePromptNotifier.h"
@@ -154,4 +155,22 @@ bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table) {
 CqdString CqdGetMessageFormat(int messageId, const char* placeholders) {
     const CqdString text = CqdMessageServer::GetInstance().GetMessage(messageId);
     return CqdSamePlaceholders(CqdString(placeholders), text) ? text : CqdString("%s");
+}
+
+bool CqdWriteMessageFile(const char* path, std::span<const CqdMessageTableEntry> table, const char* comment) {
+    std::string text = std::string("// ") + comment + "\n";
+    for (const CqdMessageTableEntry& entry : table) {
+        text += std::to_string(entry.id) + " ";
+        for (const char* c = entry.text; *c; ++c) text += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+        text += "\n";
+    }
+    const std::string temporary = std::string(path) + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -39,3 +39,8 @@ bool CqdSamePlaceholders(const CqdString& reference, const CqdString& candidate)
 // which shows the first value alone. A text that would read values that are not there is never
 // used as a format.
 CqdString CqdGetMessageFormat(int messageId, const char* placeholders);
+
+// Writes the table as a message file at the path: the comment line, then one "id text" line per
+// message in table order, a line break in a text as "\n". Through a temporary renamed over the
+// path; false (and no file) when it cannot be written. The programs' message files are made so.
+bool CqdWriteMessageFile(const char* path, std::span<const CqdMessageTableEntry> table, const char* comment);

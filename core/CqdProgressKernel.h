@@ -84,8 +84,10 @@ public:
     // Milliseconds on the stopwatch since StartTiming.
     virtual double GetElapsedTime() const { return m_stopwatch.GetTime(); }
 
-private:
+    // Continue on and every count cleared: a run about to start from nothing.
     void Reset();
+
+private:
     void Refresh(int32_t dataId) { RefreshData(dataId, kRefreshStandard); }
     // A new run changes every count and percentage a progress display shows.
     void RefreshCounts();

@@ -42,6 +42,16 @@ void CtkApplication::EndWaitCursor() {
     if (g_running && g_running->m_waitCount > 0) g_running->SetWaitCount(g_running->m_waitCount - 1);
 }
 
+CtkWaitCursor::CtkWaitCursor() { CtkApplication::BeginWaitCursor(); }
+
+CtkWaitCursor::~CtkWaitCursor() { CtkApplication::EndWaitCursor(); }
+
+void CtkApplication::RestoreWaitCursor() {
+    if (g_running == nullptr || g_running->m_waitCount == 0 || g_running->m_host == nullptr) return;
+    g_running->m_host->ShowWaitCursor(false);
+    g_running->m_host->ShowWaitCursor(true);
+}
+
 void CtkApplication::SetWaitCount(int count) {
     const bool wasBusy = m_waitCount > 0;
     m_waitCount = count;

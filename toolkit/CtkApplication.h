@@ -18,6 +18,15 @@
 class CtkDocTemplate;
 class CtkHost;
 
+// The busy cursor for as long as the object lives (also when what runs meanwhile throws).
+class CtkWaitCursor {
+public:
+    CtkWaitCursor();
+    ~CtkWaitCursor();
+    CtkWaitCursor(const CtkWaitCursor&) = delete;
+    CtkWaitCursor& operator=(const CtkWaitCursor&) = delete;
+};
+
 class CtkApplication : public ClfLookAndFeelHandler, public CqxIconChooser {
 public:
     CtkApplication();
@@ -44,6 +53,9 @@ public:
     // happens without a running application; the count never goes below 0.
     static void BeginWaitCursor();
     static void EndWaitCursor();
+    // Shows the busy cursor again while the count is above 0 (a dialog may have replaced it),
+    // without changing the count.
+    static void RestoreWaitCursor();
     int GetWaitCursorCount() const { return m_waitCount; }
 
     // The profile lives under key and name ("Quandor", "Merivane\1.0"); setting either reopens it.

@@ -4,10 +4,12 @@
 
 #include "w3d/IFXAuthorVertexResolver.h"
 #include "w3d/IFXClassIds.h"
+#include "w3d/IFXFaceAdjacency.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/IFXStyle.h"
 #include "w3d/W3dInterchangeMesh.h"
+#include "w3d/W3dNeighbourResolutionController.h"
 #include "w3d/W3dResolutionController.h"
 
 namespace {
@@ -215,13 +217,21 @@ IFXResultCode CIFXAuthorGeomCompiler::Run(IFXAuthorMeshGroup* group, const W3dMR
     if (IFXSUCCESS(rc)) rc = IFXCreate(CLSID_CIFXAuthorVertexResolver, resolver);
     if (IFXSUCCESS(rc)) rc = resolver->Resolve(group, meshes.get(), maps);
     if (IFXFAILURE(rc)) return rc;
-    // The face adjacency across the compiled meshes needs a controller that keeps it in step with
-    // the resolution, which this writer does not have: the resource goes without it.
-    return MakeResource(std::move(meshes), std::move(set), out);
+    // The neighbour mesh: faces linked around every edge across the compiled meshes, by the author
+    // positions their vertices were made from.
+    if (options.buildNeighbourMesh) {
+        auto adjacency = std::make_unique<IFXFaceAdjacency>();
+        rc = adjacency->Build(meshes.get(), &vertexMap);
+        if (IFXSUCCESS(rc)) rc = adjacency->MarkDiscontinuities(meshes.get());
+        if (IFXFAILURE(rc)) return rc;
+        meshes->SetFaceAdjacency(std::move(adjacency));
+    }
+    return MakeResource(std::move(meshes), std::move(set), vertexMap, out);
 }
 
 IFXResultCode CIFXAuthorGeomCompiler::MakeResource(std::unique_ptr<IFXMeshList> meshes,
-                                                   std::unique_ptr<W3dMeshUpdateSet> set, IFXModelResource** out) {
+                                                   std::unique_ptr<W3dMeshUpdateSet> set, const IFXVertexMap& vertexMap,
+                                                   IFXModelResource** out) {
     IFXPtr<IFXModelResource> resource;
     IFXResultCode rc = IFXCreate(CLSID_CIFXModelResource, resource);
     if (IFXSUCCESS(rc)) rc = resource->SetSceneGraph(m_sceneGraph.Get());
@@ -233,6 +243,11 @@ IFXResultCode CIFXAuthorGeomCompiler::MakeResource(std::unique_ptr<IFXMeshList> 
     const W3dMeshUpdateSet* heldSet = set.get();
     auto controller = std::make_unique<W3dResolutionController>();
     rc = controller->InitAtFull(heldMeshes, heldSet);
+    std::unique_ptr<W3dNeighbourResolutionController> neighbours;
+    if (IFXSUCCESS(rc) && heldMeshes->GetFaceAdjacency()) {
+        neighbours = std::make_unique<W3dNeighbourResolutionController>();
+        rc = neighbours->Init(heldMeshes, controller.get(), heldMeshes->GetFaceAdjacency(), heldSet, &vertexMap);
+    }
     if (IFXSUCCESS(rc)) rc = data->SetCompiledRecord(std::move(set));
     if (IFXSUCCESS(rc)) rc = data->SetMeshGroup(std::move(meshes), m_sceneGraph.Get());
     if (IFXFAILURE(rc)) return rc;
@@ -246,7 +261,7 @@ IFXResultCode CIFXAuthorGeomCompiler::MakeResource(std::unique_ptr<IFXMeshList> 
     uint32_t defaultId = 0;
     if (IFXSUCCESS(rc)) rc = styles->SetDefaultName("default", &defaultId);
     if (IFXSUCCESS(rc)) rc = styles->SetDefaultResource(style.Get());
-    if (IFXSUCCESS(rc)) rc = resource->SetModelData(data.Get(), std::move(controller), nullptr);
+    if (IFXSUCCESS(rc)) rc = resource->SetModelData(data.Get(), std::move(controller), std::move(neighbours));
     if (IFXFAILURE(rc)) return rc;
     *out = resource.Detach();
     return IFX_OK;

@@ -20,8 +20,10 @@ public:
 private:
     IFXResultCode Run(IFXAuthorMeshGroup* group, const W3dMRMParams* params, const W3dCompileOptions& options,
                       IFXModelResource** out);
+    // vertexMap: the mesh compiler's, from which the meshes' face adjacency (when they have one) was
+    // built.
     IFXResultCode MakeResource(std::unique_ptr<IFXMeshList> meshes, std::unique_ptr<W3dMeshUpdateSet> set,
-                               IFXModelResource** out);
+                               const IFXVertexMap& vertexMap, IFXModelResource** out);
 
     bool m_initialized = false;
     std::unique_ptr<IFXMeshFactory> m_factory;

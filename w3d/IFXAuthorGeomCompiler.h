@@ -1,8 +1,9 @@
 // The geometry compiler: turns a group of author meshes into a progressive model resource whose
 // compiled meshes, one per material, can be refined position by position. It merges the group into
 // one mesh, has the progressive-mesh author order the positions, compiles the result with the mesh
-// compiler, and hands a new model resource its model data (meshes, update set, a default style)
-// and a resolution controller at full resolution.
+// compiler, and hands a new model resource its model data (meshes, update set, a default style),
+// a resolution controller at full resolution and, unless the options say otherwise, the neighbour
+// mesh (the face adjacency of the compiled meshes) with the controller that keeps it in step.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,7 @@
 struct IFXSceneGraph;
 
 struct W3dCompileOptions {
-    uint32_t buildNeighbourMesh = 1;
+    uint32_t buildNeighbourMesh = 1;  // not 0: the resource carries the neighbour mesh
     float normalMergeAngle = 135.0f;  // degrees, for the mesh compiler
 };
 

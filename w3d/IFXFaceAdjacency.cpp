@@ -116,6 +116,36 @@ void WeldPositions(IFXMeshList& meshes, std::vector<std::vector<uint32_t>>& ids)
 
 }  // namespace
 
+void IFXVertexIds(IFXMeshList* meshes, const IFXVertexMap* map, std::vector<std::vector<uint32_t>>* out) {
+    std::vector<std::vector<uint32_t>>& ids = *out;
+    const uint32_t meshCount = meshes->GetMeshCount();
+    ids.assign(meshCount, {});
+    for (uint32_t m = 0; m < meshCount; ++m) {
+        IFXVertexMesh* mesh = meshes->GetMesh(m);
+        ids[m].assign(mesh ? mesh->GetVertexCount() : 0, kNoId);
+    }
+    uint32_t nextId = 0;
+    if (map) {
+        for (uint32_t part = 0; part < map->GetPartCount(); ++part) {
+            for (uint32_t row = 0; row < map->GetRowCount(part); ++row, ++nextId) {
+                for (const IFXVertexMap::Pair& pair : *map->GetRow(part, row))
+                    if (pair.mesh < meshCount && pair.vertex < ids[pair.mesh].size())
+                        ids[pair.mesh][pair.vertex] = nextId;
+            }
+        }
+    } else {
+        WeldPositions(*meshes, ids);
+    }
+    // A vertex the map does not name is a position of its own.
+    nextId = 0;
+    for (auto& meshIds : ids)
+        for (uint32_t id : meshIds)
+            if (id != kNoId && id >= nextId) nextId = id + 1;
+    for (auto& meshIds : ids)
+        for (uint32_t& id : meshIds)
+            if (id == kNoId) id = nextId++;
+}
+
 IFXResultCode IFXFaceAdjacency::Initialize(IFXMeshList* meshes) {
     if (!meshes) return IFX_E_INVALID_POINTER;
     m_meshes = meshes;
@@ -147,31 +177,11 @@ IFXResultCode IFXFaceAdjacency::Build(IFXMeshList* meshes, const IFXVertexMap* m
     const uint32_t meshCount = meshes->GetMeshCount();
     try {
         // 1. A position id for every vertex.
-        std::vector<std::vector<uint32_t>> ids(meshCount);
-        for (uint32_t m = 0; m < meshCount; ++m) {
-            IFXVertexMesh* mesh = meshes->GetMesh(m);
-            ids[m].assign(mesh ? mesh->GetVertexCount() : 0, kNoId);
-        }
+        std::vector<std::vector<uint32_t>> ids;
+        IFXVertexIds(meshes, map, &ids);
         uint32_t nextId = 0;
-        if (map) {
-            for (uint32_t part = 0; part < map->GetPartCount(); ++part) {
-                for (uint32_t row = 0; row < map->GetRowCount(part); ++row, ++nextId) {
-                    for (const IFXVertexMap::Pair& pair : *map->GetRow(part, row))
-                        if (pair.mesh < meshCount && pair.vertex < ids[pair.mesh].size())
-                            ids[pair.mesh][pair.vertex] = nextId;
-                }
-            }
-        } else {
-            WeldPositions(*meshes, ids);
-        }
-        // A vertex the map does not name is a position of its own.
-        nextId = 0;
-        for (auto& meshIds : ids)
-            for (uint32_t id : meshIds)
-                if (id != kNoId && id >= nextId) nextId = id + 1;
-        for (auto& meshIds : ids)
-            for (uint32_t& id : meshIds)
-                if (id == kNoId) id = nextId++;
+        for (const auto& meshIds : ids)
+            for (uint32_t id : meshIds) nextId = std::max(nextId, id + 1);
 
         // 2. The edge table: per smaller id a chain of edges (larger id), each with the face
         // edges that lie on it in the order they were met.

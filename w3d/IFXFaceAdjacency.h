@@ -21,7 +21,9 @@ struct IFXFaceRecord {
     uint32_t mesh[3];
     uint32_t face[3];
     uint8_t flags[3];
-    uint8_t extra;  // the byte after the edge flags, 0
+    // The face's own flags, 0 after Build; the neighbour resolution controller keeps its pivot
+    // corner and marks here (W3dFaceFlag).
+    uint8_t extra;
 };
 
 enum IFXEdgeFlag : uint8_t {
@@ -34,6 +36,11 @@ enum IFXEdgeFlag : uint8_t {
 
 constexpr uint32_t IFXNextCorner(uint32_t k) { return k == 2 ? 0 : k + 1; }
 constexpr uint32_t IFXPreviousCorner(uint32_t k) { return k == 0 ? 2 : k - 1; }
+
+// The position id of every vertex of the meshes, mesh by mesh, as Build links faces by them: with a
+// map, the row of its parts that names the vertex, rows counted across parts; without one, welded
+// where positions coincide. A vertex the map does not name gets an id of its own.
+void IFXVertexIds(IFXMeshList* meshes, const IFXVertexMap* map, std::vector<std::vector<uint32_t>>* ids);
 
 class IFXFaceAdjacency {
 public:

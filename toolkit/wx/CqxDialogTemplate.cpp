@@ -8,6 +8,7 @@
 
 #include "toolkit/wx/CqxBrowserButton.h"
 #include "toolkit/wx/CqxButton.h"
+#include "toolkit/wx/CqxColorButton.h"
 #include "toolkit/wx/CqxComboBox.h"
 #include "toolkit/wx/CqxEdit.h"
 #include "toolkit/wx/CqxSlider.h"
@@ -66,67 +67,67 @@ CqxTemplateDialog::CqxTemplateDialog(wxWindow* parent, int templateId, const cha
     : m_templateId(templateId), m_groupId(groupId), m_items(items) {
     Create(parent, wxID_ANY, wxString::FromUTF8(title));
     auto* layout = new wxBoxSizer(wxVERTICAL);
-    layout->Add(MakeControls(), 1, wxEXPAND | wxALL, 10);
+    layout->Add(CqxMakeTemplateControls(this, m_items), 1, wxEXPAND | wxALL, 10);
     layout->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(layout);
 }
 
-wxSizer* CqxTemplateDialog::MakeControls() {
+wxSizer* CqxMakeTemplateControls(wxWindow* parent, std::span<const CqxTemplateItem> items) {
     auto* grid = new wxGridBagSizer(6, 10);
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        const CqxTemplateItem& item = m_items[i];
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CqxTemplateItem& item = items[i];
         wxWindow* control = nullptr;
         wxSizer* sizer = nullptr;
         int flags = wxALIGN_CENTER_VERTICAL;
         switch (item.kind) {
             case Kind::Label:
-                control = new wxStaticText(this, wxID_ANY, Caption(item));
+                control = new wxStaticText(parent, wxID_ANY, Caption(item));
                 if (item.flags & CqxTemplateItem::kRight) flags |= wxALIGN_RIGHT;
                 break;
             case Kind::Scale:
-                sizer = MakeScale(this, item);
+                sizer = MakeScale(parent, item);
                 flags = wxEXPAND;
                 break;
             case Kind::IntegerEdit:
-                control = MakeEdit<CqxIntegerEdit>(this, item, kNumberWidth);
+                control = MakeEdit<CqxIntegerEdit>(parent, item, kNumberWidth);
                 break;
             case Kind::RealEdit:
-                control = MakeEdit<CqxDoubleEdit>(this, item, kNumberWidth);
+                control = MakeEdit<CqxDoubleEdit>(parent, item, kNumberWidth);
                 break;
             case Kind::TextEdit:
-                control = MakeEdit<CqxStringEdit>(this, item, kTextWidth);
+                control = MakeEdit<CqxStringEdit>(parent, item, kTextWidth);
                 break;
             case Kind::Check: {
                 auto* check = new CqxCheckBox;
-                check->Create(this, item.controlId, Caption(item));
+                check->Create(parent, item.controlId, Caption(item));
                 control = check;
                 break;
             }
             case Kind::Radio: {
                 auto* radio = new CqxRadioButton;
-                radio->Create(this, item.controlId, Caption(item), wxDefaultPosition, wxDefaultSize,
-                              StartsRadioSet(m_items, i) ? wxRB_GROUP : 0);
+                radio->Create(parent, item.controlId, Caption(item), wxDefaultPosition, wxDefaultSize,
+                              StartsRadioSet(items, i) ? wxRB_GROUP : 0);
                 control = radio;
                 break;
             }
             case Kind::Button: {
                 auto* button = new CqxButton;
-                button->Create(this, item.controlId, Caption(item));
+                button->Create(parent, item.controlId, Caption(item));
                 control = button;
                 break;
             }
             case Kind::PlainButton:
-                control = new wxButton(this, item.controlId, Caption(item));
+                control = new wxButton(parent, item.controlId, Caption(item));
                 break;
             case Kind::Combo: {
                 auto* combo = new CqxComboBox;
-                combo->Create(this, item.controlId, wxDefaultPosition, wxSize(kListWidth, -1));
+                combo->Create(parent, item.controlId, wxDefaultPosition, wxSize(kListWidth, -1));
                 control = combo;
                 break;
             }
             case Kind::Slider: {
                 auto* slider = new CqxSlider;
-                slider->Create(this, item.controlId, wxDefaultPosition, wxSize(kSliderWidth, -1));
+                slider->Create(parent, item.controlId, wxDefaultPosition, wxSize(kSliderWidth, -1));
                 if (item.flags & CqxTemplateItem::kLive) slider->SetLiveUpdate(true);
                 control = slider;
                 flags = wxEXPAND;
@@ -134,13 +135,28 @@ wxSizer* CqxTemplateDialog::MakeControls() {
             }
             case Kind::Text: {
                 auto* text = new CqxStaticString;
-                text->Create(this, item.controlId, wxDefaultPosition, wxSize(kServedTextWidth, -1));
+                text->Create(parent, item.controlId, wxDefaultPosition, wxSize(kServedTextWidth, -1));
+                control = text;
+                break;
+            }
+            case Kind::Color: {
+                auto* row = new wxBoxSizer(wxHORIZONTAL);
+                auto* button = new CqxColorButton;
+                button->Create(parent, item.controlId);
+                row->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+                row->Add(new wxStaticText(parent, wxID_ANY, Caption(item)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+                sizer = row;
+                break;
+            }
+            case Kind::IntegerText: {
+                auto* text = new CqxStaticInteger;
+                text->Create(parent, item.controlId, wxDefaultPosition, wxSize(kServedTextWidth, -1));
                 control = text;
                 break;
             }
             case Kind::Browse: {
                 auto* browse = new CqxBrowserButton;
-                browse->Create(this, item.controlId, Caption(item), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+                browse->Create(parent, item.controlId, Caption(item), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
                 browse->SetBrowseKind(item.browseKind);
                 browse->SetNameOnly((item.flags & CqxTemplateItem::kNameOnly) != 0);
                 control = browse;
@@ -156,7 +172,9 @@ wxSizer* CqxTemplateDialog::MakeControls() {
     return grid;
 }
 
-void CqxTemplateDialog::BindWidgets() {
-    for (const CqxTemplateItem& item : m_items)
-        if (item.dataId != -1) AddWidgetEx(item.controlId, item.dataId, item.listId, item.param);
+void CqxBindTemplateWidgets(CqdWidgetContainer& container, std::span<const CqxTemplateItem> items) {
+    for (const CqxTemplateItem& item : items)
+        if (item.dataId != -1) container.AddWidgetEx(item.controlId, item.dataId, item.listId, item.param);
 }
+
+void CqxTemplateDialog::BindWidgets() { CqxBindTemplateWidgets(*this, m_items); }

@@ -34,7 +34,9 @@ struct CqxTemplateItem {
         Combo,        // CqxComboBox, with the list id serving its entries
         Slider,       // CqxSlider
         Text,         // CqxStaticString
+        IntegerText,  // CqxStaticInteger
         Browse,       // CqxBrowserButton; browseKind and kNameOnly
+        Color,        // CqxColorButton, with its caption beside it
     };
     // Flags.
     static constexpr uint32_t kLive = 1;      // sliders and edits send at every change
@@ -88,10 +90,19 @@ struct CqxTemplateItem {
                                             int column, uint32_t flags = 0) {
         return {Kind::Browse, id, caption, dataId, -1, -1, row, column, 1, flags, browseKind};
     }
+    static constexpr CqxTemplateItem Color(int id, const char* caption, int32_t dataId, int row, int column) {
+        return Widget(Kind::Color, id, caption, dataId, row, column);
+    }
     static constexpr CqxTemplateItem Combo(int id, int32_t dataId, int32_t listId, int row, int column, int span = 1) {
         return {Kind::Combo, id, nullptr, dataId, listId, -1, row, column, span, kWide, 0};
     }
 };
+
+// Makes the controls of the items as children of the parent, in table order, laid out in a grid;
+// pages of sheets use it as the dialogs do.
+wxSizer* CqxMakeTemplateControls(wxWindow* parent, std::span<const CqxTemplateItem> items);
+// Binds every item that has a data id into the container, in table order.
+void CqxBindTemplateWidgets(CqdWidgetContainer& container, std::span<const CqxTemplateItem> items);
 
 class CqxTemplateDialog : public CqxDialog {
 public:
@@ -105,8 +116,6 @@ public:
     void BindWidgets() override;
 
 private:
-    wxSizer* MakeControls();
-
     int m_templateId;
     int32_t m_groupId;
     std::span<const CqxTemplateItem> m_items;

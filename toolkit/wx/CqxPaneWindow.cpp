@@ -211,7 +211,12 @@ void CqxPaneWindow::GetCursorPos(CqdPoint& screenPoint) const {
 }
 
 CqdPane* CqxPaneWindow::GetPaneAt(const CqdPoint& screenPoint) const {
-    return dynamic_cast<CqdPane*>(wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y)));
+    // The window there may be a part of a pane (the canvas of a GL view): its pane is the first
+    // window above it that is one.
+    for (wxWindow* window = wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y)); window;
+         window = window->GetParent())
+        if (auto* pane = dynamic_cast<CqdPane*>(window)) return pane;
+    return nullptr;
 }
 
 void CqxPaneWindow::PointToScreen(CqdPoint& point) const {

@@ -70,4 +70,17 @@ std::unique_ptr<wxMenu> CtkWxPopupMenu(const CtkResources* resources, int menuId
     return menu;
 }
 
+std::unique_ptr<wxMenuBar> CtkWxMenuBar(const CtkResources* resources, int menuId) {
+    const std::vector<CtkMenuItem>* bar = resources ? resources->FindMenu(menuId) : nullptr;
+    if (!bar) return nullptr;
+    auto menuBar = std::make_unique<wxMenuBar>();
+    for (const CtkMenuItem& popup : *bar) {
+        if (popup.kind != CtkMenuItem::Kind::Popup) continue;
+        auto menu = std::make_unique<wxMenu>();
+        AddItems(*menu, popup.items);
+        menuBar->Append(menu.release(), wxString::FromUTF8(popup.text.GetMultiByte()));
+    }
+    return menuBar;
+}
+
 wxBitmap CtkWxPicture(const char* const* xpm) { return xpm ? wxBitmap(xpm) : wxBitmap(); }

@@ -10,12 +10,16 @@ class CtkResources;
 class wxBitmap;
 class wxCursor;
 class wxMenu;
+class wxMenuBar;
 
 // The standard arrow for CtkDispatchMessage::kArrowCursor, the resource's cursor otherwise.
 const wxCursor& CtkWxCursor(const CtkResources* resources, int resourceId);
 // The popup of the menu resource at the position (its first popup for a context menu); null when
 // the resource or the position does not exist.
 std::unique_ptr<wxMenu> CtkWxPopupMenu(const CtkResources* resources, int menuId, int position);
+
+// The menu bar of a menu resource: one menu per popup; null when the resource does not exist.
+std::unique_ptr<wxMenuBar> CtkWxMenuBar(const CtkResources* resources, int menuId);
 
 // The picture of an XPM drawing; invalid for null.
 wxBitmap CtkWxPicture(const char* const* xpm);

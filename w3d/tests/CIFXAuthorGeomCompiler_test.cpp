@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "w3d/IFXAuthorVertexResolver.h"
 #include "w3d/IFXClassIds.h"
+#include "w3d/IFXFaceAdjacency.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/IFXStyle.h"
@@ -104,11 +107,19 @@ TEST(CIFXAuthorGeomCompilerTest, CompiledModelsDecodeFromTheWrittenFile) {
         {"Grid", MakeAuthorGroup({MakeAuthorMesh(Grid(6))})},
     };
     std::vector<IFXPtr<IFXModelResource>> resources;
+    std::vector<std::vector<std::vector<IFXFaceRecord>>> adjacency;  // per resource and mesh, at full
     for (Case& c : cases) {
         IFXPtr<IFXModelResource> resource;
         ASSERT_EQ(compiler->Compile(c.group.Get(), nullptr, resource.Receive()), IFX_OK) << c.name;
         scene.AddResource(IFX_PALETTE_MODEL, c.name, resource.Get());
         resources.push_back(resource);
+        IFXMeshList* meshes = MeshesOf(resource.Get());
+        IFXFaceAdjacency* neighbours = meshes->GetFaceAdjacency();
+        ASSERT_TRUE(neighbours) << c.name;
+        adjacency.emplace_back();
+        for (uint32_t m = 0; m < meshes->GetMeshCount(); ++m)
+            adjacency.back().emplace_back(neighbours->GetFaceRecords(m),
+                                          neighbours->GetFaceRecords(m) + meshes->GetMesh(m)->GetFaceCount());
     }
     const W3dFile file = scene.WriteAndRead();
     if (::testing::Test::HasFailure()) return;
@@ -116,13 +127,49 @@ TEST(CIFXAuthorGeomCompilerTest, CompiledModelsDecodeFromTheWrittenFile) {
         IFXMeshList* meshes = MeshesOf(resources[i].Get());
         const W3dDecodedModel& decoded = file.modelResources.at(cases[i].name);
         ASSERT_EQ(decoded.meshes.size(), meshes->GetMeshCount()) << cases[i].name;
+        EXPECT_TRUE(decoded.hasNeighbourUpdates) << cases[i].name;
         for (uint32_t m = 0; m < meshes->GetMeshCount(); ++m) {
             IFXVertexMesh* mesh = meshes->GetMesh(m);
             EXPECT_EQ(decoded.meshes[m].vertexCount, mesh->GetVertexCount()) << cases[i].name << " " << m;
             EXPECT_EQ(decoded.meshes[m].faces,
                       std::vector<uint32_t>(mesh->GetFaces(), mesh->GetFaces() + 3 * mesh->GetFaceCount()))
                 << cases[i].name << " " << m;
+            // The reader's adjacency, stepped up through the file, is the compiler's.
+            const std::vector<IFXFaceRecord>& expected = adjacency[i][m];
+            ASSERT_EQ(decoded.meshes[m].neighbours.size(), expected.size()) << cases[i].name << " " << m;
+            EXPECT_EQ(0, std::memcmp(decoded.meshes[m].neighbours.data(), expected.data(),
+                                     expected.size() * sizeof(IFXFaceRecord)))
+                << cases[i].name << " " << m;
         }
+    }
+}
+
+TEST(CIFXAuthorGeomCompilerTest, TheNeighbourMeshComesUnlessTheOptionsDeclineIt) {
+    W3dTestScene scene;
+    IFXPtr<IFXAuthorGeomCompiler> compiler = MakeCompiler(scene.SceneGraph());
+    IFXPtr<IFXAuthorMeshGroup> group = MakeAuthorGroup({MakeAuthorMesh(Grid(4))});
+    for (uint32_t build : {0u, 1u}) {
+        const W3dCompileOptions options{build, 135};
+        IFXPtr<IFXModelResource> resource;
+        ASSERT_EQ(compiler->CompileWithOptions(group.Get(), nullptr, &options, resource.Receive()), IFX_OK);
+        IFXMeshList* meshes = MeshesOf(resource.Get());
+        IFXUpdateRecord* neighbours = nullptr;
+        if (!build) {
+            EXPECT_FALSE(meshes->GetFaceAdjacency());
+            EXPECT_EQ(resource->GetUpdateRecord(&neighbours), IFX_E_NOT_INITIALIZED);
+            continue;
+        }
+        ASSERT_TRUE(meshes->GetFaceAdjacency());
+        ASSERT_EQ(resource->GetUpdateRecord(&neighbours), IFX_OK);
+        // Grid faces meet across edges; full -> 0 -> full leaves every link as it was.
+        IFXFaceAdjacency* adjacency = meshes->GetFaceAdjacency();
+        const uint32_t faces = meshes->GetMesh(0)->GetFaceCount();
+        const std::vector<IFXFaceRecord> full(adjacency->GetFaceRecords(0), adjacency->GetFaceRecords(0) + faces);
+        EXPECT_TRUE(
+            std::any_of(full.begin(), full.end(), [](const IFXFaceRecord& r) { return r.face[0] != r.face[1]; }));
+        neighbours->SetResolution(0);
+        neighbours->SetResolution(1000);
+        EXPECT_EQ(0, std::memcmp(full.data(), adjacency->GetFaceRecords(0), faces * sizeof(IFXFaceRecord)));
     }
 }
 

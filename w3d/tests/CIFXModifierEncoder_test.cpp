@@ -55,11 +55,21 @@ TEST(CIFXModifierEncoderTest, ProgressiveGeometryDecodesToTheMeshesTheEncoderLef
     };
     for (const RoundTripCase& c : cases) {
         W3dTestScene scene;
-        auto neighbours = std::make_unique<TestUpdateRecord>();
-        TestUpdateRecord* updates = neighbours.get();
+        TestUpdateRecord* updates = nullptr;
         IFXModelResource* resource =
-            scene.AddModelResource("Model", GrowModel(c.seed, c.meshes, c.steps, c.layers), c.adjacency,
-                                   c.adjacency ? std::move(neighbours) : nullptr);
+            scene.AddModelResource("Model", GrowModel(c.seed, c.meshes, c.steps, c.layers), c.adjacency, &updates);
+        // The face adjacency at full resolution, where the controller leaves it.
+        std::vector<std::vector<IFXFaceRecord>> full;
+        if (c.adjacency) {
+            IFXPtr<IFXModelData> data;
+            resource->GetModelData(data.Receive());
+            IFXMeshList* meshes = nullptr;
+            data->GetMeshGroup(&meshes);
+            IFXFaceAdjacency* adjacency = meshes->GetFaceAdjacency();
+            for (uint32_t j = 0; j < adjacency->GetMeshCount(); ++j)
+                full.emplace_back(adjacency->GetFaceRecords(j),
+                                  adjacency->GetFaceRecords(j) + meshes->GetMesh(j)->GetFaceCount());
+        }
         const W3dFile file = scene.WriteAndRead(IFX_WRITE_EVERYTHING, c.quality);
         if (::testing::Test::HasFailure()) return;
         const W3dDecodedModel& decoded = file.modelResources.at("Model");
@@ -92,23 +102,31 @@ TEST(CIFXModifierEncoderTest, ProgressiveGeometryDecodesToTheMeshesTheEncoderLef
                 }
             ExpectBitEqual(d.textureCoordinates, layers, what + " texture coordinates");
             if (!c.adjacency) continue;
-            // Every face's flags, and the neighbours the file names outright.
+            // Every face as written: its record as the writer's adjacency held it when the face came
+            // in, which is how it stands again at resolution 0, where the writer leaves it.
             IFXFaceAdjacency* adjacency = meshes->GetFaceAdjacency();
             ASSERT_EQ(d.adjacency.size(), mesh->GetFaceCount()) << what;
             for (uint32_t f = 0; f < mesh->GetFaceCount(); ++f) {
                 const IFXFaceRecord& record = adjacency->GetFaceRecords(j)[f];
+                EXPECT_EQ(d.adjacency[f].extra, record.extra) << what << " face " << f;
                 for (int e = 0; e < 3; ++e) {
                     EXPECT_EQ(d.adjacency[f].flags[e], record.flags[e]) << what << " face " << f;
                     const W3dDecodedEdge& edge = d.adjacency[f].edges[e];
-                    if (edge.kind < 4) continue;
                     EXPECT_EQ(edge.mesh, record.mesh[e]) << what << " face " << f << " edge " << e;
                     EXPECT_EQ(edge.face, record.face[e]) << what << " face " << f << " edge " << e;
                 }
             }
+            // Stepped up with the file's neighbour updates, the rings are those of the full model.
+            ASSERT_EQ(d.neighbours.size(), full[j].size()) << what;
+            EXPECT_EQ(0, std::memcmp(d.neighbours.data(), full[j].data(), full[j].size() * sizeof(IFXFaceRecord)))
+                << what;
         }
         if (!c.adjacency) continue;
         // The neighbour updates of every step, and the face adjacency stepped along.
         ASSERT_EQ(decoded.neighbourUpdates.size(), c.steps);
+        size_t joins = 0;
+        for (const auto& step : decoded.neighbourUpdates) joins += step.size();
+        EXPECT_GT(joins, 0u) << c.name;
         for (uint32_t k = 0; k < c.steps; ++k) {
             std::vector<W3dNeighbourUpdate> expected;
             updates->GetNeighbourUpdates(k, &expected);
@@ -343,12 +361,21 @@ TEST(CIFXModifierEncoderTest, LongFaceListsAndFacesOfTheSameStep) {
     GrownModel model{std::make_unique<IFXMeshList>(), std::move(set)};
     model.meshes->Initialize(1);
     model.meshes->SetMesh(0, std::move(mesh));
-    // Every face its own neighbour, except the new face's edge 0, which meets the last old face.
+    // Every face alone on its edges, except that the last old face and the new face meet on the
+    // edges opposite their corners 0 (vertex 3 stands where vertex 1 does); no pivots, so the
+    // adjacency stays as it is at every step.
+    float* moved = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(model.meshes->GetMesh(0)->GetPositions()) +
+                                            3 * model.meshes->GetMesh(0)->GetStride());
+    moved[0] = 1, moved[1] = 1;
     auto adjacency = std::make_unique<IFXFaceAdjacency>();
     ASSERT_EQ(adjacency->Initialize(model.meshes.get()), IFX_OK);
-    for (uint32_t f = 0; f <= kFaces; ++f)
-        for (int e = 0; e < 3; ++e) adjacency->GetFaceRecords(0)[f].face[e] = f;
+    for (uint32_t f = 0; f <= kFaces; ++f) {
+        IFXFaceRecord& record = adjacency->GetFaceRecords(0)[f];
+        for (uint8_t e = 0; e < 3; ++e) record.face[e] = f, record.flags[e] = e;
+        record.extra = W3D_FACE_PIVOT;
+    }
     adjacency->GetFaceRecords(0)[kFaces].face[0] = kFaces - 1;
+    adjacency->GetFaceRecords(0)[kFaces - 1].face[0] = kFaces;
     model.meshes->SetFaceAdjacency(std::move(adjacency));
 
     W3dTestScene scene;

@@ -31,8 +31,7 @@ struct CubeScene {
             textures[f] = scene.AddTexture((std::string("Texture ") + kFaces[f]).c_str(), 8, 8, 3, pixels);
         }
         for (int f = 0; f < 6; ++f) shaders.push_back(scene.AddShader(kFaces[f], materials[f], textures[f]));
-        resource = scene.AddModelResource("Panorama Cube Resource", GrowModel(11, 6, steps), true,
-                                          std::make_unique<TestUpdateRecord>());
+        resource = scene.AddModelResource("Panorama Cube Resource", GrowModel(11, 6, steps), true);
         IFXPtr<IFXPalette> models;
         scene.SceneGraph()->GetPalette(IFX_PALETTE_MODEL, models.Receive());
         uint32_t id = 0;

@@ -179,11 +179,11 @@ inline W3dInterchangeMesh ToInterchange(const TestSurface& s) {
 // The progressive form of a surface as the geometry compiler hands it to the mesh compiler: the
 // author's output mesh and its author update records. False when a step fails.
 inline bool MakeProgressive(const TestSurface& s, IFXPtr<IFXAuthorMeshGroup>* group,
-                            IFXPtr<IFXAuthorUpdateRecordGroup>* records) {
+                            IFXPtr<IFXAuthorUpdateRecordGroup>* records, const W3dMRMParams* params = nullptr) {
     const W3dInterchangeMesh input = ToInterchange(s);
     IFXPtr<IFXMRMAuthor> author;
     W3dMRMResult* result = nullptr;
-    if (IFXCreate(CLSID_CIFXMRMAuthor, author) != IFX_OK || author->Build(&input, nullptr, &result) != IFX_OK)
+    if (IFXCreate(CLSID_CIFXMRMAuthor, author) != IFX_OK || author->Build(&input, params, &result) != IFX_OK)
         return false;
     const bool ok = InterchangeToAuthorMesh(result->mesh, group->Receive(), false) == IFX_OK &&
                     MakeAuthorUpdateRecords(*result->updateSet, records->Receive()) == IFX_OK;

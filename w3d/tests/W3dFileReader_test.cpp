@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include "w3d/IFXFaceAdjacency.h"
 #include "w3d/W3dBlockType.h"
 #include "w3d/tests/W3dWriterScene.h"
 
@@ -62,7 +63,7 @@ const std::vector<uint8_t>& GoodFile() {
         for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 31);
         const uint32_t texture = scene.AddTexture("Grain", 16, 8, 4, rgba);
         const uint32_t shader = scene.AddShader("Rock", material, texture);
-        scene.AddModelResource("Shape", GrowModel(8, 2, 400), true, std::make_unique<TestUpdateRecord>());
+        scene.AddModelResource("Shape", GrowModel(8, 2, 400), true);
         scene.AddModelNode("Thing", 1, {shader, shader});
         std::vector<uint8_t> bytes;
         EXPECT_EQ(scene.Write(&bytes), IFX_OK);
@@ -144,6 +145,83 @@ TEST(W3dFileReaderTest, RefusesDamagedFilesWithAReason) {
     }
 }
 
+// A square of two faces that come in one step, with the face adjacency the writer is given for
+// them (rings closed, no pivots) damaged as a test asks.
+std::vector<uint8_t> SquareFile(const std::function<void(IFXFaceRecord*)>& damage,
+                                const std::function<void(TestUpdateRecord*)>& joins = nullptr) {
+    W3dTestScene scene;
+    if (joins) {
+        // A grown model whose controller gets the damage instead.
+        TestUpdateRecord* updates = nullptr;
+        scene.AddModelResource("Square", GrowModel(4, 1, 60), true, &updates);
+        joins(updates);
+    } else {
+        GrownModel model{std::make_unique<IFXMeshList>(), std::make_unique<W3dMeshUpdateSet>()};
+        auto mesh = std::make_unique<IFXVertexMesh>();
+        mesh->Allocate(IFXVertexFlags(IFX_VERTEX_POSITION, 0), 4, 2);
+        const float corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (uint32_t v = 0; v < 4; ++v)
+            std::copy_n(
+                corners[v], 3,
+                reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(mesh->GetPositions()) + v * mesh->GetStride()));
+        const uint32_t faces[6] = {0, 1, 2, 0, 2, 3};
+        std::copy_n(faces, 6, mesh->GetFaces());
+        model.meshes->Initialize(1);
+        model.meshes->SetMesh(0, std::move(mesh));
+        model.updateSet->recordSets = {{{{4, 2, 0}}, {}}};
+        model.updateSet->resolutionTables = {{0}};
+        model.updateSet->fullResolution = model.updateSet->maxResolution = 1;
+        auto adjacency = std::make_unique<IFXFaceAdjacency>();
+        EXPECT_EQ(adjacency->Build(model.meshes.get(), nullptr), IFX_OK);
+        IFXFaceRecord* records = adjacency->GetFaceRecords(0);
+        records[0].extra = records[1].extra = W3D_FACE_PIVOT;
+        damage(records);
+        model.meshes->SetFaceAdjacency(std::move(adjacency));
+        scene.AddModelResource("Square", std::move(model));
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(scene.Write(&bytes), IFX_OK);
+    return bytes;
+}
+
+TEST(W3dFileReaderTest, RefusesAFaceAdjacencyThatDoesNotHold) {
+    // Face 0 is (0, 1, 2), face 1 (0, 2, 3); they share 0-2, opposite corner 1 of face 0 and corner
+    // 2 of face 1. Every other edge is a ring of one.
+    const auto link = [](IFXFaceRecord& r, uint32_t corner, uint32_t face, uint8_t to) {
+        r.face[corner] = face;
+        r.flags[corner] = static_cast<uint8_t>((r.flags[corner] & ~3) | to);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(IFXFaceRecord*)> damage;
+        std::function<void(TestUpdateRecord*)> joins;
+        const char* message;  // empty: the file is sound
+    } cases[] = {
+        {"as built", [](IFXFaceRecord*) {}, nullptr, ""},
+        {"a link past the faces", [&](IFXFaceRecord* r) { link(r[1], 0, 7, 0); }, nullptr,
+         "links face 1 to a face that is not there"},
+        {"two links to one corner", [&](IFXFaceRecord* r) { link(r[0], 1, 1, 2), link(r[1], 2, 1, 2); }, nullptr,
+         "is not a set of closed rings"},
+        {"a ring of edges that differ", [&](IFXFaceRecord* r) { link(r[0], 0, 1, 0), link(r[1], 0, 0, 0); }, nullptr,
+         "on one edge they do not share"},
+        {"a face that cannot rejoin", [&](IFXFaceRecord* r) { r[1].extra = 0, link(r[1], 2, 9, 0); }, nullptr,
+         "face 1 of mesh 0 cannot rejoin its edge rings"},
+        {"a join of a face that is not there", [](IFXFaceRecord*) {},
+         [](TestUpdateRecord* u) {
+             u->extra[30] = {{0, 5000, 0, 0, 0, 1}};
+         },
+         "a neighbour update of step 30 names a face corner that is not there"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = SquareFile(c.damage, c.joins);
+        W3dFile file;
+        std::string error;
+        const bool read = W3dReadFile(bytes.data(), bytes.size(), &file, &error);
+        EXPECT_EQ(read, !*c.message) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+}
+
 TEST(W3dFileReaderTest, RefusesBrokenFrames) {
     struct Frame {
         const char* name;
@@ -204,6 +282,7 @@ TEST(W3dFileReaderTest, TheCheckProgramSaysWhetherAFileIsSound) {
     std::string output;
     EXPECT_EQ(run(good, &output), 0);
     EXPECT_NE(output.find("model resource \"Shape\", 2 meshes"), std::string::npos) << output;
+    EXPECT_NE(output.find("faces, face adjacency with "), std::string::npos) << output;
     output.clear();
     EXPECT_EQ(run(bad, &output), 1);
     EXPECT_NE(output.find("gives the file size"), std::string::npos) << output;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "w3d/IFXWriter.h"
 #include "w3d/W3dImageDescriptor.h"
 #include "w3d/W3dModifierRecords.h"
+#include "w3d/W3dNeighbourResolutionController.h"
 #include "w3d/tools/W3dFileReader.h"
 
 class MemoryWriteBuffer final : public CIFXComponentImpl<IFXWriteBuffer> {
@@ -88,12 +90,20 @@ struct GrownModel {
 };
 GrownModel GrowModel(uint32_t seed, uint32_t meshCount, uint32_t steps, uint32_t textureLayers = 1);
 
-// Neighbour updates for tests: six values per update, two updates on every third step.
+// A model's neighbour resolution controller, with the resolutions the writer asks of it kept, and
+// updates to hand out besides the controller's own (to damage a file).
 class TestUpdateRecord final : public IFXUpdateRecord {
 public:
+    explicit TestUpdateRecord(std::unique_ptr<W3dNeighbourResolutionController> controller)
+        : controller(std::move(controller)) {}
     IFXResultCode GetNeighbourUpdates(uint32_t step, std::vector<W3dNeighbourUpdate>* out) const override;
-    void SetResolution(uint32_t resolution) override { resolutions.push_back(resolution); }
+    void SetResolution(uint32_t resolution) override {
+        resolutions.push_back(resolution);
+        controller->SetResolution(resolution);
+    }
+    std::unique_ptr<W3dNeighbourResolutionController> controller;
     std::vector<uint32_t> resolutions;
+    std::map<uint32_t, W3dNeighbourUpdate> extra;  // by step
 };
 
 // The descriptor of a picture of width x height pixels of format bytes.
@@ -118,9 +128,12 @@ public:
     uint32_t AddTexture(const char* name, uint32_t width, uint32_t height, uint8_t format,
                         const std::vector<uint8_t>& pixels, uint8_t quality = 90);
     uint32_t AddShader(const char* name, uint32_t material, uint32_t texture);
-    // A model resource over the meshes (its compiler's default style "default" uses shader 0).
+    // A model resource over the meshes (its compiler's default style "default" uses shader 0). With
+    // adjacency, the meshes get their neighbour mesh (positions welded) and the resource its
+    // neighbour resolution controller, handed back through `neighbours`; a face adjacency the meshes
+    // bring along is kept without a controller.
     IFXModelResource* AddModelResource(const char* name, GrownModel model, bool adjacency = false,
-                                       std::unique_ptr<IFXUpdateRecord> neighbours = nullptr);
+                                       TestUpdateRecord** neighbours = nullptr);
     // A model node under "World" drawing the resource with a style of the node's name whose
     // meshes use the given shaders.
     uint32_t AddModelNode(const char* name, uint32_t resource, const std::vector<uint32_t>& shaders);

@@ -125,9 +125,9 @@ GrownModel GrowModel(uint32_t seed, uint32_t meshCount, uint32_t steps, uint32_t
 }
 
 IFXResultCode TestUpdateRecord::GetNeighbourUpdates(uint32_t step, std::vector<W3dNeighbourUpdate>* out) const {
-    if (step % 3 == 0)
-        for (uint32_t i = 0; i < 2; ++i) out->push_back({{i, step * 7 + i, 2, 1, 70000 + step, i}});
-    return IFX_OK;
+    const IFXResultCode rc = controller->GetNeighbourUpdates(step, out);
+    if (const auto found = extra.find(step); found != extra.end()) out->push_back(found->second);
+    return rc;
 }
 
 W3dTestScene::W3dTestScene() {
@@ -224,7 +224,7 @@ uint32_t W3dTestScene::AddShader(const char* name, uint32_t material, uint32_t t
 }
 
 IFXModelResource* W3dTestScene::AddModelResource(const char* name, GrownModel model, bool adjacency,
-                                                 std::unique_ptr<IFXUpdateRecord> neighbours) {
+                                                 TestUpdateRecord** neighbours) {
     IFXPtr<IFXModelResource> resource;
     EXPECT_EQ(IFXCreate(CLSID_CIFXModelResource, resource), IFX_OK);
     resource->SetSceneGraph(m_sceneGraph.Get());
@@ -253,7 +253,14 @@ IFXModelResource* W3dTestScene::AddModelResource(const char* name, GrownModel mo
     data->GetCompiledRecord(&record);
     auto controller = std::make_unique<W3dResolutionController>();
     EXPECT_EQ(controller->InitAtFull(meshes, record), IFX_OK);
-    EXPECT_EQ(resource->SetModelData(data.Get(), std::move(controller), std::move(neighbours)), IFX_OK);
+    std::unique_ptr<TestUpdateRecord> updates;
+    if (adjacency) {
+        updates = std::make_unique<TestUpdateRecord>(std::make_unique<W3dNeighbourResolutionController>());
+        EXPECT_EQ(updates->controller->Init(meshes, controller.get(), meshes->GetFaceAdjacency(), record, nullptr),
+                  IFX_OK);
+        if (neighbours) *neighbours = updates.get();
+    }
+    EXPECT_EQ(resource->SetModelData(data.Get(), std::move(controller), std::move(updates)), IFX_OK);
     Add(IFX_PALETTE_MODEL, name, resource.Get());
     m_held.emplace_back(resource.Get());
     return resource.Get();

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <set>
@@ -19,6 +20,7 @@
 #include "w3d/IFXDataBlock.h"
 #include "w3d/IFXVertexMesh.h"
 #include "w3d/W3dBlockType.h"
+#include "w3d/W3dNeighbourResolutionController.h"
 #include "w3d/W3dQuantise.h"
 
 namespace {
@@ -171,6 +173,11 @@ public:
     void Expect(uint64_t values) {
         if (values > m_budget) Fail("it claims more values than its bytes can hold");
     }
+    // Work the block's values make the reader do (links followed), paid from the same budget.
+    void Charge(uint64_t work) {
+        if (work > m_budget) Fail("its face adjacency takes more walking than its bytes can justify");
+        m_budget -= work;
+    }
 
 private:
     void Spend(uint64_t values) {
@@ -192,6 +199,8 @@ struct MeshReplay {
     uint32_t nextChange = 0;
     uint32_t entriesRead = 0;
     uint32_t faceCount = 0;
+    uint32_t stepStart = 0;                 // the face count when the present step began
+    std::vector<IFXFaceRecord> newRecords;  // adjacency records of the step's faces, joined after it
 };
 
 class Reader {
@@ -207,6 +216,12 @@ private:
     void ReadNeighbourUpdates(Payload& p);
     void ReadGeometry(Payload& p, const W3dBlockInfo& block);
     void ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t mesh);
+    // The rings of a model's faces: those present before the step, or all decoded so far.
+    W3dNeighbourRings Rings(W3dDecodedModel& model, bool beforeStep);
+    // Brings the face adjacency one step up, as the writer did: the step's ring joins, then every
+    // face the step added back into its rings.
+    void AdvanceNeighbours(Payload& p, W3dDecodedModel& model, uint32_t step);
+    void CheckNeighbours(const std::string& name, W3dDecodedModel& model);
     void ReadMotion(Payload& p);
     // A block of a kind the export never writes, kept by type and name; its name is handed back.
     template <class R>
@@ -221,6 +236,7 @@ private:
     size_t m_size;
     W3dFile& m_file;
     std::map<std::string, std::vector<MeshReplay>> m_replays;
+    W3dNeighbourRings m_present;  // of the model being replayed, the faces present before the step
     std::set<std::string> m_shaderNames;
     std::set<std::string> m_nodeNames;
 };
@@ -589,13 +605,17 @@ void Reader::ReadGeometry(Payload& p, const W3dBlockInfo& block) {
         Fail("block " + std::to_string(index) + " stands at priority " + std::to_string(block.priority) + ", not " +
              std::to_string(priority));
     std::vector<MeshReplay>& meshes = replay->second;
+    const bool adjacency = model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY;
     for (uint32_t i = 0; i < count; ++i, ++model.stepsDecoded) {
         const uint32_t step = model.stepsDecoded;
+        for (MeshReplay& mesh : meshes) mesh.stepStart = mesh.faceCount;
+        if (adjacency) m_present = Rings(model, true);
         for (uint32_t j = 0; j < meshes.size(); ++j) {
             const std::vector<uint32_t>& changes = model.resolutionMap[j];
             while (meshes[j].nextChange < changes.size() && changes[meshes[j].nextChange] <= step)
                 ReadMeshChange(p, model, j);
         }
+        if (adjacency) AdvanceNeighbours(p, model, step);
     }
     if (p.U32() != 0) Fail("it does not end with 0");
     model.blockSteps.push_back(count);
@@ -752,7 +772,16 @@ void Reader::ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t j) {
                 if (edge.kind <= 2) {
                     edge.place = p.C32(34);
                     edge.position = p.C32(35);
-                    if (edge.place >= list.size() || edge.position > 4) Fail("an adjacency walk that cannot be taken");
+                    if (edge.place >= list.size() || edge.position > 4 || list[edge.place] >= faceStart)
+                        Fail("an adjacency walk that cannot be taken");
+                    // Around the listed face's edges as the adjacency stands before the step.
+                    W3dFaceCorner at{j, list[edge.place], edge.kind};
+                    for (uint32_t step = 0; step < edge.position; ++step) {
+                        at = m_present.Next(at);
+                        if (!m_present.Holds(at)) Fail("an adjacency walk leaves the faces that are there");
+                    }
+                    edge.mesh = at.mesh;
+                    edge.face = at.face;
                 } else if (edge.kind == 4) {
                     edge.mesh = p.C32(32);
                     edge.face = p.C32(1024 + f);
@@ -772,6 +801,14 @@ void Reader::ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t j) {
                 if (edge.kind > 2 && edge.mesh >= model.declaration.meshes.size()) Fail("a neighbour in no mesh");
             }
             mesh.adjacency.push_back(record);
+            IFXFaceRecord links{};
+            for (int e = 0; e < 3; ++e) {
+                links.mesh[e] = record.edges[e].mesh;
+                links.face[e] = record.edges[e].face;
+                links.flags[e] = record.flags[e];
+            }
+            links.extra = record.extra;
+            r.newRecords.push_back(links);
         }
         ++r.faceCount;
     }
@@ -781,6 +818,89 @@ void Reader::ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t j) {
     }
     r.entriesRead += entryCount;
     ++r.nextChange;
+}
+
+W3dNeighbourRings Reader::Rings(W3dDecodedModel& model, bool beforeStep) {
+    const std::vector<MeshReplay>& replays = m_replays[model.declaration.name];
+    std::vector<std::span<IFXFaceRecord>> meshes;
+    for (uint32_t j = 0; j < model.meshes.size(); ++j) {
+        std::vector<IFXFaceRecord>& records = model.meshes[j].neighbours;
+        meshes.emplace_back(records.data(), beforeStep ? replays[j].stepStart : records.size());
+    }
+    return W3dNeighbourRings(std::move(meshes));
+}
+
+void Reader::AdvanceNeighbours(Payload& p, W3dDecodedModel& model, uint32_t step) {
+    std::vector<MeshReplay>& replays = m_replays[model.declaration.name];
+    for (uint32_t j = 0; j < replays.size(); ++j) {
+        std::vector<IFXFaceRecord>& records = model.meshes[j].neighbours;
+        records.insert(records.end(), replays[j].newRecords.begin(), replays[j].newRecords.end());
+        replays[j].newRecords.clear();
+    }
+    W3dNeighbourRings rings = Rings(model, false);
+    // The rings a step joins are those of faces that were there before it.
+    const auto before = [&](const W3dFaceCorner& c) {
+        return c.mesh < replays.size() && c.face < replays[c.mesh].stepStart && c.corner < 3;
+    };
+    for (const W3dNeighbourUpdate& u : model.neighbourUpdates[step]) {
+        const W3dFaceCorner a{u.values[0], u.values[1], u.values[2]}, b{u.values[3], u.values[4], u.values[5]};
+        if (!before(a) || !before(b))
+            Fail("a neighbour update of step " + std::to_string(step) + " names a face corner that is not there");
+        rings.Swap(a, b);
+    }
+    for (uint32_t j = static_cast<uint32_t>(replays.size()); j-- > 0;)
+        for (uint32_t f = replays[j].stepStart; f < replays[j].faceCount; ++f) {
+            const uint8_t flags = model.meshes[j].neighbours[f].extra;
+            if ((flags & W3D_FACE_PIVOT) == W3D_FACE_PIVOT) continue;
+            if (!rings.Relink(j, f, flags & W3D_FACE_PIVOT, flags & W3D_FACE_DUPLICATE))
+                Fail("face " + std::to_string(f) + " of mesh " + std::to_string(j) + " cannot rejoin its edge rings");
+        }
+    p.Charge(rings.Steps());
+}
+
+void Reader::CheckNeighbours(const std::string& name, W3dDecodedModel& model) {
+    const std::string what = "the face adjacency of model resource " + Quoted(name);
+    W3dNeighbourRings rings = Rings(model, false);
+    // Every corner links to a corner of a face that is there, and every corner is linked to by
+    // exactly one: the links make closed rings.
+    std::vector<std::vector<uint8_t>> incoming(model.meshes.size());
+    for (uint32_t m = 0; m < model.meshes.size(); ++m) incoming[m].assign(model.meshes[m].neighbours.size() * 3, 0);
+    const float tolerance = model.declaration.steps.position;
+    for (uint32_t m = 0; m < model.meshes.size(); ++m) {
+        const W3dDecodedMesh& mesh = model.meshes[m];
+        for (uint32_t f = 0; f < mesh.neighbours.size(); ++f)
+            for (uint32_t k = 0; k < 3; ++k) {
+                const W3dFaceCorner next = rings.Next({m, f, k});
+                if (!rings.Holds(next))
+                    Fail(what + " links face " + std::to_string(f) + " to a face that is not there");
+                uint8_t& count = incoming[next.mesh][size_t{next.face} * 3 + next.corner];
+                count = static_cast<uint8_t>(std::min(count + 1, 2));
+                // Faces on one ring share its edge: the same two points, as far as each was
+                // quantised on its own.
+                const W3dDecodedMesh& other = model.meshes[next.mesh];
+                if (mesh.positions.empty() || other.positions.empty()) continue;
+                const auto point = [](const W3dDecodedMesh& d, uint32_t face, uint32_t corner) {
+                    return &d.positions[size_t{d.faces[size_t{face} * 3 + corner]} * 3];
+                };
+                const auto same = [&](const float* a, const float* b) {
+                    for (int i = 0; i < 3; ++i)
+                        if (!(std::fabs(a[i] - b[i]) <=
+                              tolerance * 1.001f + 1e-6f * std::max(std::fabs(a[i]), std::fabs(b[i]))))
+                            return false;
+                    return true;
+                };
+                const float *a = point(mesh, f, IFXNextCorner(k)), *b = point(mesh, f, IFXPreviousCorner(k));
+                const float *c = point(other, next.face, IFXNextCorner(next.corner)),
+                            *d = point(other, next.face, IFXPreviousCorner(next.corner));
+                if (!((same(a, c) && same(b, d)) || (same(a, d) && same(b, c))))
+                    Fail(what + " puts face " + std::to_string(f) + " of mesh " + std::to_string(m) + " and face " +
+                         std::to_string(next.face) + " of mesh " + std::to_string(next.mesh) +
+                         " on one edge they do not share");
+            }
+    }
+    for (const std::vector<uint8_t>& counts : incoming)
+        if (std::any_of(counts.begin(), counts.end(), [](uint8_t n) { return n != 1; }))
+            Fail(what + " is not a set of closed rings");
 }
 
 void Reader::ReadMotion(Payload& p) {
@@ -880,7 +1000,7 @@ void Reader::CrossCheck() {
         require(texture.hasColour == (format != 1) && texture.hasChannel == (format != 3),
                 "texture " + Quoted(name) + " lacks image data for its pixel format");
     }
-    for (const auto& [name, model] : m_file.modelResources) {
+    for (auto& [name, model] : m_file.modelResources) {
         for (const W3dStyleRecord& style : model.declaration.styles)
             for (const std::string& shader : style.shaders)
                 require(named(m_shaderNames, shader, "DefaultShader"),
@@ -893,6 +1013,7 @@ void Reader::CrossCheck() {
             require(replays[j].nextChange == model.resolutionMap[j].size() &&
                         replays[j].entriesRead == replays[j].declaration.faceUpdates,
                     "a mesh of model resource " + Quoted(name) + " misses changes it declares");
+        if (model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY) CheckNeighbours(name, model);
     }
 }
 
@@ -1002,7 +1123,13 @@ std::string W3dDescribeFile(const W3dFile& file) {
         }
         out << "model resource " << Quoted(name) << ", " << m.meshes.size() << " meshes, " << m.declaration.styles.size()
             << " styles, " << m.stepsDecoded << " steps in " << m.blockSteps.size() << " blocks, " << vertices
-            << " vertices, " << faces << " faces\n";
+            << " vertices, " << faces << " faces";
+        if (m.hasNeighbourUpdates) {
+            size_t joins = 0;
+            for (const auto& step : m.neighbourUpdates) joins += step.size();
+            out << ", face adjacency with " << joins << " ring joins";
+        }
+        out << "\n";
     }
     for (const W3dDecodedMotion& m : file.motions) out << "motion " << Quoted(m.name) << ", " << m.tracks.size() << " tracks\n";
     for (const W3dOtherBlock& o : file.others)

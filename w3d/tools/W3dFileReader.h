@@ -2,9 +2,10 @@
 // (the header and its size field, alignment, zero padding, known types, rising priorities, no
 // trailing bytes), decodes every block kind into the scene it describes (nodes, resources, shaders,
 // motions, modifier blocks, texture images through libjpeg and zlib, and the progressive geometry
-// of model resources, replayed step by step into meshes), and checks that the blocks agree with
-// one another: names refer to blocks of the file, declarations come before their data, the
-// progressive blocks carry the step counts and priorities they must.
+// of model resources, replayed step by step into meshes, their face adjacency stepped along with
+// them), and checks that the blocks agree with one another: names refer to blocks of the file,
+// declarations come before their data, the progressive blocks carry the step counts and priorities
+// they must, and the face adjacency ends as closed rings of faces that share their edge.
 //
 // The input is untrusted: every count, size and index is checked before it is used, and a damaged
 // file gives a message instead of a crash or an allocation it cannot back.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "w3d/IFXFaceAdjacency.h"
 #include "w3d/IFXLanguageTools.h"
 #include "w3d/IFXModelRecords.h"
 #include "w3d/IFXMotionResource.h"
@@ -42,7 +44,8 @@ struct W3dDecodedTexture {
 };
 
 // An edge of a face's adjacency record as the file gives it. Kinds 4, 5 and 6 and above name the
-// neighbour (mesh, face); kinds 0 to 2 name it by a walk around a listed face (place, position).
+// neighbour (mesh, face); kinds 0 to 2 name it by a walk around a listed face (place, position),
+// which the reader takes through the adjacency as it stands at that step to fill mesh and face.
 struct W3dDecodedEdge {
     uint32_t kind = 0;
     uint32_t mesh = 0;
@@ -61,11 +64,14 @@ struct W3dDecodedFaceAdjacency {
 struct W3dDecodedMesh {
     uint32_t attributes = 0;
     uint32_t vertexCount = 0;
-    std::vector<float> positions;  // 3 per vertex, when the mesh has positions
-    std::vector<float> normals;    // 3 per vertex, when it has normals
-    std::vector<float> textureCoordinates;  // 2 per vertex and layer: vertex by vertex, layers in order
-    std::vector<uint32_t> faces;            // 3 per face
-    std::vector<W3dDecodedFaceAdjacency> adjacency;  // one per face, when the model has one
+    std::vector<float> positions;                    // 3 per vertex, when the mesh has positions
+    std::vector<float> normals;                      // 3 per vertex, when it has normals
+    std::vector<float> textureCoordinates;           // 2 per vertex and layer: vertex by vertex, layers in order
+    std::vector<uint32_t> faces;                     // 3 per face
+    std::vector<W3dDecodedFaceAdjacency> adjacency;  // one per face as written, when the model has one
+    // The face adjacency at full resolution: the records as written, stepped along with the
+    // neighbour updates and each face's pivot as the file's resolution rose.
+    std::vector<IFXFaceRecord> neighbours;
     std::vector<std::vector<W3dBoneWeight>> weights;  // one list per vertex, when it has a skeleton
 };
 

@@ -176,6 +176,17 @@ TEST_F(GLViews, PointerEventsOnTheCanvasReachTheViewsTool) {
     EXPECT_FALSE(view->HasCapture());
 }
 
+TEST_F(GLViews, TheViewUnderAPointIsFoundThroughItsCanvas) {
+    auto* view = new GLTestView(frame.panel, 20, 10, 40, 40);
+    ASSERT_TRUE(view->Attached());
+    CqdPoint inside(12, 7);
+    view->PointToScreen(inside);
+    EXPECT_EQ(view->GetPaneAt(inside), static_cast<CqdPane*>(view));
+    CqdPoint outside(60, 7);
+    view->PointToScreen(outside);
+    EXPECT_EQ(view->GetPaneAt(outside), nullptr) << "the frame's panel is no pane";
+}
+
 TEST_F(GLViews, ADepthBufferDeeperThanTheDisplayHasGivesTheDeepestItHas) {
     CqxPixelFormatDescriptor deep = CqxPixelFormatDescriptor::Default();
     deep.depthBits = 48;

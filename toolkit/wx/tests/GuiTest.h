@@ -1,7 +1,9 @@
 // The GUI test harness: wx runs once for the whole test program on the wx host (CtkWxApp) of a test
 // application, with an event loop that stays active so that tests can pump events. wx's assertion
 // failures fail the test that caused them. Windows live in a test frame placed at the top left of
-// the virtual screen.
+// the virtual screen. The environment that starts wx is GuiTestEnvironment_support.cpp; a test
+// program that starts wx its own way (the interactive program's, which runs the program itself)
+// links only the helpers of GuiTest_support.cpp.
 #pragma once
 
 #include <wx/frame.h>
@@ -31,6 +33,10 @@ void Pump();
 // Gives a window that does not have it the keyboard focus, and handles events until the window
 // has been told (the display moves the focus in its own time). False when it never was.
 bool Focus(wxWindow* window);
+
+// The assertion handler of the GUI test programs: a wx assertion fails the test that caused it.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message);
 
 // A shown frame with a panel; children are placed on the panel at fixed positions.
 class Frame {

@@ -1,24 +1,15 @@
+// The harness's helpers (pumping events, the focus, the test frame), which other GUI test programs
+// share; GuiTestEnvironment_support.cpp starts wx for the toolkit's own tests.
 #include <gtest/gtest.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
+#include <wx/app.h>
 #include <wx/utils.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <thread>
 
-#include "core/CmvDefaultMessages.h"
-#include "toolkit/wx/CtkWxApp.h"
 #include "toolkit/wx/tests/GuiTest.h"
 
 namespace guitest {
-
-Application& TheApplication() {
-    static Application application;
-    return application;
-}
 
 void Pump() {
     wxTheApp->ProcessPendingEvents();
@@ -35,6 +26,12 @@ bool PumpUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << "wx assertion in " << function.utf8_string() << ": "
+                                                     << condition.utf8_string() << " " << message.utf8_string();
 }
 
 bool Focus(wxWindow* window) {
@@ -62,50 +59,5 @@ Frame::~Frame() {
     frame->Destroy();
     Pump();
 }
-
-namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-                  const wxString& message) {
-    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << "wx assertion in " << function.utf8_string() << ": "
-                                                     << condition.utf8_string() << " " << message.utf8_string();
-}
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) {
-            std::fprintf(stderr, "The GUI tests need a display: run them under xvfb-run, as scripts/test does.\n");
-            std::exit(1);
-        }
-        Application& application = TheApplication();
-        application.SetRegistryKey(CqdString("Quandor"));
-        application.SetProfileName(CqdString("GuiTests"));
-        wxApp::SetInstance(new CtkWxApp(application));
-        static int argc = 1;
-        static char name[] = "toolkit_wx_tests";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        wxSetAssertHandler(&FailOnAssert);
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        CmvRegisterDefaultMessages();
-        application.Initialize(CqdString("Merivane"), CqdString("rescue.qdm"));
-        m_loop = std::make_unique<wxGUIEventLoop>();
-        wxEventLoopBase::SetActive(m_loop.get());
-    }
-    void TearDown() override {
-        wxEventLoopBase::SetActive(nullptr);
-        m_loop.reset();
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
-
-private:
-    std::unique_ptr<wxGUIEventLoop> m_loop;
-};
-
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
-
-}  // namespace
 
 }  // namespace guitest
