@@ -180,7 +180,8 @@ void CxmlFormatter::LineEnd() {
 }
 
 void CxmlFormatter::Indent() {
-    for (int i = 0; i < m_depth; ++i) Put("\t");
+    // Deep documents indent every line by their depth: one append per line, not one per level.
+    if (m_depth > 0) m_text.append(static_cast<std::size_t>(m_depth), '\t');
 }
 
 void CxmlFormatter::PutEncoded(std::string_view text, Escape escape) {
