@@ -19,6 +19,7 @@
 #include "core/CqdPath.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
 #include "project/CqdDatabase.h"
+#include "scene/CsgMeshFactory.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ int CmvBatchApp::Run(int argc, char** argv) {
     CqdMessageServer::GetInstance().Load(CqdFindProgramFile(CqdString("mvBatch.strings")));
     CmvBatchValidateMessages();
 
+    // Projects may hold 3D scene objects and meshes; without the scene library's form a load
+    // would pass them over and the next save would drop them.
+    CsgRegisterMeshFactory();
     CmvBatchEngine engine(GetPreferencesKernel(), m_console);
     Initialize(CqdString("Merivane"), CqdString());
     m_console.WriteLine();

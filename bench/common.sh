@@ -38,3 +38,30 @@ mv_thread_counts() {
     [ "$(nproc)" -gt 1 ] && nproc
     return 0
 }
+
+# mv_require_tools TOOL...: stops the script, naming the first tool that is not installed, unless
+# every one of them and GNU time (the peak memory of a step) are there; scripts/install-deps
+# installs them all.
+mv_require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool not found (scripts/install-deps installs it)"; exit 1; }
+    done
+    [ -x /usr/bin/time ] || { echo "/usr/bin/time not found (scripts/install-deps installs time)"; exit 1; }
+}
+
+# mv_bench_build ROOT PROGRAM...: the optimised benchmark build folder (MV_BENCH_BUILD_DIR, default
+# ROOT/build/bench), configured and its programs built when one of them is missing (each named by
+# its path in the folder, e.g. bench/mv_shotsets; the target is the file name). Prints the folder.
+mv_bench_build() {
+    local root=$1 build=${MV_BENCH_BUILD_DIR:-$1/build/bench} program missing=()
+    shift
+    case "$build" in /*) ;; *) build="$root/$build" ;; esac
+    for program in "$@"; do [ -x "$build/$program" ] || missing+=("$(basename "$program")"); done
+    if [ ${#missing[@]} -gt 0 ]; then
+        (cd "$root" && CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake -S . -B "$build" -G Ninja \
+            -DCMAKE_BUILD_TYPE=Release -DMV_SANITIZE=OFF -DMV_BUILD_TESTS=OFF -DMV_BUILD_GUI=OFF \
+            -DMV_BUILD_BENCH=ON >/dev/null && cmake --build "$build" --target "${missing[@]}" >/dev/null)
+    fi
+    echo "$build"
+}

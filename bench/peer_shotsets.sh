@@ -10,20 +10,12 @@
 #
 #     bench/peer_shotsets.sh            (MV_SHOTSET_SIZE=WxH, default 640x480; MV_SHOTSET_SEED=n)
 set -euo pipefail
-for tool in cpfind cpclean autooptimiser; do
-    command -v "$tool" >/dev/null || { echo "$tool not found (scripts/install-deps installs hugin-tools)"; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "/usr/bin/time not found (scripts/install-deps installs time)"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-build=${MV_BENCH_BUILD_DIR:-$root/build/bench}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+. "$here/common.sh"
+mv_require_tools cpfind cpclean autooptimiser
+build=$(mv_bench_build "$root" bench/mv_shotsets)
 tool="$build/bench/mv_shotsets"
-if [ ! -x "$tool" ]; then
-    (cd "$root" && CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 cmake -S . -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Release -DMV_SANITIZE=OFF -DMV_BUILD_TESTS=OFF -DMV_BUILD_GUI=OFF \
-        -DMV_BUILD_BENCH=ON >/dev/null && cmake --build "$build" --target mv_shotsets >/dev/null)
-fi
 size=${MV_SHOTSET_SIZE:-640x480}
 width=${size%x*}
 height=${size#*x}

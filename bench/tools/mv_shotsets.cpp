@@ -1,8 +1,9 @@
 // The shot sets of the stitching tests as files, and our stitching of them, for the comparison
-// with a peer in bench/peer_shotsets.sh (and for samples):
+// with a peer in bench/peer_shotsets.sh and bench/peer_batch.sh (and for samples/):
 //
 //   mv_shotsets generate KIND FOLDER [WIDTH HEIGHT SEED]
-//       writes the set's JPEG files, truth.txt (the truth and the starting cameras) and start.pto
+//       writes the set's JPEG files, truth.txt (the truth and the starting cameras), rig.qdt (the
+//       rig's template for mvBatch: nominal rotations, the starting focal length) and start.pto
 //       (the same start for the peer: nominal angles and the starting field of view).
 //   mv_shotsets stitch FOLDER
 //       stitches the set from its start as the batch program would (features, automatic linking,
@@ -53,22 +54,6 @@ CqdMatrix33 RotationFromPeerAngles(double yaw, double pitch, double roll) {
     return cameraToWorld.Transpose();
 }
 
-// truth.txt: "focal F", "distortion K", "size W H", "start_focal F0", then one line per shot:
-// "shot ID FILE YAW PITCH r00 r01 ... r22" (the true world-to-camera rotation).
-bool WriteTruth(const GeneratedShotSet& set, const std::string& folder) {
-    std::ofstream out(folder + "/truth.txt");
-    out.precision(17);
-    out << "focal " << set.focal << "\ndistortion " << set.distortion << "\nsize " << set.width << ' ' << set.height
-        << "\nstart_focal " << set.focal * (1 + kStartFocalOffset) << '\n';
-    for (const GeneratedShot& s : set.shots) {
-        out << "shot " << s.id << ' ' << s.path.substr(s.path.rfind('/') + 1) << ' ' << s.yaw << ' ' << s.pitch;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out << ' ' << s.rotation(i, j);
-        out << '\n';
-    }
-    return bool(out);
-}
-
 // The peer's start: the same starting field of view for every shot (linked to the first) and
 // the rig's nominal angles, in an equirectangular output of 360 x 180 degrees.
 bool WriteStartProject(const GeneratedShotSet& set, const std::string& folder) {
@@ -91,35 +76,12 @@ bool WriteStartProject(const GeneratedShotSet& set, const std::string& folder) {
 }
 
 struct Truth {
-    double focal = 0, distortion = 0, startFocal = 0;
+    double startFocal = 0;
     GeneratedShotSet set;  // truth rotations, nominal angles and file names (as paths)
 };
 
 bool ReadTruth(const std::string& folder, Truth& truth) {
-    std::ifstream in(folder + "/truth.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string key;
-        s >> key;
-        if (key == "focal") s >> truth.focal;
-        if (key == "distortion") s >> truth.distortion;
-        if (key == "start_focal") s >> truth.startFocal;
-        if (key == "size") s >> truth.set.width >> truth.set.height;
-        if (key == "shot") {
-            GeneratedShot shot;
-            std::string file;
-            s >> shot.id >> file >> shot.yaw >> shot.pitch;
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) s >> shot.rotation(i, j);
-            shot.path = folder + "/" + file;
-            shot.nominal = Matrix33Multiply(RotationAboutX(shot.pitch * kDegree), RotationAboutY(shot.yaw * kDegree));
-            truth.set.shots.push_back(std::move(shot));
-        }
-    }
-    truth.set.focal = truth.focal;
-    truth.set.distortion = truth.distortion;
-    return truth.focal > 0 && !truth.set.shots.empty();
+    return ReadShotSetTruth(folder, truth.set, &truth.startFocal);
 }
 
 void PrintErrors(const char* who, const Truth& truth, const ShotSetErrors& e, int stitched, double focal) {
@@ -127,7 +89,7 @@ void PrintErrors(const char* who, const Truth& truth, const ShotSetErrors& e, in
         "%s shots=%d/%zu rotation_median_deg=%.4f rotation_worst_deg=%.4f focal_error_pct=%.3f focal=%.2f "
         "true_focal=%.2f",
         who, stitched, truth.set.shots.size(), e.medianRotationDegrees, e.worstRotationDegrees, 100 * e.focalRelative,
-        focal, truth.focal);
+        focal, truth.set.focal);
 }
 
 int Generate(int argc, char** argv) {
@@ -154,8 +116,12 @@ int Generate(int argc, char** argv) {
         std::cerr << why << '\n';
         return 1;
     }
-    if (!WriteTruth(set, folder) || !WriteStartProject(set, folder)) {
+    if (!WriteShotSetTruth(set, set.focal * (1 + kStartFocalOffset), folder) || !WriteStartProject(set, folder)) {
         std::cerr << "cannot write the truth or the start project into " << folder << '\n';
+        return 1;
+    }
+    if (!WriteShotSetTemplate(set, kStartFocalOffset, folder + "/rig.qdt", &why)) {
+        std::cerr << why << '\n';
         return 1;
     }
     return 0;
@@ -179,7 +145,7 @@ int Stitch(int argc, char** argv) {
         }
         computation.images[s.id] = s.image.get();
     }
-    ShotSetMosaic start(set, truth.startFocal / truth.focal - 1);
+    ShotSetMosaic start(set, truth.startFocal / set.focal - 1);
     ShotPointMap coarse, fine;
     if (!PrepareShotSetPoints(computation, set, coarse, fine)) return 1;
     const int linked = computation.LinkOverlappingShots(start.mosaic, &coarse, &fine, false, nullptr);

@@ -74,6 +74,9 @@ struct GeneratedShotSet {
     const GeneratedShot* Find(int32_t id) const;
     // The true camera record of a shot (principal point at the image centre).
     CqdCameraParameters TrueCamera(const GeneratedShot& shot) const;
+    // The camera a user's project starts the shot with: the rig's nominal rotation, focal length
+    // truth × (1 + focalOffset), no distortion, the principal point at the centre.
+    CqdCameraParameters StartCamera(const GeneratedShot& shot, double focalOffset) const;
 };
 
 // Writes the set's JPEG files into `folder` (which must exist) as "<name>_<id>.jpg" and decodes
@@ -81,6 +84,22 @@ struct GeneratedShotSet {
 bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder, GeneratedShotSet& set,
                      std::string* error = nullptr);
 const char* ShotSetName(ShotSetKind kind);
+
+// The rig as a template (".qdt") a user would apply to a new series of the set's shots: every
+// shot at its start camera (StartCamera) and without an image, all in one selected stitch, nothing
+// stitched; the stitch's viewing camera looks along the first shot with twice its focal length.
+// False, with the reason, when the file cannot be written.
+bool WriteShotSetTemplate(const GeneratedShotSet& set, double focalOffset, const std::string& path,
+                          std::string* error = nullptr);
+
+// The truth as a text file, "truth.txt" in `folder`, for programs that stitch the set's files
+// later: "focal F", "distortion K", "size W H", "start_focal F0" (the focal length the template
+// starts from), then one line per shot "shot ID FILE YAW PITCH r00 r01 ... r22" (the true
+// world-to-camera rotation, FILE in the same folder).
+bool WriteShotSetTruth(const GeneratedShotSet& set, double startFocal, const std::string& folder);
+// Reads it back into a set whose shots have their paths in `folder` but no images; false when
+// the file is missing or names no shot.
+bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* startFocal = nullptr);
 
 // The level count the application gives a shot of this size (1 below 350 pixels on the longer
 // side, one more at each doubling from 350).
@@ -111,6 +130,9 @@ struct ShotSetErrors {
     double worstRotationDegrees = 0;
     double focalRelative = 0;  // |f − truth| / truth
     double distortionAbsolute = 0;
+    // The panorama's turn as a whole: solved ≈ truth · turn, so truth · turn is a shot's true
+    // rotation in the solution's frame.
+    CqdMatrix33 turn;
 };
 // `rotations`: shot id to its solved world-to-camera rotation; shots missing there are left out.
 ShotSetErrors CompareWithTruth(const GeneratedShotSet& set, const std::map<int32_t, CqdMatrix33>& rotations,

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "ShotSetGenerator.h"
 #include "geometry/CqdDisto1Camera.h"
@@ -9,6 +11,9 @@
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 #include "image/JPGLoader.h"
+#include "project/CqdDatabase.h"
+#include "project/CqdShot.h"
+#include "project/CqdStitch.h"
 #include "stitch/CmvWarper.h"
 #include "stitch/CqdEqualizationLuma.h"
 
@@ -206,6 +211,16 @@ CqdCameraParameters GeneratedShotSet::TrueCamera(const GeneratedShot& shot) cons
     return record;
 }
 
+CqdCameraParameters GeneratedShotSet::StartCamera(const GeneratedShot& shot, double focalOffset) const {
+    CqdCameraParameters record;
+    record.focal = focal * (1 + focalOffset);
+    record.distortion = 0;
+    record.rotation = shot.nominal;
+    record.principalPointX = width / 2.0;
+    record.principalPointY = height / 2.0;
+    return record;
+}
+
 bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder, GeneratedShotSet& set,
                      std::string* error) {
     const CqdImageRGB8* panorama = Panorama(error);
@@ -263,16 +278,97 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
 ShotSetMosaic::ShotSetMosaic(const GeneratedShotSet& set, double focalOffset) {
     const int32_t levels = ShotLevelCount(set.width, set.height);
     for (const GeneratedShot& shot : set.shots) {
-        CqdCameraParameters record;
-        record.focal = set.focal * (1 + focalOffset);
-        record.distortion = 0;
-        record.rotation = shot.nominal;
-        record.principalPointX = set.width / 2.0;
-        record.principalPointY = set.height / 2.0;
         cameras.push_back(std::make_unique<CqdCamera>());
-        cameras.back()->Set(0, record);
+        cameras.back()->Set(0, set.StartCamera(shot, focalOffset));
         mosaic.AddShot(set.width, set.height, shot.id, 0, 0, nullptr, 1.0f, levels, cameras.back().get());
     }
+}
+
+bool WriteShotSetTemplate(const GeneratedShotSet& set, double focalOffset, const std::string& path,
+                          std::string* error) {
+    if (set.shots.empty()) {
+        if (error) *error = "a template needs shots";
+        return false;
+    }
+    CqdDatabase database;
+    // The camera as a new project has it (field of view and distortion to be found), with the
+    // start's field of view; the stitch's lens follows the device when the file is read.
+    const CqdCameraParameters start = set.StartCamera(set.shots.front(), focalOffset);
+    auto device = std::make_unique<CqdCameraDevice>();
+    device->SetFilmBack(2, 36.0, 36.0 * set.height / set.width);
+    device->SetFieldOfView(1, 2 * std::atan(set.width / 2.0 / start.focal) / kDegree);
+    device->SetDistortion(1, 0.0);
+    device->SetSensorSize(set.width, set.height);
+    const int32_t deviceId = database.AddCameraDevice(device);
+    auto stitch = std::make_unique<CqdStitch>();
+    stitch->SetName(CqdString(set.name));
+    stitch->GetFocal() = start.focal;
+    for (const GeneratedShot& generated : set.shots) {
+        auto shot = std::make_unique<CqdShot>();
+        shot->SetName(CqdString(set.name + "_" + std::to_string(generated.id)));
+        shot->SetSourceKind(kPlaneSource);
+        shot->SetFrames(0, 0, 1);
+        shot->SetImageSize(set.width, set.height);
+        shot->ResetCameraFrames();
+        shot->GetCamera().SetParameters(set.StartCamera(generated, focalOffset), 0);
+        shot->GetCamera().SetDeviceId(deviceId);
+        CqdShot* added = shot.get();
+        database.AddShot(shot);
+        stitch->AddShot(added);
+    }
+    CqdCameraParameters viewing = start;
+    viewing.focal *= 2;
+    stitch->GetViewingCamera() = viewing;
+    database.SetSelection(database.AddStitch(stitch));
+    if (!database.WriteProjectFile(CqdString(path))) {
+        if (error) *error = "cannot write " + path + ": " + database.GetFileError().ToUtf8();
+        return false;
+    }
+    return true;
+}
+
+bool WriteShotSetTruth(const GeneratedShotSet& set, double startFocal, const std::string& folder) {
+    std::ofstream out(folder + "/truth.txt");
+    out.precision(17);
+    out << "focal " << set.focal << "\ndistortion " << set.distortion << "\nsize " << set.width << ' ' << set.height
+        << "\nstart_focal " << startFocal << '\n';
+    for (const GeneratedShot& s : set.shots) {
+        out << "shot " << s.id << ' ' << s.path.substr(s.path.rfind('/') + 1) << ' ' << s.yaw << ' ' << s.pitch;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) out << ' ' << s.rotation(i, j);
+        out << '\n';
+    }
+    out.close();
+    return bool(out);
+}
+
+bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* startFocal) {
+    set = GeneratedShotSet();
+    std::ifstream in(folder + "/truth.txt");
+    std::string line;
+    double start = 0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string key;
+        s >> key;
+        if (key == "focal") s >> set.focal;
+        if (key == "distortion") s >> set.distortion;
+        if (key == "start_focal") s >> start;
+        if (key == "size") s >> set.width >> set.height;
+        if (key == "shot") {
+            GeneratedShot shot;
+            std::string file;
+            s >> shot.id >> file >> shot.yaw >> shot.pitch;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) s >> shot.rotation(i, j);
+            if (!s) return false;
+            shot.path = folder + "/" + file;
+            shot.nominal = RigRotation(shot.yaw, shot.pitch);
+            set.shots.push_back(std::move(shot));
+        }
+    }
+    if (startFocal) *startFocal = start;
+    return set.focal > 0 && set.width > 0 && set.height > 0 && !set.shots.empty();
 }
 
 bool PrepareShotSetPoints(CmvStitchingComputationBasic& computation, const GeneratedShotSet& set, ShotPointMap& coarse,
@@ -320,6 +416,7 @@ ShotSetErrors CompareWithTruth(const GeneratedShotSet& set, const std::map<int32
         sum += q.Scaled(first.Dot(q) < 0 ? -1.0 : 1.0);
     }
     const CqdMatrix33 turn = Rotation(sum.Scaled(1.0 / sum.Norm()));
+    errors.turn = turn;
 
     std::vector<double> angles;
     for (const auto& [truth, solved] : pairs) {

@@ -48,6 +48,8 @@ struct Run {
     // The largest file the program may write, in bytes (0: no limit); a longer write fails as on
     // a full disk.
     long fileSizeLimit = 0;
+    // Standard input closed rather than empty: a program that tried to ask would fail to read.
+    bool closeInput = false;
 };
 
 // A copy of the program in a folder of its own, where it looks for its message file: a hard link
@@ -93,6 +95,7 @@ inline Result Execute(const Run& run) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        if (run.closeInput) close(0);
         if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(127);
         if (run.fileSizeLimit > 0) {
             // A write beyond the limit then fails with EFBIG instead of ending the program.

@@ -94,18 +94,8 @@ inline bool WriteRowTemplate(const std::string& folder, const std::string& name,
     ShotSetOptions options;
     options.width = 240;
     options.height = 180;
-    if (!GenerateShotSet(ShotSetKind::kRowOf8, options, folder, set, error)) return false;
-    FixtureProject project;
-    project.stitched = false;
-    for (const GeneratedShot& shot : set.shots) {
-        CqdCameraParameters camera = set.TrueCamera(shot);
-        camera.rotation = shot.nominal;
-        camera.focal *= 1.03;
-        camera.distortion = 0;
-        project.shots.push_back({camera, set.width, set.height, ""});
-    }
-    project.viewingCamera = project.shots.front().camera;
-    return WriteProject(folder + "/" + name, project);
+    return GenerateShotSet(ShotSetKind::kRowOf8, options, folder, set, error) &&
+           WriteShotSetTemplate(set, 0.03, folder + "/" + name, error);
 }
 
 }  // namespace batchrun
