@@ -16,6 +16,7 @@
 #include "core/CqdPreferences.h"
 #include "core/CqdPreferencesKernel.h"
 #include "kernels/CmvkKernel.h"
+#include "scene/CsgMeshFactory.h"
 #include "toolkit/CqxCommandUI.h"
 #include "toolkit/CtkCmdTarget.h"
 
@@ -36,6 +37,9 @@ CmvApp::~CmvApp() = default;
 bool CmvApp::InitInstance() {
     // 1. The base initialisation.
     if (!CqxApplication::InitInstance()) return false;
+    // Projects may hold 3D scene objects and meshes; without the scene library's form a load
+    // would pass them over and the next save would drop them.
+    CsgRegisterMeshFactory();
     // 3, 4. The profile lives under Quandor, Merivane\<major>.<minor>.
     SetRegistryKey(CqdString("Quandor"));
     SetProfileName(CqdString("Merivane\\") + GetVersionText());

@@ -41,10 +41,10 @@ timed() {
     /usr/bin/time -a -o "$out" -f "%e %M" "$@"
 }
 # peer_step TOOL ARGUMENT...: one step of the peer chain, its output in TOOL.log; false, with the
-# last line the tool wrote, when it fails.
+# last lines the tool wrote, when it fails.
 peer_step() {
     timed peer.time "$@" >"$1.log" 2>&1 || {
-        echo "         (the peer's $1 failed: $(tail -n 1 "$1.log"))"
+        echo "         (the peer's $1 failed: $(tail -n 3 "$1.log" | tr '\n' ' '))"
         return 1
     }
 }

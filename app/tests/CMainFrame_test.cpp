@@ -8,6 +8,11 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
 #include "app/CmvDialogs.h"
@@ -110,6 +115,35 @@ TEST(CMainFrame, SaveAsRetitlesAndTheRescueSaveWritesTheProject) {
     std::fread(head, 1, sizeof head - 1, file);
     std::fclose(file);
     EXPECT_NE(std::string(head).find("<?xml"), std::string::npos);
+    OpenTiny();
+}
+
+TEST(CMainFrame, AProjectsSceneObjectsSurviveOpenAndSave) {
+    // The test project with a material and a scene object holding a one-triangle mesh.
+    const std::string folder = testing::TempDir();
+    const std::string source = folder + "/scene.qdm";
+    const std::string saved = folder + "/scene-saved.qdm";
+    {
+        std::ifstream in(apptest::DataPath("tiny.qdm"));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string scene =
+            "<MTL i=\"7\" n=\"Paint\"><C r=\"10\" g=\"20\" b=\"30\"/></MTL>"
+            "<SOBJ n=\"Box\"><MESH><V/><V x=\"1\"/><V y=\"1\"/><F v=\"1 2 3\"/><MG m=\"7\" f=\"1\"/></MESH>"
+            "</SOBJ></QDML>";
+        text.replace(text.rfind("</QDML>"), 7, scene);
+        std::ofstream(source) << text;
+        for (const char* image : {"left.png", "right.png"})
+            std::filesystem::copy_file(apptest::DataPath(image), folder + "/" + image,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    ASSERT_TRUE(CmvGetDocument()->OnOpenDocument(CqdString(source)));
+    ASSERT_TRUE(CmvGetDocument()->OnSaveDocument(CqdString(saved)));
+    std::ifstream in(saved);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(written.find("<MTL"), std::string::npos);
+    EXPECT_NE(written.find("n=\"Paint\""), std::string::npos);
+    EXPECT_NE(written.find("<SOBJ"), std::string::npos);
+    EXPECT_NE(written.find("<MESH"), std::string::npos);
     OpenTiny();
 }
 

@@ -3,6 +3,7 @@
 // against the truth the shots were made with, every export type read back by an outside reader,
 // a second run over the same outputs, an output that cannot be written, and a project holding a
 // 3D scene, which a run must keep.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -176,13 +177,14 @@ TEST_F(TemplateRun, EqualisationLowersTheExposureMismatch) {
 struct OutputCase {
     const char* name;
     std::vector<std::string> arguments;  // before --output out/pano sample.qdm
-    // What the outside readers make of the files, file by file (in out/).
-    std::vector<std::pair<std::string, std::string>> pictures;  // file, "FORMAT WIDTH HEIGHT"
-    const char* movie = nullptr;                                // a movie file
-    int movieWidth = 0, movieHeight = 0, movieFrames = 0;       // of its picture track
-    const char* vrml = nullptr;                                 // a VRML file
-    const char* w3d = nullptr;                                  // a Shockwave 3D file
-    int faceSize = 0;                                           // of its textures
+    // Pictures ImageMagick reads: the file in out/, "FORMAT WIDTH HEIGHT".
+    std::vector<std::pair<std::string, std::string>> pictures;
+    // A file of another kind in out/, and what its reader finds in it: ffprobe a picture track
+    // "WIDTH HEIGHT FRAMES" in a movie (".mov"), every frame decoded; tovrmlx3d the background of
+    // the six faces in a VRML file (".wrl"); w3dcheck a cube of six textures "N x N" in a Shockwave
+    // 3D file (".w3d").
+    const char* file = nullptr;
+    std::string found = {};
 };
 
 std::vector<std::pair<std::string, std::string>> Faces(const std::vector<std::string>& suffixes,
@@ -194,6 +196,8 @@ std::vector<std::pair<std::string, std::string>> Faces(const std::vector<std::st
 const std::vector<std::string> kLettered{"_f", "_r", "_b", "_l", "_u", "_d"};
 const std::vector<std::string> kNumbered{"1", "2", "3", "4", "5", "6"};
 
+// The cylinders' heights follow from the vertical field of view that the project's viewing camera
+// has at the reference height (--height); the cylindrical movie's 24 tiles stand side by side.
 const OutputCase kOutputs[] = {
     {"CubeLettered",
      {"--type", "cube", "--format", "jpg", "--lettered", "--width", "256"},
@@ -202,28 +206,21 @@ const OutputCase kOutputs[] = {
      {"--type", "cube", "--format", "png", "--numbered", "--width", "256"},
      Faces(kNumbered, ".png", "PNG 256 256")},
     {"Sphere", {"--type", "sph", "--format", "tif", "--width", "512"}, {{"pano.tif", "TIFF 512 256"}}},
-    // The height follows from the vertical field of view the viewing camera has at 300 pixels.
     {"Cylinder",
      {"--type", "cyl", "--format", "jpg", "--width", "600", "--height", "300"},
-     {{"pano.jpg", "JPEG 600 "}}},
+     {{"pano.jpg", "JPEG 600 82"}}},
     {"Vrml",
      {"--type", "vrml", "--format", "png", "--width", "256"},
      Faces(kLettered, ".png", "PNG 256 256"),
-     nullptr,
-     0,
-     0,
-     0,
      "pano.wrl"},
-    // The cylinder's 24 tiles side by side.
-    {"CylindricalMovie", {"--type", "qt4", "--width", "1200", "--height", "400"}, {}, "pano.mov", 50, 0, 24},
-    {"CubicMovie", {"--type", "qt5", "--width", "256"}, {}, "pano.mov", 256, 256, 6},
-    {"Shockwave", {"--type", "sw", "--width", "256"}, {}, nullptr, 0, 0, 0, nullptr, "pano.w3d", 256},
+    {"CylindricalMovie", {"--type", "qt4", "--width", "1200", "--height", "400"}, {}, "pano.mov", "50 208 24"},
+    {"CubicMovie", {"--type", "qt5", "--width", "256"}, {}, "pano.mov", "256 256 6"},
+    {"Shockwave", {"--type", "sw", "--width", "256"}, {}, "pano.w3d", "256 x 256"},
 };
 
 class Outputs : public ::testing::TestWithParam<OutputCase> {};
 
-// ffprobe's count of the frames of every picture track, decoding each: "WIDTH HEIGHT FRAMES" per
-// track whose frames all decode.
+// ffprobe's picture tracks of a movie whose frames all decode, each as "WIDTH HEIGHT FRAMES".
 std::vector<std::string> MovieTracks(const std::string& path) {
     const mvqt_test::ToolResult r = RunTool(
         "ffprobe -v error -count_frames -select_streams v "
@@ -249,33 +246,25 @@ TEST_P(Outputs, AreReadByOutsideReaders) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.err, "");
 
-    for (const auto& [file, picture] : c.pictures)
-        EXPECT_EQ(Identify(samples.File("out/" + file)).rfind(picture, 0), 0u) << file;
-    if (c.movie) {
-        const std::vector<std::string> tracks = MovieTracks(samples.File(std::string("out/") + c.movie));
-        bool found = false;
-        for (const std::string& track : tracks) {
-            int width = 0, height = 0, frames = 0;
-            std::sscanf(track.c_str(), "%d %d %d", &width, &height, &frames);
-            found |=
-                width == c.movieWidth && (c.movieHeight == 0 || height == c.movieHeight) && frames == c.movieFrames;
-        }
-        EXPECT_TRUE(found) << testing::PrintToString(tracks);
+    for (const auto& [file, picture] : c.pictures) EXPECT_EQ(Identify(samples.File("out/" + file)), picture) << file;
+    if (!c.file) return;
+    const std::string file = samples.File(std::string("out/") + c.file);
+    const std::string kind = fs::path(file).extension().string();
+    if (kind == ".mov") {
+        EXPECT_THAT(MovieTracks(file), testing::Contains(c.found));
     }
-    if (c.vrml) {
-        const mvqt_test::ToolResult r = RunTool("tovrmlx3d '" + samples.File(std::string("out/") + c.vrml) + "'");
+    if (kind == ".wrl") {
+        const mvqt_test::ToolResult r = RunTool("tovrmlx3d '" + file + "'");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("Background"), std::string::npos) << r.output;
         for (const std::string& suffix : kLettered)
             EXPECT_NE(r.output.find("\"pano" + suffix + ".png\""), std::string::npos) << r.output;
     }
-    if (c.w3d) {
-        const mvqt_test::ToolResult r =
-            RunTool(std::string(MV_W3DCHECK) + " '" + samples.File(std::string("out/") + c.w3d) + "'");
+    if (kind == ".w3d") {
+        const mvqt_test::ToolResult r = RunTool(std::string(MV_W3DCHECK) + " '" + file + "'");
         EXPECT_EQ(r.status, 0) << r.output;
-        const std::string size = std::to_string(c.faceSize) + " x " + std::to_string(c.faceSize);
         for (const char* face : {"Front", "Right", "Back", "Left", "Top", "Bottom"})
-            EXPECT_NE(r.output.find("texture \"Texture " + std::string(face) + "\", " + size), std::string::npos)
+            EXPECT_NE(r.output.find("texture \"Texture " + std::string(face) + "\", " + c.found), std::string::npos)
                 << face << "\n"
                 << r.output;
         EXPECT_NE(r.output.find("model resource \"Panorama Cube Resource\", 6 meshes"), std::string::npos) << r.output;
@@ -323,7 +312,8 @@ TEST(SampleRuns, OutputThatCannotBeWrittenEndsTheRun) {
 // --- A project with a 3D scene ---------------------------------------------------------------
 
 // Two materials (a colour and a texture), a group with a transform holding a textured cube with
-// sharp edges and two material groups, as the project writer writes them.
+// sharp edges and two material groups, as the project writer writes them (which saves a texture's
+// picture under its material's name).
 const char* const kScene =
     "<MTL i=\"3\" n=\"Paint\" a=\"0.75\">\r\n<C r=\"10\" g=\"20\" b=\"30\"/>\r\n</MTL>\r\n"
     "<MTL i=\"5\" n=\"Bark\" a=\"0.3\">\r\n<MAP img=\"Bark.png\"/>\r\n</MTL>\r\n"
@@ -339,21 +329,24 @@ const char* const kScene =
     "</MESH>\r\n</SOBJ>\r\n</SOBJ>\r\n";
 
 // A run that only loads leaves the file as it was; one that saves (equalisation) keeps the scene
-// element for element, and the texture beside the project stays a sound PNG file.
+// element for element, and writes the texture's picture beside the project as a sound PNG file.
 TEST(SampleRuns, ProjectWithASceneIsKept) {
     const Samples samples;
-    CqdImageRGB8 bark(8, 8);
+    CqdImageRGB8 wood(8, 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) bark.At(x, y) = CqdColor(uint8_t(30 * x), uint8_t(30 * y), 90);
-    ASSERT_TRUE(CqdPNGSaver().Save(bark, samples.File("Bark.png")));
+        for (int x = 0; x < 8; ++x) wood.At(x, y) = CqdColor(uint8_t(30 * x), uint8_t(30 * y), 90);
+    ASSERT_TRUE(CqdPNGSaver().Save(wood, samples.File("wood.png")));
     std::string project = ReadFile(samples.File("sample.qdm"));
     // Textures are found against the folder the project was saved in, which its root records.
-    const size_t path = project.find(" path=\"") + 7;
-    ASSERT_NE(path, std::string::npos + 7);
+    const size_t attribute = project.find(" path=\"");
+    ASSERT_NE(attribute, std::string::npos);
+    const size_t path = attribute + 7;
     project.replace(path, project.find('"', path) - path, samples.File("scene.qdm"));
+    std::string scene = kScene;
+    scene.replace(scene.find("Bark.png"), 8, "wood.png");
     const size_t end = project.rfind("</QDML>");
     ASSERT_NE(end, std::string::npos);
-    project.insert(end, kScene);
+    project.insert(end, scene);
     batchrun::WriteFile(samples.File("scene.qdm"), project);
 
     const Result loaded = samples.Run({"--norender", "scene.qdm"});
@@ -364,9 +357,9 @@ TEST(SampleRuns, ProjectWithASceneIsKept) {
     const Result saved = samples.Run({"--equalize", "--norender", "scene.qdm"});
     EXPECT_EQ(saved.status, 0) << saved.err;
     const std::string after = ReadFile(samples.File("scene.qdm"));
-    const size_t scene = after.find("<MTL");
-    ASSERT_NE(scene, std::string::npos) << "the scene was dropped";
-    EXPECT_EQ(after.substr(scene), std::string(kScene) + "</QDML>\r\n");
+    const size_t start = after.find("<MTL");
+    ASSERT_NE(start, std::string::npos) << "the scene was dropped";
+    EXPECT_EQ(after.substr(start), std::string(kScene) + "</QDML>\r\n");
     const mvqt_test::ToolResult check = RunTool("pngcheck -q '" + samples.File("Bark.png") + "'");
     EXPECT_EQ(check.status, 0) << check.output;
 }
