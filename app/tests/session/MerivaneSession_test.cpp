@@ -18,7 +18,6 @@
 #include "app/Cmv2DView.h"
 #include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
-#include "app/CmvDialogs.h"
 #include "app/tests/session/Session.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "kernels/CmvkKernel.h"
@@ -33,23 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using session::Program;
 
-// Command ids of the menus.
-enum Command : int {
-    kFileOpen = 57601,
-    kFileSave = 57603,
-    kFileSaveAs = 57604,
-    kUndo = 57643,
-    kRedo = 57644,
-    kLoadImages = 32001,
-    kLookAt = 32007,
-    kStitchImage = 32000,
-    kEqualizeAll = 32011,
-    kResetEqualization = 32012,
-    kRender = 32003,
-};
-
-// The render setup dialog's controls.
-enum RenderControl : int { kType = 1033, kFormat = 1032, kDirectory = 1035, kName = 1029, kWidth = 1030 };
+using namespace session::ids;
 
 double Degrees(double radians) { return radians * 180 / M_PI; }
 
@@ -241,21 +224,6 @@ void AnswerImageBrowser(Program& program, const std::string& path) {
     });
 }
 
-// A render set up in its dialog as the user fills it in, then "Render".
-void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
-                       int width) {
-    program.Answer<CmvRenderSetupDlg>([=](CmvRenderSetupDlg& dialog) {
-        EXPECT_EQ(dialog.GetTitle().utf8_string(), "Render Setup");
-        EXPECT_TRUE(apptest::Choose(dialog, kType, type)) << type;
-        EXPECT_TRUE(apptest::Choose(dialog, kFormat, "PNG"));
-        apptest::Type(dialog, kDirectory, folder);
-        apptest::Type(dialog, kName, name);
-        apptest::Type(dialog, kWidth, std::to_string(width));
-        EXPECT_TRUE(apptest::OkEnabled(dialog));
-        apptest::Click(dialog, wxID_OK);
-    });
-}
-
 // The shots the user adds: two views of the sample's scene above the horizon, 60 degrees apart,
 // through the same lens, from the generator that made the sample shots.
 struct AddedShots {
@@ -381,9 +349,9 @@ TEST(MerivaneSession, OpenAddStitchEqualiseLookRenderUndoRedoSaveQuitAndReopen) 
         EXPECT_TRUE(program.Screenshot(folder + "/after-stitching.png"));
 
         // Render: a sphere, then a cube, through "Render Setup".
-        AnswerRenderSetup(program, "Spherical", out, "sphere", 1024);
+        session::AnswerRenderSetup(program, "Spherical", out, "sphere", 1024);
         program.Command(kRender);
-        AnswerRenderSetup(program, "Cubical", out, "cube", 512);
+        session::AnswerRenderSetup(program, "Cubical", out, "cube", 512);
         program.Command(kRender);
         EXPECT_TRUE(program.Screenshot(folder + "/after-rendering.png"));
 

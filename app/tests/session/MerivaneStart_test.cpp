@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using session::Program;
 
-enum Command : int { kFileOpen = 57601, kRender = 32003, kPreferences = 32010 };
+using namespace session::ids;
 
 int ShotCount(Program& program) { return program.Kernel().GetDatabase()->GetShotIterator().GetCount(); }
 
@@ -78,14 +78,7 @@ TEST(MerivaneStart, AMissingImageIsLookedForThenTheProjectOpensWithoutIt) {
             EXPECT_EQ(it.GetValue()->GetImage(-1) == nullptr, missing) << it.GetValue()->GetPattern().GetMultiByte();
         }
         // The other shots still render.
-        program.Answer<CmvRenderSetupDlg>([&](CmvRenderSetupDlg& dialog) {
-            EXPECT_TRUE(apptest::Choose(dialog, 1033, "Spherical"));
-            EXPECT_TRUE(apptest::Choose(dialog, 1032, "PNG"));
-            apptest::Type(dialog, 1035, folder + "/out");
-            apptest::Type(dialog, 1029, "without");
-            apptest::Type(dialog, 1030, "512");
-            apptest::Click(dialog, wxID_OK);
-        });
+        session::AnswerRenderSetup(program, "Spherical", folder + "/out", "without", 512);
         program.Command(kRender);
         ExitWithoutSaving(program);
     };
@@ -109,14 +102,14 @@ TEST(MerivaneStart, AnOutputFolderThatRefusesWritingIsToldAndAnotherOneWorks) {
     start.script = [&](Program& program) {
         EXPECT_EQ(program.Title(), "blocked.qdm - Merivane");
         program.Answer<CmvRenderSetupDlg>([&](CmvRenderSetupDlg& dialog) {
-            EXPECT_EQ(apptest::Control<CqxEdit>(dialog, 1035)->GetValue().utf8_string(), folder + "/out/");
+            EXPECT_EQ(apptest::Control<CqxEdit>(dialog, kRenderFolder)->GetValue().utf8_string(), folder + "/out/");
             apptest::Click(dialog, wxID_OK);
         });
         program.Command(kRender);
         EXPECT_EQ(program.BoxTexts(), std::vector<std::string>{folder + "/out/pano_f.png is not writable."});
         // The program goes on: the same render into another folder.
         program.Answer<CmvRenderSetupDlg>([&](CmvRenderSetupDlg& dialog) {
-            apptest::Type(dialog, 1035, folder + "/elsewhere");
+            apptest::Type(dialog, kRenderFolder, folder + "/elsewhere");
             apptest::Click(dialog, wxID_OK);
         });
         program.Command(kRender);

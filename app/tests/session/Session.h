@@ -28,6 +28,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/CmvCommandTable.h"
 #include "app/tests/DialogInput.h"
 #include "core/CqdPoint.h"
 #include "toolkit/tests/ScriptedBox.h"
@@ -41,6 +42,34 @@ class CmvkKernel;
 class wxWindow;
 
 namespace session {
+
+// What the sessions give and fill in by id: the menus' commands and the render setup's controls.
+namespace ids {
+
+enum MenuCommand : int {
+    kFileOpen = CmvCommands::kFileOpen,
+    kFileSave = CmvCommands::kFileSave,
+    kFileSaveAs = CmvCommands::kFileSaveAs,
+    kUndo = CmvCommands::kEditUndo,
+    kRedo = CmvCommands::kEditRedo,
+    kStitchImage = 32000,
+    kLoadImages = 32001,
+    kRender = 32003,
+    kLookAt = 32007,
+    kPreferences = 32010,
+    kEqualizeAll = 32011,
+    kResetEqualization = 32012,
+};
+
+enum RenderSetupControl : int {
+    kRenderName = 1029,
+    kRenderWidth = 1030,
+    kRenderFormat = 1032,
+    kRenderType = 1033,
+    kRenderFolder = 1035,
+};
+
+}  // namespace ids
 
 class Program;
 using Script = std::function<void(Program&)>;
@@ -160,6 +189,11 @@ private:
     std::deque<Expected> m_answers;
     bool m_ended = false;
 };
+
+// The next "Render Setup" filled in as the user does (projection type, PNG, output folder, file
+// name, width), then "Render".
+void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
+                       int width);
 
 // A fresh folder of the build tree for a run, with the sample project, its six shots and their
 // truth, an empty "out" and "config"; what a run leaves there stays for people to look at.

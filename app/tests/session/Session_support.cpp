@@ -22,6 +22,7 @@
 #include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
 #include "app/CmvCommandTable.h"
+#include "app/CmvDialogs.h"
 #include "app/CqdSplashScreen.h"
 #include "app/tests/session/Session.h"
 #include "kernels/CmvkKernel.h"
@@ -300,6 +301,21 @@ bool Program::Screenshot(const std::string& path) {
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     return picture.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
+                       int width) {
+    using namespace ids;
+    program.Answer<CmvRenderSetupDlg>([=](CmvRenderSetupDlg& dialog) {
+        EXPECT_EQ(dialog.GetTitle().utf8_string(), "Render Setup");
+        EXPECT_TRUE(apptest::Choose(dialog, kRenderType, type)) << type;
+        EXPECT_TRUE(apptest::Choose(dialog, kRenderFormat, "PNG"));
+        apptest::Type(dialog, kRenderFolder, folder);
+        apptest::Type(dialog, kRenderName, name);
+        apptest::Type(dialog, kRenderWidth, std::to_string(width));
+        EXPECT_TRUE(apptest::OkEnabled(dialog));
+        apptest::Click(dialog, wxID_OK);
+    });
 }
 
 // ---- Files ----------------------------------------------------------------------------------
