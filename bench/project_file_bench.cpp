@@ -5,10 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/MvSaxReader.h"
 #include "project/CqdDatabase.h"
 #include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlParser.h"
@@ -95,5 +99,36 @@ void BM_ParseProjectDocument(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kShots * kMarkersPerShot);
 }
 BENCHMARK(BM_ParseProjectDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Counts what the XML library reports and keeps nothing.
+class CountingHandler : public MvSaxHandler {
+public:
+    bool StartElement(std::string_view, std::span<const MvSaxAttribute> attributes) override {
+        count += attributes.size() + 1;
+        return true;
+    }
+    void EndElement() override {}
+    void Characters(std::string_view) override {}
+    void Warning(std::uint64_t, const std::string&) override {}
+    void Error(std::uint64_t, const std::string&) override {}
+    void FatalError(std::uint64_t, const std::string&) override { failed = true; }
+    void Exception(const std::string&) override { failed = true; }
+    std::size_t count = 0;
+    bool failed = false;
+};
+
+// The file scanned by the XML library, its texts converted for us but no element made: nearly all
+// of it is the library's own work, the floor of the load that nothing on our side can lower.
+void BM_ScanProjectFile(benchmark::State& state) {
+    if (!WriteLargeProject()) state.SkipWithError("the save failed");
+    for (auto _ : state) {
+        CountingHandler handler;
+        MvReadXmlFile(ScratchPath(), handler);
+        if (handler.failed) state.SkipWithError("the scan failed");
+        benchmark::DoNotOptimize(handler.count);
+    }
+    state.SetItemsProcessed(state.iterations() * kShots * kMarkersPerShot);
+}
+BENCHMARK(BM_ScanProjectFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

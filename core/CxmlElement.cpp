@@ -22,13 +22,22 @@ CxmlElement::CxmlElement(std::string name) : m_name(std::move(name)) {}
 
 CxmlElement::~CxmlElement() = default;
 
+void CxmlElement::Reset(std::string_view name) {
+    m_name.assign(name);
+    m_attributes.clear();
+    m_children.clear();
+    m_text.clear();
+    m_foldColumn = 0;
+    m_foldInBlankRun = true;
+}
+
 const CxmlAttribute& CxmlElement::GetAttribute(std::size_t index) const {
     if (index >= m_attributes.size()) ThrowBadIndex();
     return m_attributes[index];
 }
 
-CxmlAttribute& CxmlElement::AddAttribute(std::string name, std::string value) {
-    return m_attributes.emplace_back(std::move(name), std::move(value));
+CxmlAttribute& CxmlElement::AddAttribute(std::string_view name, std::string_view value) {
+    return m_attributes.emplace_back(name, value);
 }
 
 CxmlAttribute& CxmlElement::AddAttribute(const CxmlAttribute& attribute) {

@@ -16,7 +16,7 @@ class CxmlFormatter;
 // One name/value attribute, owned by its element.
 class CxmlAttribute {
 public:
-    CxmlAttribute(std::string name, std::string value) : m_name(std::move(name)), m_value(std::move(value)) {}
+    CxmlAttribute(std::string_view name, std::string_view value) : m_name(name), m_value(value) {}
 
     const std::string& GetName() const { return m_name; }
     const std::string& GetValue() const { return m_value; }
@@ -39,12 +39,15 @@ public:
 
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
+    // Makes this a new element of the tag: no attributes, children or text. (The reader builds
+    // every start tag in one such element.)
+    void Reset(std::string_view name);
 
     // Attributes in the order they were added (for a parsed element: file order). An index at or
     // past the count throws std::out_of_range. A reference stays valid until the next AddAttribute.
     std::size_t GetAttributeCount() const { return m_attributes.size(); }
     const CxmlAttribute& GetAttribute(std::size_t index) const;
-    CxmlAttribute& AddAttribute(std::string name, std::string value);
+    CxmlAttribute& AddAttribute(std::string_view name, std::string_view value);
     CxmlAttribute& AddAttribute(const CxmlAttribute& attribute);
 
     // Children in the order they were added; the element owns them.

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <sstream>
+#include <new>
 
 #include "core/CqdAtomicFile.h"
 #include "core/CxmlDocument.h"
@@ -63,27 +64,119 @@ bool IsLatin1Name(std::string_view name) {
     return true;
 }
 
-void WriteExponentDigits(std::string& text) {
+// Bytes that every kind of text writes as they are: printable ASCII other than markup.
+bool IsPlainByte(char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"'; }
+
+bool IsPlain(std::string_view text) {
+    for (char c : text)
+        if (!IsPlainByte(c)) return false;
+    return true;
+}
+
+// Room for any number the attribute writers format, with the widened exponent.
+constexpr std::size_t kNumberRoom = 40;
+
+// "%.6g" of a value from 1e-4 to below 1e6, by far the most written, without the general
+// conversion: the six significant digits are the value scaled to a six-digit integer and rounded.
+// Where that rounding could differ from the exact decimal one (a fraction within a rounding error
+// of one half) or the scale was misjudged at a power of ten, returns 0 and leaves the value to
+// to_chars.
+std::size_t FormatRealFast(double value, char* out) {
+    static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    static constexpr double kScales[] = {1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= kPowers[0] && magnitude < kPowers[10])) return 0;
+    int power = 0;  // magnitude lies in [kPowers[power], kPowers[power + 1])
+    while (magnitude >= kPowers[power + 1]) ++power;
+    const double scaled = magnitude * kScales[power];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) return 0;
+    const std::uint32_t digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    if (digits < 100000u || digits >= 1000000u) return 0;
+
+    char six[6];
+    std::uint32_t rest = digits;
+    for (int i = 5; i >= 0; --i, rest /= 10) six[i] = static_cast<char>('0' + rest % 10);
+    const int integerDigits = power - 3;  // digits before the point; 0 or less below 1
+    int last = 5;                         // trailing zeros after the point are left out
+    while (last >= std::max(integerDigits, 1) && six[last] == '0') --last;
+    char* p = out;
+    if (value < 0) *p++ = '-';
+    if (integerDigits <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = integerDigits; i < 0; ++i) *p++ = '0';
+        for (int i = 0; i <= last; ++i) *p++ = six[i];
+    } else {
+        for (int i = 0; i < integerDigits; ++i) *p++ = six[i];
+        if (last >= integerDigits) {
+            *p++ = '.';
+            for (int i = integerDigits; i <= last; ++i) *p++ = six[i];
+        }
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+// The attribute text of a real, written into out (kNumberRoom bytes); returns its length.
+std::size_t FormatReal(double value, std::uint32_t precision, char* out) {
+    if (precision != 0) value = std::floor(value * precision + 0.5) / precision;
+    if (const std::size_t length = FormatRealFast(value, out)) return length;
+    const auto result = std::to_chars(out, out + kNumberRoom, value, std::chars_format::general, 6);
+    std::size_t length = static_cast<std::size_t>(result.ptr - out);
     // The system's files carry three exponent digits ("1e+006"); to_chars gives at least two.
-    const std::size_t e = text.find('e');
-    if (e == std::string::npos) return;
-    const std::size_t digits = e + 2;
-    while (text.size() - digits < 3) text.insert(digits, 1, '0');
+    const auto* e = static_cast<const char*>(std::memchr(out, 'e', length));
+    if (!e) return length;
+    const std::size_t digits = static_cast<std::size_t>(e - out) + 2;
+    while (length - digits < 3) {
+        std::memmove(out + digits + 1, out + digits, length - digits);
+        out[digits] = '0';
+        ++length;
+    }
+    return length;
+}
+
+template <class Integer>
+std::string_view FormatInteger(Integer value, char* out) {
+    const auto result = std::to_chars(out, out + kNumberRoom, value);
+    return {out, static_cast<std::size_t>(result.ptr - out)};
 }
 
 }  // namespace
 
-CxmlFormatter::CxmlFormatter(std::ostream& stream, bool indent) : m_stream(stream), m_indent(indent) {}
+// Counts the public writes in progress; when the outermost ends, its text goes to the stream.
+class CxmlFormatter::Call {
+public:
+    explicit Call(CxmlFormatter& formatter) : m_formatter(formatter) { ++m_formatter.m_calls; }
+    ~Call() {
+        if (--m_formatter.m_calls == 0) m_formatter.Drain();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+private:
+    CxmlFormatter& m_formatter;
+};
+
+CxmlFormatter::CxmlFormatter(std::ostream& stream, bool indent)
+    : m_stream(&stream), m_text(m_buffer), m_indent(indent) {}
+
+CxmlFormatter::CxmlFormatter(std::string& text, bool indent) : m_text(text), m_indent(indent) {}
 
 CxmlFormatter::~CxmlFormatter() = default;
 
-void CxmlFormatter::Put(std::string_view bytes) {
-    m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void CxmlFormatter::Drain() {
+    if (!m_stream || m_buffer.empty()) return;
+    m_stream->write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_stream->flush();
+    m_buffer.clear();
 }
 
 void CxmlFormatter::LineEnd() {
     Put("\r\n");
-    m_stream.flush();
+    // A long write reaches the stream in pieces of about this size rather than all at its end.
+    constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    if (m_stream && m_buffer.size() >= kPieceSize) Drain();
 }
 
 void CxmlFormatter::Indent() {
@@ -91,8 +184,14 @@ void CxmlFormatter::Indent() {
 }
 
 void CxmlFormatter::PutEncoded(std::string_view text, Escape escape) {
-    std::size_t plainBegin = 0;
+    // Most texts are plain ASCII throughout and go out in one piece.
     std::size_t i = 0;
+    while (i < text.size() && IsPlainByte(text[i])) ++i;
+    if (i == text.size()) {
+        Put(text);
+        return;
+    }
+    std::size_t plainBegin = 0;  // the plain run before i is written with what follows it
     const auto flushPlain = [&] {
         if (i > plainBegin) Put(text.substr(plainBegin, i - plainBegin));
     };
@@ -143,6 +242,7 @@ void CxmlFormatter::PutEncoded(std::string_view text, Escape escape) {
 }
 
 void CxmlFormatter::WriteHeader(const CxmlDocument& document) {
+    const Call call(*this);
     Put("<?xml");
     WriteAttribute("version", "1.0");
     WriteAttribute("encoding", "ISO-8859-1");
@@ -165,16 +265,18 @@ void CxmlFormatter::WriteHeader(const CxmlDocument& document) {
 }
 
 bool CxmlFormatter::CanWriteName(std::string_view kind, std::string_view name) {
-    if (IsLatin1Name(name)) return true;
+    if (IsPlain(name) || IsLatin1Name(name)) return true;
     // Such a name can only come from a file of elsewhere. Leaving it out would lose it (or, for
     // the root, everything) while the save reports success, so the whole write fails instead.
-    if (m_error.empty()) m_error = "The " + std::string(kind) + " name \"" + std::string(name) +
-                                   "\" has characters an ISO-8859-1 file cannot hold";
-    m_stream.setstate(std::ios::failbit);
+    if (m_error.empty())
+        m_error = "The " + std::string(kind) + " name \"" + std::string(name) +
+                  "\" has characters an ISO-8859-1 file cannot hold";
+    if (m_stream) m_stream->setstate(std::ios::failbit);
     return false;
 }
 
 void CxmlFormatter::WriteElement(const CxmlElement& element) {
+    const Call call(*this);
     if (element.IsDefault() || !CanWriteName("element", element.GetName())) return;
     Indent();
     Put("<");
@@ -211,6 +313,7 @@ void CxmlFormatter::WriteElement(const CxmlElement& element) {
 }
 
 void CxmlFormatter::WriteAttribute(std::string_view name, std::string_view text) {
+    const Call call(*this);
     if (!CanWriteName("attribute", name)) return;
     Put(" ");
     PutEncoded(name, Escape::None);
@@ -219,41 +322,72 @@ void CxmlFormatter::WriteAttribute(std::string_view name, std::string_view text)
     Put("\"");
 }
 
+void CxmlFormatter::PutPlainAttribute(std::string_view name, std::string_view value) {
+    const Call call(*this);
+    if (!CanWriteName("attribute", name)) return;
+    // Nearly every attribute is short with a plain name: it goes out in one piece.
+    char piece[64];
+    if (name.size() + value.size() + 4 <= sizeof piece && IsPlain(name)) {
+        char* p = piece;
+        *p++ = ' ';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '=';
+        *p++ = '"';
+        p = std::copy(value.begin(), value.end(), p);
+        *p++ = '"';
+        Put(std::string_view(piece, static_cast<std::size_t>(p - piece)));
+        return;
+    }
+    Put(" ");
+    PutEncoded(name, Escape::None);
+    Put("=\"");
+    Put(value);
+    Put("\"");
+}
+
 void CxmlFormatter::WriteIntAttribute(std::string_view name, std::int32_t value) {
-    WriteAttribute(name, std::to_string(value));
+    char text[kNumberRoom];
+    PutPlainAttribute(name, FormatInteger(value, text));
 }
 
 void CxmlFormatter::WriteUIntAttribute(std::string_view name, std::uint32_t value) {
-    WriteAttribute(name, std::to_string(value));
+    char text[kNumberRoom];
+    PutPlainAttribute(name, FormatInteger(value, text));
 }
 
 std::string CxmlFormatter::FormatDouble(double value, std::uint32_t precision) {
-    if (precision != 0) value = std::floor(value * precision + 0.5) / precision;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    std::string text(buffer, result.ptr);
-    WriteExponentDigits(text);
-    return text;
+    char text[kNumberRoom];
+    return std::string(text, FormatReal(value, precision, text));
 }
 
 void CxmlFormatter::WriteDoubleAttribute(std::string_view name, double value, std::uint32_t precision) {
-    WriteAttribute(name, FormatDouble(value, precision));
+    char text[kNumberRoom];
+    PutPlainAttribute(name, std::string_view(text, FormatReal(value, precision, text)));
 }
 
-void CxmlFormatter::WriteBoolAttribute(std::string_view name, bool value) { WriteAttribute(name, value ? "1" : "0"); }
+void CxmlFormatter::WriteBoolAttribute(std::string_view name, bool value) {
+    PutPlainAttribute(name, value ? "1" : "0");
+}
 
 void CxmlFormatter::WriteIntListAttribute(std::string_view name, const std::vector<std::int32_t>& values) {
     std::string text;
+    char number[kNumberRoom];
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i) text += ' ';
-        text += std::to_string(static_cast<std::uint32_t>(values[i]));
+        text += FormatInteger(static_cast<std::uint32_t>(values[i]), number);
     }
-    WriteAttribute(name, text);
+    PutPlainAttribute(name, text);
 }
 
-void CxmlFormatter::WriteText(std::string_view text) { PutEncoded(text, Escape::None); }
+void CxmlFormatter::WriteText(std::string_view text) {
+    const Call call(*this);
+    PutEncoded(text, Escape::None);
+}
 
-void CxmlFormatter::WriteEscapedText(std::string_view text) { PutEncoded(text, Escape::Text); }
+void CxmlFormatter::WriteEscapedText(std::string_view text) {
+    const Call call(*this);
+    PutEncoded(text, Escape::Text);
+}
 
 std::ostream& operator<<(std::ostream& stream, const CxmlDocument& document) {
     CxmlFormatter(stream, true).WriteHeader(document);
@@ -270,14 +404,18 @@ bool Fail(std::string* error, const std::string& what) {
 }  // namespace
 
 bool CxmlSaveDocument(const std::string& path, const CxmlDocument& document, bool indent, std::string* error) {
-    std::ostringstream text;
-    CxmlFormatter formatter(text, indent);
-    formatter.WriteHeader(document);
-    if (!text) {
-        if (error) *error = formatter.GetError().empty() ? "Cannot format the document" : formatter.GetError();
+    std::string bytes;
+    try {
+        CxmlFormatter formatter(bytes, indent);
+        formatter.WriteHeader(document);
+        if (!formatter.GetError().empty()) {
+            if (error) *error = formatter.GetError();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "Not enough memory to format the document";
         return false;
     }
-    const std::string bytes = text.str();
 
     CqdAtomicFile file(path);
     if (!file.IsReady()) return Fail(error, "Cannot create a temporary file beside " + path);

@@ -7,6 +7,9 @@
 //     std::ofstream out(path, std::ios::binary);
 //     CxmlFormatter(out, true).WriteHeader(document);
 // or, for a save that never leaves a half-written file behind: CxmlSaveDocument(path, document, false).
+//
+// The formatter gathers its output and hands it to the stream when each of its calls returns (and
+// in large pieces during a long one), so a stream sees few, large writes.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,12 @@ class CxmlFormatter {
 public:
     // The stream stays the caller's; write it in binary mode (the formatter writes CRLF itself).
     CxmlFormatter(std::ostream& stream, bool indent);
+    // Appends the text to a string of the caller's instead of a stream.
+    CxmlFormatter(std::string& text, bool indent);
     virtual ~CxmlFormatter();
+
+    CxmlFormatter(const CxmlFormatter&) = delete;
+    CxmlFormatter& operator=(const CxmlFormatter&) = delete;
 
     // The declaration line, then the root element with its subtree.
     void WriteHeader(const CxmlDocument& document);
@@ -30,6 +38,7 @@ public:
     // A name (tag or attribute) cannot hold a character reference, so a name with characters
     // beyond Latin-1 cannot be written at all: the formatter then sets the stream's failbit and
     // keeps a message in GetError (the first such name), and the written bytes are no document.
+    // Writing into a string, only GetError tells.
     void WriteElement(const CxmlElement& element);
 
     // ' name="text"', with & < > " and tab, CR, LF written as references.
@@ -60,15 +69,25 @@ public:
 
 private:
     enum class Escape { None, Text, Attribute };
-    void Put(std::string_view bytes);
+    // Marks one public write; the outermost one hands the gathered text to the stream as it ends.
+    class Call;
+
+    void Put(std::string_view bytes) { m_text.append(bytes); }
     void PutEncoded(std::string_view text, Escape escape);
+    // ' name="value"' for a value that needs no escaping (numbers).
+    void PutPlainAttribute(std::string_view name, std::string_view value);
     void LineEnd();
     void Indent();
     bool CanWriteName(std::string_view kind, std::string_view name);
+    // Hands the gathered text to the stream (nothing when writing into a string).
+    void Drain();
 
-    std::ostream& m_stream;
+    std::ostream* m_stream = nullptr;
+    std::string m_buffer;  // the text gathered for the stream
+    std::string& m_text;   // where Put appends: m_buffer, or the caller's string
     bool m_indent;
     int m_depth = 0;
+    int m_calls = 0;
     std::string m_error;
 };
 

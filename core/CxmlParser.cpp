@@ -1,5 +1,8 @@
 #include "core/CxmlParser.h"
 
+#include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/CxmlDocument.h"
@@ -29,15 +32,23 @@ public:
 
     int GetErrorCount() const { return m_errorCount; }
 
-    bool StartElement(const std::string& name, const Attributes& attributes) override {
+    bool StartElement(std::string_view name, std::span<const MvSaxAttribute> attributes) override {
         if (m_stack.size() >= CxmlParser::kMaxDepth) {
             FatalError(0, "elements are nested more than " + std::to_string(CxmlParser::kMaxDepth) + " deep");
             return false;
         }
-        auto element = std::make_unique<CxmlElement>(name);
-        for (const auto& [attributeName, value] : attributes) element->AddAttribute(attributeName, value);
+        // One generic element serves every start tag that the factory does not keep as it is
+        // (typed elements are made anew), so such a tag costs no allocation of its own.
+        if (m_generic)
+            m_generic->Reset(name);
+        else
+            m_generic = std::make_unique<CxmlElement>(std::string(name));
+        for (const MvSaxAttribute& attribute : attributes) m_generic->AddAttribute(attribute.name, attribute.value);
+        const CxmlElement* generic = m_generic.get();
         CxmlElement* parent = m_stack.empty() ? nullptr : m_stack.back();
-        m_stack.push_back(m_factory.CreateElement(element, parent));
+        m_stack.push_back(m_factory.CreateElement(m_generic, parent));
+        // Taken into the tree (null now), or replaced by the factory: then it is not ours to reuse.
+        if (m_generic.get() != generic) m_generic.reset();
         return true;
     }
 
@@ -75,6 +86,7 @@ private:
     }
 
     CxmlParser& m_factory;
+    std::unique_ptr<CxmlElement> m_generic;
     std::vector<CxmlElement*> m_stack;
     int m_errorCount = 0;
 };

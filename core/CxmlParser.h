@@ -39,8 +39,9 @@ public:
     // (null at the top and inside a dropped element). Return the element the tree keeps, attached
     // to parent or made the root: either element itself (moved into the tree) or one of your own
     // making; return null to drop the element with everything inside it. Whatever is left in
-    // element afterwards is destroyed. The base attaches element to parent, or makes it the root
-    // when there is no parent and the document has none yet.
+    // element afterwards stays the reader's, which destroys it or reuses it for the next start
+    // tag (so keep no pointer to an element you did not take). The base attaches element to
+    // parent, or makes it the root when there is no parent and the document has none yet.
     virtual CxmlElement* CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent);
 
     // Messages of the parser; the base does nothing with them.

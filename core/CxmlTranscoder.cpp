@@ -3,8 +3,12 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <system_error>
+#include <type_traits>
 
 #include "platform/MvUtf8.h"
 
@@ -17,19 +21,38 @@ locale_t CLocale() {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A text that is one number in the plain form files hold, read whole by from_chars: a digit or a
+// point after an optional minus sign, and nothing after the number. Such a text reads exactly as
+// the C library reads it (both round correctly), without a terminated copy. Anything else
+// (blanks, a plus sign, hexadecimal, words, trailing text, numbers out of range) is left to the C
+// library and its rules.
+template <class Number>
+bool ReadPlainNumber(std::string_view text, Number& value) {
+    const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (first >= text.size() || !(IsDigit(text[first]) || (std::is_floating_point_v<Number> && text[first] == '.')))
+        return false;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+
 }  // namespace
 
 CxmlTranscoder::~CxmlTranscoder() = default;
 
 double CxmlTranscoder::CxmlStringToDouble(std::string_view text) const {
+    if (double value = 0.0; ReadPlainNumber(text, value)) return value;
     const std::string copy(text);  // strtod needs a terminated text
     return strtod_l(copy.c_str(), nullptr, CLocale());
 }
 
 std::int32_t CxmlTranscoder::CxmlStringToInt(std::string_view text) const {
-    const std::string copy(text);
-    errno = 0;
-    const long long value = strtoll(copy.c_str(), nullptr, 10);
+    long long value = 0;
+    if (!ReadPlainNumber(text, value)) {
+        const std::string copy(text);
+        errno = 0;
+        value = strtoll(copy.c_str(), nullptr, 10);
+    }
     if (value < INT32_MIN) return INT32_MIN;
     if (value > static_cast<long long>(UINT32_MAX)) return INT32_MAX;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));

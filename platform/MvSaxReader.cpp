@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
@@ -74,18 +76,32 @@ public:
         return new MemBufInputSource(kNothing, 0, "", false);
     }
 
+    // Every text of a start tag is converted into one buffer, kept from tag to tag, and handed
+    // over as views into it: a tag costs no allocation once the buffer has grown.
     void startElement(const XMLCh* const name, AttributeList& attributes) override {
-        m_attributes.clear();
         const XMLSize_t count = attributes.getLength();
-        m_attributes.reserve(count);
-        for (XMLSize_t i = 0; i < count; ++i)
-            m_attributes.emplace_back(ToUtf8(attributes.getName(i)), ToUtf8(attributes.getValue(i)));
-        if (!m_target.StartElement(ToUtf8(name), m_attributes)) throw StopParsing{};
+        m_texts.clear();
+        m_ends.clear();
+        AddText(name);
+        for (XMLSize_t i = 0; i < count; ++i) {
+            AddText(attributes.getName(i));
+            AddText(attributes.getValue(i));
+        }
+        // Views are taken only now that the buffer no longer moves.
+        const std::string_view texts(m_texts);
+        m_attributes.resize(count);
+        for (XMLSize_t i = 0; i < count; ++i) {
+            m_attributes[i].name = Between(texts, m_ends[2 * i], m_ends[2 * i + 1]);
+            m_attributes[i].value = Between(texts, m_ends[2 * i + 1], m_ends[2 * i + 2]);
+        }
+        if (!m_target.StartElement(Between(texts, 0, m_ends[0]), m_attributes)) throw StopParsing{};
     }
     void endElement(const XMLCh* const) override { m_target.EndElement(); }
     void characters(const XMLCh* const chars, const XMLSize_t length) override {
         if (length == 0) return;
-        m_target.Characters(MvUtf16ToUtf8(reinterpret_cast<const char16_t*>(chars), length));
+        m_characters.clear();
+        MvAppendUtf16AsUtf8(reinterpret_cast<const char16_t*>(chars), length, m_characters);
+        m_target.Characters(m_characters);
     }
 
     void warning(const SAXParseException& e) override { m_target.Warning(e.getLineNumber(), ToUtf8(e.getMessage())); }
@@ -96,8 +112,19 @@ public:
     void resetErrors() override {}
 
 private:
+    void AddText(const XMLCh* text) {
+        if (text) MvAppendUtf16AsUtf8(reinterpret_cast<const char16_t*>(text), XMLString::stringLen(text), m_texts);
+        m_ends.push_back(m_texts.size());
+    }
+    static std::string_view Between(std::string_view texts, std::size_t begin, std::size_t end) {
+        return texts.substr(begin, end - begin);
+    }
+
     MvSaxHandler& m_target;
-    MvSaxHandler::Attributes m_attributes;
+    std::string m_texts;              // the tag's name, then each attribute's name and value
+    std::vector<std::size_t> m_ends;  // where each of those texts ends in m_texts
+    std::vector<MvSaxAttribute> m_attributes;
+    std::string m_characters;
 };
 
 }  // namespace

@@ -5,20 +5,25 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+// One attribute of a start tag. The texts live in the reader's buffers and are good only during
+// the call that hands them over, as are all texts of the events below.
+struct MvSaxAttribute {
+    std::string_view name;
+    std::string_view value;
+};
 
 // Receives the events of MvReadXmlFile in document order.
 class MvSaxHandler {
 public:
-    using Attributes = std::vector<std::pair<std::string, std::string>>;
-
     virtual ~MvSaxHandler() = default;
 
-    // Returns false to stop the read; the handler reports why before it returns.
-    virtual bool StartElement(const std::string& name, const Attributes& attributes) = 0;
+    // Returns false to stop the read; the handler reports why before it returns. The attributes
+    // are in the order of the file.
+    virtual bool StartElement(std::string_view name, std::span<const MvSaxAttribute> attributes) = 0;
     virtual void EndElement() = 0;
     // One piece of character data (text or CDATA content). Text of one element may arrive in
     // several pieces, split at buffer and entity boundaries.

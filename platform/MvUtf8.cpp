@@ -24,21 +24,24 @@ void Append(char32_t c, std::string& out) {
     }
 }
 
-}  // namespace
-
-bool MvUtf16ToUtf8(const char16_t* text, std::size_t length, std::string& out, MvLoneSurrogate lone) {
-    out.clear();
-    out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
+// Appends the encoding of text to out; false (out as far as it got) only with kFail and a lone
+// surrogate.
+bool Encode(const char16_t* text, std::size_t length, std::string& out, MvLoneSurrogate lone) {
+    // ASCII, the usual text, goes out in pieces narrowed on the stack: one append per piece.
+    std::size_t ascii = 0;
+    char piece[64];
+    while (ascii < length && text[ascii] < 0x80) {
+        std::size_t n = 0;
+        while (n < sizeof piece && ascii < length && text[ascii] < 0x80) piece[n++] = static_cast<char>(text[ascii++]);
+        out.append(piece, n);
+    }
+    for (std::size_t i = ascii; i < length; ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            if (lone == MvLoneSurrogate::kFail) {
-                out.clear();
-                return false;
-            }
+            if (lone == MvLoneSurrogate::kFail) return false;
             c = 0xFFFD;
         }
         Append(c, out);
@@ -46,10 +49,24 @@ bool MvUtf16ToUtf8(const char16_t* text, std::size_t length, std::string& out, M
     return true;
 }
 
+}  // namespace
+
+bool MvUtf16ToUtf8(const char16_t* text, std::size_t length, std::string& out, MvLoneSurrogate lone) {
+    out.clear();
+    out.reserve(length);
+    if (Encode(text, length, out, lone)) return true;
+    out.clear();
+    return false;
+}
+
 std::string MvUtf16ToUtf8(const char16_t* text, std::size_t length) {
     std::string out;
     MvUtf16ToUtf8(text, length, out, MvLoneSurrogate::kReplace);
     return out;
+}
+
+void MvAppendUtf16AsUtf8(const char16_t* text, std::size_t length, std::string& out) {
+    Encode(text, length, out, MvLoneSurrogate::kReplace);
 }
 
 bool MvUtf8ToUtf16(const char* bytes, std::size_t size, std::u16string& out) {

@@ -19,6 +19,9 @@ enum class MvLoneSurrogate {
 bool MvUtf16ToUtf8(const char16_t* text, std::size_t length, std::string& out, MvLoneSurrogate lone);
 // The same with U+FFFD for lone surrogates, as the XML reader uses it.
 std::string MvUtf16ToUtf8(const char16_t* text, std::size_t length);
+// The same, appended to out (which keeps what it held), so that a caller converting many short
+// texts can reuse one buffer.
+void MvAppendUtf16AsUtf8(const char16_t* text, std::size_t length, std::string& out);
 
 // Decodes up to the first 0 byte or `size` bytes. Overlong forms, encoded surrogates, code points
 // above U+10FFFF and cut sequences make the whole text invalid: false, with `out` empty.

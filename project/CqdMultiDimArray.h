@@ -139,6 +139,9 @@ protected:
     void EnsureSorted() {
         if (!m_sorted) Sort();
     }
+    // Whether every value sits at the same position in every order and every order is in key
+    // order there: values added in key order to an empty array, as a project file's usually come.
+    bool IsInPlace() const;
     // Inserts the keys with a value at their sorted places; the position in order 0.
     int32_t InsertSorted(const T& value, const int32_t* keys);
     void RemoveAt(const int32_t* positions);
@@ -452,10 +455,28 @@ bool CqdMultiDimArray<T>::Add(const T& value, const int32_t* keys) {
 }
 
 template <typename T>
+bool CqdMultiDimArray<T>::IsInPlace() const {
+    for (int d = 0; d < m_n; ++d) {
+        const std::vector<int32_t>& links = m_links[size_t(d)];
+        for (int32_t p = 0; p < m_count; ++p)
+            if (links[size_t(p)] != p) return false;
+    }
+    int32_t previous[kMaxDimensions];
+    for (int32_t p = 1; p < m_count; ++p) {
+        for (int d = 0; d < m_n; ++d) previous[d] = m_keys[size_t(d)][size_t(p - 1)];
+        for (int d = 0; d < m_n; ++d)
+            if (Compare(d, previous, p) > 0) return false;
+    }
+    return true;
+}
+
+template <typename T>
 void CqdMultiDimArray<T>::Sort() {
     const size_t count = size_t(m_count);
     const int n = m_n;
-    if (count == 0) {
+    // Nothing to move: no work and none of the working memory below, which for a large array
+    // costs more than the sorting itself.
+    if (count == 0 || IsInPlace()) {
         m_sorted = true;
         return;
     }
@@ -496,7 +517,8 @@ void CqdMultiDimArray<T>::Sort() {
                 r.position = current[size_t(d) * count + v];
                 r.value = int32_t(v);
             }
-            std::sort(records.begin(), records.end());
+            // Values added in order (a file written in key order) need no sorting in this order.
+            if (!std::is_sorted(records.begin(), records.end())) std::sort(records.begin(), records.end());
             for (size_t rank = 0; rank < count; ++rank)
                 ranked[size_t(d) * count + size_t(records[rank].value)] = int32_t(rank);
         }

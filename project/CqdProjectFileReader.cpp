@@ -231,7 +231,8 @@ bool CqdProjectFileReader::ReadScene(const CqdSceneFileForm& form) {
         if (m_staged.AddEntity(texture) == -1) return Fail("no id is left for another texture");
     for (std::size_t i = 0; i < m_root->GetSceneObjectCount(); ++i)
         if (!form.ReadSceneObject(m_staged, *m_root->GetSceneObject(i), nullptr, context.entityOffset))
-            return Fail("SOBJ \"" + m_root->GetSceneObject(i)->GetName() + "\" is not a scene object this project can take");
+            return Fail("SOBJ \"" + m_root->GetSceneObject(i)->GetName() +
+                        "\" is not a scene object this project can take");
     // The scene registers its entities itself: none may take an id the project already uses.
     for (CqdMapIterator<CqdEntity*> it = m_staged.GetEntityIterator(); !it.IsDone(); it.Next())
         if (m_target.m_entities.Contains(it.GetKey())) return Fail("a scene element's id is already taken");
@@ -457,7 +458,9 @@ void CqdProjectFileReader::KeepFirstMarkers(std::size_t first) {
         const PendingMarker& m = m_markers[i];
         return std::make_tuple(m.set, m.frame, m.id, i);
     };
-    std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys(a) < keys(b); });
+    const auto before = [&keys](std::size_t a, std::size_t b) { return keys(a) < keys(b); };
+    // Files the system writes mostly list a shot's markers in this order already.
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
     for (std::size_t k = 1; k < order.size(); ++k) {
         const PendingMarker& previous = m_markers[order[k - 1]];
         PendingMarker& current = m_markers[order[k]];
@@ -566,6 +569,11 @@ void CqdProjectFileReader::ReadPanorama(const CqdmlPanorama& panorama) {
 void CqdProjectFileReader::Commit() {
     // Every id was checked free in the target as it was handed out, so nothing is refused here.
     m_target.MoveElementsFrom(m_staged);
+    // Room for every marker at once, rather than growing step by step while they are added (a
+    // room that cannot be had is no failure: the markers then make their own as they come).
+    const int64_t needed = int64_t{m_target.m_markers.GetCount()} + static_cast<int64_t>(m_markers.size());
+    if (needed > m_target.m_markers.GetCapacity() && needed <= INT32_MAX)
+        m_target.m_markers.Resize(static_cast<int32_t>(needed));
     for (const PendingMarker& m : m_markers)
         if (m.kept) m_target.AddMarkerWithId(m.marker, m.set, m.frame, m.shot, m.id);
     for (const auto& [shot, first, last] : m_ranges) m_target.m_markers.SetShotIdRange(shot, first, last);

@@ -34,6 +34,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CxmlElement.h"
@@ -48,7 +49,7 @@ public:
 
     // Decodes one parsed attribute into the typed field of that name and returns true; false when
     // the class knows no attribute of that name (the factory then keeps it as it is).
-    virtual bool ReadAttribute(const std::string& name, const std::string& value);
+    virtual bool ReadAttribute(std::string_view name, std::string_view value);
 
     // True when the class's own rule says its values are default and nothing else would be
     // written: no kept attributes, no kept text and no child that is written. So unknown content
@@ -67,9 +68,9 @@ public:
         for (const QdmlAttribute<E>& attribute : E::Attributes()) attribute.Write(Self(), formatter);
     }
 
-    bool ReadAttribute(const std::string& name, const std::string& value) override {
+    bool ReadAttribute(std::string_view name, std::string_view value) override {
         for (const QdmlAttribute<E>& attribute : E::Attributes()) {
-            if (name == attribute.GetName()) {
+            if (QdmlSameText(name, attribute.GetName())) {
                 attribute.Read(Self(), value);
                 return true;
             }

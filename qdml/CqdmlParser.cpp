@@ -6,13 +6,23 @@
 #include "qdml/CqdmlProject.h"
 #include "qdml/QdmlTagTable.h"
 
-CqdmlParser::CqdmlParser() : m_table(QdmlTagTable()) {}
+CqdmlParser::CqdmlParser() : CqdmlParser(QdmlTagTable()) {}
+
+CqdmlParser::CqdmlParser(std::span<const QdmlTagRow> table) : m_table(table) {
+    m_tags.reserve(table.size());
+    for (const QdmlTagRow& row : table) m_tags.emplace_back(row.tag);
+}
 
 CqdmlParser::~CqdmlParser() = default;
 
 const QdmlTagRow* CqdmlParser::FindTag(std::string_view tag) const {
-    for (const QdmlTagRow& row : m_table)
-        if (tag == row.tag) return &row;
+    if (m_last < m_tags.size() && QdmlSameText(tag, m_tags[m_last])) return &m_table[m_last];
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        if (QdmlSameText(tag, m_tags[i])) {
+            m_last = i;
+            return &m_table[i];
+        }
+    }
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/CxmlParser.h"
 
@@ -22,7 +23,7 @@ class CqdmlParser : public CxmlParser {
 public:
     CqdmlParser();
     // A factory over another tag table (for tests of the factory's rules).
-    explicit CqdmlParser(std::span<const QdmlTagRow> table) : m_table(table) {}
+    explicit CqdmlParser(std::span<const QdmlTagRow> table);
     ~CqdmlParser() override;
 
     // The document given to Parse must be a CqdmlDocument; any other document is filled with
@@ -34,4 +35,7 @@ private:
     CqdmlElement* CreateTyped(const QdmlTagRow& row, CxmlElement* parent, CqdmlDocument& document);
 
     std::span<const QdmlTagRow> m_table;
+    std::vector<std::string_view> m_tags;  // the rows' tags, in the table's order
+    // The index of the row found last, tried first: elements of one kind mostly follow each other.
+    mutable std::size_t m_last = 0;
 };

@@ -22,6 +22,15 @@
 #include "core/CxmlFormatter.h"
 #include "core/CxmlTranscoder.h"
 
+// Equality of the short texts that names and letters are, compared in place (a general comparison
+// calls the C library for every one of them).
+inline bool QdmlSameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // When WriteAttributes emits an attribute.
 enum class QdmlWritten {
     Always,
@@ -42,7 +51,9 @@ public:
     };
 
     QdmlEnumeration(std::initializer_list<Entry> entries, int unknownValue)
-        : m_entries(entries), m_unknownValue(unknownValue) {}
+        : m_entries(entries), m_unknownValue(unknownValue) {
+        for (const Entry& entry : m_entries) m_letters.emplace_back(entry.letters);
+    }
 
     const char* ToLetters(int value) const {
         for (const Entry& entry : m_entries)
@@ -50,13 +61,14 @@ public:
         return "";
     }
     int FromLetters(std::string_view letters) const {
-        for (const Entry& entry : m_entries)
-            if (letters == entry.letters) return entry.value;
+        for (std::size_t i = 0; i < m_letters.size(); ++i)
+            if (QdmlSameText(letters, m_letters[i])) return m_entries[i].value;
         return m_unknownValue;
     }
 
 private:
     std::vector<Entry> m_entries;
+    std::vector<std::string_view> m_letters;  // the entries' letters, measured once
     int m_unknownValue;
 };
 
@@ -104,7 +116,7 @@ public:
         return QdmlAttribute(name, Kind::IntList, member, written);
     }
 
-    const char* GetName() const { return m_name; }
+    std::string_view GetName() const { return m_name; }
 
     void SetDefault(E& element) const {
         switch (m_kind) {
@@ -159,11 +171,11 @@ public:
 
     // Decodes text into the member. An integer list whose ranges ask for too many numbers is a
     // malformed value and leaves the list as it was.
-    void Read(E& element, const std::string& text) const {
+    void Read(E& element, std::string_view text) const {
         CxmlTranscoder convert;
         switch (m_kind) {
             case Kind::String:
-                element.*Field<std::string>() = text;
+                (element.*Field<std::string>()).assign(text);
                 break;
             case Kind::Unsigned:
                 element.*Field<std::uint32_t>() = static_cast<std::uint32_t>(convert.CxmlStringToInt(text));
@@ -255,7 +267,7 @@ private:
         return std::get<M E::*>(m_member);
     }
 
-    const char* m_name;
+    std::string_view m_name;
     Kind m_kind;
     Member m_member;
     QdmlWritten m_written;

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "core/CxmlDocument.h"
@@ -111,6 +114,51 @@ TEST(CxmlFormatterTest, FormatsRealsAsTheSystemsFilesDo) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CxmlFormatter::FormatDouble(c.value, c.precision), c.text);
     }
+}
+
+// The general conversion with six digits, as the C library's "%g" writes it, widened to three
+// exponent digits: what every real in a file must look like.
+std::string GeneralForm(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    std::string form(text, result.ptr);
+    if (const std::size_t e = form.find('e'); e != std::string::npos)
+        while (form.size() - (e + 2) < 3) form.insert(e + 2, 1, '0');
+    return form;
+}
+
+// Reals are formatted without the general conversion where that is safe; every value must still
+// come out as the general conversion writes it: at powers of ten, where rounding carries into a
+// new digit, at halves, and over the whole range.
+TEST(CxmlFormatterTest, FormatsRealsExactlyAsTheGeneralConversion) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-4, 9.99995e-5, 9.9999e-5, 0.00099999949, 0.00099999951,
+                                  0.1, 0.3, 9.999995, 9.9999949, 99999.95, 999999.4, 999999.5, 999999.6, 1e6, 123456.5,
+                                  1234.565, 2.5, 0.000125, 1.0 / 3.0, 2.0 / 3.0, 622.2222, 4096.0, 100000.0, -0.015625,
+                                  1e-5, std::nextafter(1e-4, 0.0), std::nextafter(1e6, 0.0), std::nextafter(0.1, 0.0),
+                                  std::nextafter(1.0, 0.0), std::nextafter(10.0, 0.0), std::nextafter(0.001, 1.0), NAN,
+                                  INFINITY, -INFINITY, 1e300, 5e-324,
+                                  // exact halves at the seventh digit, which round to even
+                                  123457.5, 123456.5, 12345.75, -12345.75, 12.34375, 0.01171875};
+    std::mt19937_64 random(20240517);
+    std::uniform_real_distribution<double> exponent(-6.0, 7.0);
+    std::uniform_int_distribution<int> hundredths(-100000000, 100000000);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back((i % 2 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+        values.push_back(hundredths(random) / 100.0);
+        // Values that print with fewer than six digits, and their neighbours.
+        const double round = std::floor(std::pow(10.0, exponent(random)) * 1000.0) / 1000.0;
+        values.push_back(round);
+        values.push_back(std::nextafter(round, 0.0));
+        values.push_back(std::nextafter(round, 1e9));
+    }
+    int wrong = 0;
+    for (double value : values) {
+        const std::string form = CxmlFormatter::FormatDouble(value, 0);
+        if (form != GeneralForm(value) && ++wrong <= 10)
+            ADD_FAILURE() << "value " << GeneralForm(value) << " (" << std::hexfloat << value << std::defaultfloat
+                          << ") written as " << form;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(CxmlFormatterTest, EscapesMarkupAndEncodesBeyondLatin1) {

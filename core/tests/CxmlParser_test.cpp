@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/CxmlDocument.h"
 #include "core/CxmlElement.h"
@@ -212,6 +214,66 @@ TEST_F(CxmlParserTest, ReadsCrlfAndLatin1Files) {
     ASSERT_TRUE(CxmlParser().Parse(path, document));
     EXPECT_EQ(document.GetRootElement()->GetAttribute(0).GetValue(), "G\xC3\xA9rard \xC5\x81");
     EXPECT_EQ(document.GetRootElement()->GetText(), "");
+}
+
+// A factory that makes its own element for "T" (remembering what the generic one carried), puts
+// an element of another kind in the generic one's place for "R", and keeps every other tag as the
+// generic element itself.
+class MixedParser : public CxmlParser {
+public:
+    struct Replacement : CxmlElement {
+        Replacement() : CxmlElement("replacement") {}
+    };
+    CxmlElement* CreateElement(std::unique_ptr<CxmlElement>& element, CxmlElement* parent) override {
+        if (element->GetName() == "T") {
+            std::string seen;
+            for (std::size_t i = 0; i < element->GetAttributeCount(); ++i)
+                seen += element->GetAttribute(i).GetName() + "=" + element->GetAttribute(i).GetValue() + ";";
+            typedSeen.push_back(seen);
+            return parent->NewChild("OWN");
+        }
+        if (element->GetName() == "R") {
+            element = std::make_unique<Replacement>();
+            return parent->NewChild("OWN");
+        }
+        return CxmlParser::CreateElement(element, parent);
+    }
+    std::vector<std::string> typedSeen;
+};
+
+// The reader builds every start tag in one generic element that it reuses whenever the factory
+// did not take it: no tag may see another tag's attributes, children or text, and an element the
+// factory put in its place is never reused as a generic one.
+TEST_F(CxmlParserTest, EveryStartTagCarriesOnlyItsOwnAttributes) {
+    const std::string longValue(300, 'v');
+    const std::string path = scratch.Write("m.xml",
+                                           "<A a=\"1\" b=\"2\">text<T x=\"1\" y=\"2\" z=\"3\">in T</T><G/><R q=\"1\"/>"
+                                           "<G k=\"" +
+                                               longValue + "\" n=\"G\xC3\xA9rard &#321;\" m=\"\"/><T/><G/></A>");
+    CxmlDocument document;
+    MixedParser parser;
+    ASSERT_TRUE(parser.Parse(path, document)) << parser.GetErrorMessage();
+    EXPECT_EQ(parser.typedSeen, (std::vector<std::string>{"x=1;y=2;z=3;", ""}));
+    const CxmlElement* root = document.GetRootElement();
+    ASSERT_EQ(root->GetChildCount(), 6u);
+    EXPECT_EQ(root->GetAttributeCount(), 2u);
+    EXPECT_EQ(root->GetText(), "text");
+    const std::size_t generics[] = {1, 3, 5};
+    const std::size_t attributeCounts[] = {0, 3, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const CxmlElement* g = root->GetChild(generics[i]);
+        SCOPED_TRACE(generics[i]);
+        EXPECT_EQ(g->GetName(), "G");
+        EXPECT_EQ(dynamic_cast<const MixedParser::Replacement*>(g), nullptr);
+        EXPECT_EQ(g->GetAttributeCount(), attributeCounts[i]);
+        EXPECT_EQ(g->GetChildCount(), 0u);
+        EXPECT_EQ(g->GetText(), "");
+    }
+    const CxmlElement* full = root->GetChild(3);
+    EXPECT_EQ(full->GetAttribute(0).GetValue(), longValue);
+    EXPECT_EQ(full->GetAttribute(1).GetName(), "n");
+    EXPECT_EQ(full->GetAttribute(1).GetValue(), "G\xC3\xA9rard \xC5\x81");
+    EXPECT_EQ(full->GetAttribute(2).GetValue(), "");
 }
 
 // Found by fuzzing: a root whose name holds U+FEFF reads, but no ISO-8859-1 file can hold that

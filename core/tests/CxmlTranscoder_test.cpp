@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +41,77 @@ TEST(CxmlTranscoderTest, ReadsLeadingNumbersLikeTheCLibrary) {
         EXPECT_EQ(convert.CxmlStringToInt(c.text), c.asInt);
         EXPECT_DOUBLE_EQ(convert.CxmlStringToDouble(c.text), c.asDouble);
         EXPECT_EQ(convert.CxmlStringToBool(c.text), c.asBool);
+    }
+}
+
+// Numbers in the plain form files hold are read without the C library; every text must still read
+// exactly as the C library reads it, to the last bit.
+TEST(CxmlTranscoderTest, ReadsEveryNumberExactlyAsTheCLibrary) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "00012",
+                                      "1.",
+                                      ".5",
+                                      "-.5",
+                                      "1e5",
+                                      "1E-5",
+                                      "1e",
+                                      "1e+",
+                                      "-",
+                                      ".",
+                                      "-.",
+                                      "1.5e309",
+                                      "1e-330",
+                                      "2.4703282292062328e-324",
+                                      "4.9406564584124654e-324",
+                                      "9007199254740993",
+                                      "0.1000000000000000055511151231257827",
+                                      "123456789012345678901234567890",
+                                      "2147483647",
+                                      "2147483648",
+                                      "4294967295",
+                                      "4294967296",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "9223372036854775807",
+                                      "9223372036854775808",
+                                      "-9223372036854775809",
+                                      " 1",
+                                      "+1",
+                                      "0x10",
+                                      "1 ",
+                                      "1,5",
+                                      "inf",
+                                      "-nan",
+                                      "1.5.5",
+                                      "12abc"};
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> digitCount(1, 25);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-330, 330);
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = i % 3 == 0 ? "-" : "";
+        const int digits = digitCount(random);
+        const int point = std::uniform_int_distribution<int>(0, digits)(random);
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && i % 2) text += '.';
+            text += static_cast<char>('0' + digit(random));
+        }
+        if (i % 5 == 0) text += "e" + std::to_string(exponent(random));
+        texts.push_back(text);
+    }
+    CxmlTranscoder convert;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double read = convert.CxmlStringToDouble(text);
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " != " << expected;
+        const long long whole = std::strtoll(text.c_str(), nullptr, 10);
+        const std::int32_t expectedInt = whole < INT32_MIN ? INT32_MIN
+                                         : whole > static_cast<long long>(UINT32_MAX)
+                                             ? INT32_MAX
+                                             : static_cast<std::int32_t>(whole);
+        EXPECT_EQ(convert.CxmlStringToInt(text), expectedInt);
     }
 }
 

@@ -309,6 +309,57 @@ TEST(CqdMarkerDatabaseDifferentialTest, AgreesWithAPlainModelThroughGrowthAndShr
     ExpectSame(db, model, rng, "end");
 }
 
+// Values added in key order need no moving when every order agrees; the array must still come out
+// as sorted as any other, also when only some orders agree, with repeated keys, and when more
+// values come in order after a sort.
+TEST(CqdMarkerDatabaseDifferentialTest, ValuesAddedInKeyOrderSortLikeAnyOthers) {
+    struct Case {
+        const char* name;
+        std::vector<Keys> adds;
+    };
+    std::vector<Keys> ownIds, sharedIds, repeated, descending;
+    for (int32_t shot = 1; shot <= 30; ++shot)
+        for (int32_t m = 0; m < 20; ++m) {
+            ownIds.push_back({4, 0, shot, shot * 100 + m});
+            sharedIds.push_back({4, 0, shot, shot * 10 + m});  // neighbouring shots share ids
+            repeated.push_back({4, 0, shot, shot * 100 + m / 3});
+            descending.push_back({4, 0, shot, 5000 - shot * 100 - m});
+        }
+    const Case cases[] = {
+        {"every marker on its own shot, in order", ownIds},
+        {"markers shared by neighbouring shots", sharedIds},
+        {"repeated keys in order", repeated},
+        {"ids falling within each shot", descending},
+        {"sets and frames in order",
+         {{0, 0, 1, 1}, {0, 0, 1, 2}, {0, 1, 1, 3}, {4, 0, 1, 4}, {4, 5, 1, 5}, {4, 5, 2, 6}}},
+        {"a set out of order", {{4, 0, 1, 1}, {0, 0, 1, 2}}},
+        {"nothing", {}},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdMarkerDatabase db;
+        Model model;
+        double value = 1;
+        for (const Keys& k : c.adds) {
+            ASSERT_TRUE(db.Add(MarkerAt(value), k.data()));
+            model.Append(k, value++);
+        }
+        ExpectSame(db, model, rng, "after the adds");
+        // More in order after the sort, then some that break it.
+        for (int32_t m = 0; m < 5; ++m) {
+            const Keys k{4, 9, 99, 100000 + m};
+            ASSERT_TRUE(db.Add(MarkerAt(value), k.data()));
+            model.Append(k, value++);
+        }
+        ExpectSame(db, model, rng, "after adds in order");
+        const Keys early{0, 0, 0, 0};
+        ASSERT_TRUE(db.Add(MarkerAt(value), early.data()));
+        model.Append(early, value++);
+        ExpectSame(db, model, rng, "after an add out of order");
+    }
+}
+
 // ---- binary form ----
 
 std::string Bytes(const CqdMarkerDatabase& db) {
