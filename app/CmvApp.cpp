@@ -80,22 +80,24 @@ bool CmvApp::InitInstance() {
         GetPreferencesKernel()->SetAnnotationSoftware(text);
     }
     // 13. The command line.
-    if (!ProcessCommandLine()) return false;
+    ProcessCommandLine();
     // 14. The main window.
     frame->Show(true);
     return true;
 }
 
-bool CmvApp::ProcessCommandLine() {
+void CmvApp::ProcessCommandLine() {
     for (const CqdString& argument : m_arguments) {
         const std::string text = argument.GetMultiByte();
         if (text.empty() || text[0] == '-') continue;
-        // The first file named opens, as the class library's shell command does.
+        // The first file named opens, as the class library's shell command does. One that cannot
+        // be opened has told the user so ("Reverting to an empty document"): the program goes on
+        // with that empty document rather than ending behind the message.
         CqdString path;
         CqdGetFullPath(argument, path);
-        return m_docTemplate->OpenDocumentFile(path) != nullptr;
+        m_docTemplate->OpenDocumentFile(path);
+        return;
     }
-    return true;
 }
 
 int CmvApp::ExitInstance() {

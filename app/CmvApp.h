@@ -3,8 +3,9 @@
 // single-document template with the document (CmvDoc), the main frame (CMainFrame) and the main
 // view, and a new document; the message file "Merivane.strings" beside the program (else the
 // built-in English texts, with one information box); the application name and the rescue file; the
-// preferences; the splash window; the command line (a project named there is opened); the main
-// window shown. The message loop then runs under CqxApplication::Run's fatal-error guard.
+// preferences; the splash window; the command line (a project named there is opened; one that
+// cannot be opened leaves the empty document its message announces); the main window shown. The
+// message loop then runs under CqxApplication::Run's fatal-error guard.
 //
 // The program makes one CmvApp by static construction (app/program/Merivane.cpp); the accessors
 // below reach its parts from anywhere and answer null while the part does not exist.
@@ -56,7 +57,7 @@ public:
     CmvDocTemplate* GetDocTemplate() const { return m_docTemplate; }
 
 private:
-    bool ProcessCommandLine();
+    void ProcessCommandLine();
 
     std::vector<CqdString> m_arguments;
     CmvDocTemplate* m_docTemplate = nullptr;

@@ -20,6 +20,7 @@
 #include "app/CmvSheets.h"
 #include "app/CqdSplashScreen.h"
 #include "app/tests/AppTest.h"
+#include "app/tests/DialogInput.h"
 #include "core/CqdDataControl.h"
 #include "core/CqdImageFormatSetupNotifier.h"
 #include "core/CqdPreferences.h"
@@ -51,28 +52,10 @@ void OpenTiny() {
     if (!Kernel().IsSelected(stitches.GetKey())) Kernel().SelectOnly(stitches.GetKey());
 }
 
-template <class Widget>
-Widget* Control(wxWindow& window, int id) {
-    return dynamic_cast<Widget*>(window.FindWindow(id));
-}
-
-// Types into an edit and leaves it, as the user does.
-void Type(wxWindow& window, int id, const char* text) {
-    auto* edit = Control<CqxEdit>(window, id);
-    ASSERT_NE(edit, nullptr) << id;
-    edit->SetValue(wxString::FromUTF8(text));
-    edit->OnFocusLeaving(nullptr);
-    apptest::Pump();
-}
-
-void Click(wxWindow& window, int id) {
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(window.FindWindow(id));
-    window.FindWindow(id)->GetEventHandler()->ProcessEvent(event);
-    apptest::Pump();
-}
-
-bool OkEnabled(wxWindow& dialog) { return dialog.FindWindow(wxID_OK)->IsEnabled(); }
+using apptest::Click;
+using apptest::Control;
+using apptest::OkEnabled;
+using apptest::Type;
 
 double Served(int32_t dataId) {
     CqdDataControl control;
@@ -217,14 +200,7 @@ TEST(CmvCreateTemplateDlg, RowsInUseAreEnabledAndCountedTiltsAreBounded) {
     apptest::Pump();
     Type(dialog, 1017, "6");
     Type(dialog, 1019, "4");
-    auto* rows = Control<CqxComboBox>(dialog, 1081);
-    ASSERT_NE(rows, nullptr);
-    rows->SetSelection(1);
-    wxCommandEvent choice(wxEVT_CHOICE, 1081);
-    choice.SetEventObject(rows);
-    choice.SetInt(1);
-    rows->GetEventHandler()->ProcessEvent(choice);
-    apptest::Pump();
+    ASSERT_TRUE(apptest::Choose(dialog, 1081, "2"));
     for (int row = 1; row <= 7; ++row) {
         EXPECT_EQ(dialog.FindWindow(1015 + 2 * row)->IsEnabled(), row <= 2) << row;
         EXPECT_EQ(dialog.FindWindow(1016 + 2 * row)->IsEnabled(), row <= 2) << row;
@@ -368,12 +344,7 @@ TEST(CmvPreferenceSheet, RejectionsTextureSizeAndCancel) {
     CmvPreferenceSheet sheet(CqdString("Preferences"), nullptr);
     sheet.CallAfter([&sheet] {
         auto* display = dynamic_cast<CmvPrefsDisplayPage*>(sheet.GetPage(0));
-        auto* combo = Control<CqxComboBox>(*display, 1039);
-        combo->SetSelection(2);
-        wxCommandEvent choice(wxEVT_CHOICE, 1039);
-        choice.SetEventObject(combo);
-        choice.SetInt(2);
-        combo->GetEventHandler()->ProcessEvent(choice);
+        EXPECT_TRUE(apptest::Choose(*display, 1039, "512"));
         sheet.OnOK();
     });
     EXPECT_EQ(sheet.DoModal(nullptr), wxID_OK);

@@ -2,8 +2,8 @@
 // application, with an event loop that stays active so that tests can pump events. wx's assertion
 // failures fail the test that caused them. Windows live in a test frame placed at the top left of
 // the virtual screen. The environment that starts wx is GuiTestEnvironment_support.cpp; a test
-// program that starts wx its own way (the interactive program's, which runs the program itself)
-// links only the helpers of GuiTest_support.cpp.
+// program that starts wx on an application of its own (the interactive program's, which runs the
+// program itself) links only the helpers of GuiTest_support.cpp and starts wx with StartWx.
 #pragma once
 
 #include <wx/frame.h>
@@ -23,6 +23,14 @@ public:
 
 // The application object every GUI test runs under.
 Application& TheApplication();
+
+// Starts wx for a whole test program on the wx host of the application and runs the host's
+// initialisation (the application's InitInstance); an event loop then stays active, so that tests
+// can pump events, and a wx assertion fails the test that caused it. A program started without a
+// display ends here, with a hint. False when wx or the initialisation fails.
+bool StartWx(CqxApplication& application, const char* programName);
+// Ends what StartWx began: the host's exit, then wx.
+void StopWx();
 
 // Handles pending events until the condition holds (or a generous bound of time has passed, after
 // which the condition is false and the test fails on it).

@@ -1,15 +1,59 @@
-// The harness's helpers (pumping events, the focus, the test frame), which other GUI test programs
-// share; GuiTestEnvironment_support.cpp starts wx for the toolkit's own tests.
+// The harness's helpers (starting wx, pumping events, the focus, the test frame), which other GUI
+// test programs share; GuiTestEnvironment_support.cpp starts wx for the toolkit's own tests.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
+#include "toolkit/wx/CtkWxApp.h"
 #include "toolkit/wx/tests/GuiTest.h"
 
 namespace guitest {
+
+namespace {
+
+// The loop the tests pump, active from StartWx to StopWx.
+std::unique_ptr<wxGUIEventLoop>& TestLoop() {
+    static std::unique_ptr<wxGUIEventLoop> loop;
+    return loop;
+}
+
+}  // namespace
+
+bool StartWx(CqxApplication& application, const char* programName) {
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "The GUI tests need a display: run them under xvfb-run, as scripts/test does.\n");
+        std::exit(1);
+    }
+    wxApp::SetInstance(new CtkWxApp(application));
+    // wx keeps the arguments for the program's life.
+    static std::string name;
+    static char* argv[2] = {nullptr, nullptr};
+    static int argc = 1;
+    name = programName;
+    argv[0] = name.data();
+    if (!wxEntryStart(argc, argv)) return false;
+    wxSetAssertHandler(&FailOnAssert);
+    if (!wxTheApp->CallOnInit()) return false;
+    TestLoop() = std::make_unique<wxGUIEventLoop>();
+    wxEventLoopBase::SetActive(TestLoop().get());
+    return true;
+}
+
+void StopWx() {
+    wxEventLoopBase::SetActive(nullptr);
+    TestLoop().reset();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
 
 void Pump() {
     wxTheApp->ProcessPendingEvents();

@@ -1,0 +1,207 @@
+// The harness of Merivane's end-to-end sessions: the program started as a user starts it (its entry
+// on the wx host, its own start-up with a command line, the message loop), in a process of its own,
+// with a script in the user's place. The script runs inside the message loop once the program is
+// up. It gives commands by id through the main frame's routing, as a menu item, a toolbar button or
+// an accelerator does; it answers the program's own dialogs by driving their controls; message
+// boxes and the window system's file dialogs are answered from the script through the toolkit's
+// hooks for them; the pointer moves through the window system's events on the program's panes.
+//
+// Checks in the script are Google Test's: the child prints its failures and ends with status 1,
+// else with the program's own exit status, which Run returns. Everything the run writes stays in its
+// folder (XDG_CONFIG_HOME is the folder's "config"), for the test to read back afterwards.
+//
+//     session::Start start{folder, {"project.qdm"}};
+//     start.script = [](session::Program& program) {
+//         EXPECT_EQ(program.Title(), "project.qdm - Merivane");
+//         program.Exit();
+//     };
+//     EXPECT_EQ(session::Run(start), 0);
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/CmvCommandTable.h"
+#include "app/tests/DialogInput.h"
+#include "core/CqdPoint.h"
+#include "toolkit/tests/ScriptedBox.h"
+#include "toolkit/tests/ScriptedChooser.h"
+#include "toolkit/wx/CqdWxFileChooser.h"
+
+class CMainFrame;
+class Cmv2DView;
+class Cmv3DView;
+class CmvkKernel;
+class wxWindow;
+
+namespace session {
+
+// What the sessions give and fill in by id: the menus' commands and the render setup's controls.
+namespace ids {
+
+enum MenuCommand : int {
+    kFileOpen = CmvCommands::kFileOpen,
+    kFileSave = CmvCommands::kFileSave,
+    kFileSaveAs = CmvCommands::kFileSaveAs,
+    kUndo = CmvCommands::kEditUndo,
+    kRedo = CmvCommands::kEditRedo,
+    kStitchImage = 32000,
+    kLoadImages = 32001,
+    kRender = 32003,
+    kLookAt = 32007,
+    kPreferences = 32010,
+    kEqualizeAll = 32011,
+    kResetEqualization = 32012,
+};
+
+enum RenderSetupControl : int {
+    kRenderName = 1029,
+    kRenderWidth = 1030,
+    kRenderFormat = 1032,
+    kRenderType = 1033,
+    kRenderFolder = 1035,
+};
+
+}  // namespace ids
+
+class Program;
+using Script = std::function<void(Program&)>;
+
+struct Start {
+    explicit Start(std::string runFolder, std::vector<std::string> commandLine = {})
+        : folder(std::move(runFolder)), arguments(std::move(commandLine)) {}
+
+    // The run's folder; its "config" holds the profile and the preferences.
+    std::string folder;
+    // The command line after the program's name.
+    std::vector<std::string> arguments;
+    // Before the program starts: answers to what its start-up will ask.
+    Script beforeStart;
+    // Inside the message loop once the program is up: the user's part. A script that does not end
+    // the program (Program::Exit) leaves it to be closed as the window system closes a window.
+    Script script;
+};
+
+// Starts the program in a child process and waits for its end: its exit status (1 when a check of
+// the script failed), or -1 when it was killed (its signal is reported as a failure).
+int Run(const Start& start);
+
+// Open and save dialogs answered from the script; image requests reach the program's own image
+// browser, a dialog the script drives.
+class Chooser : public scripted::Chooser {
+public:
+    bool Choose(const CqdFileRequest& request, std::vector<CqdString>& chosen) override;
+
+private:
+    CqdWxFileChooser m_window;
+};
+
+// The running program as the script sees it.
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    CMainFrame& Frame();
+    CmvkKernel& Kernel();
+    Cmv3DView& View3D();
+    // The image strip of the "2D View" bar.
+    Cmv2DView& Strip();
+    std::string Title();
+
+    // --- Commands ---------------------------------------------------------------------------
+    // A menu or toolbar command by its command id, through the frame's routing.
+    void Command(int commandId);
+    // Whether the command's menu item is enabled as the user sees it when its menu opens.
+    bool IsEnabled(int commandId);
+    // File > Exit; true when the main window went.
+    bool Exit();
+    // A click on the start-up picture, which hides it, as the user does who does not wait.
+    void DismissSplash();
+
+    // --- What the program asks ----------------------------------------------------------------
+    // Message boxes, answered from its list (OK when the list is empty) and recorded.
+    scripted::Box& Box() { return m_box; }
+    // The texts of the boxes shown so far.
+    std::vector<std::string> BoxTexts() const;
+    // The next open or save dialog of the window system is answered with these files (none:
+    // cancelled). Image browsers are the program's own dialogs: they are answered with Answer.
+    void ChooseFiles(std::vector<std::string> paths);
+    // The next modal dialog must be of class Dialog; it is shown, and once it is up the answer
+    // drives it (and ends it). A dialog that no answer expects fails the check and is cancelled.
+    template <class Dialog>
+    void Answer(std::function<void(Dialog&)> answer) {
+        m_answers.push_back({typeid(Dialog).name(), [](wxDialog& d) { return dynamic_cast<Dialog*>(&d) != nullptr; },
+                             [answer](wxDialog& d) { answer(dynamic_cast<Dialog&>(d)); }});
+    }
+    // Answers still waiting for their dialog.
+    std::size_t PendingAnswers() const { return m_answers.size(); }
+
+    // --- The pointer --------------------------------------------------------------------------
+    // Events as the window system sends them to a window, at points of its client area; while a
+    // button is held the window that took the press keeps receiving them (it holds the capture),
+    // so points may lie beyond it.
+    void Click(wxWindow& window, const CqdPoint& point);
+    void Drag(wxWindow& window, const CqdPoint& press, const std::vector<CqdPoint>& moves, bool alt = false);
+    // The window's scroll bar moved to the position, as the user drags its thumb.
+    void Scroll(wxWindow& window, int orientation, int position);
+    // The window of the 3D view that receives its events.
+    wxWindow& View3DWindow();
+    wxWindow& StripWindow();
+    // A point of one window in another's client coordinates.
+    static CqdPoint Across(wxWindow& from, const CqdPoint& point, wxWindow& to);
+
+    // The main window as the screen shows it, as a PNG file; false when it could not be written.
+    bool Screenshot(const std::string& path);
+
+    // --- Used by the harness ------------------------------------------------------------------
+    // Puts the scripted box, file dialogs and the dialog hook in place of the window system's
+    // (which the wx host installs first), and takes them away again.
+    void Install();
+    void Uninstall();
+    bool HasEnded() const { return m_ended; }
+
+private:
+    struct Expected {
+        const char* name;
+        std::function<bool(wxDialog&)> accepts;
+        std::function<void(wxDialog&)> run;
+    };
+    class Hook;
+    friend class Hook;
+
+    void Mouse(wxWindow& window, int type, const CqdPoint& point, bool left, bool alt);
+
+    scripted::Box m_box;
+    Chooser m_chooser;
+    std::unique_ptr<Hook> m_hook;
+    CqxMessageBox* m_hostBox = nullptr;
+    CqdFileChooser* m_hostChooser = nullptr;
+    std::deque<Expected> m_answers;
+    bool m_ended = false;
+};
+
+// The next "Render Setup" filled in as the user does (projection type, PNG, output folder, file
+// name, width), then "Render".
+void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
+                       int width);
+
+// A fresh folder of the build tree for a run, with the sample project, its six shots and their
+// truth, an empty "out" and "config"; what a run leaves there stays for people to look at.
+std::string SampleFolder(const std::string& name);
+std::string ReadFile(const std::string& path);
+// The profile folder of the program's runs in the folder.
+std::string ProfileFolder(const std::string& folder);
+// ImageMagick's reading of a picture: "FORMAT WIDTH HEIGHT", or its complaint.
+std::string Identify(const std::string& path);
+
+}  // namespace session
