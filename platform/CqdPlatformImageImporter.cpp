@@ -58,7 +58,9 @@ const char* GifRefusal(const std::vector<uint8_t>& file) {
         int64_t data = 0;
         switch (d[p]) {
             case 0x21:  // extension: label, then sub-blocks
-                if (p + 3 < n && d[p + 1] == 0xF9 && d[p + 2] > 0) disposal = (d[p + 3] >> 2) & 7;
+                // A control block without data leaves the decoder with the bytes of the block it read
+                // before, so what it does with the next frame cannot be told: take the worst case.
+                if (p + 2 < n && d[p + 1] == 0xF9) disposal = d[p + 2] > 0 && p + 3 < n ? (d[p + 3] >> 2) & 7 : 3;
                 p = skipSubBlocks(p + 2, data);
                 break;
             case 0x2C: {  // frame: position, size, flags, colour table, code size, data

@@ -169,6 +169,9 @@ TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
         // A first frame to be restored to what was before it, placed past the screen's edge: the
         // decoder asserted instead.
         {"undone-frame-off-screen.gif", "a GIF frame to be undone that reaches past the screen"},
+        // A frame wider than its screen after a control block without data, from which the decoder
+        // took the bytes of an earlier block as "restore previous": it asserted too.
+        {"stale-control-off-screen.gif", "a GIF frame to be undone that reaches past the screen"},
         // 0xADADADAD colours in a file of 228 bytes.
         {"huge-colour-table.bmp", "a BMP colour table larger than the file"},
         // 262149 x 2304 pixels stored whole, of which the 138 bytes hold one row at most.
