@@ -186,7 +186,7 @@ double CameraDifference(const std::string& a, const std::string& b) {
 // resolution level (an unmarked frame) from its fine ones, so a load puts them into one frame.
 std::vector<std::string> ProjectLines(const std::string& path) {
     std::vector<std::string> lines;
-    std::istringstream text(session::ReadFile(path));
+    std::istringstream text(ReadBytes(path));
     for (std::string line; std::getline(text, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == "<IFRM>" || line == "</IFRM>") continue;
@@ -385,7 +385,7 @@ TEST(MerivaneSession, OpenAddStitchEqualiseLookRenderUndoRedoSaveQuitAndReopen) 
         EXPECT_EQ(session::Identify(out + "/cube" + face + ".png"), "PNG 512 512") << face;
     for (const char* shot : {"after-stitching.png", "after-rendering.png"})
         EXPECT_EQ(session::Identify(folder + "/" + shot).substr(0, 4), "PNG ") << shot;
-    const std::string profile = session::ReadFile(session::ProfileFolder(folder) + "/profile.ini");
+    const std::string profile = ReadBytes(session::ProfileFolder(folder) + "/profile.ini");
     EXPECT_NE(profile.find("File1=" + saved), std::string::npos) << profile;
 
     // Merivane again, with the saved project on its command line.
@@ -396,7 +396,7 @@ TEST(MerivaneSession, OpenAddStitchEqualiseLookRenderUndoRedoSaveQuitAndReopen) 
         ASSERT_NE(kernel.CmvkMerivaneKernel::GetSelectedStitch(), nullptr);
         EXPECT_EQ(Stitch(kernel).GetShotCount(), 8);
         EXPECT_EQ(StitchedCount(kernel), 8);
-        EXPECT_LT(CameraDifference(session::ReadFile(folder + "/cameras.txt"), CameraText(kernel)), 1e-5);
+        EXPECT_LT(CameraDifference(ReadBytes(folder + "/cameras.txt"), CameraText(kernel)), 1e-5);
         program.ChooseFiles({folder + "/again.qdm"});
         program.Command(kFileSaveAs);
         EXPECT_TRUE(program.Exit());

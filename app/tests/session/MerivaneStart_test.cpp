@@ -39,7 +39,7 @@ void ExitWithoutSaving(Program& program) {
 TEST(MerivaneStart, ADamagedProjectIsToldAndLeavesAnEmptyDocument) {
     const std::string folder = session::SampleFolder("damaged-project");
     // The project cut off in the middle of its first shot's points.
-    const std::string whole = session::ReadFile(folder + "/sample.qdm");
+    const std::string whole = ReadBytes(folder + "/sample.qdm");
     WriteFile(folder + "/damaged.qdm", whole.substr(0, whole.size() / 10));
     session::Start start(folder, {folder + "/damaged.qdm"});
     start.script = [&](Program& program) {
@@ -92,7 +92,7 @@ TEST(MerivaneStart, AnOutputFolderThatRefusesWritingIsToldAndAnotherOneWorks) {
     fs::remove(folder + "/out");
     WriteFile(folder + "/out", "not a folder");
     // The sample project, set to render its cube into that folder.
-    std::string project = session::ReadFile(folder + "/sample.qdm");
+    std::string project = ReadBytes(folder + "/sample.qdm");
     project.insert(project.rfind("</MOSAIC>"),
                    "<PAN pf=\"cube\" if=\"png\" path=\"out/pano\" w=\"256\" h=\"256\"/>\r\n");
     WriteFile(folder + "/blocked.qdm", project);
@@ -130,7 +130,7 @@ TEST(MerivaneStart, ADamagedPreferencesFileLeavesTheDefaultsAndIsWrittenWholeAtT
     CqdPreferences changed;
     changed.SetGridStep(7);
     ASSERT_TRUE(CqdSavePreferencesFile(changed, CqdString(preferencesFile)));
-    const std::string whole = session::ReadFile(preferencesFile);
+    const std::string whole = ReadBytes(preferencesFile);
     WriteFile(preferencesFile, whole.substr(0, whole.size() / 2));
 
     session::Start start(folder, {folder + "/sample.qdm"});
@@ -153,8 +153,7 @@ TEST(MerivaneStart, ADamagedPreferencesFileLeavesTheDefaultsAndIsWrittenWholeAtT
     read.SetGridStep(0);
     EXPECT_TRUE(CqdLoadPreferencesFile(read, CqdString(preferencesFile))) << "the file was not written whole again";
     EXPECT_EQ(read.GetGridStep(), CqdPreferences().GetGridStep());
-    EXPECT_NE(session::ReadFile(settings + "/profile.ini").find("Preferences File=" + preferencesFile),
-              std::string::npos);
+    EXPECT_NE(ReadBytes(settings + "/profile.ini").find("Preferences File=" + preferencesFile), std::string::npos);
 }
 
 }  // namespace

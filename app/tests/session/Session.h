@@ -31,6 +31,7 @@
 #include "app/CmvCommandTable.h"
 #include "app/tests/DialogInput.h"
 #include "core/CqdPoint.h"
+#include "core/tests/XmlTestFiles.h"
 #include "toolkit/tests/ScriptedBox.h"
 #include "toolkit/tests/ScriptedChooser.h"
 #include "toolkit/wx/CqdWxFileChooser.h"
@@ -198,7 +199,6 @@ void AnswerRenderSetup(Program& program, const std::string& type, const std::str
 // A fresh folder of the build tree for a run, with the sample project, its six shots and their
 // truth, an empty "out" and "config"; what a run leaves there stays for people to look at.
 std::string SampleFolder(const std::string& name);
-std::string ReadFile(const std::string& path);
 // The profile folder of the program's runs in the folder.
 std::string ProfileFolder(const std::string& folder);
 // ImageMagick's reading of a picture: "FORMAT WIDTH HEIGHT", or its complaint.

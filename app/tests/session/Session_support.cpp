@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/CMainFrame.h"
 #include "app/Cmv2DView.h"
@@ -332,7 +331,7 @@ std::string SampleFolder(const std::string& name) {
         fs::copy_file(samples / file, folder / file);
     // The project names the place it was saved at, and the program looks there too, for images and
     // the output: the copy names its own place, as a project saved there would.
-    std::string project = ReadFile((samples / "sample.qdm").string());
+    std::string project = ReadBytes((samples / "sample.qdm").string());
     const std::size_t root = project.find("<QDML ");
     const std::size_t path = project.find(" path=\"", root);
     if (root != std::string::npos && path != std::string::npos && path < project.find('>', root)) {
@@ -344,13 +343,6 @@ std::string SampleFolder(const std::string& name) {
 }
 
 std::string ProfileFolder(const std::string& folder) { return folder + "/config/Quandor/Merivane/" MV_PROFILE_VERSION; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Identify(const std::string& path) {
     const mvqt_test::ToolResult r = mvqt_test::RunTool("identify -format '%m %w %h' '" + path + "'");

@@ -13,22 +13,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/tests/XmlTestFiles.h"
 #include "project/tests/ProjectTestSupport.h"
 
 extern char** environ;
 
 namespace batchrun {
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -112,8 +105,8 @@ inline Result Execute(const Run& run) {
         }
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     }
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
+    result.out = ReadBytes(outPath);
+    result.err = ReadBytes(errPath);
     return result;
 }
 

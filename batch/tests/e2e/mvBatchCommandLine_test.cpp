@@ -229,7 +229,7 @@ TEST(CommandLine, ProfileRecordsThePreferencesFile) {
     ASSERT_EQ(Execute(run).status, 0);
     // The folder is named by the major and minor version.
     const std::string folder = config.File("Quandor/Merivane/") + MV_VERSION_TEXT;
-    const std::string profile = batchrun::ReadFile(folder + "/profile.ini");
+    const std::string profile = ReadBytes(folder + "/profile.ini");
     EXPECT_NE(profile.find("Preferences File=" + folder + "/Merivane.ini"), std::string::npos) << profile;
 }
 

@@ -34,7 +34,7 @@ protected:
         run.directory = folder.Path().string();
         return batchrun::Execute(run);
     }
-    std::string Project() const { return batchrun::ReadFile(folder.File("ring.qdm")); }
+    std::string Project() const { return ReadBytes(folder.File("ring.qdm")); }
 
     ScratchFolder folder;
 };
@@ -190,7 +190,7 @@ TEST_F(BatchRun, TemplateRunStitchesEqualizesSavesAndRenders) {
                                            "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n"
                                            "Equalizing...\n"))
         << result.out;
-    const std::string project = batchrun::ReadFile(folder.File("new.qdm"));
+    const std::string project = ReadBytes(folder.File("new.qdm"));
     EXPECT_NE(project.find("<STITCH s1=\"1\" s2="), std::string::npos) << "stitched and saved";
     EXPECT_NE(project.find("<LUT"), std::string::npos) << "equalised and saved";
     const auto image = CqdLoaderRegistry::Instance().Load(folder.File("out/pano.jpg"));

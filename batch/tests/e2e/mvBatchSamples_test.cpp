@@ -27,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using batchrun::ReadFile;
 using batchrun::Result;
 using mvqt_test::RunTool;
 
@@ -286,13 +285,13 @@ TEST(SampleRuns, SecondIdenticalRunOverwritesWithoutAsking) {
     std::map<std::string, std::string> first;
     for (const std::string& suffix : kLettered) {
         const std::string face = samples.File("out/pano" + suffix + ".jpg");
-        first[face] = ReadFile(face);
+        first[face] = ReadBytes(face);
         batchrun::WriteFile(face, "an older face");
     }
     const Result again = samples.Run(arguments, true);
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, "");
-    for (const auto& [face, bytes] : first) EXPECT_EQ(ReadFile(face), bytes) << face;
+    for (const auto& [face, bytes] : first) EXPECT_EQ(ReadBytes(face), bytes) << face;
 }
 
 // As root no file refuses a write, so a folder stands where the panorama would be written.
@@ -336,7 +335,7 @@ TEST(SampleRuns, ProjectWithASceneIsKept) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) wood.At(x, y) = CqdColor(uint8_t(30 * x), uint8_t(30 * y), 90);
     ASSERT_TRUE(CqdPNGSaver().Save(wood, samples.File("wood.png")));
-    std::string project = ReadFile(samples.File("sample.qdm"));
+    std::string project = ReadBytes(samples.File("sample.qdm"));
     // Textures are found against the folder the project was saved in, which its root records.
     const size_t attribute = project.find(" path=\"");
     ASSERT_NE(attribute, std::string::npos);
@@ -352,11 +351,11 @@ TEST(SampleRuns, ProjectWithASceneIsKept) {
     const Result loaded = samples.Run({"--norender", "scene.qdm"});
     EXPECT_EQ(loaded.status, 0) << loaded.err;
     EXPECT_EQ(loaded.out, "\nLoading file scene.qdm...done!\n");
-    EXPECT_EQ(ReadFile(samples.File("scene.qdm")), project);
+    EXPECT_EQ(ReadBytes(samples.File("scene.qdm")), project);
 
     const Result saved = samples.Run({"--equalize", "--norender", "scene.qdm"});
     EXPECT_EQ(saved.status, 0) << saved.err;
-    const std::string after = ReadFile(samples.File("scene.qdm"));
+    const std::string after = ReadBytes(samples.File("scene.qdm"));
     const size_t start = after.find("<MTL");
     ASSERT_NE(start, std::string::npos) << "the scene was dropped";
     EXPECT_EQ(after.substr(start), std::string(kScene) + "</QDML>\r\n");
