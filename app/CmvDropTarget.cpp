@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 fs::path PathOf(const CqdString& path) { return fs::path(path.GetMultiByte()); }
 
+// Besides folders, only files are taken. A named pipe, a socket or a device is no picture or
+// project, and opening a pipe for reading waits for a writer: the program would hang in the loader.
+bool IsFile(const fs::file_status& status) { return fs::is_regular_file(status); }
+
 }  // namespace
 
 CmvDropTarget::CmvDropTarget(CmvCommandHandler& handler) : m_handler(handler) {}
@@ -40,7 +44,7 @@ int CmvDropTarget::OnDragEnter(const std::vector<CqdString>& paths) {
         const fs::file_status status = fs::status(PathOf(path), error);
         if (fs::is_directory(status))
             m_effect = kCopy;
-        else if (fs::exists(status))
+        else if (IsFile(status))
             m_effect = kMove;
         break;
     }
@@ -53,15 +57,15 @@ bool CmvDropTarget::OnDrop(const std::vector<CqdString>& paths) {
     for (const CqdString& path : paths) {
         std::error_code error;
         const fs::file_status status = fs::status(PathOf(path), error);
-        if (!fs::exists(status)) continue;
         if (fs::is_directory(status)) {
             // The files of the folder; its sub-folders are not entered.
             for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(path), error)) {
                 std::error_code entryError;
-                if (!entry.is_directory(entryError)) images.emplace_back(entry.path().string());
+                if (IsFile(entry.status(entryError))) images.emplace_back(entry.path().string());
             }
             continue;
         }
+        if (!IsFile(status)) continue;
         const CqdString extension = Extension(path);
         if (m_effect == kMove && extension == CqdString(".qdm")) {
             CmvDoc* document = CmvGetDocument();

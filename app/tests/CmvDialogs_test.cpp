@@ -5,6 +5,7 @@
 #include "app/CmvDialogs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -471,6 +472,22 @@ TEST_F(Drops, OneTemplateOpensUseTemplateWithItsName) {
     EXPECT_EQ(target.OnDragEnter({Path("rig.qdt")}), CmvDropTarget::kMove);
     EXPECT_TRUE(target.OnDrop({Path("rig.qdt")}));
     EXPECT_EQ(handler.templates, (std::vector<std::string>{(folder / "rig.qdt").string()}));
+}
+
+// Opening a named pipe for reading waits for a writer: handed to the loader, it would hang the
+// program. Only files and folders are taken, in a folder and on their own.
+TEST_F(Drops, NamedPipesAreNeitherOpenedNorLoaded) {
+    ASSERT_EQ(mkfifo((folder / "images" / "pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.qdm").c_str(), 0600), 0);
+    EXPECT_TRUE(target.OnDrop({Path("images")}));
+    EXPECT_EQ(handler.loaded, (std::vector<std::string>{"a.png", "b.png"}));
+    handler.loaded.clear();
+    // A project drop would open the pipe.
+    ASSERT_EQ(target.OnDragEnter({Path("pipe.qdm")}), CmvDropTarget::kNone);
+    EXPECT_FALSE(target.OnDrop({Path("pipe.qdm")}));
+    EXPECT_EQ(target.OnDragEnter({Path("images/pipe.png"), Path("shot.png")}), CmvDropTarget::kCopy);
+    EXPECT_TRUE(target.OnDrop({Path("images/pipe.png"), Path("shot.png")}));
+    EXPECT_EQ(handler.loaded, (std::vector<std::string>{"shot.png"}));
 }
 
 TEST_F(Drops, AMissingProjectOrAShortPathShowsNoEffectAndDropsNothing) {
