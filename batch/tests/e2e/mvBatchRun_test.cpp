@@ -148,6 +148,25 @@ TEST_F(BatchRun, FailedWriteIsARenderError) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.File("out")));
 }
 
+// Nobody answers the question for a shot file that is not found: the load goes on, and a save
+// keeps the shot with the file it names, so that the picture can be put back.
+TEST_F(BatchRun, ShotFileThatIsGoneIsKept) {
+    MakeProject();
+    std::filesystem::remove(folder.File("img_003.png"));
+    const std::string before = Project();
+    const Result loaded = Run({"--norender", "ring.qdm"});
+    EXPECT_EQ(loaded.status, 0);
+    EXPECT_EQ(loaded.out, "\nLoading file ring.qdm...done!\n");
+    EXPECT_EQ(Project(), before);
+
+    const Result equalized = Run({"--equalize", "--norender", "ring.qdm"});
+    EXPECT_EQ(equalized.status, 0) << equalized.err;
+    // The shots whose pictures are there are equalised.
+    EXPECT_NE(Project().find("<LUT"), std::string::npos);
+    for (const char* name : {"img_001.png", "img_002.png", "img_003.png"})
+        EXPECT_NE(Project().find(name), std::string::npos) << name;
+}
+
 TEST_F(BatchRun, EqualizeSavesTheProject) {
     MakeProject();
     ASSERT_EQ(Project().find("<LUT"), std::string::npos);
