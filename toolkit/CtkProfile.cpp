@@ -62,7 +62,9 @@ std::size_t Unescape(const std::string& text, std::size_t begin, char stop, std:
 
 std::string CtkProfile::GetDirectory(const std::string& key, const std::string& profileName) {
     std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+    // A relative folder is no configuration home: it would follow the working folder, and the
+    // preferences file recorded in the profile with it.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
         base = config;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         base = std::string(home) + "/.config";

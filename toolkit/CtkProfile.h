@@ -16,7 +16,8 @@
 class CtkProfile {
 public:
     // The folder of the profile of a key and profile name, with a final "/"; "\" in the name
-    // separates folders. Empty when neither XDG_CONFIG_HOME nor HOME is set.
+    // separates folders. A relative XDG_CONFIG_HOME counts as unset. Empty when neither
+    // XDG_CONFIG_HOME nor HOME is set.
     static std::string GetDirectory(const std::string& key, const std::string& profileName);
 
     CtkProfile() = default;

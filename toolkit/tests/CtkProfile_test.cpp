@@ -70,10 +70,17 @@ TEST(Profile, FolderFollowsTheConfigurationHome) {
     const std::string keep = saved ? saved : "";
     setenv("XDG_CONFIG_HOME", "/cfg/", 1);
     EXPECT_EQ(CtkProfile::GetDirectory("Quandor", "Merivane\\1.0"), "/cfg/Quandor/Merivane/1.0/");
-    unsetenv("XDG_CONFIG_HOME");
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    if (!home.empty()) {
-        EXPECT_EQ(CtkProfile::GetDirectory("Quandor", "mvBatch"), home + "/.config/Quandor/mvBatch/");
+    // A relative folder would move with the working folder, and the profile with it: it counts as
+    // unset.
+    for (const char* config : {"", "cfg", "./cfg/"}) {
+        if (*config)
+            setenv("XDG_CONFIG_HOME", config, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (!home.empty()) {
+            EXPECT_EQ(CtkProfile::GetDirectory("Quandor", "mvBatch"), home + "/.config/Quandor/mvBatch/") << config;
+        }
     }
     if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
 }
