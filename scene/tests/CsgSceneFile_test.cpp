@@ -244,6 +244,30 @@ TEST_F(CsgSceneFileTest, ASceneSurvivesSaveLoadSave) {
     EXPECT_EQ(ToVector(sources), std::vector<std::int32_t>{MakeElementId(kShotElement, 4)});
 }
 
+// A scale of zero on one axis makes the scale part singular; the pivots written through its
+// inverse must still bring back the same placement.
+TEST_F(CsgSceneFileTest, AFlattenedNodeKeepsItsPlacement) {
+    CqdDatabase original;
+    auto* flat = Add(original, std::make_unique<CsgGroup>());
+    CsgTransform& xf = flat->GetTransform();
+    xf.SetScalingPivot({0.5, 0.5, 0.5});
+    xf.SetScaling({0, 1, 0.5});
+    xf.SetRotationAxis({0.2, 0, 0});
+    xf.SetRotation({0, 0.7, 0});
+    xf.SetRotationPivot({1, 2, 3});
+    xf.SetTranslation({-4, 0, 9});
+    std::string first;
+    ASSERT_TRUE(WriteScene(original, dir / "project.qdm", first));
+    CqdDatabase reread;
+    ASSERT_TRUE(ReadSceneText(reread, first));
+    const auto groups = EntitiesOf<CsgGroup>(reread);
+    ASSERT_EQ(groups.size(), 1u);
+    ExpectNear(groups[0]->GetWorldMatrix(), flat->GetWorldMatrix(), 1e-4);
+    std::string second;
+    ASSERT_TRUE(WriteScene(reread, dir / "project.qdm", second));
+    EXPECT_EQ(second, first);
+}
+
 TEST_F(CsgSceneFileTest, ATextureWhosePictureIsGoneKeepsItsFile) {
     CqdDatabase database;
     auto* material = Add(database, std::make_unique<CsgTexturableColorMaterial>(), 1);
