@@ -319,6 +319,39 @@ TEST_F(CsgSceneFileTest, TwoMaterialsOfOneNameSaveTwoPictures) {
     EXPECT_TRUE(std::filesystem::exists(dir / "Wood (2).png"));
 }
 
+// The picture of one material may sit where another material's picture is about to be written;
+// it must be read before it is overwritten.
+TEST_F(CsgSceneFileTest, APictureNamedLikeAnotherMaterialIsReadBeforeItIsReplaced) {
+    std::filesystem::create_directory(dir / "pictures");
+    const auto oak = MakePattern(ImageTypeRGB8, 3, 3);
+    const auto granite = MakePattern(ImageTypeRGB8, 5, 2);
+    ASSERT_TRUE(CqdPNGSaver().Save(*oak, dir / "pictures/oak.png"));
+    ASSERT_TRUE(CqdPNGSaver().Save(*granite, dir / "Wood.png"));
+    CqdDatabase database;
+    const struct {
+        std::int32_t id;
+        const char* name;
+        std::string file;
+    } materials[] = {{10, "Wood", dir / "pictures/oak.png"}, {20, "Stone", dir / "Wood.png"}};
+    for (const auto& m : materials) {
+        auto* material = Add(database, std::make_unique<CsgTexturableColorMaterial>(), m.id);
+        material->SetName(m.name);
+        auto texture = std::make_unique<CsgFileTexture>();
+        texture->SetFileName(CqdString(m.file));
+        material->SetTexture(texture.get());
+        Add(database, std::move(texture));
+    }
+    std::string text;
+    ASSERT_TRUE(WriteScene(database, dir / "project.qdm", text));
+    CsgFileTexture wood, stone;
+    wood.SetFileName(CqdString(dir / "Wood.png"));
+    stone.SetFileName(CqdString(dir / "Stone.png"));
+    ASSERT_NE(wood.GetImage(), nullptr);
+    ASSERT_NE(stone.GetImage(), nullptr);
+    EXPECT_TRUE(SamePixels(*wood.GetImage(), *oak));
+    EXPECT_TRUE(SamePixels(*stone.GetImage(), *granite));
+}
+
 TEST_F(CsgSceneFileTest, IdsOfALoadFollowTheCountersItStartsWith) {
     CqdDatabase database;
     // Five entities and two shots exist before the load.
