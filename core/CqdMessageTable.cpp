@@ -154,7 +154,10 @@ bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table) {
 
 CqdString CqdGetMessageFormat(int messageId, const char* placeholders) {
     const CqdString text = CqdMessageServer::GetInstance().GetMessage(messageId);
-    return CqdSamePlaceholders(CqdString(placeholders), text) ? text : CqdString("%s");
+    if (CqdSamePlaceholders(CqdString(placeholders), text)) return text;
+    // The first conversion alone: a fixed "%s" would read a number given first as a text.
+    const std::string given = placeholders ? placeholders : "";
+    return CqdString(given.substr(0, given.find('%', 1)));
 }
 
 bool CqdWriteMessageFile(const char* path, std::span<const CqdMessageTableEntry> table, const char* comment) {

@@ -35,9 +35,9 @@ bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table);
 bool CqdSamePlaceholders(const CqdString& reference, const CqdString& candidate);
 
 // The text of a message id for use as the format of values whose conversions are given by
-// placeholders ("%s%d"): the message itself when its conversions are exactly those, else "%s",
-// which shows the first value alone. A text that would read values that are not there is never
-// used as a format.
+// placeholders ("%s%d"): the message itself when its conversions are exactly those, else the
+// first of the placeholders ("%s"), which shows the first value alone. A text that would read
+// values that are not there, or read them as another type, is never used as a format.
 CqdString CqdGetMessageFormat(int messageId, const char* placeholders);
 
 // Writes the table as a message file at the path: the comment line, then one "id text" line per

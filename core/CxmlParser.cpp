@@ -97,6 +97,8 @@ bool CxmlParser::Parse(const std::string& path, CxmlDocument& document) {
     m_document = &document;
     m_errorMessage.clear();
     CxrsParser handler(*this);
+    // The typed elements of a document expand their lists while it is read.
+    CxmlRangeBudget budget;
     MvReadXmlFile(path, handler);
     return handler.GetErrorCount() == 0;
 }

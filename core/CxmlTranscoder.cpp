@@ -36,7 +36,14 @@ bool ReadPlainNumber(std::string_view text, Number& value) {
     return error == std::errc() && stop == end;
 }
 
+// The budget of the parse running on this thread, if any.
+thread_local CxmlRangeBudget* t_rangeBudget = nullptr;
+
 }  // namespace
+
+CxmlRangeBudget::CxmlRangeBudget() : m_outer(t_rangeBudget) { t_rangeBudget = this; }
+CxmlRangeBudget::~CxmlRangeBudget() { t_rangeBudget = m_outer; }
+CxmlRangeBudget* CxmlRangeBudget::Current() { return t_rangeBudget; }
 
 CxmlTranscoder::~CxmlTranscoder() = default;
 
@@ -70,7 +77,7 @@ void CxmlTranscoder::AddListValue(std::int32_t value, std::vector<std::int32_t>&
     }
     if (start >= value) return;
     const std::size_t count = static_cast<std::size_t>(static_cast<std::int64_t>(value) - start);
-    if (count > kMaxRangeValues - rangeValues) {
+    if (count > m_rangeLimit - rangeValues) {
         m_rangeOverflow = true;
         return;
     }
@@ -84,6 +91,8 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
     m_rangeStart = 0;
     m_lastValue = 0;  // a "-" before the first number starts no range
     m_rangeOverflow = false;
+    CxmlRangeBudget* budget = CxmlRangeBudget::Current();
+    m_rangeLimit = budget && budget->GetLeft() < kMaxRangeValues ? budget->GetLeft() : kMaxRangeValues;
     std::size_t digitsBegin = 0;
     bool inNumber = false;
     for (std::size_t i = 0; i <= text.size() && !m_rangeOverflow; ++i) {
@@ -103,6 +112,7 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
         list.resize(oldSize);
         return false;
     }
+    if (budget) budget->Spend(rangeValues);
     return true;
 }
 

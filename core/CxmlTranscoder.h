@@ -15,6 +15,10 @@ public:
     // Most numbers a text may add to an integer list through ranges ("1-5"); a text asking for
     // more is a malformed value rather than a huge allocation.
     static constexpr std::size_t kMaxRangeValues = std::size_t{1} << 20;
+    // Most numbers the ranges of all the lists read under one CxmlRangeBudget (one parse) may
+    // add together: a small file of many elements, each with a range just within the limit
+    // above, must not fill memory either.
+    static constexpr std::size_t kMaxDocumentRangeValues = std::size_t{1} << 24;
 
     CxmlTranscoder() = default;
     virtual ~CxmlTranscoder();
@@ -31,7 +35,7 @@ public:
     // Appends the numbers of text to list: every run of digits is one number, every other
     // character separates; "a-b" with a < b appends b, b-1, ..., a+1 after a (a range starting at
     // 0 is no range). Returns false and leaves list as it was when the ranges would add more than
-    // kMaxRangeValues numbers.
+    // kMaxRangeValues numbers, or more than the CxmlRangeBudget of the thread has left.
     bool CxmlStringToIntList(std::string_view text, std::vector<std::int32_t>& list);
     // Appends the low 8 bits of every run of digits; every other character separates runs.
     void CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const;
@@ -46,5 +50,25 @@ private:
     // State of the integer-list conversion while it runs.
     std::int32_t m_rangeStart = 0;  // 0: no range pending
     std::int32_t m_lastValue = 0;
+    std::size_t m_rangeLimit = kMaxRangeValues;
     bool m_rangeOverflow = false;
+};
+
+// While one lives, the integer lists read on its thread share one allowance of
+// kMaxDocumentRangeValues range numbers. A parse holds one for the whole document.
+class CxmlRangeBudget {
+public:
+    CxmlRangeBudget();
+    ~CxmlRangeBudget();
+    CxmlRangeBudget(const CxmlRangeBudget&) = delete;
+    CxmlRangeBudget& operator=(const CxmlRangeBudget&) = delete;
+
+    // The budget in force on the calling thread, or null.
+    static CxmlRangeBudget* Current();
+    std::size_t GetLeft() const { return m_left; }
+    void Spend(std::size_t count) { m_left -= count < m_left ? count : m_left; }
+
+private:
+    std::size_t m_left = CxmlTranscoder::kMaxDocumentRangeValues;
+    CxmlRangeBudget* m_outer;
 };

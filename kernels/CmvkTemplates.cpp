@@ -178,6 +178,9 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     CqdmlParser parser;
     if (!parser.Parse(templatePath.GetMultiByte(), source) || !source.GetProject()) return fail(kApplyErrorMessage);
     const CqdmlProject& from = *source.GetProject();
+    // Shots without an image size could never be opened again: with no image to take the size
+    // from, there is no project to write.
+    if (from.GetShotCount() > 0 && (width <= 0 || height <= 0)) return fail(kMissingImagesMessage);
     CqdmlDocument target;
     CqdmlProject* to = target.NewProject();
     if (!to) return fail(kApplyErrorMessage);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -397,7 +398,12 @@ bool CqdProjectFileReader::ReadImagePlane(const CqdmlImagePlane& plane, CqdShot&
     if (lowest) m_ranges.emplace_back(shotId, static_cast<int32_t>(*lowest), static_cast<int32_t>(*highest));
 
     if (const CqdmlLuminanceTable* lut = plane.GetLuminanceTable()) {
-        shot.SetCoefficient(static_cast<float>(lut->GetCoefficient()));
+        // The strength scales every rendered pixel of the shot and is kept as a float: one that
+        // is not a number, or that no float can hold, would render the shot black or white.
+        const double coefficient = lut->GetCoefficient();
+        if (!std::isfinite(coefficient) || std::fabs(coefficient) > std::numeric_limits<float>::max())
+            return Fail(name + " has an equalisation strength that is not a number");
+        shot.SetCoefficient(static_cast<float>(coefficient));
         // The table always has 256 entries: a shorter text leaves the rest as they are (the
         // identity), a longer one is cut.
         auto table = std::make_unique<CqdEqualizationFunction>(kLutEntries, true, 0);

@@ -246,6 +246,14 @@ bool CsgSceneFileForm::Write(CqdDatabase& database, CqdmlProject& root) const {
     const CqdString projectPath(root.GetPath());
     std::set<std::string> takenNames;
     std::int32_t defaultMaterialId = 0;
+    // Every picture is read before any is written: one material's picture may be the very file
+    // another material's picture is about to be written to.
+    for (CqdMapIterator<CqdEntity*> it = database.GetEntityIterator(); !it.IsDone(); it.Next()) {
+        auto* material = dynamic_cast<CsgTexturableColorMaterial*>(it.GetValue());
+        if (!material || !material->TestFlag(kEntityIsWritten)) continue;
+        if (auto* texture = dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture()))
+            texture->GetImage();
+    }
     for (CqdMapIterator<CqdEntity*> it = database.GetEntityIterator(); !it.IsDone(); it.Next()) {
         CqdEntity* entity = it.GetValue();
         if (!entity->TestFlag(kEntityIsWritten)) continue;

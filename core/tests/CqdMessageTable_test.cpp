@@ -56,6 +56,35 @@ TEST(CqdSamePlaceholders, CountOrderAndArgumentType) {
     }
 }
 
+// A text that does not fit the values, or no text at all, must still give a format those values
+// can be printed with: the first of them alone, read as its own type.
+TEST(CqdGetMessageFormat, FallsBackToAFormatOfTheValuesOwnTypes) {
+    CqdMessageServer& server = CqdMessageServer::GetInstance();
+    server.Clear();
+    server.SetMessage(6000008, CqdString("Load %d shots"));
+    server.SetMessage(6000009, CqdString("Load %s shots"));
+    struct Case {
+        int id;
+        const char* placeholders;
+        const char* format;
+    };
+    const Case cases[] = {
+        {6000008, "%d", "Load %d shots"},  // fits: the message itself
+        {6000009, "%d", "%d"},             // a text where a number comes
+        {6000008, "%s%s", "%s"},
+        {6000077, "%d%d%d%d", "%d"},  // no message at all
+        {6000077, "%g%s", "%g"},
+        {6000009, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CqdGetMessageFormat(c.id, c.placeholders), c.format) << c.id << " " << c.placeholders;
+    }
+    CqdString text;
+    text.Format(CqdGetMessageFormat(6000077, "%d%d%d%d").GetMultiByte(), 3, 1, 4, 1592);
+    EXPECT_EQ(text, "3");
+    server.Clear();
+}
+
 TEST(CmvDefaultMessages, TableIsOrderedAndItsFormatTextsAreTheKnownOnes) {
     const auto table = CmvDefaultMessages();
     ASSERT_EQ(table.size(), 228u);

@@ -165,6 +165,44 @@ TEST(CxmlTranscoderTest, HugeRangesAreMalformedAndLeaveTheListAsItWas) {
     EXPECT_EQ(list.size(), 1000u);
 }
 
+// Within one budget (one document), many lists each just within the limit of a list add up to at
+// most the document's allowance; lists read outside any budget are limited only one by one.
+TEST(CxmlTranscoderTest, RangesOfOneDocumentShareOneAllowance) {
+    constexpr std::size_t kList = CxmlTranscoder::kMaxRangeValues - 1;
+    constexpr std::size_t kFit = CxmlTranscoder::kMaxDocumentRangeValues / kList;
+    const std::string text = "1-" + std::to_string(kList + 1);
+    std::vector<std::int32_t> list;
+    {
+        CxmlRangeBudget budget;
+        std::size_t read = 0;
+        for (std::size_t i = 0; i < kFit + 2; ++i) {
+            list.assign(1, 7);
+            if (CxmlTranscoder().CxmlStringToIntList(text, list)) {
+                ++read;
+                EXPECT_EQ(list.size(), kList + 2);
+            } else {
+                EXPECT_EQ(list, std::vector<std::int32_t>{7});
+            }
+        }
+        EXPECT_EQ(read, kFit);
+        list.clear();
+        EXPECT_TRUE(CxmlTranscoder().CxmlStringToIntList("3 5 8", list)) << "plain numbers cost no allowance";
+        {
+            CxmlRangeBudget inner;
+            EXPECT_TRUE(CxmlTranscoder().CxmlStringToIntList(text, list)) << "a budget of its own";
+        }
+        const std::size_t left = budget.GetLeft();
+        EXPECT_FALSE(CxmlTranscoder().CxmlStringToIntList("1-" + std::to_string(left + 2), list));
+        EXPECT_TRUE(CxmlTranscoder().CxmlStringToIntList("1-" + std::to_string(left + 1), list));
+        EXPECT_EQ(budget.GetLeft(), 0u);
+        EXPECT_FALSE(CxmlTranscoder().CxmlStringToIntList("1-3", list)) << "the budget is spent";
+    }
+    for (std::size_t i = 0; i < kFit + 2; ++i) {
+        list.clear();
+        EXPECT_TRUE(CxmlTranscoder().CxmlStringToIntList(text, list));
+    }
+}
+
 TEST(CxmlTranscoderTest, ByteListsKeepTheLowEightBitsOfEveryDigitRun) {
     std::vector<std::uint8_t> bytes{9};
     CxmlTranscoder().CxmlStringToByteList("0 255,256\t-1 x 300", bytes);

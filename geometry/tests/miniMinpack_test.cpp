@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,47 @@ TEST(miniLeastSquares, NotConvergingWithinTheEvaluationLimitIsAFailure) {
         nullptr, nullptr, 0, 0);
     EXPECT_GE(g_calls, 400);
     EXPECT_EQ(ok, 0);
+}
+
+// A residual or Jacobian that is not a number (a damaged observation, a division by zero in the
+// model) gives no solution: the call ends, reports failure and leaves finite parameters.
+TEST(miniLeastSquares, ResidualsOrJacobiansThatAreNotNumbersAreAFailure) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    static double s_residual, s_jacobian;
+    auto residual = [](int, int, const double* x, double* f) {
+        ++g_calls;
+        f[0] = x[0] - 1.0 + s_residual;
+        f[1] = x[0] + 1.0;
+        return 0;
+    };
+    auto jacobian = [](int, int, const double*, double* j) {
+        j[0] = 1.0 + s_jacobian;
+        j[1] = 1.0;
+        return 0;
+    };
+    const struct {
+        const char* what;
+        double residual, jacobian;
+        bool withJacobian;
+    } cases[] = {
+        {"residual, differences", nan, 0, false},
+        {"residual, Jacobian", nan, 0, true},
+        {"Jacobian", 0, nan, true},
+        {"infinite residual", std::numeric_limits<double>::infinity(), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_residual = c.residual;
+        s_jacobian = c.jacobian;
+        g_calls = 0;
+        double x[1] = {0.5};
+        double fvec[2];
+        EXPECT_EQ(miniLeastSquares(2, 1, x, nullptr, fvec, nullptr, residual, c.withJacobian ? +jacobian : nullptr,
+                                   nullptr, 0, 0),
+                  0);
+        EXPECT_TRUE(std::isfinite(x[0]));
+        EXPECT_LE(g_calls, 1000);
+    }
 }
 
 // The trace is a diagnostic: it reaches the diagnostic sink and leaves standard output, the batch

@@ -306,6 +306,25 @@ TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
     }
 }
 
+TEST_F(TemplateTest, WithoutAnImageSizeNoProjectIsWritten) {
+    const std::string rig = RigTemplate(2);
+    Pictures("s_", 2, 2, 2);
+    // The first file of the series is there but is no picture, and no project gives a size.
+    std::ofstream(folder.File("s_01.tif")) << "not a picture";
+    struct Case {
+        const char* name;
+        std::string image;
+    } cases[] = {{"an image that cannot be read", folder.File("s_01.tif")}, {"no image", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = folder.File("p.qdm");
+        KernelNotifierLog log({1000003});
+        EXPECT_FALSE(kernel.ApplyTemplate(CqdString(rig), CqdString(project), CqdString(c.image)));
+        EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{"Image missing or not enough images to use template."});
+        EXPECT_FALSE(fs::exists(project));
+    }
+}
+
 TEST_F(TemplateTest, SaveAsTemplateKeepsTheProjectAndLeavesNoTemporaryFile) {
     const fs::path temporary = folder.Path() / "tmp";
     fs::create_directory(temporary);

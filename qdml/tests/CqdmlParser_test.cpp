@@ -9,6 +9,7 @@
 #include "core/CxmlFormatter.h"
 #include "core/tests/XmlTestFiles.h"
 #include "qdml/CqdmlDocument.h"
+#include "qdml/CqdmlMesh.h"
 #include "qdml/CqdmlProject.h"
 #include "qdml/QdmlTagTable.h"
 
@@ -188,6 +189,30 @@ TEST_F(CqdmlParserTest, BadFilesFailWithAMessage) {
     CqdmlParser parser;
     EXPECT_FALSE(parser.Parse(scratch.Path("missing.qdm"), document));
     EXPECT_FALSE(parser.GetErrorMessage().empty());
+}
+
+// Every face's vertex list is a range at the limit of one list: enough of them would expand a
+// file of a few kilobytes into gigabytes. The document's ranges share one allowance, so the later
+// faces stay empty and the rest of the file is still read.
+TEST_F(CqdmlParserTest, RangesOfManyElementsCannotFillMemory) {
+    constexpr int kFaces = 40;
+    std::string bytes = "<QDML><MESH>";
+    for (int i = 0; i < kFaces; ++i) bytes += "<F v=\"1-" + std::to_string(CxmlTranscoder::kMaxRangeValues) + "\"/>";
+    bytes += "</MESH><SHOT i=\"5\"/></QDML>";
+    CqdmlDocument document;
+    ASSERT_TRUE(Read(bytes, document)) << message;
+    std::size_t total = 0, empty = 0;
+    const CxmlElement* mesh = document.GetProject()->GetChild(0);
+    ASSERT_EQ(mesh->GetChildCount(), std::size_t{kFaces});
+    for (std::size_t i = 0; i < mesh->GetChildCount(); ++i) {
+        const auto* face = dynamic_cast<const CqdmlFace*>(mesh->GetChild(i));
+        ASSERT_NE(face, nullptr);
+        total += face->GetVertexIndexCount();
+        if (face->GetVertexIndexCount() == 0) ++empty;
+    }
+    EXPECT_LE(total, CxmlTranscoder::kMaxDocumentRangeValues + kFaces);
+    EXPECT_GT(empty, 0u);
+    EXPECT_EQ(document.GetProject()->GetShotCount(), 1u);
 }
 
 struct Registered {};

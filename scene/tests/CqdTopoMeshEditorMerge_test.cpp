@@ -197,6 +197,11 @@ TEST(CqdTopoMeshEditorMerge, EdgesThatCannotMerge) {
     EXPECT_EQ(editor.MergeEdges(FindEdge(b[0], b[1]), FindEdge(b[4], b[5])), CqdTopoMeshEditor::kEdgesApart);
     // Two sides of a triangle would leave a face of two sides.
     EXPECT_EQ(editor.MergeEdges(FindEdge(b[6], b[7]), FindEdge(b[7], b[8])), CqdTopoMeshEditor::kBadArrangement);
+    // As a set, the same pair stops the set with the pair's answer; no other edge stands in
+    // for a merged one.
+    auto sides = MakeList<CqdEdge*>({FindEdge(b[6], b[7]), FindEdge(b[7], b[8])});
+    EXPECT_EQ(editor.MergeEdgeSet(sides), CqdTopoMeshEditor::kBadArrangement);
+    for (CqdEdge* e : mesh.Edges()) EXPECT_NE(e->mark, mesh.GetStamp() + 1);
     EXPECT_EQ(mesh.CountEdges(), 10);
     EXPECT_MESH_CONSISTENT(mesh);
 }

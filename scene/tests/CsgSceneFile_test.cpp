@@ -244,6 +244,30 @@ TEST_F(CsgSceneFileTest, ASceneSurvivesSaveLoadSave) {
     EXPECT_EQ(ToVector(sources), std::vector<std::int32_t>{MakeElementId(kShotElement, 4)});
 }
 
+// A scale of zero on one axis makes the scale part singular; the pivots written through its
+// inverse must still bring back the same placement.
+TEST_F(CsgSceneFileTest, AFlattenedNodeKeepsItsPlacement) {
+    CqdDatabase original;
+    auto* flat = Add(original, std::make_unique<CsgGroup>());
+    CsgTransform& xf = flat->GetTransform();
+    xf.SetScalingPivot({0.5, 0.5, 0.5});
+    xf.SetScaling({0, 1, 0.5});
+    xf.SetRotationAxis({0.2, 0, 0});
+    xf.SetRotation({0, 0.7, 0});
+    xf.SetRotationPivot({1, 2, 3});
+    xf.SetTranslation({-4, 0, 9});
+    std::string first;
+    ASSERT_TRUE(WriteScene(original, dir / "project.qdm", first));
+    CqdDatabase reread;
+    ASSERT_TRUE(ReadSceneText(reread, first));
+    const auto groups = EntitiesOf<CsgGroup>(reread);
+    ASSERT_EQ(groups.size(), 1u);
+    ExpectNear(groups[0]->GetWorldMatrix(), flat->GetWorldMatrix(), 1e-4);
+    std::string second;
+    ASSERT_TRUE(WriteScene(reread, dir / "project.qdm", second));
+    EXPECT_EQ(second, first);
+}
+
 TEST_F(CsgSceneFileTest, ATextureWhosePictureIsGoneKeepsItsFile) {
     CqdDatabase database;
     auto* material = Add(database, std::make_unique<CsgTexturableColorMaterial>(), 1);
@@ -293,6 +317,39 @@ TEST_F(CsgSceneFileTest, TwoMaterialsOfOneNameSaveTwoPictures) {
     EXPECT_NE(text.find("img=\"Wood.png\""), std::string::npos) << text;
     EXPECT_NE(text.find("img=\"Wood (2).png\""), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(dir / "Wood (2).png"));
+}
+
+// The picture of one material may sit where another material's picture is about to be written;
+// it must be read before it is overwritten.
+TEST_F(CsgSceneFileTest, APictureNamedLikeAnotherMaterialIsReadBeforeItIsReplaced) {
+    std::filesystem::create_directory(dir / "pictures");
+    const auto oak = MakePattern(ImageTypeRGB8, 3, 3);
+    const auto granite = MakePattern(ImageTypeRGB8, 5, 2);
+    ASSERT_TRUE(CqdPNGSaver().Save(*oak, dir / "pictures/oak.png"));
+    ASSERT_TRUE(CqdPNGSaver().Save(*granite, dir / "Wood.png"));
+    CqdDatabase database;
+    const struct {
+        std::int32_t id;
+        const char* name;
+        std::string file;
+    } materials[] = {{10, "Wood", dir / "pictures/oak.png"}, {20, "Stone", dir / "Wood.png"}};
+    for (const auto& m : materials) {
+        auto* material = Add(database, std::make_unique<CsgTexturableColorMaterial>(), m.id);
+        material->SetName(m.name);
+        auto texture = std::make_unique<CsgFileTexture>();
+        texture->SetFileName(CqdString(m.file));
+        material->SetTexture(texture.get());
+        Add(database, std::move(texture));
+    }
+    std::string text;
+    ASSERT_TRUE(WriteScene(database, dir / "project.qdm", text));
+    CsgFileTexture wood, stone;
+    wood.SetFileName(CqdString(dir / "Wood.png"));
+    stone.SetFileName(CqdString(dir / "Stone.png"));
+    ASSERT_NE(wood.GetImage(), nullptr);
+    ASSERT_NE(stone.GetImage(), nullptr);
+    EXPECT_TRUE(SamePixels(*wood.GetImage(), *oak));
+    EXPECT_TRUE(SamePixels(*stone.GetImage(), *granite));
 }
 
 TEST_F(CsgSceneFileTest, IdsOfALoadFollowTheCountersItStartsWith) {

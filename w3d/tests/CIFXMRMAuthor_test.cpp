@@ -168,6 +168,9 @@ TEST(CIFXMRMAuthorTest, SmallMeshesAndPieces) {
 TEST(CIFXMRMAuthorTest, BuildsItCannotDoAreRefused) {
     IFXPtr<IFXMRMAuthor> author = MakeAuthor();
     const W3dInterchangeMesh quad = ToInterchange(CubeFace(0));
+    // A result made before the refusals stays the caller's to release.
+    W3dMRMResult* good = nullptr;
+    ASSERT_EQ(author->Build(&quad, nullptr, &good), IFX_OK);
     W3dInterchangeMesh twoPositions = ToInterchange(Shade({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, {{{0, 1, 2}}}));
     twoPositions.positions = 2;
     W3dInterchangeMesh badIndex = quad;
@@ -201,6 +204,7 @@ TEST(CIFXMRMAuthorTest, BuildsItCannotDoAreRefused) {
     }
     EXPECT_EQ(author->Build(&quad, nullptr, nullptr), IFX_E_INVALID_POINTER);
     EXPECT_EQ(author->ReleaseResult(nullptr), IFX_E_UNDEFINED);
+    EXPECT_EQ(author->ReleaseResult(good), IFX_OK);
 }
 
 TEST(CIFXMRMAuthorTest, ErrorsAndProgressAreReported) {
