@@ -57,6 +57,7 @@ using apptest::Click;
 using apptest::Control;
 using apptest::OkEnabled;
 using apptest::Type;
+using apptest::TypeLive;
 
 double Served(int32_t dataId) {
     CqdDataControl control;
@@ -123,14 +124,11 @@ TEST(CmvRenderSetupDlg, RenderIsEnabledExactlyWhileThereIsAName) {
     CmvRenderSetupDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
-    Control<CqxEdit>(dialog, 1029)->SetValue("pano");
-    apptest::Pump();
+    TypeLive(dialog, 1029, "pano");
     EXPECT_TRUE(OkEnabled(dialog));
-    Control<CqxEdit>(dialog, 1029)->SetValue("");
-    apptest::Pump();
+    TypeLive(dialog, 1029, "");
     EXPECT_FALSE(OkEnabled(dialog));
-    Control<CqxEdit>(dialog, 1029)->SetValue("p");
-    apptest::Pump();
+    TypeLive(dialog, 1029, "p");
     EXPECT_TRUE(OkEnabled(dialog));
     EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel().utf8_string(), "Render");
 }
@@ -141,8 +139,7 @@ TEST(CmvRenderSetupDlg, CloseAppliesWithoutRenderingAndPreviewAsksForAPreview) {
         CmvRenderSetupDlg dialog(nullptr);
         dialog.Show();
         apptest::Pump();
-        Control<CqxEdit>(dialog, 1029)->SetValue("closed");
-        apptest::Pump();
+        TypeLive(dialog, 1029, "closed");
         Click(dialog, CmvRenderSetupDlg::kCloseButton);
         EXPECT_FALSE(dialog.IsRenderRequested());
         EXPECT_FALSE(dialog.IsPreviewRequested());
@@ -175,21 +172,17 @@ TEST(CmvRenderFromDiskSetupDlg, OkNeedsTheInputTheFolderAndTheName) {
     CmvRenderFromDiskSetupDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
-    auto set = [&](int id, const char* text) {
-        Control<CqxEdit>(dialog, id)->SetValue(text);
-        apptest::Pump();
-    };
-    set(1081, "");
-    set(1035, "");
-    set(1029, "");
+    TypeLive(dialog, 1081, "");
+    TypeLive(dialog, 1035, "");
+    TypeLive(dialog, 1029, "");
     EXPECT_FALSE(OkEnabled(dialog));
-    set(1081, "/tmp/pano.jpg");
+    TypeLive(dialog, 1081, "/tmp/pano.jpg");
     EXPECT_FALSE(OkEnabled(dialog));
-    set(1035, "/tmp");
+    TypeLive(dialog, 1035, "/tmp");
     EXPECT_FALSE(OkEnabled(dialog));
-    set(1029, "cube");
+    TypeLive(dialog, 1029, "cube");
     EXPECT_TRUE(OkEnabled(dialog));
-    set(1035, "");
+    TypeLive(dialog, 1035, "");
     EXPECT_FALSE(OkEnabled(dialog));
 }
 
@@ -218,22 +211,18 @@ TEST(CmvUseTemplateDlg, OkFollowsEveryKeystrokeOfTheThreeNames) {
     CmvUseTemplateDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
-    auto set = [&](int id, const char* text) {
-        Control<CqxEdit>(dialog, id)->SetValue(text);
-        apptest::Pump();
-    };
-    set(1087, "");
-    set(1036, "");
-    set(1037, "");
+    TypeLive(dialog, 1087, "");
+    TypeLive(dialog, 1036, "");
+    TypeLive(dialog, 1037, "");
     EXPECT_FALSE(OkEnabled(dialog));
-    set(1087, "r");
-    set(1036, "i");
+    TypeLive(dialog, 1087, "r");
+    TypeLive(dialog, 1036, "i");
     EXPECT_FALSE(OkEnabled(dialog));
-    set(1037, "p");
+    TypeLive(dialog, 1037, "p");
     EXPECT_TRUE(OkEnabled(dialog));
-    set(1036, "");
+    TypeLive(dialog, 1036, "");
     EXPECT_FALSE(OkEnabled(dialog));
-    set(1036, "img_001.jpg");
+    TypeLive(dialog, 1036, "img_001.jpg");
     EXPECT_TRUE(OkEnabled(dialog));
     // The project is the application kernel's 6000051, the first image its 6000052.
     dialog.OnOK();

@@ -28,6 +28,14 @@ inline void Type(wxWindow& window, int id, const std::string& text) {
     guitest::Pump();
 }
 
+// Changes an edit's text as a keystroke does, without leaving it: what follows every keystroke.
+inline void TypeLive(wxWindow& window, int id, const std::string& text) {
+    auto* edit = Control<CqxEdit>(window, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->SetValue(wxString::FromUTF8(text));
+    guitest::Pump();
+}
+
 inline void Click(wxWindow& window, int id) {
     wxWindow* control = window.FindWindow(id);
     ASSERT_NE(control, nullptr) << id;
