@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -92,7 +93,7 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
     m_lastValue = 0;  // a "-" before the first number starts no range
     m_rangeOverflow = false;
     CxmlRangeBudget* budget = CxmlRangeBudget::Current();
-    m_rangeLimit = budget && budget->GetLeft() < kMaxRangeValues ? budget->GetLeft() : kMaxRangeValues;
+    m_rangeLimit = budget ? std::min(kMaxRangeValues, budget->GetLeft()) : kMaxRangeValues;
     std::size_t digitsBegin = 0;
     bool inNumber = false;
     for (std::size_t i = 0; i <= text.size() && !m_rangeOverflow; ++i) {
