@@ -38,3 +38,22 @@ function(mv_subsystem name)
         set_tests_properties(${name} PROPERTIES LABELS ${name})
     endif()
 endfunction()
+
+# mv_message_file(<program> <writer source> <library>)
+#
+# Writes the program's English message file "<program>.strings" beside it at build time, through
+# the small writer program <program>Strings (linked with the library that holds the built-in
+# table), so that a translation starts from a complete file and an untranslated run finds one.
+# The target <program>_strings makes it; the file is installed with the program.
+function(mv_message_file program writer library)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}.strings)
+    add_executable(${program}Strings ${writer})
+    target_link_libraries(${program}Strings PRIVATE ${library})
+    add_custom_command(OUTPUT ${file}
+        COMMAND ${program}Strings ${file}
+        DEPENDS ${program}Strings
+        COMMENT "Writing ${program}.strings")
+    add_custom_target(${program}_strings ALL DEPENDS ${file})
+    add_dependencies(${program} ${program}_strings)
+    install(FILES ${file} DESTINATION share/merivane)
+endfunction()
