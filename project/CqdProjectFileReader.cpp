@@ -402,7 +402,7 @@ bool CqdProjectFileReader::ReadImagePlane(const CqdmlImagePlane& plane, CqdShot&
         // is not a number, or that no float can hold, would render the shot black or white.
         const double coefficient = lut->GetCoefficient();
         if (!std::isfinite(coefficient) || std::fabs(coefficient) > std::numeric_limits<float>::max())
-            return Fail(name + " has an equalisation strength that is not a number");
+            return Fail(name + " has an equalisation strength that is not a number or too large");
         shot.SetCoefficient(static_cast<float>(coefficient));
         // The table always has 256 entries: a shorter text leaves the rest as they are (the
         // identity), a longer one is cut.
