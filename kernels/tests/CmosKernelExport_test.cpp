@@ -289,6 +289,27 @@ TEST_F(ExportTest, TheOverwriteQuestionIsAskedOncePerExport) {
     EXPECT_EQ(Files().size(), 7u);
 }
 
+// Without the add-extension flag a movie is still written to "room.mov": that is the file the
+// question names, and a declined question keeps it.
+TEST_F(ExportTest, AMovieWithoutTheExtensionIsAskedAboutUnderTheNameItIsWrittenTo) {
+    Settings().addExtension = false;
+    for (const int32_t type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ClearOutputs();
+        log.Clear();
+        Choose(type, 2, 120);
+        Write("room.mov", "old");
+        log.overwrite = false;
+        EXPECT_EQ(Export(), 0);
+        EXPECT_EQ(log.Count("overwrite? " + Out("room.mov")), 1);
+        EXPECT_EQ(Read("room.mov"), "old");
+        log.overwrite = true;
+        EXPECT_NE(Export(), 0);
+        EXPECT_EQ(Files(), std::vector<std::string>{"room.mov"});
+        EXPECT_NE(Read("room.mov"), "old");
+    }
+}
+
 TEST_F(ExportTest, ATargetThatCannotBeWrittenIsRefusedAndKept) {
     Choose(5, 2, 100);
     Write("room.jpg", "old");

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -40,9 +41,11 @@ bool WaitsInPipeWrite(pid_t pid) {
 
 // Runs the program in `folder` with `arguments` until it waits to write the line `at`, which
 // follows the output `before`; then sends it `signal`, lets it go on and collects what it printed.
+// The status is -2 when the program never came to wait there.
 Result RunUntil(const std::string& folder, const std::vector<std::string>& arguments, const std::string& before,
                 const std::string& at, int signal) {
     Result result;
+    result.status = -2;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return result;
     const int capacity = fcntl(out[1], F_SETPIPE_SZ, 4096);
@@ -53,66 +56,38 @@ Result RunUntil(const std::string& folder, const std::vector<std::string>& argum
         close(out[1]);
         return result;
     }
-    ScratchFolder scratch;
-    const std::string errPath = scratch.File("stderr");
-    std::vector<std::string> args{"mvBatch"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("POSIXLY_CORRECT=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
-            env.push_back(*e);
-    env.push_back("XDG_CONFIG_HOME=" + scratch.File("config"));
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string program = MV_BATCH_PROGRAM;
-
-    // Only async-signal-safe calls between fork and exec.
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    if (pid < 0) {
-        close(out[0]);
-        return result;
-    }
-    // The program has printed everything before the chosen line and waits to print that one. The
-    // deadline only keeps a broken run from hanging the suite; nothing is timed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    int status = 0;
     bool waiting = false;
-    while (!waiting && std::chrono::steady_clock::now() < deadline) {
-        int queued = 0;
-        ioctl(out[0], FIONREAD, &queued);
-        waiting = queued == filler + int(before.size()) && WaitsInPipeWrite(pid);
-        if (!waiting) {
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    kill(pid, waiting ? signal : SIGKILL);
-
     std::string printed;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0) printed.append(buffer, size_t(got));
-        if (got < 0 && errno != EINTR) break;
-    }
+    batchrun::Run run;
+    run.arguments = arguments;
+    run.directory = folder;
+    run.outputDescriptor = out[1];
+    run.whileRunning = [&](pid_t pid) {
+        close(out[1]);
+        // The program has printed everything before the chosen line and waits to print that one.
+        // The deadline only keeps a broken run from hanging the suite; nothing is timed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        siginfo_t ended{};
+        while (!waiting && std::chrono::steady_clock::now() < deadline) {
+            // Ended early: looked at without reaping it, which Execute does.
+            if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+            int queued = 0;
+            ioctl(out[0], FIONREAD, &queued);
+            waiting = queued == filler + int(before.size()) && WaitsInPipeWrite(pid);
+            if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(pid, waiting ? signal : SIGKILL);
+        char buffer[4096];
+        for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+            if (got > 0) printed.append(buffer, size_t(got));
+            if (got < 0 && errno != EINTR) break;
+        }
+    };
+    const Result ran = batchrun::Execute(run);
     close(out[0]);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     if (!waiting) return result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result = ran;
     result.out = printed.substr(size_t(filler));
-    result.err = ReadBytes(errPath);
     return result;
 }
 

@@ -226,21 +226,28 @@ TEST_F(BatchRun, ExportThatCannotBePreparedIsARenderError) {
     EXPECT_EQ(result.err, "ERROR: Error during render\n");
 }
 
-// The export reports its own failure, removes what it wrote, and the run ends as failed.
-TEST_F(BatchRun, FailedWriteIsARenderError) {
+// A disk too full for the new panorama: the export reports its own failure, the earlier panorama
+// stays as it was with nothing of the new one beside it, and the run ends as failed.
+TEST_F(BatchRun, FailedWriteIsARenderErrorThatKeepsTheEarlierOutput) {
     MakeProject();
     std::filesystem::create_directory(folder.File("out"));
     batchrun::Run run;
     run.arguments = {"--type",   "plan", "--format", "png",      "--width", "400",
                      "--height", "200",  "--output", "out/pano", "ring.qdm"};
     run.directory = folder.Path().string();
+    ASSERT_EQ(batchrun::Execute(run).status, 0);
+    const std::string earlier = ReadBytes(folder.File("out/pano.png"));
+    ASSERT_GT(earlier.size(), 4096u);
     run.fileSizeLimit = 4096;
     const Result result = batchrun::Execute(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("\nError during file save (possible error is out of disk space).\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.err, "ERROR: Error during render\n");
-    EXPECT_TRUE(std::filesystem::is_empty(folder.File("out")));
+    EXPECT_EQ(ReadBytes(folder.File("out/pano.png")), earlier);
+    const std::vector<std::filesystem::directory_entry> files(std::filesystem::directory_iterator(folder.File("out")),
+                                                              std::filesystem::directory_iterator());
+    EXPECT_EQ(files.size(), 1u);
 }
 
 // Nobody answers the question for a shot file that is not found: the load goes on, and a save
