@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,21 +43,32 @@ bool WaitsInPipeWrite(pid_t pid) {
 
 // Runs the program in `folder` with `arguments` until it waits to write the line `at`, which
 // follows the output `before`; then sends it `signal`, lets it go on and collects what it printed.
-// The status is -2 when the program never came to wait there.
+// The status is -2 when the program never came to wait there (what it printed, or the error, then
+// says why).
 Result RunUntil(const std::string& folder, const std::vector<std::string>& arguments, const std::string& before,
                 const std::string& at, int signal) {
     Result result;
     result.status = -2;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return result;
-    const int capacity = fcntl(out[1], F_SETPIPE_SZ, 4096);
-    const int filler = capacity - int(before.size()) - int(at.size() - 1);
-    if (capacity < 0 || filler < 0 ||
-        write(out[1], std::string(size_t(filler), '#').data(), size_t(filler)) != filler) {
-        close(out[0]);
-        close(out[1]);
-        return result;
+    // The pipe of one page, filled up to the room the program's lines leave; the kernel may be short
+    // of memory for a moment on a busy machine, which is no failure of the program.
+    int out[2] = {-1, -1};
+    int filler = -1;
+    for (int attempt = 0; attempt < 50 && filler < 0; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (pipe2(out, O_CLOEXEC) != 0) continue;
+        const int capacity = fcntl(out[1], F_SETPIPE_SZ, 4096);
+        const int wanted = capacity - int(before.size()) - int(at.size() - 1);
+        if (capacity > 0 && wanted >= 0 &&
+            write(out[1], std::string(size_t(wanted), '#').data(), size_t(wanted)) == wanted) {
+            filler = wanted;
+        } else {
+            result.err = std::string("the pipe could not be set up: ") + std::strerror(errno);
+            close(out[0]);
+            close(out[1]);
+        }
     }
+    if (filler < 0) return result;
+    result.err.clear();
     bool waiting = false;
     std::string printed;
     batchrun::Run run;
@@ -83,11 +96,10 @@ Result RunUntil(const std::string& folder, const std::vector<std::string>& argum
             if (got < 0 && errno != EINTR) break;
         }
     };
-    const Result ran = batchrun::Execute(run);
+    result = batchrun::Execute(run);
     close(out[0]);
-    if (!waiting) return result;
-    result = ran;
-    result.out = printed.substr(size_t(filler));
+    result.out = printed.substr(std::min(printed.size(), size_t(filler)));
+    if (!waiting) result.status = -2;
     return result;
 }
 
@@ -155,7 +167,7 @@ TEST_F(BatchInterruption, EarlierOutputsAndTheProjectStayAsTheyWere) {
             const Result run = RunUntil(folder.Path().string(), point.arguments, point.before, point.at, signal.number);
             if (signal.number == SIGKILL) {
                 // Nothing runs after a kill: its temporaries may stay, the earlier files do.
-                EXPECT_EQ(run.status, -1);
+                EXPECT_EQ(run.status, -1) << run.out << run.err;
                 const std::map<std::string, std::string> after = Contents(folder.Path().string());
                 for (const auto& [name, bytes] : before) {
                     ASSERT_TRUE(after.count(name)) << name;
