@@ -10,6 +10,7 @@
 #include "app/Cmv3DToolSelect.h"
 #include "app/CmvToolSelect.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ToolEventFlags.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
@@ -18,8 +19,11 @@ namespace {
 
 using apptest::ShotSpec;
 
-constexpr std::uint32_t kLeft = ToolEventLeftButton, kRight = ToolEventRightButton, kCtrl = ToolEventControl,
-                        kShift = ToolEventShift, kAlt = ToolEventAlt;
+using apptest::kAlt;
+using apptest::kCtrl;
+using apptest::kLeft;
+using apptest::kRight;
+using apptest::kShift;
 constexpr CqdColor kGrey(128, 128, 128);
 const CqdPoint kMiddle(120, 90);
 

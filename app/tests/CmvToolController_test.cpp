@@ -13,6 +13,7 @@
 #include "app/CmvTool.h"
 #include "app/CmvToolSelect.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ToolEventFlags.h"
 #include "core/CqdStatusNotifier.h"
 #include "core/CqdSubscriber.h"
 #include "core/CqdVirtualKey.h"
@@ -20,8 +21,11 @@
 
 namespace {
 
-constexpr std::uint32_t kLeft = ToolEventLeftButton, kRight = ToolEventRightButton, kCtrl = ToolEventControl,
-                        kShift = ToolEventShift, kAlt = ToolEventAlt;
+using apptest::kAlt;
+using apptest::kCtrl;
+using apptest::kLeft;
+using apptest::kRight;
+using apptest::kShift;
 
 // The program's four kinds of view on one frame, side by side.
 class Views {

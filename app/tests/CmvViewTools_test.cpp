@@ -11,6 +11,7 @@
 #include "app/CmvToolDefault.h"
 #include "app/CmvToolRoll.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ToolEventFlags.h"
 #include "core/CqdVirtualKey.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "project/CqdStitch.h"
@@ -18,8 +19,10 @@
 
 namespace {
 
-constexpr std::uint32_t kLeft = ToolEventLeftButton, kRight = ToolEventRightButton, kCtrl = ToolEventControl,
-                        kAlt = ToolEventAlt;
+using apptest::kAlt;
+using apptest::kCtrl;
+using apptest::kLeft;
+using apptest::kRight;
 
 class ViewTools : public ::testing::Test {
 protected:

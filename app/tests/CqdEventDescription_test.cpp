@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/ToolEventFlags.h"
 #include "core/CqdKeyboardLayout.h"
 #include "core/CqdVirtualKey.h"
 
@@ -22,8 +23,11 @@ CqdToolEvent EventOf(const MatchCase& c) {
                  : CqdToolEvent(nullptr, c.flags, CqdPoint(0, 0));
 }
 
-constexpr std::uint32_t kLeft = ToolEventLeftButton, kRight = ToolEventRightButton, kCtrl = ToolEventControl,
-                        kShift = ToolEventShift, kAlt = ToolEventAlt;
+using apptest::kAlt;
+using apptest::kCtrl;
+using apptest::kLeft;
+using apptest::kRight;
+using apptest::kShift;
 
 TEST(EventDescription, EveryStateMustMatchExactly) {
     const MatchCase cases[] = {
