@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "geometry/CqdRotation.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 void ExpectNear(const CqdVect2<double>& a, const CqdVect2<double>& b, double tol, const char* what = "") {
     EXPECT_NEAR(a.x, b.x, tol) << what;
@@ -195,7 +194,7 @@ TEST(CqdCameraEstimation, ShotOverlapArea) {
     }
 
     CqdCamera behind;
-    behind.Set(0, Shot(kPi));
+    behind.Set(0, Shot(std::numbers::pi));
     double untouched = -1;
     EXPECT_FALSE(ShotOverlapArea(a, size, behind, size, true, untouched));
 }

@@ -3,24 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "geometry/CqdRotation.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-void ExpectNear(const CqdVect3<double>& a, const CqdVect3<double>& b, double tol, const char* what = "") {
+void Disto1CameraExpectNear(const CqdVect3<double>& a, const CqdVect3<double>& b, double tol, const char* what = "") {
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
     EXPECT_NEAR(a.z, b.z, tol) << what;
 }
-void ExpectNear(const CqdVect2<double>& a, const CqdVect2<double>& b, double tol, const char* what = "") {
+void Disto1CameraExpectNear(const CqdVect2<double>& a, const CqdVect2<double>& b, double tol, const char* what = "") {
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
 }
-void ExpectNear(const CqdMatrix33& a, const CqdMatrix33& b, double tol, const char* what = "") {
+void Disto1CameraExpectNear(const CqdMatrix33& a, const CqdMatrix33& b, double tol, const char* what = "") {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(a(i, j), b(i, j), tol) << what << " element " << i << j;
 }
@@ -46,7 +45,7 @@ TEST(CqdDisto1Camera, DistortAndUndistortKnownValues) {
         const CqdDisto1Camera camera(CqdMatrix34(), {0, 0}, 1, 1, c.k);
         const CqdVect2<double> d = camera.Distort(c.ideal);
         EXPECT_NEAR(d.x, c.distortedX, 1e-5) << c.name;
-        ExpectNear(camera.Undistort(d), c.ideal, 1e-12, c.name);
+        Disto1CameraExpectNear(camera.Undistort(d), c.ideal, 1e-12, c.name);
         EXPECT_EQ(camera.Distort({0, 0}), CqdVect2<double>(0, 0)) << c.name;
     }
 }
@@ -80,15 +79,15 @@ TEST(CqdDisto1Camera, DistortInvertsUndistortInsideTheValidRange) {
         CqdVect2<double> distorted(unit(rng), unit(rng));
         const double r = std::hypot(distorted.x, distorted.y);
         if (r > limit) distorted = distorted.Scaled(limit / r);
-        ExpectNear(camera.Distort(camera.Undistort(distorted)), distorted, 1e-9);
+        Disto1CameraExpectNear(camera.Distort(camera.Undistort(distorted)), distorted, 1e-9);
     }
 }
 
 TEST(CqdDisto1Camera, BackProjectAndProject) {
     const CqdDisto1Camera camera(CqdMatrix34(), {320, 240}, 1000, 1, 0.0);
-    ExpectNear(camera.BackProject({320, 240}), {0, 0, 1}, 1e-15);
-    ExpectNear(camera.BackProject({1320, 240}), {1, 0, 1}, 1e-15);
-    ExpectNear(camera.Project({1, 0, 1}), {1320, 240}, 1e-12);
+    Disto1CameraExpectNear(camera.BackProject({320, 240}), {0, 0, 1}, 1e-15);
+    Disto1CameraExpectNear(camera.BackProject({1320, 240}), {1, 0, 1}, 1e-15);
+    Disto1CameraExpectNear(camera.Project({1, 0, 1}), {1320, 240}, 1e-12);
 
     // Through the interface the same mappings hold for a distorting camera.
     const CqdDisto1Camera distorting(CqdMatrix34(), {320, 240}, 1000, 1.1, 0.2);
@@ -96,32 +95,33 @@ TEST(CqdDisto1Camera, BackProjectAndProject) {
     for (CqdVect2<double> p : {CqdVect2<double>(0, 0), CqdVect2<double>(640, 480), CqdVect2<double>(100, 400)}) {
         const CqdVect3<double> d = linear.BackProject(p);
         EXPECT_EQ(d.z, 1.0);
-        ExpectNear(linear.Project(d), p, 1e-9);
-        ExpectNear(distorting.BackProject(p), d, 0);
+        Disto1CameraExpectNear(linear.Project(d), p, 1e-9);
+        Disto1CameraExpectNear(distorting.BackProject(p), d, 0);
     }
 }
 
 TEST(CqdDisto1Camera, PixelToRayAndRayToPixelRoundTrip) {
     const CqdMatrix33 r = RotationFromAnglesZYX(0.3, -0.4, 1.2);
     const CqdDisto1Camera camera = MakeCamera(r, {1, 2, 3}, 800, 1.05, {310, 250}, -0.1);
-    ExpectNear(camera.GetCenter(), {1, 2, 3}, 1e-14);
+    Disto1CameraExpectNear(camera.GetCenter(), {1, 2, 3}, 1e-14);
     for (CqdVect2<double> p : {CqdVect2<double>(310, 250), CqdVect2<double>(0, 0), CqdVect2<double>(640, 480)}) {
         const CqdVect3<double> ray = camera.PixelToRay(p);
-        ExpectNear(camera.RayToPixel(ray), p, 1e-9);
-        ExpectNear(camera.RayToPixel(ray.Scale(3.5)), p, 1e-9);
+        Disto1CameraExpectNear(camera.RayToPixel(ray), p, 1e-9);
+        Disto1CameraExpectNear(camera.RayToPixel(ray.Scale(3.5)), p, 1e-9);
         // The unit ray of the free functions points the same way.
-        ExpectNear(CameraPixelToWorldRay(camera, p), ray.Divide(ray.Norm()), 1e-12);
+        Disto1CameraExpectNear(CameraPixelToWorldRay(camera, p), ray.Divide(ray.Norm()), 1e-12);
     }
     // A ray straight ahead of the camera lands on the principal point.
-    ExpectNear(camera.RayToPixel(r.TransposeMultiplyVector({0, 0, 1})), {310, 250}, 1e-12);
+    Disto1CameraExpectNear(camera.RayToPixel(r.TransposeMultiplyVector({0, 0, 1})), {310, 250}, 1e-12);
 }
 
 TEST(CqdDisto1Camera, PixelToUnitRay) {
-    for (double k : {-0.3, 0.0, 0.4}) ExpectNear(PixelToUnitRay({320, 240}, 1.2, 700, k, {320, 240}), {0, 0, 1}, 0);
+    for (double k : {-0.3, 0.0, 0.4})
+        Disto1CameraExpectNear(PixelToUnitRay({320, 240}, 1.2, 700, k, {320, 240}), {0, 0, 1}, 0);
     // (dx/f, dy/(f·a)) = (1, 0.5), s = 1 + 0.1·1.25.
     const CqdVect3<double> ray = PixelToUnitRay({0, 0}, 2, 100, 0.1, {100, 100});
     const double u = 1.125, v = 0.5625, g = 1 / std::sqrt(u * u + v * v + 1);
-    ExpectNear(ray, {u * g, v * g, g}, 1e-15);
+    Disto1CameraExpectNear(ray, {u * g, v * g, g}, 1e-15);
 }
 
 TEST(CqdDisto1Camera, SetParametersKeepsWhatIsNotGiven) {
@@ -133,8 +133,8 @@ TEST(CqdDisto1Camera, SetParametersKeepsWhatIsNotGiven) {
     EXPECT_EQ(k.m[0][2], 320.0);
     EXPECT_EQ(k.m[1][2], 240.0);
     EXPECT_EQ(camera.GetDistortionCoefficient(), 0.05);
-    ExpectNear(camera.GetCenter(), {1, 0, 2}, 1e-14);
-    ExpectNear(CqdMatrix33::FromPose(camera.GetPose()), RotationAboutY(0.3), 1e-15);
+    Disto1CameraExpectNear(camera.GetCenter(), {1, 0, 2}, 1e-14);
+    Disto1CameraExpectNear(CqdMatrix33::FromPose(camera.GetPose()), RotationAboutY(0.3), 1e-15);
 
     // Every item given.
     CqdDisto1Camera all;
@@ -145,20 +145,20 @@ TEST(CqdDisto1Camera, SetParametersKeepsWhatIsNotGiven) {
     EXPECT_EQ(ks.m[1][1], 2.0);
     EXPECT_EQ(ks.m[1][2], 20.0);
     EXPECT_EQ(all.GetDistortionCoefficient(), -0.2);
-    ExpectNear(all.GetCenter(), {0, 0, 5}, 1e-14);
-    ExpectNear(CqdMatrix33::FromPose(all.GetPose()), RotationAboutX(0.2), 0);
+    Disto1CameraExpectNear(all.GetCenter(), {0, 0, 5}, 1e-14);
+    Disto1CameraExpectNear(CqdMatrix33::FromPose(all.GetPose()), RotationAboutX(0.2), 0);
 }
 
 TEST(CqdDisto1Camera, PairHomography) {
     const CqdDisto1Camera a = MakeCamera(RotationFromAnglesZYX(0.1, 0.2, 0.3), {0, 0, 0}, 900, 1.0, {300, 200}, 0);
-    ExpectNear(CameraPairHomography(a, a), CqdMatrix33(), 1e-12);
+    Disto1CameraExpectNear(CameraPairHomography(a, a), CqdMatrix33(), 1e-12);
 
     const CqdDisto1Camera b = MakeCamera(RotationFromAnglesZYX(0.2, 0.1, 0.35), {0, 0, 0}, 700, 1.1, {320, 240}, 0);
     const CqdMatrix33 h = CameraPairHomography(a, b);
     for (CqdVect2<double> p : {CqdVect2<double>(300, 200), CqdVect2<double>(50, 380)}) {
         CqdVect2<double> mapped;
         ASSERT_TRUE(ApplyHomography(h, p, mapped));
-        ExpectNear(mapped, b.RayToPixel(a.PixelToRay(p)), 1e-9);
+        Disto1CameraExpectNear(mapped, b.RayToPixel(a.PixelToRay(p)), 1e-9);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(CqdDisto1Camera, RotationFromPixelPairs) {
     const CqdVect3<double> w1 = r.TransposeMultiplyVector(d1), w2 = r.TransposeMultiplyVector(d2);
     const CqdMatrix33 recovered =
         CameraRotationFromPixelPairs(camera, camera.RayToPixel(w1), camera.RayToPixel(w2), w1, w2);
-    ExpectNear(recovered, r, 1e-9);
+    Disto1CameraExpectNear(recovered, r, 1e-9);
 }
 
 TEST(CqdDisto1Camera, ResidualsVanishForExactObservations) {
@@ -178,8 +178,8 @@ TEST(CqdDisto1Camera, ResidualsVanishForExactObservations) {
     const CqdVect3<double> point(4, 1, 9);
     const CqdVect3<double> direction = point.Subtract({2, -1, 0.5});
     const CqdVect2<double> observed = camera.RayToPixel(direction);
-    ExpectNear(CameraResidualOfDirection(camera, observed, direction), {0, 0}, 1e-9);
-    ExpectNear(CameraResidualOfPoint(camera, observed, point), {0, 0}, 1e-9);
+    Disto1CameraExpectNear(CameraResidualOfDirection(camera, observed, direction), {0, 0}, 1e-9);
+    Disto1CameraExpectNear(CameraResidualOfPoint(camera, observed, point), {0, 0}, 1e-9);
     // One pixel off horizontally, undistorted near the centre: about one pixel.
     const CqdVect2<double> centre = camera.RayToPixel(r.TransposeMultiplyVector({0, 0, 1}));
     const CqdVect2<double> off =
@@ -204,12 +204,12 @@ TEST(CqdDisto1Camera, CameraFromProjectionMatrix) {
     EXPECT_NEAR(ki.m[0][2], 310, 1e-9);
     EXPECT_NEAR(ki.m[1][2], 230, 1e-9);
     EXPECT_EQ(camera.GetDistortionCoefficient(), 0.0);
-    ExpectNear(CqdMatrix33::FromPose(camera.GetPose()), r, 1e-12);
-    ExpectNear(camera.GetCenter(), c, 1e-9);
+    Disto1CameraExpectNear(CqdMatrix33::FromPose(camera.GetPose()), r, 1e-12);
+    Disto1CameraExpectNear(camera.GetCenter(), c, 1e-9);
 }
 
 TEST(CqdDisto1Camera, DecomposeProjectionMatrixWithSkewedAxes) {
-    const double theta = 80 * kPi / 180, au = 800, av = 760, u0 = 300, v0 = 220;
+    const double theta = 80 * std::numbers::pi / 180, au = 800, av = 760, u0 = 300, v0 = 220;
     const CqdMatrix33 k(au, -au * std::cos(theta) / std::sin(theta), u0, 0, av / std::sin(theta), v0, 0, 0, 1);
     const CqdMatrix33 r = RotationFromAnglesZYX(0.2, -0.1, 0.4);
     const CqdVect3<double> t(0.5, -1, 4);
@@ -218,9 +218,9 @@ TEST(CqdDisto1Camera, DecomposeProjectionMatrixWithSkewedAxes) {
     EXPECT_NEAR(d.axisAngle, theta, 1e-12);
     EXPECT_NEAR(d.horizontalScale, au, 1e-9);
     EXPECT_NEAR(d.scaleRatio, av / au, 1e-12);
-    ExpectNear(d.principalPoint, {u0, v0}, 1e-9);
-    ExpectNear(CqdMatrix33::FromPose(d.pose), r, 1e-12);
-    ExpectNear(d.pose.GetColumn(3), t, 1e-9);
+    Disto1CameraExpectNear(d.principalPoint, {u0, v0}, 1e-9);
+    Disto1CameraExpectNear(CqdMatrix33::FromPose(d.pose), r, 1e-12);
+    Disto1CameraExpectNear(d.pose.GetColumn(3), t, 1e-9);
 }
 
 }  // namespace

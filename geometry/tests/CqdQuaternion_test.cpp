@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 #include "geometry/CqdRotation.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 void ExpectQuatNear(const CqdQuaternion& a, const CqdQuaternion& b, double tol) {
     EXPECT_NEAR(a.x, b.x, tol);
@@ -27,9 +26,9 @@ TEST(CqdQuaternion, MatrixConversionsRoundTripThroughEveryBranch) {
     };
     const Case cases[] = {
         {"trace", RotationFromAnglesZYX(0.1, 0.2, 0.3)},
-        {"x largest", RotationFromAnglesZYX(kPi - 0.1, 0.05, 0.02)},
-        {"y largest", RotationFromAnglesZYX(0.02, kPi - 0.1, 0.05)},
-        {"z largest", RotationFromAnglesZYX(0.02, 0.05, kPi - 0.1)},
+        {"x largest", RotationFromAnglesZYX(std::numbers::pi - 0.1, 0.05, 0.02)},
+        {"y largest", RotationFromAnglesZYX(0.02, std::numbers::pi - 0.1, 0.05)},
+        {"z largest", RotationFromAnglesZYX(0.02, 0.05, std::numbers::pi - 0.1)},
     };
     for (const Case& c : cases) {
         const CqdQuaternion q = CqdQuaternion::FromMatrix(c.m);
@@ -39,7 +38,7 @@ TEST(CqdQuaternion, MatrixConversionsRoundTripThroughEveryBranch) {
             for (int j = 0; j < 3; ++j) EXPECT_NEAR(back(i, j), c.m(i, j), 1e-14) << c.name;
     }
     // A half turn about y: the diagonal branch with i = 1.
-    ExpectQuatNear(CqdQuaternion::FromMatrix(RotationAboutY(kPi)), {0, 1, 0, 0}, 1e-15);
+    ExpectQuatNear(CqdQuaternion::FromMatrix(RotationAboutY(std::numbers::pi)), {0, 1, 0, 0}, 1e-15);
 }
 
 TEST(CqdQuaternion, ProductComposesRotations) {

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 using Compose = CqdMatrix33 (*)(double, double, double);
 using Decompose = CqdVect3<double> (*)(const CqdMatrix33&);
@@ -44,9 +43,9 @@ void ExpectVectNear(const CqdVect3<double>& a, const CqdVect3<double>& b, double
 
 TEST(CqdRotation, ElementaryRotationsAreRightHanded) {
     // A quarter turn about Z takes x onto y, about X takes y onto z, about Y takes z onto x.
-    ExpectVectNear(RotationAboutZ(kPi / 2).MultiplyVector({1, 0, 0}), {0, 1, 0}, 1e-15, "Z");
-    ExpectVectNear(RotationAboutX(kPi / 2).MultiplyVector({0, 1, 0}), {0, 0, 1}, 1e-15, "X");
-    ExpectVectNear(RotationAboutY(kPi / 2).MultiplyVector({0, 0, 1}), {1, 0, 0}, 1e-15, "Y");
+    ExpectVectNear(RotationAboutZ(std::numbers::pi / 2).MultiplyVector({1, 0, 0}), {0, 1, 0}, 1e-15, "Z");
+    ExpectVectNear(RotationAboutX(std::numbers::pi / 2).MultiplyVector({0, 1, 0}), {0, 0, 1}, 1e-15, "X");
+    ExpectVectNear(RotationAboutY(std::numbers::pi / 2).MultiplyVector({0, 0, 1}), {1, 0, 0}, 1e-15, "Y");
 }
 
 TEST(CqdRotation, CompositionMatchesItsOrder) {
@@ -82,18 +81,18 @@ TEST(CqdRotation, GimbalLockFixesOneAngleAndKeepsTheMatrix) {
     for (const AngleOrder& o : kOrders) {
         for (double sign : {1.0, -1.0}) {
             double angles[3] = {0.3, 0.4, 0.5};
-            angles[o.middle] = sign * kPi / 2;
+            angles[o.middle] = sign * std::numbers::pi / 2;
             const CqdMatrix33 m = o.compose(angles[0], angles[1], angles[2]);
             const CqdVect3<double> got = o.decompose(m);
             int zeros = (got.x == 0.0) + (got.y == 0.0) + (got.z == 0.0);
             EXPECT_EQ(zeros, 1) << o.name << " sign " << sign;
-            EXPECT_NEAR(got[o.middle], sign * kPi / 2, 1e-7) << o.name;
+            EXPECT_NEAR(got[o.middle], sign * std::numbers::pi / 2, 1e-7) << o.name;
             ExpectMatrixNear(o.compose(got.x, got.y, got.z), m, 1e-9, o.name);
         }
     }
     // Z·Y·X at b = π/2: c is fixed at 0 and a absorbs it.
-    const CqdVect3<double> zyx = AnglesFromRotationZYX(RotationFromAnglesZYX(0.3, kPi / 2, 0.5));
-    ExpectVectNear(zyx, {0.3 - 0.5, kPi / 2, 0.0}, 1e-7, "ZYX gimbal");
+    const CqdVect3<double> zyx = AnglesFromRotationZYX(RotationFromAnglesZYX(0.3, std::numbers::pi / 2, 0.5));
+    ExpectVectNear(zyx, {0.3 - 0.5, std::numbers::pi / 2, 0.0}, 1e-7, "ZYX gimbal");
     EXPECT_EQ(zyx.z, 0.0);
 }
 
@@ -188,8 +187,8 @@ TEST(CqdRotation, RotationFromFramesTurnsDirectionsAndPlanes) {
 
 TEST(CqdRotation, DirectionFromLonLat) {
     ExpectVectNear(DirectionFromLonLat(0, 0), {1, 0, 0}, 0, "origin");
-    ExpectVectNear(DirectionFromLonLat(kPi / 2, 0), {0, 1, 0}, 1e-16, "east");
-    ExpectVectNear(DirectionFromLonLat(1.0, kPi / 2), {0, 0, 1}, 1e-16, "pole");
+    ExpectVectNear(DirectionFromLonLat(std::numbers::pi / 2, 0), {0, 1, 0}, 1e-16, "east");
+    ExpectVectNear(DirectionFromLonLat(1.0, std::numbers::pi / 2), {0, 0, 1}, 1e-16, "pole");
 }
 
 TEST(CqdRotation, LonLatFromDirection) {
@@ -201,9 +200,9 @@ TEST(CqdRotation, LonLatFromDirection) {
     const Case cases[] = {
         {"ahead", {1, 0, 0}, 0.0, 0.0},
         {"behind takes the negative single-precision half turn", {-1, 0, 0}, -3.1415927410125732, 0.0},
-        {"behind left", {-1, 1, 0}, -kPi / 4 + 3.1415927410125732, 0.0},
-        {"left", {0, 2, 0}, kPi / 2, 0.0},
-        {"up", {1, 0, 1}, 0.0, kPi / 4},
+        {"behind left", {-1, 1, 0}, -std::numbers::pi / 4 + 3.1415927410125732, 0.0},
+        {"left", {0, 2, 0}, std::numbers::pi / 2, 0.0},
+        {"up", {1, 0, 1}, 0.0, std::numbers::pi / 4},
     };
     for (const Case& c : cases) {
         const CqdVect2<double> ll = LonLatFromDirection(c.d.x, c.d.y, c.d.z);
