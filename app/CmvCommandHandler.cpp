@@ -45,12 +45,7 @@ enum Message : int {
     kLoadImagesTitle = 2,
     kSaveTemplateTitle = 3,
     kLoadingImages = 4,
-    kRendering = 5,
-    kPreparingShots = 6,
-    kStitchingShots = 7,
-    kEqualizing = 8,
     kPreferencesCaption = 9,
-    kStitchingError = 17,
 };
 
 CqdString Text(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
