@@ -12,9 +12,9 @@
 namespace {
 
 using namespace mvqt_test;
-using Bytes = std::vector<uint8_t>;
+using QtCompressionBytes = std::vector<uint8_t>;
 
-int64_t ReadBe32ForTest(const Bytes& b, size_t at) {
+int64_t ReadBe32ForTest(const QtCompressionBytes& b, size_t at) {
     return int64_t(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]);
 }
 
@@ -64,7 +64,7 @@ TEST(Codecs, InstancesKeepTheirSettingsBlock) {
     ASSERT_EQ(ImageCodecGetSettings(instance, settings), kNoErr);
     EXPECT_EQ(GetHandleSize(settings), 0);
 
-    const Bytes blob{0, 1, 2, 0xFF, 0x80, 0};
+    const QtCompressionBytes blob{0, 1, 2, 0xFF, 0x80, 0};
     SetHandleSize(settings, int64_t(blob.size()));
     std::memcpy(HandleData(settings), blob.data(), blob.size());
     ASSERT_EQ(ImageCodecSetSettings(instance, settings), kNoErr);
@@ -163,7 +163,7 @@ TEST_F(Compression, DescriptionsDescribeTheTile) {
         SCOPED_TRACE(c.name + std::to_string(c.depth));
         int64_t capacity = 0;
         ASSERT_EQ(GetMaxCompressionSize(&map, tile, c.depth, 600, c.type, nullptr, &capacity), kNoErr);
-        Bytes buffer(static_cast<size_t>(capacity));
+        QtCompressionBytes buffer(static_cast<size_t>(capacity));
         Handle description = NewHandle(0);
         ASSERT_EQ(FCompressImage(&map, tile, c.depth, 600, c.type, nullptr, description, buffer.data(), capacity),
                   kNoErr);
@@ -182,7 +182,7 @@ TEST_F(Compression, DescriptionsDescribeTheTile) {
         EXPECT_EQ(fields.name, c.name);
         EXPECT_EQ(fields.depth, c.storedDepth);
         EXPECT_EQ(fields.clutID, -1);
-        EXPECT_EQ(Bytes(d + 36, d + 44), (Bytes{0, 72, 0, 0, 0, 72, 0, 0}));
+        EXPECT_EQ(QtCompressionBytes(d + 36, d + 44), (QtCompressionBytes{0, 72, 0, 0, 0, 72, 0, 0}));
         // The data size is what was written: the stream ends where it says.
         ASSERT_GT(fields.dataSize, 10);
         ASSERT_LE(fields.dataSize, capacity);
@@ -208,7 +208,7 @@ TEST_F(Compression, QualityChangesTheResult) {
              {kCodecMinQuality, kCodecLowQuality, kCodecNormalQuality, kCodecHighQuality, kCodecLosslessQuality}) {
             int64_t capacity = 0;
             GetMaxCompressionSize(&map, map.bounds, 0, quality, type, nullptr, &capacity);
-            Bytes buffer(static_cast<size_t>(capacity));
+            QtCompressionBytes buffer(static_cast<size_t>(capacity));
             Handle description = NewHandle(0);
             ASSERT_EQ(FCompressImage(&map, map.bounds, 0, quality, type, nullptr, description, buffer.data(), capacity),
                       kNoErr);
@@ -237,7 +237,7 @@ TEST_F(Compression, RowsMayRunBottomUp) {
         SCOPED_TRACE(FourCCText(type));
         Rect tile;
         SetRect(&tile, 4, 2, 36, 22);
-        Bytes a(100000), b(100000);
+        QtCompressionBytes a(100000), b(100000);
         Handle da = NewHandle(0), db = NewHandle(0);
         ASSERT_EQ(FCompressImage(&topDown, tile, 0, 700, type, nullptr, da, a.data(), int64_t(a.size())), kNoErr);
         ASSERT_EQ(FCompressImage(&bottomUp, tile, 0, 700, type, nullptr, db, b.data(), int64_t(b.size())), kNoErr);
@@ -263,7 +263,7 @@ TEST_F(Compression, BuffersAreNeverOverrun) {
             int64_t bound = 0;
             ASSERT_EQ(GetMaxCompressionSize(&map, map.bounds, depth, kCodecLosslessQuality, type, nullptr, &bound),
                       kNoErr);
-            Bytes buffer(size_t(bound) + 16, 0xA5);
+            QtCompressionBytes buffer(size_t(bound) + 16, 0xA5);
             Handle description = NewHandle(0);
             ASSERT_EQ(FCompressImage(&map, map.bounds, depth, kCodecLosslessQuality, type, nullptr, description,
                                      buffer.data(), bound),
@@ -272,7 +272,7 @@ TEST_F(Compression, BuffersAreNeverOverrun) {
             EXPECT_LE(used, bound);
             // One byte short of what it needs.
             std::fill(buffer.begin(), buffer.end(), 0xA5);
-            const Bytes before = description->bytes;
+            const QtCompressionBytes before = description->bytes;
             EXPECT_EQ(FCompressImage(&map, map.bounds, depth, kCodecLosslessQuality, type, nullptr, description,
                                      buffer.data(), used - 1),
                       kErrBufferTooSmall);
@@ -317,7 +317,7 @@ TEST_F(Compression, RequestsOutsideWhatExistsAreRefused) {
         {"other pixel format", &otherFormat, inside, 0, kJpegCodecType, nullptr, kErrParam},
         {"no picture", nullptr, inside, 0, kJpegCodecType, nullptr, kErrParam},
     };
-    Bytes buffer(65536);
+    QtCompressionBytes buffer(65536);
     Handle description = NewHandle(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,10 +366,11 @@ TEST_F(Importers, DrawFilesIntoPictures) {
     std::string ppm = "P6\n6 4\n255\n";
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) ppm += {char(10 * x + 1), char(10 * y + 2), char(7)};
-    WriteFile(Path("grid.ppm"), Bytes(ppm.begin(), ppm.end()));
+    WriteFile(Path("grid.ppm"), QtCompressionBytes(ppm.begin(), ppm.end()));
     auto expectPixel = [](const PixMap& map, int32_t x, int32_t y, int sx, int sy) {
         const uint8_t* p = map.baseAddr + (y - map.bounds.top) * map.rowBytes + (x - map.bounds.left) * 4;
-        EXPECT_EQ((Bytes{p[0], p[1], p[2], p[3]}), (Bytes{7, uint8_t(10 * sy + 2), uint8_t(10 * sx + 1), 255}))
+        EXPECT_EQ((QtCompressionBytes{p[0], p[1], p[2], p[3]}),
+                  (QtCompressionBytes{7, uint8_t(10 * sy + 2), uint8_t(10 * sx + 1), 255}))
             << x << "," << y;
     };
 
@@ -400,7 +401,7 @@ TEST_F(Importers, DrawFilesIntoPictures) {
     EXPECT_EQ(CloseComponent(importer), kNoErr);
     DisposeGWorld(tile);
 
-    WriteFile(Path("text.png"), Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    WriteFile(Path("text.png"), QtCompressionBytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     EXPECT_EQ(GetGraphicsImporterForFile(FSSpec{Path("text.png")}, &importer), kErrCannotImport);
     EXPECT_EQ(importer, nullptr);
     EXPECT_EQ(GetGraphicsImporterForFile(FSSpec{Path("absent.png")}, &importer), kErrFileNotFound);

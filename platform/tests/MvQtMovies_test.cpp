@@ -13,18 +13,18 @@
 namespace {
 
 using namespace mvqt_test;
-using Bytes = std::vector<uint8_t>;
+using QtMoviesBytes = std::vector<uint8_t>;
 
-uint32_t Be32(const Bytes& b, size_t at) {
+uint32_t Be32(const QtMoviesBytes& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
-void SetBe32(Bytes& b, size_t at, uint32_t v) {
+void SetBe32(QtMoviesBytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
 // The offset of the atom at `path` ("moov/trak/mdia"; "trak#2" is the second trak) in a movie
 // file, walking the atoms independently of the layer's reader; npos when it is not there.
-size_t FindAtom(const Bytes& file, const std::string& path) {
+size_t FindAtom(const QtMoviesBytes& file, const std::string& path) {
     size_t begin = 0;
     size_t end = file.size();
     size_t found = std::string::npos;
@@ -55,7 +55,7 @@ size_t FindAtom(const Bytes& file, const std::string& path) {
     return found;
 }
 
-std::vector<std::string> TopLevelAtoms(const Bytes& file) {
+std::vector<std::string> TopLevelAtoms(const QtMoviesBytes& file) {
     std::vector<std::string> names;
     for (size_t at = 0; at + 8 <= file.size();) {
         names.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
@@ -320,7 +320,7 @@ protected:
                 "cpy"),
          "(c) the photographer"},
     };
-    Bytes nodeContainer;
+    QtMoviesBytes nodeContainer;
     int32_t imageIndex = 0;
     int32_t previewIndex = 0;
 };
@@ -388,7 +388,7 @@ TEST_F(VrMovie, ReadsBackTrackByTrack) {
     QTDisposeAtomContainer(world);
     const std::vector<SampleCopy> pano = ReadSamples(GetTrackMedia(GetMovieIndTrack(read.movie, 2)));
     EXPECT_EQ(std::string(pano[0].bytes.begin(), pano[0].bytes.end()), "panorama sample");
-    EXPECT_EQ(pano[0].description, (Bytes{0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(pano[0].description, (QtMoviesBytes{0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
 
     // References by type and index.
     Track vrTrack = GetMovieIndTrack(read.movie, 1);
@@ -416,7 +416,7 @@ TEST_F(VrMovie, ReadsBackTrackByTrack) {
 TEST_F(VrMovie, OutsideToolsListItsStructure) {
     const std::string final = Path("pano.mov");
     ASSERT_EQ(Build(final), kNoErr);
-    const Bytes file = ReadFile(final);
+    const QtMoviesBytes file = ReadFile(final);
     EXPECT_EQ(TopLevelAtoms(file), (std::vector<std::string>{"ftyp", "moov", "mdat"}));
     // The controller type item sits in the movie's user data, the texts behind it.
     const size_t ctyp = FindAtom(file, "moov/udta/ctyp");
@@ -442,7 +442,7 @@ TEST_F(VrMovie, OutsideToolsListItsStructure) {
 
     // The tree dumper lists only files that declare an MPEG-4 brand: it gets a copy whose brand
     // says so, every other byte ours.
-    Bytes branded = file;
+    QtMoviesBytes branded = file;
     std::memcpy(&branded[8], "mp42", 4);
     WriteFile(Path("branded.mp4"), branded);
     const ToolResult tree = RunTool("AtomicParsley '" + Path("branded.mp4") + "' -T");
@@ -481,13 +481,13 @@ protected:
 };
 
 TEST_F(MovieFiles, CreateKeepsOrReplacesAnExistingFile) {
-    WriteFile(Path("old.mov"), Bytes{'o', 'l', 'd'});
+    WriteFile(Path("old.mov"), QtMoviesBytes{'o', 'l', 'd'});
     MovieFileRef ref = nullptr;
     Movie made = nullptr;
     EXPECT_EQ(CreateMovieFile(FSSpec{Path("old.mov")}, 0, 0, 0, &ref, &made), kErrFileExists);
     EXPECT_EQ(ref, nullptr);
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(ReadFile(Path("old.mov")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadFile(Path("old.mov")), (QtMoviesBytes{'o', 'l', 'd'}));
     EXPECT_EQ(CreateMovieFile(FSSpec{Path("missing/new.mov")}, 0, 0, 0, &ref, &made), kErrFolderNotFound);
     ASSERT_EQ(CreateMovieFile(FSSpec{Path("old.mov")}, 0, 0, kCreateMovieFileDeleteCurFile, &ref, &made), kNoErr);
     EXPECT_TRUE(ReadFile(Path("old.mov")).empty());
@@ -499,7 +499,7 @@ TEST_F(MovieFiles, CreateKeepsOrReplacesAnExistingFile) {
 }
 
 TEST_F(MovieFiles, PathsNameFiles) {
-    WriteFile(Path("there.mov"), Bytes{1});
+    WriteFile(Path("there.mov"), QtMoviesBytes{1});
     fs::create_directory(Path("folder"));
     struct Case {
         std::string path;
@@ -524,7 +524,7 @@ TEST_F(MovieFiles, PathsNameFiles) {
 // or cancelled flattening leaves it as it was and leaves no temporary behind.
 TEST_F(MovieFiles, FlatteningReplacesTheTargetOnlyWhole) {
     const std::string target = Path("final.mov");
-    const Bytes old{'k', 'e', 'e', 'p'};
+    const QtMoviesBytes old{'k', 'e', 'e', 'p'};
     WriteFile(target, old);
     EXPECT_EQ(FlattenMovieData(movie, kFlattenAddMovieToDataFork, FSSpec{target}, 0, -1, 0), nullptr);
     EXPECT_EQ(GetMoviesError(), kErrFileExists);
@@ -553,7 +553,7 @@ TEST_F(MovieFiles, FlatteningReplacesTheTargetOnlyWhole) {
     Movie flat = FlattenMovieData(movie, 0, FSSpec{target}, 0, -1, kCreateMovieFileDeleteCurFile);
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(messages, (std::vector<int16_t>{kProgressOpen, kProgressUpdatePercent, kProgressClose}));
-    const Bytes flatSample = ReadSamples(GetTrackMedia(GetMovieIndTrack(flat, 1)))[0].bytes;
+    const QtMoviesBytes flatSample = ReadSamples(GetTrackMedia(GetMovieIndTrack(flat, 1)))[0].bytes;
     EXPECT_EQ(std::string(flatSample.begin(), flatSample.end()), "sample bytes");
     DisposeMovie(flat);
     EXPECT_EQ(Files(), (std::vector<std::string>{"final.mov", "made.mov"}));
@@ -563,7 +563,7 @@ TEST_F(MovieFiles, FlatteningReplacesTheTargetOnlyWhole) {
     ASSERT_EQ(AddMovieResource(movie, file, nullptr, nullptr), kNoErr);
     OpenedMovie made(Path("made.mov"));
     ASSERT_EQ(made.error, kNoErr);
-    const Bytes sample = ReadSamples(GetTrackMedia(GetMovieIndTrack(made.movie, 1)))[0].bytes;
+    const QtMoviesBytes sample = ReadSamples(GetTrackMedia(GetMovieIndTrack(made.movie, 1)))[0].bytes;
     EXPECT_EQ(std::string(sample.begin(), sample.end()), "sample bytes");
 }
 
@@ -691,8 +691,8 @@ TEST_F(MovieFiles, TextsReplaceTheirRegionOnly) {
     EXPECT_EQ(CountUserDataType(data, name), 1);
     Handle out = NewHandle(0);
     ASSERT_EQ(GetUserDataItem(data, out, name, 1), kNoErr);
-    const Bytes expected = {0,   12,  0,   3, 'o', 't', 'h', 'e', 'r', ' ', 'r', 'e', 'g',
-                            'i', 'o', 'n', 0, 6,   0,   0,   's', 'e', 'c', 'o', 'n', 'd'};
+    const QtMoviesBytes expected = {0,   12,  0,   3, 'o', 't', 'h', 'e', 'r', ' ', 'r', 'e', 'g',
+                                    'i', 'o', 'n', 0, 6,   0,   0,   's', 'e', 'c', 'o', 'n', 'd'};
     EXPECT_EQ(out->bytes, expected);
     EXPECT_EQ(GetUserDataText(data, out, name, 1, 5), kErrParam);
     for (Handle h : {first, other, second, out}) DisposeHandle(h);
@@ -708,7 +708,7 @@ TEST_F(HostileMovies, DamagedFilesFailCleanly) {
     Picture picture(32, 16);
     const std::string path = Path("good.mov");
     ASSERT_EQ(WriteTileMovie(path, picture, 2, 1, kJpegCodecType, kCodecNormalQuality, 0), kNoErr);
-    const Bytes good = ReadFile(path);
+    const QtMoviesBytes good = ReadFile(path);
     const size_t moov = FindAtom(good, "moov");
     const size_t stbl = FindAtom(good, "moov/trak/mdia/minf/stbl");
     const size_t stsz = FindAtom(good, "moov/trak/mdia/minf/stbl/stsz");
@@ -725,40 +725,40 @@ TEST_F(HostileMovies, DamagedFilesFailCleanly) {
 
     struct Case {
         const char* name;
-        std::function<void(Bytes&)> damage;
+        std::function<void(QtMoviesBytes&)> damage;
     };
     const Case cases[] = {
-        {"empty", [](Bytes& b) { b.clear(); }},
-        {"only the file type", [&](Bytes& b) { b.resize(moov); }},
-        {"cut inside the movie header", [&](Bytes& b) { b.resize(stbl + 30); }},
-        {"cut inside the sample data", [&](Bytes& b) { b.erase(b.end() - 10, b.end()); }},
-        {"movie atom larger than the file", [&](Bytes& b) { SetBe32(b, moov, uint32_t(b.size())); }},
-        {"64-bit size smaller than its header", [&](Bytes& b) { SetBe32(b, moov, 1); }},
-        {"sample table larger than its media", [&](Bytes& b) { SetBe32(b, stbl, 0xFFFF); }},
-        {"more sample sizes than the table", [&](Bytes& b) { SetBe32(b, stsz + 16, 1000); }},
+        {"empty", [](QtMoviesBytes& b) { b.clear(); }},
+        {"only the file type", [&](QtMoviesBytes& b) { b.resize(moov); }},
+        {"cut inside the movie header", [&](QtMoviesBytes& b) { b.resize(stbl + 30); }},
+        {"cut inside the sample data", [&](QtMoviesBytes& b) { b.erase(b.end() - 10, b.end()); }},
+        {"movie atom larger than the file", [&](QtMoviesBytes& b) { SetBe32(b, moov, uint32_t(b.size())); }},
+        {"64-bit size smaller than its header", [&](QtMoviesBytes& b) { SetBe32(b, moov, 1); }},
+        {"sample table larger than its media", [&](QtMoviesBytes& b) { SetBe32(b, stbl, 0xFFFF); }},
+        {"more sample sizes than the table", [&](QtMoviesBytes& b) { SetBe32(b, stsz + 16, 1000); }},
         {"a million samples of one size",
-         [&](Bytes& b) {
+         [&](QtMoviesBytes& b) {
              SetBe32(b, stsz + 12, 1);
              SetBe32(b, stsz + 16, 1 << 20);
          }},
-        {"sample past the end", [&](Bytes& b) { SetBe32(b, stco + 16, uint32_t(b.size() - 4)); }},
-        {"chunk offset near 4 GiB", [&](Bytes& b) { SetBe32(b, stco + 16, 0xFFFFFFF0u); }},
-        {"chunk run not starting at 1", [&](Bytes& b) { SetBe32(b, stsc + 16, 0); }},
-        {"unknown description", [&](Bytes& b) { SetBe32(b, stsc + 24, 5); }},
-        {"durations for fewer samples", [&](Bytes& b) { SetBe32(b, stts + 16, 1); }},
-        {"description larger than its table", [&](Bytes& b) { SetBe32(b, stsd + 16, 0x7FFFFFF0); }},
-        {"description count beyond its table", [&](Bytes& b) { SetBe32(b, stsd + 12, 0x10000000); }},
-        {"media time scale 0", [&](Bytes& b) { SetBe32(b, mdhd + 20, 0); }},
-        {"edit at twice the rate", [&](Bytes& b) { SetBe32(b, elst + 24, 2 * 0x10000); }},
-        {"edit past the media", [&](Bytes& b) { SetBe32(b, elst + 20, 600); }},
-        {"track id 0", [&](Bytes& b) { SetBe32(b, tkhd + 20, 0); }},
-        {"version 2 header", [&](Bytes& b) { b[tkhd + 8] = 2; }},
-        {"compressed movie header", [&](Bytes& b) { std::memcpy(&b[moov + 8 + 4], "cmov", 4); }},
-        {"no movie header at all", [&](Bytes& b) { std::memcpy(&b[moov + 4], "free", 4); }},
+        {"sample past the end", [&](QtMoviesBytes& b) { SetBe32(b, stco + 16, uint32_t(b.size() - 4)); }},
+        {"chunk offset near 4 GiB", [&](QtMoviesBytes& b) { SetBe32(b, stco + 16, 0xFFFFFFF0u); }},
+        {"chunk run not starting at 1", [&](QtMoviesBytes& b) { SetBe32(b, stsc + 16, 0); }},
+        {"unknown description", [&](QtMoviesBytes& b) { SetBe32(b, stsc + 24, 5); }},
+        {"durations for fewer samples", [&](QtMoviesBytes& b) { SetBe32(b, stts + 16, 1); }},
+        {"description larger than its table", [&](QtMoviesBytes& b) { SetBe32(b, stsd + 16, 0x7FFFFFF0); }},
+        {"description count beyond its table", [&](QtMoviesBytes& b) { SetBe32(b, stsd + 12, 0x10000000); }},
+        {"media time scale 0", [&](QtMoviesBytes& b) { SetBe32(b, mdhd + 20, 0); }},
+        {"edit at twice the rate", [&](QtMoviesBytes& b) { SetBe32(b, elst + 24, 2 * 0x10000); }},
+        {"edit past the media", [&](QtMoviesBytes& b) { SetBe32(b, elst + 20, 600); }},
+        {"track id 0", [&](QtMoviesBytes& b) { SetBe32(b, tkhd + 20, 0); }},
+        {"version 2 header", [&](QtMoviesBytes& b) { b[tkhd + 8] = 2; }},
+        {"compressed movie header", [&](QtMoviesBytes& b) { std::memcpy(&b[moov + 8 + 4], "cmov", 4); }},
+        {"no movie header at all", [&](QtMoviesBytes& b) { std::memcpy(&b[moov + 4], "free", 4); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bytes = good;
+        QtMoviesBytes bytes = good;
         c.damage(bytes);
         const std::string damaged = Path("damaged.mov");
         WriteFile(damaged, bytes);
@@ -776,7 +776,7 @@ TEST_F(HostileMovies, DamagedFilesFailCleanly) {
               kErrEndOfFile);
     DisposeHandle(data);
     // A file that is no movie, and one that is not there.
-    WriteFile(Path("text.mov"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+    WriteFile(Path("text.mov"), QtMoviesBytes{'h', 'e', 'l', 'l', 'o', '\n'});
     EXPECT_EQ(OpenedMovie(Path("text.mov")).error, kErrBadMovie);
     EXPECT_EQ(OpenedMovie(Path("absent.mov")).error, kErrFileNotFound);
 }
