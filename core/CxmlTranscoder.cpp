@@ -15,12 +15,12 @@
 
 namespace {
 
-locale_t CLocale() {
+locale_t CxmlTranscoderCLocale() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     return c;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool CxmlTranscoderIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A text that is one number in the plain form files hold, read whole by from_chars: a digit or a
 // point after an optional minus sign, and nothing after the number. Such a text reads exactly as
@@ -30,7 +30,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 template <class Number>
 bool ReadPlainNumber(std::string_view text, Number& value) {
     const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (first >= text.size() || !(IsDigit(text[first]) || (std::is_floating_point_v<Number> && text[first] == '.')))
+    if (first >= text.size() ||
+        !(CxmlTranscoderIsDigit(text[first]) || (std::is_floating_point_v<Number> && text[first] == '.')))
         return false;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -51,7 +52,7 @@ CxmlTranscoder::~CxmlTranscoder() = default;
 double CxmlTranscoder::CxmlStringToDouble(std::string_view text) const {
     if (double value = 0.0; ReadPlainNumber(text, value)) return value;
     const std::string copy(text);  // strtod needs a terminated text
-    return strtod_l(copy.c_str(), nullptr, CLocale());
+    return strtod_l(copy.c_str(), nullptr, CxmlTranscoderCLocale());
 }
 
 std::int32_t CxmlTranscoder::CxmlStringToInt(std::string_view text) const {
@@ -97,7 +98,7 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
     std::size_t digitsBegin = 0;
     bool inNumber = false;
     for (std::size_t i = 0; i <= text.size() && !m_rangeOverflow; ++i) {
-        const bool digit = i < text.size() && IsDigit(text[i]);
+        const bool digit = i < text.size() && CxmlTranscoderIsDigit(text[i]);
         if (digit) {
             if (!inNumber) digitsBegin = i;
             inNumber = true;
@@ -120,12 +121,12 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
 void CxmlTranscoder::CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const {
     std::size_t i = 0;
     while (i < text.size()) {
-        if (!IsDigit(text[i])) {
+        if (!CxmlTranscoderIsDigit(text[i])) {
             ++i;
             continue;
         }
         const std::size_t begin = i;
-        while (i < text.size() && IsDigit(text[i])) ++i;
+        while (i < text.size() && CxmlTranscoderIsDigit(text[i])) ++i;
         list.push_back(static_cast<std::uint8_t>(CxmlStringToInt(text.substr(begin, i - begin)) & 0xFF));
     }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using MultidataWidgetLog = std::vector<std::string>;
 
 constexpr int32_t kWidth = 5000010;
 constexpr int32_t kHeight = 5000011;
@@ -19,7 +19,8 @@ constexpr int32_t kHeight = 5000011;
 // A dialog part that follows pairs given per test and logs every value it is handed.
 class FollowingWidget : public CqdMultidataWidget {
 public:
-    FollowingWidget(std::vector<std::pair<int32_t, int32_t>> pairs, Log& log) : m_pairs(std::move(pairs)), m_log(log) {}
+    FollowingWidget(std::vector<std::pair<int32_t, int32_t>> pairs, MultidataWidgetLog& log)
+        : m_pairs(std::move(pairs)), m_log(log) {}
 
     void BindDataValues() override {
         for (const auto& [id, value] : m_pairs) AddDataValue(id, value);
@@ -31,7 +32,7 @@ public:
 
 private:
     std::vector<std::pair<int32_t, int32_t>> m_pairs;
-    Log& m_log;
+    MultidataWidgetLog& m_log;
 };
 
 class MultidataTest : public ::testing::Test {
@@ -53,7 +54,7 @@ protected:
         return widget;
     }
 
-    Log log;
+    MultidataWidgetLog log;
     RecordingHandler handler;
     CqdDataServer dataServer;
     CqdWidgetServer widgets;
@@ -63,8 +64,8 @@ TEST_F(MultidataTest, SeveralValuesOfOneIdGetOneUpdateEachInOrder) {
     auto widget = Follow({{kWidth, 5}, {kWidth, 0}, {kWidth, 2}});
     EXPECT_TRUE(widget->HasSeveralValues(kWidth));
     dataServer.UpdateData(kWidth, 31);
-    EXPECT_EQ(log, (Log{"get 5000010/0", "value 5000010/0=1", "get 5000010/2", "value 5000010/2=21", "get 5000010/5",
-                        "value 5000010/5=51"}));
+    EXPECT_EQ(log, (MultidataWidgetLog{"get 5000010/0", "value 5000010/0=1", "get 5000010/2", "value 5000010/2=21",
+                                       "get 5000010/5", "value 5000010/5=51"}));
     // The next change starts again from the first value.
     log.clear();
     widget->RefreshId(kWidth);
@@ -76,16 +77,16 @@ TEST_F(MultidataTest, SameValueTwiceIsFollowedOnce) {
     auto widget = Follow({{kWidth, -1}, {kWidth, -1}});
     EXPECT_FALSE(widget->HasSeveralValues(kWidth));
     dataServer.UpdateData(kWidth, 31);
-    EXPECT_EQ(log, (Log{"get 5000010/-1", "value 5000010/-1=-9"}));
+    EXPECT_EQ(log, (MultidataWidgetLog{"get 5000010/-1", "value 5000010/-1=-9"}));
 }
 
 TEST_F(MultidataTest, ChangeOfOneIdRefreshesOnlyItsPairs) {
     auto widget = Follow({{kWidth, -1}, {kHeight, 1}, {kHeight, 3}});
     dataServer.UpdateData(kHeight, 31);
-    EXPECT_EQ(log, (Log{"get 5000011/1", "value 5000011/1=11", "get 5000011/3", "value 5000011/3=31"}));
+    EXPECT_EQ(log, (MultidataWidgetLog{"get 5000011/1", "value 5000011/1=11", "get 5000011/3", "value 5000011/3=31"}));
     log.clear();
     dataServer.UpdateData(kWidth, 31);
-    EXPECT_EQ(log, (Log{"get 5000010/-1", "value 5000010/-1=-9"}));
+    EXPECT_EQ(log, (MultidataWidgetLog{"get 5000010/-1", "value 5000010/-1=-9"}));
     log.clear();
     widget->RefreshAll();
     EXPECT_EQ(log.size(), 6u);
@@ -107,14 +108,14 @@ TEST_F(MultidataTest, ForgottenIdsNoLongerReachTheWidget) {
 
 TEST_F(MultidataTest, WidgetInAPassWithOtherFollowersGetsEachOfItsValuesOnce) {
     auto both = Follow({{kWidth, 0}, {kWidth, 5}});
-    Log otherLog;
+    MultidataWidgetLog otherLog;
     FollowingWidget other({{kWidth, 5}}, otherLog);
     widgets.AdoptWidget(&other);
     other.BindDataValues();
     dataServer.UpdateData(kWidth, 31);
     EXPECT_EQ(std::count(log.begin(), log.end(), "value 5000010/5=51"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "value 5000010/0=1"), 1);
-    EXPECT_EQ(otherLog, Log{"value 5000010/5=51"});
+    EXPECT_EQ(otherLog, MultidataWidgetLog{"value 5000010/5=51"});
     EXPECT_EQ(handler.Count("get"), 2);
     widgets.UnbindWidget(&other);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 using tooltest::FakePane;
-using Hooks = std::vector<std::string>;
+using PaneHooks = std::vector<std::string>;
 
 TEST(CqdPaneTest, ParentConversionsUndoEachOther) {
     for (const CqdPoint& origin : {CqdPoint(0, 0), CqdPoint(40, -7)}) {
@@ -52,8 +52,8 @@ TEST(CqdPaneTest, PaneHoldingThePointerSilencesTheOthers) {
     CqdPane::SetPointerPane(nullptr);
     other.PointerLeave();
     EXPECT_FALSE(other.IsPointerInside());
-    EXPECT_EQ(other.hooks, (Hooks{"enter", "stay", "leave"}));
-    EXPECT_EQ(holder.hooks, Hooks{"enter"});
+    EXPECT_EQ(other.hooks, (PaneHooks{"enter", "stay", "leave"}));
+    EXPECT_EQ(holder.hooks, PaneHooks{"enter"});
 }
 
 TEST(CqdPaneTest, DestroyedPaneStopsHoldingThePointer) {

@@ -55,14 +55,14 @@ public:
 };
 
 // Records every preferences and data-rejected notifier as "<sub id>" (rejections as "rejected").
-class Listener : public CqdSubscriber {
+class PreferencesKernelListener : public CqdSubscriber {
 public:
     std::vector<std::string> received;
     std::string lastMessage;
     std::set<int32_t> sceneItems;
     std::function<void(CqdPreferencesSaveImpossibleNotifier&)> onSaveImpossible;
 
-    Listener() {
+    PreferencesKernelListener() {
         SubscribeType(kPreferencesTypeId);
         SubscribeType(CqdDataRejectedNotifier::kTypeId);
     }
@@ -113,7 +113,7 @@ protected:
     FakeFiles files;
     CqdDataServer server;
     LoggingKernel kernel;
-    Listener listener;
+    PreferencesKernelListener listener;
 };
 
 using Strings = std::vector<std::string>;

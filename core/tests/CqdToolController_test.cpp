@@ -8,7 +8,7 @@
 #include "core/tests/ToolTestPanes.h"
 
 using tooltest::LogTool;
-using Log = std::vector<std::string>;
+using ToolControllerLog = std::vector<std::string>;
 
 namespace {
 
@@ -30,7 +30,7 @@ struct ChoiceCase {
     const char* expectedTarget;  // null: no target
 };
 
-std::unique_ptr<LogTool> MakeTool(const RegisteredTool& tool, Log* log) {
+std::unique_ptr<LogTool> MakeTool(const RegisteredTool& tool, ToolControllerLog* log) {
     LogTool::Predicate accepts = tool.never ? tooltest::Never() : tooltest::WithFlags(tool.needs);
     return std::make_unique<LogTool>(tool.toolClass, log, accepts);
 }
@@ -124,7 +124,7 @@ class ToolChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ToolChoiceTest, PressGoesToTheChosenTool) {
     const ChoiceCase& c = GetParam();
-    Log log;
+    ToolControllerLog log;
     tooltest::FakeView view(0, 0, 100, 100);
     CqdToolController controller;
     for (const RegisteredTool& tool : c.autoTools) ASSERT_TRUE(controller.AddAutoTool(MakeTool(tool, &log)));
@@ -141,7 +141,7 @@ TEST_P(ToolChoiceTest, PressGoesToTheChosenTool) {
     if (c.expectedTarget) {
         ASSERT_NE(controller.GetTarget(), nullptr);
         EXPECT_EQ(controller.GetTarget()->GetToolClass(), c.expectedTarget);
-        EXPECT_EQ(log, Log{std::string(c.expectedTarget) + ".down"});
+        EXPECT_EQ(log, ToolControllerLog{std::string(c.expectedTarget) + ".down"});
         EXPECT_EQ(controller.GetState(), CqdToolController::StatePress);
         EXPECT_EQ(controller.GetInteractionPane(), &view);
     } else {
@@ -185,7 +185,7 @@ protected:
         return controller.GetTarget() ? std::string(controller.GetTarget()->GetToolClass()) : "";
     }
 
-    Log log;
+    ToolControllerLog log;
     tooltest::FakeView view{0, 0, 100, 100};
     tooltest::FakeView otherView{200, 0, 100, 100};
     CqdToolController controller;
@@ -198,7 +198,8 @@ TEST_F(ToolControllerTest, PressKeepsItsTargetUntilReleaseWhateverTheModifiersDo
     controller.OnAutoRepeat(Move(ToolEventLeftButton));
     controller.OnButtonUp(Move(0));
     controller.OnButtonDown(Press(ToolEventLeftButton));
-    EXPECT_EQ(log, (Log{"AutoShift.down", "AutoShift.drag", "AutoShift.repeat", "AutoShift.up", "Default.down"}));
+    EXPECT_EQ(log, (ToolControllerLog{"AutoShift.down", "AutoShift.drag", "AutoShift.repeat", "AutoShift.up",
+                                      "Default.down"}));
 }
 
 TEST_F(ToolControllerTest, KeyIsAmbiguousWhenTwoAutomaticToolsAcceptIt) {
@@ -221,7 +222,7 @@ TEST_F(ToolControllerTest, SecondKeyDuringKeyInteractionOfNonDefaultToolIsIgnore
     controller.OnKeyUp(Key(VK_G));
     EXPECT_EQ(TargetClass(), "Pan");
     controller.OnKeyUp(Key(VK_H));
-    EXPECT_EQ(log, (Log{"Pan.keydown72", "Pan.keyrepeat72", "Pan.keyup72"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Pan.keydown72", "Pan.keyrepeat72", "Pan.keyup72"}));
     EXPECT_EQ(TargetClass(), "Default");
     EXPECT_EQ(controller.GetState(), CqdToolController::StateIdle);
     EXPECT_EQ(controller.GetHeldKey(), 0u);
@@ -241,7 +242,7 @@ TEST_F(ToolControllerTest, FurtherKeyDuringPressOfNonDefaultToolIsIgnoredWithIts
     controller.OnKeyUp(Key(VK_G, ToolEventLeftButton));  // button still held: the press goes on
     EXPECT_EQ(TargetClass(), "AutoShift");
     controller.OnButtonUp(Move(0));
-    EXPECT_EQ(log, (Log{"AutoShift.down", "AutoShift.keydown71", "AutoShift.keyup71", "AutoShift.up"}));
+    EXPECT_EQ(log, (ToolControllerLog{"AutoShift.down", "AutoShift.keydown71", "AutoShift.keyup71", "AutoShift.up"}));
     EXPECT_EQ(TargetClass(), "Default");
     EXPECT_EQ(controller.GetState(), CqdToolController::StateIdle);
 }
@@ -253,7 +254,7 @@ TEST_F(ToolControllerTest, KeyDuringPressOfDefaultToolChoosesAgain) {
     controller.OnKeyUp(Key(VK_H, ToolEventLeftButton));  // button still held: the press goes on
     EXPECT_EQ(TargetClass(), "Pan");
     controller.OnButtonUp(Move(0));
-    EXPECT_EQ(log, (Log{"Default.down", "Pan.keydown72", "Pan.keyup72", "Pan.up"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Default.down", "Pan.keydown72", "Pan.keyup72", "Pan.up"}));
     EXPECT_EQ(TargetClass(), "Default");
 }
 
@@ -264,7 +265,7 @@ TEST_F(ToolControllerTest, ButtonReleaseDoesNotEndKeyInteraction) {
     controller.OnButtonUp(Move(0));
     EXPECT_EQ(TargetClass(), "Pan");
     controller.OnKeyUp(Key(VK_H));
-    EXPECT_EQ(log, (Log{"Pan.keydown72", "Pan.down", "Pan.up", "Pan.keyup72"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Pan.keydown72", "Pan.down", "Pan.up", "Pan.keyup72"}));
     EXPECT_EQ(TargetClass(), "Default");
 }
 
@@ -275,7 +276,7 @@ TEST_F(ToolControllerTest, DoubleClickAndWheelEndTheirInteractionAtOnce) {
     controller.OnDoubleClick(Press(ToolEventLeftButton));
     EXPECT_EQ(controller.GetState(), CqdToolController::StateIdle);
     EXPECT_EQ(TargetClass(), "Default");
-    EXPECT_EQ(log, (Log{"Zoom.wheel", "Default.dblclick"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Zoom.wheel", "Default.dblclick"}));
 }
 
 TEST_F(ToolControllerTest, StickyTemporaryToolKeepsEveryInteractionUntilEnded) {
@@ -292,7 +293,7 @@ TEST_F(ToolControllerTest, StickyTemporaryToolKeepsEveryInteractionUntilEnded) {
     EXPECT_FALSE(controller.EndTemporaryTool(false));
     EXPECT_TRUE(controller.EndTemporaryTool(true));
     EXPECT_EQ(TargetClass(), "Default");
-    EXPECT_EQ(log, (Log{"Pan.down", "Pan.drag", "Pan.up", "Pan.keydown72", "Pan.keyup72"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Pan.down", "Pan.drag", "Pan.up", "Pan.keydown72", "Pan.keyup72"}));
 }
 
 TEST_F(ToolControllerTest, OneShotTemporaryToolEndsWithTheInteraction) {
@@ -302,7 +303,7 @@ TEST_F(ToolControllerTest, OneShotTemporaryToolEndsWithTheInteraction) {
     controller.OnButtonDown(Press(ToolEventLeftButton));
     controller.OnButtonUp(Move(0));
     controller.OnButtonDown(Press(ToolEventLeftButton));
-    EXPECT_EQ(log, (Log{"Zoom.down", "Zoom.up", "Default.down"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Zoom.down", "Zoom.up", "Default.down"}));
     EXPECT_FALSE(controller.EndTemporaryTool(false));
 }
 
@@ -318,7 +319,7 @@ TEST_F(ToolControllerTest, ToolThatCannotBeDeselectedBlocksSelection) {
     EXPECT_EQ(controller.GetSelectedTool(), pan);
     pan->canDeselect = true;
     EXPECT_TRUE(controller.SelectTool("Zoom"));
-    EXPECT_EQ(log, (Log{"Pan.select", "Pan.deselect", "Zoom.select"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Pan.select", "Pan.deselect", "Zoom.select"}));
 }
 
 TEST_F(ToolControllerTest, NewlySelectedToolTakesOverTargetOfPreviousOne) {
@@ -351,7 +352,7 @@ TEST_F(ToolControllerTest, RemovingToolInUseLeavesNoReferenceBehind) {
     // The rest of the interaction reaches no deleted tool.
     controller.OnDrag(Move(ToolEventLeftButton));
     controller.OnButtonUp(Move(0));
-    EXPECT_EQ(log, (Log{"Pan.select", "AutoShift.down"}));
+    EXPECT_EQ(log, (ToolControllerLog{"Pan.select", "AutoShift.down"}));
     EXPECT_EQ(TargetClass(), "Default");
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Written(const CxmlDocument& document) {
+std::string CxmlParserWritten(const CxmlDocument& document) {
     std::ostringstream out;
     CxmlFormatter(out, true).WriteHeader(document);
     return out.str();
@@ -68,7 +68,7 @@ TEST_F(CxmlParserTest, WrittenFilesReadBackToTheSameTree) {
     EXPECT_EQ(reread.GetRootElement()->GetAttribute(0).GetValue(), root->GetAttribute(0).GetValue());
     // An element with children and text comes back with the line end after its text folded to a blank.
     child->SetText(child->GetText() + " ");
-    EXPECT_EQ(Written(reread), Written(original));
+    EXPECT_EQ(CxmlParserWritten(reread), CxmlParserWritten(original));
 }
 
 TEST_F(CxmlParserTest, FailsWithAMessageOnMissingEmptyAndIllFormedFiles) {
