@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Header {
+struct PnmHeader {
     bool colour = false;
     int width = 0;
     int height = 0;
@@ -48,7 +48,7 @@ bool ReadNumber(std::FILE* stream, int& value) {
 }
 
 // Null when the header was read, else why not.
-std::string ReadHeader(std::FILE* stream, Header& h) {
+std::string PnmReadHeader(std::FILE* stream, PnmHeader& h) {
     if (std::fseek(stream, 0, SEEK_SET) != 0) return CpqdLoader::kTruncated;
     const int p = std::fgetc(stream), kind = std::fgetc(stream);
     if (p != 'P' || (kind != '5' && kind != '6')) return "not a binary PGM or PPM file";
@@ -65,7 +65,7 @@ std::string ReadHeader(std::FILE* stream, Header& h) {
 
 // Moves `count` file pixels into an image row: red and blue exchanged, two-byte samples to the
 // host's order.
-void PutPixels(const Header& h, const uint8_t* from, uint8_t* to, int count) {
+void PutPixels(const PnmHeader& h, const uint8_t* from, uint8_t* to, int count) {
     const int channels = h.Channels();
     if (h.BytesPerSample() == 1) {
         for (int i = 0; i < count; ++i)
@@ -90,8 +90,8 @@ namespace {
 
 // The w x h rectangle at (x, y), or the whole picture when `whole` is set.
 std::unique_ptr<CqdImage> ReadPixels(CqdLoadFile& file, bool whole, int x, int y, int w, int h) {
-    Header hd;
-    if (std::string failure = ReadHeader(file.stream, hd); !failure.empty()) return file.Fail(std::move(failure));
+    PnmHeader hd;
+    if (std::string failure = PnmReadHeader(file.stream, hd); !failure.empty()) return file.Fail(std::move(failure));
     if (whole) {
         w = hd.width;
         h = hd.height;

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int kHeaderBytes = 512;
+constexpr int kSgiHeaderBytes = 512;
 
-struct Header {
+struct SgiHeader {
     int storage = 0;
     int bytesPerSample = 0;
     int dimension = 0;
@@ -18,7 +18,7 @@ struct Header {
     int zsize = 0;
 };
 
-bool ReadHeader(CqdFileReader& in, Header& h, CqdLoadFile& file) {
+bool SgiReadHeader(CqdFileReader& in, SgiHeader& h, CqdLoadFile& file) {
     in.Seek(0);
     in.U16BE();  // magic, tested by the probe
     h.storage = in.U8();
@@ -29,7 +29,7 @@ bool ReadHeader(CqdFileReader& in, Header& h, CqdLoadFile& file) {
     h.zsize = in.U16BE();
     in.U32BE();  // minimum and maximum sample values
     in.U32BE();
-    uint8_t rest[kHeaderBytes - 20];
+    uint8_t rest[kSgiHeaderBytes - 20];
     in.Bytes(rest, sizeof rest);
     if (!in.Ok()) {
         file.Fail("the SGI header is cut short");
@@ -50,7 +50,7 @@ bool ReadHeader(CqdFileReader& in, Header& h, CqdLoadFile& file) {
     return true;
 }
 
-ImageTypeCode TypeOf(const Header& h) {
+ImageTypeCode TypeOf(const SgiHeader& h) {
     const bool wide = h.bytesPerSample == 2;
     switch (h.zsize) {
         case 1:
@@ -104,13 +104,14 @@ bool DecodeScanline(const uint8_t* data, size_t length, uint8_t* row, int xsize)
 
 // Reads file rows [firstRow, endRow) of every channel of an uncompressed file, columns x to
 // x + w - 1, into `image`, whose row 0 takes file row endRow - 1.
-const char* ReadVerbatim(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
+const char* ReadVerbatim(CqdFileReader& in, const SgiHeader& h, CqdImage& image, int firstRow, int endRow, int x,
+                         int w) {
     const int64_t bps = h.bytesPerSample;
-    if (!in.Holds(kHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * bps)) return CpqdLoader::kTruncated;
+    if (!in.Holds(kSgiHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * bps)) return CpqdLoader::kTruncated;
     std::vector<uint8_t> samples(size_t(w) * size_t(bps));
     for (int c = 0; c < h.zsize; ++c) {
         for (int r = firstRow; r < endRow; ++r) {
-            const int64_t at = kHeaderBytes + ((int64_t(c) * h.ysize + r) * h.xsize + x) * bps;
+            const int64_t at = kSgiHeaderBytes + ((int64_t(c) * h.ysize + r) * h.xsize + x) * bps;
             if (!in.Seek(at) || !in.Bytes(samples.data(), samples.size())) return CpqdLoader::kTruncated;
             PutSamples(image.rows[endRow - 1 - r], h.zsize, MemoryChannel(c, h.zsize), h.bytesPerSample, samples.data(),
                        w, 0);
@@ -120,7 +121,8 @@ const char* ReadVerbatim(CqdFileReader& in, const Header& h, CqdImage& image, in
 }
 
 // The readers give null when every row was read, else the reason they stopped.
-const char* ReadRunLength(CqdFileReader& in, const Header& h, CqdImage& image, int firstRow, int endRow, int x, int w) {
+const char* ReadRunLength(CqdFileReader& in, const SgiHeader& h, CqdImage& image, int firstRow, int endRow, int x,
+                          int w) {
     const size_t entries = size_t(h.ysize) * size_t(h.zsize);
     std::vector<uint32_t> starts(entries), lengths(entries);
     for (uint32_t& s : starts) s = in.U32BE();
@@ -142,7 +144,7 @@ const char* ReadRunLength(CqdFileReader& in, const Header& h, CqdImage& image, i
 
     const size_t bufferBytes = 2 * size_t(h.xsize) + 10;
     std::vector<uint8_t> scanline(bufferBytes), decoded(size_t(h.xsize));
-    int64_t position = kHeaderBytes + 8 * int64_t(entries);
+    int64_t position = kSgiHeaderBytes + 8 * int64_t(entries);
     auto readOne = [&](int r, int c) -> const char* {
         const size_t index = size_t(r) + size_t(c) * size_t(h.ysize);
         // A scanline never needs more than the buffer; a longer one is damaged.
@@ -175,8 +177,8 @@ bool SGILoader::Probe(const Sniff& sniff) const { return sniff.header[0] == 0x01
 
 std::unique_ptr<CqdImage> SGILoader::Load(CqdLoadFile& file) const {
     CqdFileReader in(file.stream);
-    Header h;
-    if (!ReadHeader(in, h, file)) return nullptr;
+    SgiHeader h;
+    if (!SgiReadHeader(in, h, file)) return nullptr;
     std::unique_ptr<CqdImage> image = CreateImage(TypeOf(h), h.xsize, h.ysize);
     const char* failure = h.storage == 0 ? ReadVerbatim(in, h, *image, 0, h.ysize, 0, h.xsize)
                                          : ReadRunLength(in, h, *image, 0, h.ysize, 0, h.xsize);
@@ -186,8 +188,8 @@ std::unique_ptr<CqdImage> SGILoader::Load(CqdLoadFile& file) const {
 
 std::unique_ptr<CqdImage> SGILoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     CqdFileReader in(file.stream);
-    Header hd;
-    if (!ReadHeader(in, hd, file)) return nullptr;
+    SgiHeader hd;
+    if (!SgiReadHeader(in, hd, file)) return nullptr;
     if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.xsize || int64_t(y) + h > hd.ysize)
         return file.Fail(RegionOutside(x, y, w, h, hd.xsize, hd.ysize));
     std::unique_ptr<CqdImage> region = CreateImage(TypeOf(hd), w, h);
@@ -219,7 +221,7 @@ bool CqdSGISaver::Save(const CqdImage& image, const std::string& fileName) {
         out.U16BE(uint32_t(channels));
         out.U32BE(0);
         out.U32BE(wide ? 65535 : 255);
-        out.Zeros(kHeaderBytes - 20);
+        out.Zeros(kSgiHeaderBytes - 20);
         std::vector<uint8_t> samples(size_t(image.width) * (wide ? 2 : 1));
         for (int c = 0; c < channels && out.Ok(); ++c) {
             const int m = MemoryChannel(c, channels);

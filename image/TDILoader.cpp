@@ -38,7 +38,7 @@ bool ReadChunk(CqdFileReader& in, Chunk& c) {
 bool SkipChunk(CqdFileReader& in, const Chunk& c) { return in.Seek(Align4(c.start + 8 + int64_t(c.size))); }
 
 // Channel order in the file and where each channel lies in memory (blue first).
-struct Layout {
+struct TdiLayout {
     int channels = 1;
     int bytes = 1;  // per channel
     int memoryChannel[4] = {0, 0, 0, 0};
@@ -46,8 +46,8 @@ struct Layout {
     int PixelBytes() const { return channels * bytes; }
 };
 
-Layout MakeLayout(int channels, int bytes) {
-    Layout l;
+TdiLayout MakeLayout(int channels, int bytes) {
+    TdiLayout l;
     l.channels = channels;
     l.bytes = bytes;
     // Files hold grey; blue, green, red; or alpha, blue, green, red.
@@ -58,7 +58,7 @@ Layout MakeLayout(int channels, int bytes) {
 
 // Sets byte `part` (0 the high byte of a 16-bit value, 1 the low byte) of file channel `c` of the
 // pixel at (x, row).
-inline void SetByte(const Layout& l, uint8_t* row, int x, int c, int part, uint8_t v) {
+inline void SetByte(const TdiLayout& l, uint8_t* row, int x, int c, int part, uint8_t v) {
     const size_t at = size_t(x) * size_t(l.channels) + size_t(l.memoryChannel[c]);
     if (l.bytes == 1) {
         row[at] = v;
@@ -93,7 +93,7 @@ bool DecodePlane(const uint8_t*& data, const uint8_t* end, uint8_t* plane, size_
 constexpr const char* kBadTile = "an IFF tile lies outside the picture or its data outside the tile";
 
 // Null when the tile was read, else why not.
-const char* ReadTile(CqdFileReader& in, const Chunk& chunk, const Layout& l, CqdImage& image) {
+const char* ReadTile(CqdFileReader& in, const Chunk& chunk, const TdiLayout& l, CqdImage& image) {
     const int x1 = in.U16BE(), y1 = in.U16BE(), x2 = in.U16BE(), y2 = in.U16BE();
     if (!in.Ok()) return CpqdLoader::kTruncated;
     if (x1 > x2 || y1 > y2 || x2 >= image.width || y2 >= image.height || chunk.size < 8) return kBadTile;
@@ -166,7 +166,7 @@ std::unique_ptr<CqdImage> TDILoader::Load(CqdLoadFile& file) const {
     if (!SizeAllowed(width, height)) return file.Fail(SizeRefused(width, height));
     int channels = (flags & 1 ? 3 : 0) + (flags & 2 ? 1 : 0);
     if (channels == 0) channels = 1;
-    const Layout layout = MakeLayout(channels, bytes + 1);
+    const TdiLayout layout = MakeLayout(channels, bytes + 1);
 
     do {
         if (!ReadChunk(in, c)) return file.Fail("an IFF picture without its tiles (TBMP)");
@@ -226,7 +226,7 @@ bool CqdTDISaver::Save(const CqdImage& image, const std::string& fileName) {
     if (const char* refusal = Unsavable(image)) return Fail(refusal);
     const int channels = image.GetChannelCount();
     const int bytes = image.GetBitsPerChannel() == 16 ? 2 : 1;
-    const Layout layout = MakeLayout(channels, bytes);
+    const TdiLayout layout = MakeLayout(channels, bytes);
     const uint64_t tileBytes = uint64_t(image.width) * uint64_t(image.height) * uint64_t(layout.PixelBytes());
     // The tile rectangle holds 16-bit corners and every chunk a 32-bit size; a picture that does
     // not fit them is refused rather than written with cut sizes.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kHeaderBytes = 18;
+constexpr int kTgaHeaderBytes = 18;
 constexpr int kFooterBytes = 26;
 constexpr int kExtensionBytes = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE";
@@ -28,7 +28,7 @@ CqdColor FromWord(uint16_t w) {
 }
 
 // How the pixels of one file are stored and what they become.
-struct Layout {
+struct TgaLayout {
     ImageTypeCode type = ImageTypeFloat;
     int bytesPerPixel = 0;
     bool mapped = false;
@@ -65,7 +65,7 @@ struct Layout {
 };
 
 // Null when the header describes pixels the reader takes, else why not.
-std::string ChooseLayout(const TGALoader::Header& h, Layout& layout) {
+std::string ChooseLayout(const TGALoader::Header& h, TgaLayout& layout) {
     const int type = h.imageType;
     layout.runLength = type >= 9;
     const int base = layout.runLength ? type - 8 : type;
@@ -91,7 +91,7 @@ constexpr const char* kBadMap = "a TGA colour map that is empty or of an entry s
 
 // Reads the colour map of a colour-mapped file into the layout, or skips the map of any other.
 // Null when it could, else why not.
-const char* ReadMap(CqdFileReader& in, const TGALoader::Header& h, Layout& layout) {
+const char* ReadMap(CqdFileReader& in, const TGALoader::Header& h, TgaLayout& layout) {
     const int entrySize = h.colorMapEntrySize;
     if (!layout.mapped)
         return h.colorMapLength == 0 || in.Skip(int64_t(h.colorMapLength) * ((entrySize + 7) / 8))
@@ -161,7 +161,7 @@ private:
 };
 
 // The 18-byte header of the file; false when the file is shorter.
-bool ReadHeader(CqdFileReader& in, TGALoader::Header& h) {
+bool TgaReadHeader(CqdFileReader& in, TGALoader::Header& h) {
     in.Seek(0);
     h.idLength = in.U8();
     h.colorMapType = in.U8();
@@ -200,10 +200,10 @@ bool TGALoader::Probe(const Sniff& sniff) const {
 std::unique_ptr<CqdImage> TGALoader::Load(CqdLoadFile& file) const {
     CqdFileReader in(file.stream);
     Header header;
-    Layout layout;
-    if (!ReadHeader(in, header)) return file.Fail(kTruncated);
+    TgaLayout layout;
+    if (!TgaReadHeader(in, header)) return file.Fail(kTruncated);
     if (std::string failure = ChooseLayout(header, layout); !failure.empty()) return file.Fail(std::move(failure));
-    if (!in.Seek(kHeaderBytes + header.idLength)) return file.Fail(kTruncated);
+    if (!in.Seek(kTgaHeaderBytes + header.idLength)) return file.Fail(kTruncated);
     if (const char* failure = ReadMap(in, header, layout)) return file.Fail(failure);
 
     const int w = header.width, h = header.height;
@@ -228,16 +228,16 @@ std::unique_ptr<CqdImage> TGALoader::Load(CqdLoadFile& file) const {
 std::unique_ptr<CqdImage> TGALoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     CqdFileReader in(file.stream);
     Header header;
-    if (!ReadHeader(in, header)) return file.Fail(kTruncated);
+    if (!TgaReadHeader(in, header)) return file.Fail(kTruncated);
     if (header.imageType > 3) return CpqdLoader::LoadRegion(file, x, y, w, h);
     const int width = header.width, height = header.height;
-    Layout layout;
+    TgaLayout layout;
     if (std::string failure = ChooseLayout(header, layout); !failure.empty()) return file.Fail(std::move(failure));
     if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > width || int64_t(y) + h > height)
         return file.Fail(RegionOutside(x, y, w, h, width, height));
     if (header.RightToLeft()) x = width - x - w;
     if (header.TopToBottom()) y = height - y - h;
-    if (!in.Seek(kHeaderBytes + header.idLength)) return file.Fail(kTruncated);
+    if (!in.Seek(kTgaHeaderBytes + header.idLength)) return file.Fail(kTruncated);
     if (const char* failure = ReadMap(in, header, layout)) return file.Fail(failure);
 
     const int64_t dataStart = in.Tell();

@@ -30,7 +30,7 @@ std::string FormatMessage(const char* module, const char* format, va_list args) 
     return module && *module ? std::string(module) + ": " + text : text;
 }
 
-int OnError(TIFF*, void* data, const char* module, const char* format, va_list args) {
+int TiffOnError(TIFF*, void* data, const char* module, const char* format, va_list args) {
     const int number = errno;
     auto& messages = *static_cast<Messages*>(data);
     if (messages.error.empty()) {
@@ -40,7 +40,7 @@ int OnError(TIFF*, void* data, const char* module, const char* format, va_list a
     return 1;  // handled: the process-wide handler stays silent
 }
 
-int OnWarning(TIFF*, void*, const char* module, const char* format, va_list args) {
+int TiffOnWarning(TIFF*, void*, const char* module, const char* format, va_list args) {
     CqdDiagnostic("TIFF warning: %s\n", FormatMessage(module, format, args).c_str());
     return 1;
 }
@@ -67,13 +67,13 @@ TiffHandle Open(const std::string& fileName, const char* mode, Messages& message
     RouteProcessWideMessages();
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &messages);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffOnError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffOnWarning, &messages);
     return TiffHandle(TIFFOpenExt(fileName.c_str(), mode, options.get()));
 }
 
 // What a file holds and how it is to be read; `type` is ImageTypeFloat for files refused.
-struct Layout {
+struct TiffLayout {
     uint32_t width = 0, height = 0;
     uint16_t planar = 1, bits = 1, samples = 1, compression = 1, photometric = 0;
     ImageTypeCode type = ImageTypeFloat;
@@ -87,8 +87,8 @@ struct Layout {
 };
 
 // The layout, with `refusal` set when its type is ImageTypeFloat.
-Layout ReadLayout(TIFF* tif, std::string& refusal) {
-    Layout l;
+TiffLayout TiffReadLayout(TIFF* tif, std::string& refusal) {
+    TiffLayout l;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     refusal = "a TIFF layout that is not read";
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
@@ -147,7 +147,7 @@ Layout ReadLayout(TIFF* tif, std::string& refusal) {
 // for palette files, whose index width and colour depth are independent). False on the first
 // failed scanline read.
 template <typename In, typename Out>
-bool ReadRows(TIFF* tif, const Layout& l, CqdImage& image, int x0, int y0) {
+bool ReadRows(TIFF* tif, const TiffLayout& l, CqdImage& image, int x0, int y0) {
     const int w = image.width, h = image.height;
     const int channels = image.GetChannelCount();
     std::vector<In> line(size_t(TIFFScanlineSize64(tif) / int64_t(sizeof(In))) + 1);
@@ -194,7 +194,7 @@ bool ReadRows(TIFF* tif, const Layout& l, CqdImage& image, int x0, int y0) {
     return true;
 }
 
-std::unique_ptr<CqdImage> ReadRegion(TIFF* tif, const Layout& l, int x, int y, int w, int h) {
+std::unique_ptr<CqdImage> ReadRegion(TIFF* tif, const TiffLayout& l, int x, int y, int w, int h) {
     std::unique_ptr<CqdImage> image = CreateImage(l.type, w, h);
     const bool wideIn = l.bits == 16, wideOut = image->GetBitsPerChannel() == 16;
     bool ok;
@@ -210,7 +210,7 @@ std::unique_ptr<CqdImage> ReadRegion(TIFF* tif, const Layout& l, int x, int y, i
 
 // An uncompressed file must hold every row it claims; a short one is refused before the image
 // is allocated. The registry's stream is the same file.
-bool FitsInFile(TIFF* tif, const Layout& l, std::FILE* stream) {
+bool FitsInFile(TIFF* tif, const TiffLayout& l, std::FILE* stream) {
     if (l.compression != COMPRESSION_NONE) return true;
     const int64_t size = CpqdLoader::StreamSize(stream);
     const int64_t planes = l.Separate() ? l.samples : 1;
@@ -220,14 +220,14 @@ bool FitsInFile(TIFF* tif, const Layout& l, std::FILE* stream) {
 // Opens the file and reads its layout; null, with the reason, for a file that cannot be opened,
 // holds a layout the reader refuses or is too short for the rows it claims, so neither a whole nor
 // a region load allocates for it.
-TiffHandle OpenReadable(CqdLoadFile& file, Layout& l, Messages& messages) {
+TiffHandle OpenReadable(CqdLoadFile& file, TiffLayout& l, Messages& messages) {
     TiffHandle tif = Open(file.name, "r", messages);
     if (!tif) {
         file.Fail(messages.error.empty() ? "the TIFF file cannot be opened" : messages.error);
         return nullptr;
     }
     std::string refusal;
-    l = ReadLayout(tif.get(), refusal);
+    l = TiffReadLayout(tif.get(), refusal);
     if (l.type == ImageTypeFloat) {
         file.Fail(refusal);
         return nullptr;
@@ -248,7 +248,7 @@ bool TIFFLoader::Probe(const Sniff& sniff) const {
 
 std::unique_ptr<CqdImage> TIFFLoader::Load(CqdLoadFile& file) const {
     Messages messages;
-    Layout l;
+    TiffLayout l;
     TiffHandle tif = OpenReadable(file, l, messages);
     if (!tif) return nullptr;
     std::unique_ptr<CqdImage> image = ReadRegion(tif.get(), l, 0, 0, int(l.width), int(l.height));
@@ -258,7 +258,7 @@ std::unique_ptr<CqdImage> TIFFLoader::Load(CqdLoadFile& file) const {
 
 std::unique_ptr<CqdImage> TIFFLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     Messages messages;
-    Layout l;
+    TiffLayout l;
     TiffHandle tif = OpenReadable(file, l, messages);
     if (!tif) return nullptr;
     if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > l.width || int64_t(y) + h > l.height)

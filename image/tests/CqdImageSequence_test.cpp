@@ -260,7 +260,7 @@ std::unique_ptr<CqdImageGray8> Interlaced() {
     return image;
 }
 
-std::vector<int> Column(const CqdImage* image) {
+std::vector<int> ImageSequenceColumn(const CqdImage* image) {
     std::vector<int> values;
     for (int y = 0; image && y < image->height; ++y) values.push_back(image->rows[y][0]);
     return values;
@@ -270,7 +270,8 @@ TEST_F(SequenceFiles, FieldModeRebuildsTheOtherField) {
     ASSERT_TRUE(WriteFrame(Path("f_1.tif"), *Interlaced()));
     ASSERT_TRUE(WriteFrame(Path("f_2.tif"), *Interlaced()));
     CqdImageSequence sequence(CqdString(Path("f_*.tif")), 1, 2, 1, 1, 3);
-    EXPECT_EQ(Column(sequence.GetFrame(1)), (std::vector<int>{0, 20, 40, 60, 80, 100, 120, 140, 160, 160}));
+    EXPECT_EQ(ImageSequenceColumn(sequence.GetFrame(1)),
+              (std::vector<int>{0, 20, 40, 60, 80, 100, 120, 140, 160, 160}));
 
     // Regions read from the file: a region's row 0 lies in the frame's even field only when y is even.
     struct Case {
@@ -283,15 +284,16 @@ TEST_F(SequenceFiles, FieldModeRebuildsTheOtherField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
-        EXPECT_EQ(Column(sequence.GetFrameRegion(2, 0, c.y, 4, 6)), c.rows);
+        EXPECT_EQ(ImageSequenceColumn(sequence.GetFrameRegion(2, 0, c.y, 4, 6)), c.rows);
     }
     // A cached frame gives its crop instead.
-    EXPECT_EQ(Column(sequence.GetFrameRegion(1, 0, 3, 4, 6)), (std::vector<int>{60, 80, 100, 120, 140, 160}));
+    EXPECT_EQ(ImageSequenceColumn(sequence.GetFrameRegion(1, 0, 3, 4, 6)),
+              (std::vector<int>{60, 80, 100, 120, 140, 160}));
     EXPECT_EQ(sequence.GetFrameRegion(3, 0, 0, 4, 6), nullptr);
 
     // Mode 2 keeps the odd field.
     EXPECT_TRUE(sequence.SetFieldMode(2));
-    EXPECT_EQ(Column(sequence.GetFrame(1)), (std::vector<int>(10, 255)));
+    EXPECT_EQ(ImageSequenceColumn(sequence.GetFrame(1)), (std::vector<int>(10, 255)));
 }
 
 TEST(ImageSequenceText, DescribesItself) {

@@ -16,7 +16,7 @@ ByteBuilder Header(int width, int height, int fields = 3) {
     return b.BE16(uint32_t(width)).BE16(uint32_t(height)).BE32(0x3F800000).BE16(uint32_t(fields)).BE16(0);
 }
 
-CqdColor Pixel(const CqdImage& image, int x, int y) { return reinterpret_cast<const CqdColor*>(image.rows[y])[x]; }
+CqdColor PictPixel(const CqdImage& image, int x, int y) { return reinterpret_cast<const CqdColor*>(image.rows[y])[x]; }
 
 TEST(CqdPICTSaver, WritesHeaderPacketsAndRowsFromTheTop) {
     ScratchDir dir;
@@ -30,7 +30,7 @@ TEST(CqdPICTSaver, WritesHeaderPacketsAndRowsFromTheTop) {
     std::copy_n("Quandor", 7, expected.begin() + 8);
     EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 104), expected);
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + 104, f.begin() + 108), (std::vector<uint8_t>{0, 8, 0, 0xE0}));
-    const CqdColor topLeft = Pixel(*rgb, 0, 0);
+    const CqdColor topLeft = PictPixel(*rgb, 0, 0);
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + 108, f.begin() + 111),
               (std::vector<uint8_t>{topLeft.r, topLeft.g, topLeft.b}));
 
@@ -60,7 +60,7 @@ TEST(CqdPICTSaver, EveryTypeLoadsBackAsColour) {
         ASSERT_NE(loaded, nullptr);
         EXPECT_TRUE(SamePixels(*loaded, *expected));
         if (type == ImageTypeGray8) {
-            const CqdColor c = Pixel(*loaded, 3, 2);
+            const CqdColor c = PictPixel(*loaded, 3, 2);
             EXPECT_TRUE(c.r == c.g && c.g == c.b);
         }
     }
@@ -117,11 +117,11 @@ TEST(PICTLoader, MixedRunLengthRowsDecode) {
     auto image = LoadFileBytes(b.bytes, dir / "m.pic");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->GetType(), ImageTypeRGB8);
-    EXPECT_EQ(Pixel(*image, 0, 0), CqdColor(255, 255, 255));
-    EXPECT_EQ(Pixel(*image, 127, 0), CqdColor(255, 255, 255));
-    EXPECT_EQ(Pixel(*image, 128, 0), CqdColor(1, 2, 3));
-    EXPECT_EQ(Pixel(*image, 129, 0), CqdColor(4, 5, 6));
-    for (int x : {0, 64, 129}) EXPECT_EQ(Pixel(*image, x, 1), CqdColor(9, 8, 7));
+    EXPECT_EQ(PictPixel(*image, 0, 0), CqdColor(255, 255, 255));
+    EXPECT_EQ(PictPixel(*image, 127, 0), CqdColor(255, 255, 255));
+    EXPECT_EQ(PictPixel(*image, 128, 0), CqdColor(1, 2, 3));
+    EXPECT_EQ(PictPixel(*image, 129, 0), CqdColor(4, 5, 6));
+    for (int x : {0, 64, 129}) EXPECT_EQ(PictPixel(*image, x, 1), CqdColor(9, 8, 7));
     // Another reader decodes the same counts alike.
     EXPECT_TRUE(ToolReadsAs("oiiotool " + (dir / "m.pic") + " -o " + dir / "m.ppm", dir / "m.ppm", *image));
 }
@@ -131,7 +131,7 @@ TEST(PICTLoader, LongRunCoversAThousandPixels) {
     auto b = Header(1000, 1).U8s({0, 8, 2, 0xE0}).U8(128).BE16(1000).U8s({40, 50, 60});
     auto image = LoadFileBytes(b.bytes, dir / "l.pic");
     ASSERT_NE(image, nullptr);
-    for (int x : {0, 500, 999}) EXPECT_EQ(Pixel(*image, x, 0), CqdColor(40, 50, 60));
+    for (int x : {0, 500, 999}) EXPECT_EQ(PictPixel(*image, x, 0), CqdColor(40, 50, 60));
 }
 
 TEST(PICTLoader, OnePacketPerChannelPutsEachChannelInItsPlace) {
@@ -153,9 +153,9 @@ TEST(PICTLoader, RunsPastTheRowEndAtTheRow) {
         Header(3, 2).U8s({0, 8, 2, 0xE0}).U8s({132, 1, 2, 3}).U8s({3, 10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40});
     auto image = LoadFileBytes(b.bytes, dir / "r.pic");
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixel(*image, 2, 0), CqdColor(1, 2, 3));
-    EXPECT_EQ(Pixel(*image, 0, 1), CqdColor(10, 10, 10));
-    EXPECT_EQ(Pixel(*image, 2, 1), CqdColor(30, 30, 30));
+    EXPECT_EQ(PictPixel(*image, 2, 0), CqdColor(1, 2, 3));
+    EXPECT_EQ(PictPixel(*image, 0, 1), CqdColor(10, 10, 10));
+    EXPECT_EQ(PictPixel(*image, 2, 1), CqdColor(30, 30, 30));
 }
 
 TEST(PICTLoader, RefusesFilesItCannotPlace) {

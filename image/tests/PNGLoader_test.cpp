@@ -9,7 +9,7 @@
 
 namespace {
 
-CqdLoaderRegistry& Registry() { return CqdLoaderRegistry::Instance(); }
+CqdLoaderRegistry& PngRegistry() { return CqdLoaderRegistry::Instance(); }
 
 const ImageTypeCode kIntegerTypes[] = {ImageTypeGray8,  ImageTypeRGB8,  ImageTypeRGBA8,
                                        ImageTypeGray16, ImageTypeRGB16, ImageTypeRGBA16};
@@ -24,7 +24,7 @@ TEST(CqdPNGSaver, AllIntegerTypesRoundTripAndPassPngcheck) {
             const std::string file = dir / ("t" + std::to_string(type) + (interlace ? "i" : "") + ".png");
             ASSERT_TRUE(saver.Save(*image, file)) << type;
             EXPECT_TRUE(RunTool("pngcheck -q " + file)) << file;
-            auto back = Registry().Load(file);
+            auto back = PngRegistry().Load(file);
             ASSERT_NE(back, nullptr) << file;
             EXPECT_TRUE(SamePixels(*image, *back)) << file;
         }
@@ -92,7 +92,7 @@ TEST(PNGLoader, LowDepthGreyAndPalettesExpand) {
     for (const char* option : {"", "-transparent =black"}) {
         ASSERT_TRUE(RunTool(std::string("pnmtopng ") + option + " " + dir / "g2.pgm > " + dir / "g2.png"));
         ASSERT_NE(ToolOutput("pngcheck -v " + dir / "g2.png").find("2-bit grayscale"), std::string::npos);
-        auto image = Registry().Load(dir / "g2.png");
+        auto image = PngRegistry().Load(dir / "g2.png");
         ASSERT_NE(image, nullptr) << option;
         ASSERT_EQ(image->GetType(), ImageTypeGray8) << option;
         for (int i = 0; i < 8; ++i) EXPECT_EQ(image->rows[i / 4][i % 4], expanded[size_t(i)]) << option << " " << i;
@@ -101,7 +101,7 @@ TEST(PNGLoader, LowDepthGreyAndPalettesExpand) {
     // Two colours give a 1-bit palette.
     WriteBytes(dir / "two.ppm", {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 255, 0, 0, 0, 0, 255});
     ASSERT_TRUE(RunTool("pnmtopng " + dir / "two.ppm > " + dir / "two.png"));
-    auto two = Registry().Load(dir / "two.png");
+    auto two = PngRegistry().Load(dir / "two.png");
     ASSERT_NE(two, nullptr);
     ASSERT_EQ(two->GetType(), ImageTypeRGB8);
     EXPECT_EQ(static_cast<CqdImageRGB8&>(*two).At(0, 0), CqdColor(255, 0, 0));
@@ -128,7 +128,7 @@ TEST(PNGLoader, WarningsDoNotFailTheLoad) {
     ASSERT_TRUE(CqdPNGSaver().Save(*MakePattern(ImageTypeRGB8, 6, 4), dir / "ok.png"));
     // A damaged ancillary chunk is only a warning for the library: the image is still good.
     WriteBytes(dir / "warn.png", WithChunk(ReadBytes(dir / "ok.png"), "tEXt", std::string("Comment\0hi", 10), false));
-    EXPECT_NE(Registry().Load(dir / "warn.png"), nullptr);
+    EXPECT_NE(PngRegistry().Load(dir / "warn.png"), nullptr);
 }
 
 TEST(PNGLoader, TruncatedCorruptAndOversizedFilesFailCleanly) {
@@ -145,19 +145,19 @@ TEST(PNGLoader, TruncatedCorruptAndOversizedFilesFailCleanly) {
     const uint32_t crc = uint32_t(crc32(0, huge.data() + 12, 17));
     for (int i = 0; i < 4; ++i) huge[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
     WriteBytes(dir / "huge.png", huge);
-    EXPECT_EQ(Registry().Load(dir / "huge.png"), nullptr);
+    EXPECT_EQ(PngRegistry().Load(dir / "huge.png"), nullptr);
 
     std::vector<uint8_t> corrupt = bytes;
     corrupt[bytes.size() / 2] ^= 0xFF;  // inside the image data: CRC and inflate errors
     WriteBytes(dir / "corrupt.png", corrupt);
-    EXPECT_EQ(Registry().Load(dir / "corrupt.png"), nullptr);
+    EXPECT_EQ(PngRegistry().Load(dir / "corrupt.png"), nullptr);
 }
 
 TEST(PNGLoader, RegionIsTheCropOfTheWholeImage) {
     ScratchDir dir;
     auto image = MakePattern(ImageTypeRGBA16, 20, 12);
     ASSERT_TRUE(CqdPNGSaver().Save(*image, dir / "r.png"));
-    auto region = Registry().LoadRegion(dir / "r.png", 3, 4, 10, 5);
+    auto region = PngRegistry().LoadRegion(dir / "r.png", 3, 4, 10, 5);
     ASSERT_NE(region, nullptr);
     EXPECT_TRUE(SamePixels(*region, *image->Crop(3, 4, 10, 5, nullptr)));
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-ByteBuilder Header(int storage, int bytesPerSample, int dimension, int x, int y, int z) {
+ByteBuilder SgiHeader(int storage, int bytesPerSample, int dimension, int x, int y, int z) {
     ByteBuilder b;
     b.BE16(474).U8s({storage, bytesPerSample}).BE16(uint32_t(dimension)).BE16(uint32_t(x)).BE16(uint32_t(y));
     b.BE16(uint32_t(z)).BE32(0).BE32(255);
@@ -20,7 +20,7 @@ ByteBuilder Header(int storage, int bytesPerSample, int dimension, int x, int y,
 // stores them channel after channel instead of row after row.
 std::vector<uint8_t> RunLengthFile(int x, int y, int z, const std::vector<std::vector<uint8_t>>& scanlines,
                                    bool channelWise) {
-    auto b = Header(1, 1, z == 1 ? 2 : 3, x, y, z);
+    auto b = SgiHeader(1, 1, z == 1 ? 2 : 3, x, y, z);
     std::vector<uint32_t> starts(scanlines.size()), lengths(scanlines.size());
     uint32_t at = uint32_t(512 + 8 * scanlines.size());
     std::vector<uint8_t> data;
@@ -174,18 +174,18 @@ TEST(SGILoader, RefusesFilesItCannotReadSafely) {
         int w = 1, h = 1;  // the whole picture, for region loads
     };
     const Case cases[] = {
-        {"16-bit run-length", Header(1, 2, 2, 1, 1, 1).BE32(520).BE32(4).U8s({1, 0, 0, 0}).bytes},
-        {"dimension 1", Header(0, 1, 1, 1, 1, 1).U8(5).bytes},
-        {"two channels", Header(0, 1, 3, 1, 1, 2).U8s({5, 5}).bytes},
-        {"three bytes per sample", Header(0, 3, 2, 1, 1, 1).U8s({5, 5, 5}).bytes},
-        {"storage 2", Header(2, 1, 2, 1, 1, 1).U8(5).bytes},
-        {"zero width", Header(0, 1, 2, 0, 1, 1).bytes},
+        {"16-bit run-length", SgiHeader(1, 2, 2, 1, 1, 1).BE32(520).BE32(4).U8s({1, 0, 0, 0}).bytes},
+        {"dimension 1", SgiHeader(0, 1, 1, 1, 1, 1).U8(5).bytes},
+        {"two channels", SgiHeader(0, 1, 3, 1, 1, 2).U8s({5, 5}).bytes},
+        {"three bytes per sample", SgiHeader(0, 3, 2, 1, 1, 1).U8s({5, 5, 5}).bytes},
+        {"storage 2", SgiHeader(2, 1, 2, 1, 1, 1).U8(5).bytes},
+        {"zero width", SgiHeader(0, 1, 2, 0, 1, 1).bytes},
         {"run past the row", withLine(0, {0x05, 7, 0}), 4, 2},
         {"literals past the row", withLine(1, {0x85, 1, 2, 3, 4, 5, 0}), 4, 2},
         {"literals past the scanline", withLine(3, {0x84, 1, 2}), 4, 2},
         {"scanline longer than any row needs", longLine, 4, 2},
         {"scanline past the end of the file", pastEnd, 4, 2},
-        {"verbatim data missing", Header(0, 1, 2, 300, 300, 1).Fill(100).bytes, 300, 300},
+        {"verbatim data missing", SgiHeader(0, 1, 2, 300, 300, 1).Fill(100).bytes, 300, 300},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -196,7 +196,7 @@ TEST(SGILoader, RefusesFilesItCannotReadSafely) {
 
 TEST(SGILoader, RegionsOutsideThePictureGiveNull) {
     ScratchDir dir;
-    auto bytes = Header(0, 1, 2, 3, 2, 1).Fill(6, 1).bytes;
+    auto bytes = SgiHeader(0, 1, 2, 3, 2, 1).Fill(6, 1).bytes;
     for (auto [x, y, w, h] : {std::array{-1, 0, 1, 1}, {0, 0, 4, 1}, {2, 1, 2, 1}, {0, 1, 1, 2}, {0, 0, 1, -1}})
         EXPECT_EQ(LoadFileRegion(bytes, dir / "g.sgi", x, y, w, h), nullptr) << x << " " << y << " " << w << " " << h;
 }
@@ -205,7 +205,7 @@ TEST(SGILoader, NoPrefixOfAFileLoads) {
     ScratchDir dir;
     EXPECT_EQ(PrefixesThatLoad(RunLengthFile(4, 2, 3, Scanlines(), false), dir / "cut.sgi", 4, 2),
               std::vector<size_t>{});
-    EXPECT_EQ(PrefixesThatLoad(Header(0, 2, 2, 2, 2, 1).Fill(8, 3).bytes, dir / "cut.sgi", 2, 2),
+    EXPECT_EQ(PrefixesThatLoad(SgiHeader(0, 2, 2, 2, 2, 1).Fill(8, 3).bytes, dir / "cut.sgi", 2, 2),
               std::vector<size_t>{});
 }
 

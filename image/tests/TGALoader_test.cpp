@@ -235,27 +235,27 @@ TEST(TGALoader, FilesOtherToolsWriteLoadWithTheirPixels) {
 }
 
 // A file header; the ID is three bytes to skip.
-ByteBuilder Header(int type, int depth, int width, int height, int descriptor, int mapFirst = 0, int mapLength = 0,
-                   int entrySize = 0) {
+ByteBuilder TgaHeader(int type, int depth, int width, int height, int descriptor, int mapFirst = 0, int mapLength = 0,
+                      int entrySize = 0) {
     ByteBuilder b;
     b.U8s({3, mapLength ? 1 : 0, type}).LE16(uint32_t(mapFirst)).LE16(uint32_t(mapLength)).U8(uint32_t(entrySize));
     b.LE16(0).LE16(0).LE16(uint32_t(width)).LE16(uint32_t(height)).U8s({depth, descriptor});
     return b.Text("id!");
 }
 
-CqdColor Pixel(const CqdImage& image, int x, int y) { return reinterpret_cast<const CqdColor*>(image.rows[y])[x]; }
+CqdColor TgaPixel(const CqdImage& image, int x, int y) { return reinterpret_cast<const CqdColor*>(image.rows[y])[x]; }
 
 TEST(TGALoader, SixteenBitWordsWidenFiveBitChannels) {
     ScratchDir dir;
     // Bottom row first: 7FFF, 8000; then the top row: red only (7C00), 0421 (1 in every channel).
-    auto b = Header(2, 16, 2, 2, 0).LE16(0x7FFF).LE16(0x8000).LE16(0x7C00).LE16(0x0421);
+    auto b = TgaHeader(2, 16, 2, 2, 0).LE16(0x7FFF).LE16(0x8000).LE16(0x7C00).LE16(0x0421);
     auto image = LoadFileBytes(b.bytes, dir / "w.tga");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->GetType(), ImageTypeRGB8);
-    EXPECT_EQ(Pixel(*image, 0, 1), CqdColor(255, 255, 255));
-    EXPECT_EQ(Pixel(*image, 1, 1), CqdColor(0, 0, 0));
-    EXPECT_EQ(Pixel(*image, 0, 0), CqdColor(255, 0, 0));
-    EXPECT_EQ(Pixel(*image, 1, 0), CqdColor(8, 8, 8));
+    EXPECT_EQ(TgaPixel(*image, 0, 1), CqdColor(255, 255, 255));
+    EXPECT_EQ(TgaPixel(*image, 1, 1), CqdColor(0, 0, 0));
+    EXPECT_EQ(TgaPixel(*image, 0, 0), CqdColor(255, 0, 0));
+    EXPECT_EQ(TgaPixel(*image, 1, 0), CqdColor(8, 8, 8));
 }
 
 // A 3 x 2 grey picture in each of the four orientations of the file.
@@ -265,7 +265,7 @@ TEST(TGALoader, EveryOrientationLoadsTheSamePicture) {
     for (int descriptor : {0x00, 0x10, 0x20, 0x30}) {
         SCOPED_TRACE(descriptor);
         const bool rtl = descriptor & 0x10, ttb = descriptor & 0x20;
-        auto b = Header(3, 8, 3, 2, descriptor);
+        auto b = TgaHeader(3, 8, 3, 2, descriptor);
         for (const uint8_t* row : {ttb ? top : bottom, ttb ? bottom : top})
             for (int i = 0; i < 3; ++i) b.U8(row[rtl ? 2 - i : i]);
         auto image = LoadFileBytes(b.bytes, dir / "o.tga");
@@ -289,7 +289,7 @@ TEST(TGALoader, ColourMapsOfEveryEntrySizeGiveTheSameColours) {
     for (int entrySize : {15, 16, 24, 32}) {
         SCOPED_TRACE(entrySize);
         // Map entries 5, 6, 7 (origin 5): red, white, blue.
-        auto b = Header(1, 8, 3, 1, 0, 5, 3, entrySize);
+        auto b = TgaHeader(1, 8, 3, 1, 0, 5, 3, entrySize);
         for (const CqdColor& c : {red, white, blue}) {
             if (entrySize <= 16)
                 b.LE16(uint32_t((c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3));
@@ -300,9 +300,9 @@ TEST(TGALoader, ColourMapsOfEveryEntrySizeGiveTheSameColours) {
         b.U8s({7, 5, 6});
         auto image = LoadFileBytes(b.bytes, dir / "m.tga");
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(Pixel(*image, 0, 0), blue);
-        EXPECT_EQ(Pixel(*image, 1, 0), red);
-        EXPECT_EQ(Pixel(*image, 2, 0), white);
+        EXPECT_EQ(TgaPixel(*image, 0, 0), blue);
+        EXPECT_EQ(TgaPixel(*image, 1, 0), red);
+        EXPECT_EQ(TgaPixel(*image, 2, 0), white);
     }
 }
 
@@ -310,16 +310,16 @@ TEST(TGALoader, RunsContinueAcrossRowsAndStopAtTheLastPixel) {
     ScratchDir dir;
     // 3 x 2 colour-mapped, run-length: a run of 4 (entry 1) crosses from the bottom row into the
     // top row, then a raw packet of 2 and a run of 9 pixels more than the picture holds.
-    auto b = Header(9, 8, 3, 2, 0, 0, 2, 24).U8s({0, 0, 0, 10, 20, 30});
+    auto b = TgaHeader(9, 8, 3, 2, 0, 0, 2, 24).U8s({0, 0, 0, 10, 20, 30});
     b.U8s({131, 1, 1, 0, 1, 255, 0});
     auto image = LoadFileBytes(b.bytes, dir / "r.tga");
     ASSERT_NE(image, nullptr);
     const CqdColor black(0, 0, 0), entry(30, 20, 10);
-    EXPECT_EQ(Pixel(*image, 0, 1), entry);
-    EXPECT_EQ(Pixel(*image, 2, 1), entry);
-    EXPECT_EQ(Pixel(*image, 0, 0), entry);
-    EXPECT_EQ(Pixel(*image, 1, 0), black);
-    EXPECT_EQ(Pixel(*image, 2, 0), entry);
+    EXPECT_EQ(TgaPixel(*image, 0, 1), entry);
+    EXPECT_EQ(TgaPixel(*image, 2, 1), entry);
+    EXPECT_EQ(TgaPixel(*image, 0, 0), entry);
+    EXPECT_EQ(TgaPixel(*image, 1, 0), black);
+    EXPECT_EQ(TgaPixel(*image, 2, 0), entry);
     auto region = LoadFileRegion(b.bytes, dir / "r.tga", 1, 0, 2, 2);
     ASSERT_NE(region, nullptr);
     EXPECT_TRUE(SamePixels(*region, *image->Crop(1, 0, 2, 2, nullptr)));
@@ -332,15 +332,15 @@ TEST(TGALoader, RefusesFilesItCannotReadSafely) {
         int w = 1, h = 1;
     };
     const Case cases[] = {
-        {"24-bit pixels in a grey file", Header(3, 24, 1, 1, 0).U8s({1, 2, 3}).bytes},
-        {"16-bit pixels in a colour-mapped file", Header(1, 16, 1, 1, 0, 0, 1, 24).U8s({1, 2, 3, 0, 0}).bytes},
-        {"colour map of 8-bit entries", Header(1, 8, 1, 1, 0, 0, 1, 8).U8s({1, 0}).bytes},
-        {"colour-mapped without a map", Header(1, 8, 1, 1, 0).U8s({0}).bytes},
-        {"index past the map", Header(1, 8, 2, 1, 0, 0, 2, 24).Fill(6).U8s({1, 2}).bytes, 2},
-        {"index below the map origin", Header(1, 8, 2, 1, 0, 4, 2, 24).Fill(6).U8s({4, 3}).bytes, 2},
-        {"run-length index past the map", Header(9, 8, 2, 1, 0, 0, 1, 24).Fill(3).U8s({129, 1}).bytes, 2},
-        {"zero width", Header(3, 8, 0, 1, 0).bytes},
-        {"huge sizes with little data", Header(10, 32, 30000, 30000, 8).U8s({255, 1, 2, 3, 4}).bytes},
+        {"24-bit pixels in a grey file", TgaHeader(3, 24, 1, 1, 0).U8s({1, 2, 3}).bytes},
+        {"16-bit pixels in a colour-mapped file", TgaHeader(1, 16, 1, 1, 0, 0, 1, 24).U8s({1, 2, 3, 0, 0}).bytes},
+        {"colour map of 8-bit entries", TgaHeader(1, 8, 1, 1, 0, 0, 1, 8).U8s({1, 0}).bytes},
+        {"colour-mapped without a map", TgaHeader(1, 8, 1, 1, 0).U8s({0}).bytes},
+        {"index past the map", TgaHeader(1, 8, 2, 1, 0, 0, 2, 24).Fill(6).U8s({1, 2}).bytes, 2},
+        {"index below the map origin", TgaHeader(1, 8, 2, 1, 0, 4, 2, 24).Fill(6).U8s({4, 3}).bytes, 2},
+        {"run-length index past the map", TgaHeader(9, 8, 2, 1, 0, 0, 1, 24).Fill(3).U8s({129, 1}).bytes, 2},
+        {"zero width", TgaHeader(3, 8, 0, 1, 0).bytes},
+        {"huge sizes with little data", TgaHeader(10, 32, 30000, 30000, 8).U8s({255, 1, 2, 3, 4}).bytes},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -351,7 +351,7 @@ TEST(TGALoader, RefusesFilesItCannotReadSafely) {
 
 TEST(TGALoader, RegionsOutsideThePictureGiveNull) {
     ScratchDir dir;
-    auto b = Header(3, 8, 3, 2, 0).Fill(6, 1);
+    auto b = TgaHeader(3, 8, 3, 2, 0).Fill(6, 1);
     for (auto [x, y, w, h] : {std::array{-1, 0, 1, 1}, {0, 0, 4, 1}, {2, 1, 2, 1}, {0, 1, 1, 2}, {0, 0, -1, 1}})
         EXPECT_EQ(LoadFileRegion(b.bytes, dir / "g.tga", x, y, w, h), nullptr) << x << " " << y << " " << w << " " << h;
 }
@@ -363,9 +363,10 @@ TEST(TGALoader, NoPrefixOfAFileLoads) {
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"colour-mapped run-length", Header(9, 8, 3, 2, 0, 0, 2, 24).U8s({0, 0, 0, 10, 20, 30, 131, 1, 1, 0, 1}).bytes},
-        {"true colour", Header(2, 24, 2, 2, 0x20).Fill(12, 7).bytes},
-        {"16-bit run-length", Header(10, 16, 2, 2, 0).U8s({1, 1, 2, 3, 4, 129, 9, 9}).bytes},
+        {"colour-mapped run-length",
+         TgaHeader(9, 8, 3, 2, 0, 0, 2, 24).U8s({0, 0, 0, 10, 20, 30, 131, 1, 1, 0, 1}).bytes},
+        {"true colour", TgaHeader(2, 24, 2, 2, 0x20).Fill(12, 7).bytes},
+        {"16-bit run-length", TgaHeader(10, 16, 2, 2, 0).U8s({1, 1, 2, 3, 4, 129, 9, 9}).bytes},
     };
     for (const Case& c : cases) {
         ASSERT_NE(LoadFileBytes(c.bytes, dir / "whole.tga"), nullptr) << c.name;

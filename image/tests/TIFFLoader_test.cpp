@@ -8,10 +8,10 @@
 
 namespace {
 
-CqdLoaderRegistry& Registry() { return CqdLoaderRegistry::Instance(); }
+CqdLoaderRegistry& TiffRegistry() { return CqdLoaderRegistry::Instance(); }
 
-const ImageTypeCode kIntegerTypes[] = {ImageTypeGray8,  ImageTypeRGB8,  ImageTypeRGBA8,
-                                       ImageTypeGray16, ImageTypeRGB16, ImageTypeRGBA16};
+const ImageTypeCode kTiffIntegerTypes[] = {ImageTypeGray8,  ImageTypeRGB8,  ImageTypeRGBA8,
+                                           ImageTypeGray16, ImageTypeRGB16, ImageTypeRGBA16};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -24,14 +24,14 @@ TEST(CqdTIFFSaver, AllIntegerTypesRoundTripWithTheWrittenTags) {
                         {1, "Compression Scheme: LZW"},
                         {2, "Compression Scheme: PackBits"},
                         {7, "Compression Scheme: None"}};
-    for (ImageTypeCode type : kIntegerTypes) {
+    for (ImageTypeCode type : kTiffIntegerTypes) {
         for (const auto& c : compressions) {
             auto image = MakePattern(type, 37, 23);
             CqdTIFFSaver saver;
             saver.compression = c.option;
             const std::string file = dir / ("t" + std::to_string(type) + "_" + std::to_string(c.option) + ".tif");
             ASSERT_TRUE(saver.Save(*image, file)) << file;
-            auto back = Registry().Load(file);
+            auto back = TiffRegistry().Load(file);
             ASSERT_NE(back, nullptr) << file;
             EXPECT_TRUE(SamePixels(*image, *back)) << file;
 
@@ -81,7 +81,7 @@ TEST(TIFFLoader, MinIsWhiteGreyIsInverted) {
         ASSERT_TRUE(CqdTIFFSaver().Save(*grey, dir / "g.tif"));
         ASSERT_TRUE(RunTool("tiffset -s 262 0 " + dir / "g.tif"));  // same samples, now min-is-white
         ASSERT_TRUE(Contains(ToolOutput("tiffinfo " + dir / "g.tif"), "min-is-white"));
-        auto image = Registry().Load(dir / "g.tif");
+        auto image = TiffRegistry().Load(dir / "g.tif");
         ASSERT_NE(image, nullptr);
         const size_t rowBytes = size_t(13) * (type == ImageTypeGray8 ? 1 : 2);
         for (int y = 0; y < 7; ++y)
@@ -100,12 +100,12 @@ TEST(TIFFLoader, PaletteFilesExpandToColour) {
     ASSERT_TRUE(RunTool("convert " + dir / "few.ppm -type Palette " + dir / "pal.tif"));
     const std::string info = ToolOutput("tiffinfo " + dir / "pal.tif");
     ASSERT_TRUE(Contains(info, "palette color") && Contains(info, "Bits/Sample: 8")) << info;
-    auto image = Registry().Load(dir / "pal.tif");
+    auto image = TiffRegistry().Load(dir / "pal.tif");
     ASSERT_NE(image, nullptr);
     // A standard map holds 16-bit entries (v x 257), so the image is RGB16.
     ASSERT_EQ(image->GetType(), ImageTypeRGB16);
     EXPECT_TRUE(SamePixels(*image, CqdImageRGB16(*few, nullptr)));
-    auto region = Registry().LoadRegion(dir / "pal.tif", 2, 1, 5, 3);
+    auto region = TiffRegistry().LoadRegion(dir / "pal.tif", 2, 1, 5, 3);
     ASSERT_NE(region, nullptr);
     EXPECT_TRUE(SamePixels(*region, *image->Crop(2, 1, 5, 3, nullptr)));
 }
@@ -131,8 +131,8 @@ TEST(TIFFLoader, RefusesLayoutsOutsideTheTable) {
         // ImageMagick may complain about tags it writes; the file is what counts.
         RunTool(c.command + " " + file);
         ASSERT_FALSE(ReadBytes(file).empty()) << c.name;
-        EXPECT_EQ(Registry().Load(file), nullptr) << c.name;
-        EXPECT_EQ(Registry().LoadRegion(file, 0, 0, 4, 4), nullptr) << c.name;
+        EXPECT_EQ(TiffRegistry().Load(file), nullptr) << c.name;
+        EXPECT_EQ(TiffRegistry().LoadRegion(file, 0, 0, 4, 4), nullptr) << c.name;
     }
 }
 
@@ -145,16 +145,16 @@ TEST(TIFFLoader, RegionsEqualCropsForUncompressedAndCompressedFiles) {
         const std::string file = dir / ("r" + std::to_string(option) + ".tif");
         ASSERT_TRUE(saver.Save(*image, file));
         for (auto [x, y, w, h] : {std::tuple{0, 0, 40, 25}, {7, 3, 12, 9}, {39, 24, 1, 1}}) {
-            auto region = Registry().LoadRegion(file, x, y, w, h);
+            auto region = TiffRegistry().LoadRegion(file, x, y, w, h);
             ASSERT_NE(region, nullptr);
             EXPECT_TRUE(SamePixels(*region, *image->Crop(x, y, w, h, nullptr))) << option << " " << x << "," << y;
         }
-        EXPECT_EQ(Registry().LoadRegion(file, 30, 0, 11, 1), nullptr);
-        EXPECT_EQ(Registry().LoadRegion(file, 0, -1, 1, 1), nullptr);
+        EXPECT_EQ(TiffRegistry().LoadRegion(file, 30, 0, 11, 1), nullptr);
+        EXPECT_EQ(TiffRegistry().LoadRegion(file, 0, -1, 1, 1), nullptr);
     }
     // Separate planes, uncompressed: read row by row per plane.
     ASSERT_TRUE(RunTool("tiffcp -p separate " + dir / "r0.tif " + dir / "sep.tif"));
-    auto region = Registry().LoadRegion(dir / "sep.tif", 5, 6, 10, 4);
+    auto region = TiffRegistry().LoadRegion(dir / "sep.tif", 5, 6, 10, 4);
     ASSERT_NE(region, nullptr);
     EXPECT_TRUE(SamePixels(*region, *image->Crop(5, 6, 10, 4, nullptr)));
 }
@@ -172,18 +172,18 @@ TEST(TIFFLoader, TruncatedAndOversizedFilesFailCleanly) {
         // chain); whatever still loads must be the whole picture.
         for (size_t cut : PrefixesThatLoad(bytes, dir / "cut.tif")) {
             WriteBytes(dir / "cut.tif", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
-            auto loaded = Registry().Load(dir / "cut.tif");
+            auto loaded = TiffRegistry().Load(dir / "cut.tif");
             ASSERT_NE(loaded, nullptr);
             EXPECT_TRUE(SamePixels(*loaded, *image)) << "compression " << option << " cut at " << cut;
         }
     }
     ASSERT_TRUE(CqdTIFFSaver().Save(*image, dir / "big.tif"));
     ASSERT_TRUE(RunTool("tiffset -s 257 40000 " + dir / "big.tif"));  // more rows than the file holds
-    EXPECT_EQ(Registry().Load(dir / "big.tif"), nullptr);
+    EXPECT_EQ(TiffRegistry().Load(dir / "big.tif"), nullptr);
     ASSERT_TRUE(CqdTIFFSaver().Save(*image, dir / "huge.tif"));
     ASSERT_TRUE(RunTool("tiffset -s 256 1000000 " + dir / "huge.tif"));
     ASSERT_TRUE(RunTool("tiffset -s 257 1000000 " + dir / "huge.tif"));
-    EXPECT_EQ(Registry().Load(dir / "huge.tif"), nullptr);
+    EXPECT_EQ(TiffRegistry().Load(dir / "huge.tif"), nullptr);
 }
 
 }  // namespace
