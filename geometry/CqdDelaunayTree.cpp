@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kEdgeTolerance = 4.76837158203125e-7;  // 2^-21
+constexpr double kDelaunayTreeEdgeTolerance = 4.76837158203125e-7;  // 2^-21
 
 // The index of the neighbour across the edge that runs from vertex v to the next vertex.
 int TurningIndex(const CqdDelaunayNode* n, const CqdTriangulationPoint* v) {
@@ -23,8 +23,8 @@ int PointSideOfEdge(const CqdTriangulationPoint& p, const CqdTriangulationPoint&
     if (p.x == a.x && p.y == a.y) return 2;
     if (p.x == b.x && p.y == b.y) return 3;
     const double c = (p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x);
-    if (c > kEdgeTolerance) return 1;
-    if (c < -kEdgeTolerance) return -1;
+    if (c > kDelaunayTreeEdgeTolerance) return 1;
+    if (c < -kDelaunayTreeEdgeTolerance) return -1;
     return 0;
 }
 

@@ -5,14 +5,14 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
+constexpr double kCylinderToCubeTwoPi = 6.28318530718;
 constexpr double kHalfPi = 1.570796326795;
 constexpr double kQuarterPi = 0.7853981633975;
 
 int Convert(const CqdImageRGB8& pano, bool perspective, std::unique_ptr<CqdImageRGB8>* out[6]) {
     for (int k = 0; k < 6; ++k) out[k]->reset();
     const int W = pano.width, H = pano.height;
-    const double R = W / kTwoPi;
+    const double R = W / kCylinderToCubeTwoPi;
     const int N = int(R);
     if (N < 0 || 2 * int64_t{N} > kMaxCubeFaceSide) return -1;
     const int Q = W / 4, Q2 = Q / 2, Hc = H / 2;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSphereToCubePi = 3.14159265358979323846;
 
 // World direction of a face ray (x, y, z) in the face's own camera frame (x right, y down, z
 // ahead): the transpose of the cube renderer's face rotation about an identity viewing camera.
@@ -60,7 +60,7 @@ int ConvertSphereToCubeFaces(const CqdImageRGB8& panorama, std::unique_ptr<CqdIm
     std::unique_ptr<CqdImageRGB8>* out[6] = {&front, &left, &back, &right, &top, &bottom};
     for (auto* face : out) face->reset();
     const int W = panorama.width, H = panorama.height;
-    const int side = faceSide > 0 ? faceSide : 2 * int(W / (2 * kPi));
+    const int side = faceSide > 0 ? faceSide : 2 * int(W / (2 * kSphereToCubePi));
     if (faceSide < 0 || side < 0 || side > kMaxCubeFaceSide) return -1;
     // The face's half side: its focal length, and the offset of its centre from the first pixel.
     const double N = side / 2.0;
@@ -71,7 +71,7 @@ int ConvertSphereToCubeFaces(const CqdImageRGB8& panorama, std::unique_ptr<CqdIm
         return -1;
     }
     if (side > 0 && W > 0 && H > 0) {
-        const double toColumn = W / (2 * kPi), toRow = H / kPi;
+        const double toColumn = W / (2 * kSphereToCubePi), toRow = H / kSphereToCubePi;
         for (int k = 0; k < 6; ++k) {
             const FaceFrame& frame = kFaces[k];
             CqdImageRGB8& face = *faces[k];

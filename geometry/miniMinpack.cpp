@@ -57,7 +57,7 @@ struct NestingGuard {
     ~NestingGuard() { --t_nesting; }
 };
 
-std::unique_ptr<double[]> AllocDoubles(std::size_t count) {
+std::unique_ptr<double[]> MinpackAllocDoubles(std::size_t count) {
     return std::unique_ptr<double[]>(new (std::nothrow) double[count]);
 }
 
@@ -135,7 +135,7 @@ bool InvertTriangular(int n, At r, double* rinv) {
 template <typename At>
 int Covariance(int n, At r, const int* perm, int m, double sumsq, double* covariance) {
     if (m <= n) return 0;
-    std::unique_ptr<double[]> rinv = AllocDoubles(static_cast<std::size_t>(n) * n);
+    std::unique_ptr<double[]> rinv = MinpackAllocDoubles(static_cast<std::size_t>(n) * n);
     if (!rinv) return 0;
     if (!InvertTriangular(n, r, rinv.get())) return 0;
     const double scale = sumsq / (m - n);
@@ -162,15 +162,15 @@ int Drive(int m, int n, double* x, const double* weights, double* fvec, double* 
     const std::size_t mn = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
     std::unique_ptr<double[]> ownFvec;
     if (fvec == nullptr) {
-        ownFvec = AllocDoubles(static_cast<std::size_t>(m));
+        ownFvec = MinpackAllocDoubles(static_cast<std::size_t>(m));
         if (!ownFvec) return 0;
         fvec = ownFvec.get();
     }
-    std::unique_ptr<double[]> fjac = AllocDoubles(mn);
+    std::unique_ptr<double[]> fjac = MinpackAllocDoubles(mn);
     std::unique_ptr<double[]> cJacobian;
-    if (jacobian && cOrder) cJacobian = AllocDoubles(mn);
+    if (jacobian && cOrder) cJacobian = MinpackAllocDoubles(mn);
     std::unique_ptr<int[]> ipvt(new (std::nothrow) int[static_cast<std::size_t>(n)]);
-    std::unique_ptr<double[]> wa = AllocDoubles(5 * static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
+    std::unique_ptr<double[]> wa = MinpackAllocDoubles(5 * static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
     if (!fjac || (jacobian && cOrder && !cJacobian) || !ipvt || !wa) return 0;
 
     Problem problem{residual, jacobian, print, data, weights, cJacobian.get()};
@@ -254,7 +254,7 @@ void miniPrintSolution(int m, int n, const double* x, const double* fvec, const 
         });
         return;
     }
-    std::unique_ptr<double[]> gradient = AllocDoubles(static_cast<std::size_t>(n));
+    std::unique_ptr<double[]> gradient = MinpackAllocDoubles(static_cast<std::size_t>(n));
     if (!gradient) return;
     for (int j = 0; j < n; ++j) {
         double g = 0.0;

@@ -9,11 +9,11 @@
 
 namespace {
 
-struct FreeDeleter {
+struct MatMultFreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 template <typename T>
-using CBuffer = std::unique_ptr<T[], FreeDeleter>;
+using CBuffer = std::unique_ptr<T[], MatMultFreeDeleter>;
 
 template <typename T>
 CBuffer<T> AllocBuffer(std::size_t count) {

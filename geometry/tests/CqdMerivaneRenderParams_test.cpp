@@ -9,19 +9,19 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using MerivaneRenderParamsBytes = std::vector<unsigned char>;
 
-Bytes Written(const CqdMerivaneRenderParams& r) {
+MerivaneRenderParamsBytes MerivaneRenderParamsWritten(const CqdMerivaneRenderParams& r) {
     FILE* f = std::tmpfile();
     EXPECT_TRUE(r.Write(f));
-    Bytes bytes(static_cast<size_t>(std::ftell(f)));
+    MerivaneRenderParamsBytes bytes(static_cast<size_t>(std::ftell(f)));
     std::rewind(f);
     EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
     return bytes;
 }
 
-bool ReadFrom(const Bytes& bytes, CqdMerivaneRenderParams& r) {
+bool MerivaneRenderParamsReadFrom(const MerivaneRenderParamsBytes& bytes, CqdMerivaneRenderParams& r) {
     FILE* f = std::tmpfile();
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
@@ -103,7 +103,7 @@ TEST(CqdMerivaneRenderParams, DefaultsAndSize) {
     EXPECT_FALSE(r.tile);
     EXPECT_TRUE(r.outputName.IsEmpty());
     EXPECT_EQ(r.viewingCamera.focal, 622.222);
-    EXPECT_EQ(Written(r).size(), 233u);
+    EXPECT_EQ(MerivaneRenderParamsWritten(r).size(), 233u);
 
     CqdMerivaneRenderParams changed = Filled();
     changed.viewingCamera.focal = 1000;
@@ -115,7 +115,7 @@ TEST(CqdMerivaneRenderParams, DefaultsAndSize) {
 }
 
 TEST(CqdMerivaneRenderParams, BinaryLayout) {
-    const Bytes b = Written(Filled());
+    const MerivaneRenderParamsBytes b = MerivaneRenderParamsWritten(Filled());
     // 221 fixed bytes and three texts of 8, 1 and 4 characters with their counts and
     // terminating zeros.
     ASSERT_EQ(b.size(), 221u + (4 + 9 * 2) + (4 + 2 * 2) + (4 + 5 * 2));
@@ -136,7 +136,7 @@ TEST(CqdMerivaneRenderParams, RoundTripKeepsTheReadersRenderMethod) {
     const CqdMerivaneRenderParams source = Filled();
     CqdMerivaneRenderParams target;
     target.renderMethod = 0;
-    ASSERT_TRUE(ReadFrom(Written(source), target));
+    ASSERT_TRUE(MerivaneRenderParamsReadFrom(MerivaneRenderParamsWritten(source), target));
     ExpectSameStoredFields(target, source);
     EXPECT_EQ(target.renderMethod, 0);
 }
@@ -144,22 +144,23 @@ TEST(CqdMerivaneRenderParams, RoundTripKeepsTheReadersRenderMethod) {
 TEST(CqdMerivaneRenderParams, EmptyStoredTextKeepsTheTargetsText) {
     CqdMerivaneRenderParams target;
     target.outputDirectory = "/keep";
-    ASSERT_TRUE(ReadFrom(Written(CqdMerivaneRenderParams()), target));
+    ASSERT_TRUE(MerivaneRenderParamsReadFrom(MerivaneRenderParamsWritten(CqdMerivaneRenderParams()), target));
     EXPECT_TRUE(target.outputDirectory == "/keep");
 }
 
 TEST(CqdMerivaneRenderParams, TruncatedStreamsChangeNothing) {
-    const Bytes good = Written(Filled());
+    const MerivaneRenderParamsBytes good = MerivaneRenderParamsWritten(Filled());
     for (size_t cut = 0; cut < good.size(); ++cut) {
         CqdMerivaneRenderParams target;
-        EXPECT_FALSE(ReadFrom(Bytes(good.begin(), good.begin() + cut), target)) << "cut at " << cut;
+        EXPECT_FALSE(MerivaneRenderParamsReadFrom(MerivaneRenderParamsBytes(good.begin(), good.begin() + cut), target))
+            << "cut at " << cut;
         ExpectSameStoredFields(target, CqdMerivaneRenderParams());
     }
     // A text count far beyond the stream.
-    Bytes hostile = good;
+    MerivaneRenderParamsBytes hostile = good;
     hostile[216] = 0xFF, hostile[217] = 0xFF, hostile[218] = 0xFF, hostile[219] = 0x0F;
     CqdMerivaneRenderParams target;
-    EXPECT_FALSE(ReadFrom(hostile, target));
+    EXPECT_FALSE(MerivaneRenderParamsReadFrom(hostile, target));
     EXPECT_EQ(target.exportType, 0);
 }
 

@@ -7,14 +7,14 @@
 
 namespace {
 
-using Faces = std::unique_ptr<CqdImageRGB8>[6];
+using SphereToCubeFaces = std::unique_ptr<CqdImageRGB8>[6];
 
-int Convert(const CqdImageRGB8& pano, Faces& faces) {
+int SphereToCubeConvert(const CqdImageRGB8& pano, SphereToCubeFaces& faces) {
     return ConvertSphereToCubeFaces(pano, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
 }
 
 // Every pixel carries its column in red and green and its row in blue.
-CqdImageRGB8 Panorama(int w, int h) {
+CqdImageRGB8 SphereToCubePanorama(int w, int h) {
     CqdImageRGB8 pano(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) pano.At(x, y) = CqdColor(uint8_t(x), uint8_t(x >> 8), uint8_t(y));
@@ -24,8 +24,8 @@ CqdImageRGB8 Panorama(int w, int h) {
 TEST(SphereToCube, FaceSize) {
     const struct { int width, side; } rows[] = {{1800, 572}, {720, 228}, {7, 2}};
     for (const auto& row : rows) {
-        Faces faces;
-        ASSERT_EQ(Convert(Panorama(row.width, row.width / 2), faces), 0) << row.width;
+        SphereToCubeFaces faces;
+        ASSERT_EQ(SphereToCubeConvert(SphereToCubePanorama(row.width, row.width / 2), faces), 0) << row.width;
         for (auto& f : faces) {
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->width, row.side) << row.width;
@@ -35,9 +35,9 @@ TEST(SphereToCube, FaceSize) {
 }
 
 TEST(SphereToCube, FaceCentresLookAlongTheSixAxes) {
-    const CqdImageRGB8 pano = Panorama(720, 360);
-    Faces faces;
-    ASSERT_EQ(Convert(pano, faces), 0);
+    const CqdImageRGB8 pano = SphereToCubePanorama(720, 360);
+    SphereToCubeFaces faces;
+    ASSERT_EQ(SphereToCubeConvert(pano, faces), 0);
     // Front looks at the middle column; turning right means larger columns; back is the seam.
     const struct {
         const char* face;
@@ -68,8 +68,8 @@ TEST(SphereToCube, FaceCentresLookAlongTheSixAxes) {
 
 TEST(SphereToCube, ANamedSideKeepsTheFacesLookingAlongTheAxes) {
     // A quarter of the panorama's width: the side a cube of the same resolution at its horizon has.
-    const CqdImageRGB8 pano = Panorama(720, 360);
-    Faces faces;
+    const CqdImageRGB8 pano = SphereToCubePanorama(720, 360);
+    SphereToCubeFaces faces;
     ASSERT_EQ(ConvertSphereToCubeFaces(pano, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], 180), 0);
     for (auto& f : faces) {
         ASSERT_NE(f, nullptr);
@@ -98,21 +98,21 @@ TEST(SphereToCube, TheSeamIsSampledAcrossTheEdge) {
             const double lon = (x - 360) * M_PI / 360;
             pano.At(x, y) = CqdColor(uint8_t(127.5 - 127.5 * std::cos(lon)), 0, 0);
         }
-    Faces faces;
-    ASSERT_EQ(Convert(pano, faces), 0);
+    SphereToCubeFaces faces;
+    ASSERT_EQ(SphereToCubeConvert(pano, faces), 0);
     for (int x = 100; x < 128; ++x) EXPECT_GT(faces[2]->At(x, 114).r, 240) << x;
     EXPECT_LT(faces[0]->At(114, 114).r, 5);
 }
 
 TEST(SphereToCube, NarrowAndAbsurdPanoramas) {
-    Faces faces;
-    ASSERT_EQ(Convert(Panorama(6, 3), faces), 0);
+    SphereToCubeFaces faces;
+    ASSERT_EQ(SphereToCubeConvert(SphereToCubePanorama(6, 3), faces), 0);
     for (auto& f : faces) {
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->IsEmpty());
     }
     faces[0] = std::make_unique<CqdImageRGB8>(1, 1);
-    EXPECT_EQ(Convert(CqdImageRGB8(200000, 1), faces), -1);
+    EXPECT_EQ(SphereToCubeConvert(CqdImageRGB8(200000, 1), faces), -1);
     for (auto& f : faces) EXPECT_EQ(f, nullptr);
 }
 
