@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Written(const CxmlDocument& document) {
+std::string ProjectWritten(const CxmlDocument& document) {
     std::ostringstream out;
     CxmlFormatter(out, false).WriteHeader(document);
     return out.str();
@@ -22,7 +22,7 @@ const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" 
 TEST(CqdmlProjectTest, ANewProjectWritesVersionAndApplicationOnly) {
     CqdmlDocument document;
     ASSERT_NE(document.NewProject(), nullptr);
-    EXPECT_EQ(Written(document), std::string(kDeclaration) + "<QDML v=\"1.1.1\" app=\"Quandor\"/>\r\n");
+    EXPECT_EQ(ProjectWritten(document), std::string(kDeclaration) + "<QDML v=\"1.1.1\" app=\"Quandor\"/>\r\n");
     EXPECT_EQ(document.NewProject(), nullptr) << "a document has one root";
 }
 
@@ -31,7 +31,7 @@ TEST(CqdmlProjectTest, WritesPathAndReferenceSystemAfterTheApplication) {
     CqdmlProject* project = document.NewProject();
     project->SetReferenceSystemId(5);
     project->SetPath("/home/u/p.qdm");
-    EXPECT_EQ(Written(document),
+    EXPECT_EQ(ProjectWritten(document),
               std::string(kDeclaration) + "<QDML v=\"1.1.1\" app=\"Quandor\" path=\"/home/u/p.qdm\" wrs=\"5\"/>\r\n");
 }
 
@@ -68,15 +68,15 @@ TEST_F(CqdmlProjectFileTest, ReadsTheRootsAttributesAndKeepsUnknownOnesAfterThem
     EXPECT_EQ(project->GetApplication(), "Other");
     EXPECT_EQ(project->GetPath(), "a.qdm");
     EXPECT_EQ(project->GetReferenceSystemId(), 4294967295u);
-    EXPECT_EQ(Written(document), std::string(kDeclaration) +
-                                     "<QDML v=\"1.0.9\" app=\"Other\" path=\"a.qdm\" wrs=\"4294967295\" x=\"1\" "
-                                     "y=\"2\">two words</QDML>\r\n");
+    EXPECT_EQ(ProjectWritten(document), std::string(kDeclaration) +
+                                            "<QDML v=\"1.0.9\" app=\"Other\" path=\"a.qdm\" wrs=\"4294967295\" x=\"1\" "
+                                            "y=\"2\">two words</QDML>\r\n");
 }
 
 TEST_F(CqdmlProjectFileTest, KeptAttributesFollowTheLastTypedOneWritten) {
     CqdmlDocument document;
     ASSERT_TRUE(Read("<QDML zz=\"1\"/>", document)) << message;
-    EXPECT_EQ(Written(document), std::string(kDeclaration) + "<QDML v=\"1.1.1\" app=\"Quandor\" zz=\"1\"/>\r\n");
+    EXPECT_EQ(ProjectWritten(document), std::string(kDeclaration) + "<QDML v=\"1.1.1\" app=\"Quandor\" zz=\"1\"/>\r\n");
 }
 
 TEST_F(CqdmlProjectFileTest, ANonAsciiPathSurvivesWriteAndRead) {
