@@ -6,7 +6,7 @@
 #include "geometry/CqdBinaryIO.h"
 
 namespace {
-constexpr int32_t kVersion = 1;
+constexpr int32_t kDatabaseVersion = 1;
 }  // namespace
 
 CqdDatabase::CqdDatabase() : m_writerName("Quandor"), m_meshFactory(CqdGetDefaultMeshFactory()) {
@@ -216,7 +216,7 @@ void CqdDatabase::ResetState() {
 
 bool CqdDatabase::Write(std::FILE* file) const {
     using namespace CqdBinaryIO;
-    if (!WriteInt32(file, kVersion) || !WriteInt32(file, m_shots.GetSerial()) ||
+    if (!WriteInt32(file, kDatabaseVersion) || !WriteInt32(file, m_shots.GetSerial()) ||
         !WriteInt32(file, m_stitches.GetSerial()) || !WriteInt32(file, m_devices.GetSerial()) ||
         !WriteInt32(file, m_entities.GetSerial()) || !WriteInt32(file, m_currentFrame) ||
         !WriteInt32(file, m_frameFirst) || !WriteInt32(file, m_frameLast))
@@ -241,7 +241,7 @@ bool CqdDatabase::Write(std::FILE* file) const {
 bool CqdDatabase::ReadInto(std::FILE* file) {
     using namespace CqdBinaryIO;
     int32_t version = 0, shotSerial = 0, stitchSerial = 0, deviceSerial = 0, entitySerial = 0;
-    if (!ReadInt32(file, version) || version != kVersion || !ReadInt32(file, shotSerial) ||
+    if (!ReadInt32(file, version) || version != kDatabaseVersion || !ReadInt32(file, shotSerial) ||
         !ReadInt32(file, stitchSerial) || !ReadInt32(file, deviceSerial) || !ReadInt32(file, entitySerial) ||
         !ReadInt32(file, m_currentFrame) || !ReadInt32(file, m_frameFirst) || !ReadInt32(file, m_frameLast))
         return false;

@@ -5,7 +5,7 @@
 #include "geometry/CqdBinaryIO.h"
 
 namespace {
-constexpr int32_t kVersion = 1;
+constexpr int32_t kMarkerDatabaseVersion = 1;
 constexpr int kDimensions = 4;
 // A growth step beyond this asks for absurd allocations on the next add.
 constexpr int32_t kMaxGrowthStep = 1 << 16;
@@ -56,7 +56,7 @@ void CqdMarkerDatabase::Clear() {
 
 bool CqdMarkerDatabase::Write(std::FILE* file) const {
     using namespace CqdBinaryIO;
-    if (!WriteInt32(file, kVersion) || !WriteInt32(file, m_n) || !WriteInt32(file, m_capacity) ||
+    if (!WriteInt32(file, kMarkerDatabaseVersion) || !WriteInt32(file, m_n) || !WriteInt32(file, m_capacity) ||
         !WriteInt32(file, m_count) || !WriteInt32(file, m_growth))
         return false;
     for (int32_t p = 0; p < m_count; ++p)
@@ -82,7 +82,7 @@ bool CqdMarkerDatabase::Write(std::FILE* file) const {
 bool CqdMarkerDatabase::Read(std::FILE* file) {
     using namespace CqdBinaryIO;
     int32_t version = 0, n = 0, capacity = 0, count = 0, growth = 0;
-    if (!ReadInt32(file, version) || version != kVersion) return false;
+    if (!ReadInt32(file, version) || version != kMarkerDatabaseVersion) return false;
     if (!ReadInt32(file, n) || !ReadInt32(file, capacity) || !ReadInt32(file, count) || !ReadInt32(file, growth))
         return false;
     if (n != kDimensions || count < 0 || capacity < count || growth < 1 || growth > kMaxGrowthStep) return false;

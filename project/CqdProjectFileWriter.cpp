@@ -37,12 +37,12 @@ namespace {
 constexpr int kFileAxisX = 0;
 constexpr int kFileAxisY = 1;
 constexpr int kFileAxisZ = 2;
-constexpr int kMarkerKindOutsideRange = 6;  // "m"
+constexpr int kProjectFileWriterMarkerKindOutsideRange = 6;  // "m"
 constexpr int kFileInterlaceEven = 1;
 constexpr int kFileInterlaceOdd = 2;
 constexpr int kFileFaceNamingNumbered = 0;
 constexpr int kFileFaceNamingLettered = 1;
-constexpr int kLutEntries = 256;
+constexpr int kProjectFileWriterLutEntries = 256;
 constexpr int kFileStateC = 1;
 constexpr int kFileStateV = 2;
 
@@ -79,7 +79,7 @@ void WriteTable(CqdmlLuminanceTable& element, const CqdEqualizationFunction& tab
     const int32_t count = table.GetCount();
     const double step = count > 1 ? (count - 1) / 255.0 : 0.0;
     const double scale = count > 1 ? 255.0 / (count - 1) : 1.0;
-    for (int i = 0; i < kLutEntries; ++i) {
+    for (int i = 0; i < kProjectFileWriterLutEntries; ++i) {
         const int32_t index = std::min<int32_t>(static_cast<int32_t>(std::lround(i * step)), count - 1);
         const double value = std::round(table[index] * scale);
         element.AddValue(static_cast<uint8_t>(std::clamp(value, 0.0, 255.0)));
@@ -294,7 +294,7 @@ void ProjectWriter::WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32
         m.SetY(h - marker.y);
         const uint32_t key = static_cast<uint32_t>(id);
         if (!hasRange || key < static_cast<uint32_t>(first) || key > static_cast<uint32_t>(last))
-            m.SetKind(kMarkerKindOutsideRange);
+            m.SetKind(kProjectFileWriterMarkerKindOutsideRange);
     }
 }
 

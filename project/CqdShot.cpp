@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kVersion = 2;
+constexpr int32_t kShotVersion = 2;
 
 // Face files in the order the conversions deliver the faces (front, left, back, right, up,
 // down); the cube shot's pattern names its frames 0 to 5 through the same letters.
@@ -262,7 +262,7 @@ void CqdShot::DeleteCubeFaces() {
 
 bool CqdShot::Write(std::FILE* file) const {
     using namespace CqdBinaryIO;
-    return WriteInt32(file, kVersion) && m_camera.Write(file) && WriteInt32(file, m_width) &&
+    return WriteInt32(file, kShotVersion) && m_camera.Write(file) && WriteInt32(file, m_width) &&
            WriteInt32(file, m_height) && WriteInt32(file, m_first) && WriteInt32(file, m_last) &&
            WriteInt32(file, m_step) && m_pattern.Write(file) && m_displayName.Write(file) &&
            WriteInt32(file, m_fieldMode) && WriteInt32(file, m_pixelFormat) && m_auxPattern.Write(file) &&

@@ -7,7 +7,7 @@
 #include "project/CqdShot.h"
 
 namespace {
-constexpr int32_t kVersion = 1;
+constexpr int32_t kStitchVersion = 1;
 }
 
 void CqdStitch::AddShot(CqdShot* shot) {
@@ -91,7 +91,7 @@ void CqdStitch::AssignStitchIndices() {
 
 bool CqdStitch::Write(std::FILE* file) const {
     using namespace CqdBinaryIO;
-    if (!WriteInt32(file, kVersion) || !WriteInt32(file, int32_t(m_members.size()))) return false;
+    if (!WriteInt32(file, kStitchVersion) || !WriteInt32(file, int32_t(m_members.size()))) return false;
     for (const auto& [id, shot] : m_members)
         if (!WriteInt32(file, id) || !WriteInt32(file, shot ? shot->GetElementId() : 0)) return false;
     if (!WriteInt32(file, int32_t(m_links.size()))) return false;
@@ -107,7 +107,7 @@ bool CqdStitch::Write(std::FILE* file) const {
 bool CqdStitch::Read(std::FILE* file, CqdDatabase& database) {
     using namespace CqdBinaryIO;
     int32_t version = 0, count = 0;
-    if (!ReadInt32(file, version) || version != kVersion || !ReadInt32(file, count) || count < 0) return false;
+    if (!ReadInt32(file, version) || version != kStitchVersion || !ReadInt32(file, count) || count < 0) return false;
 
     // Read aside; the stitch changes only once the whole record is there and every member is a
     // shot of the database.
