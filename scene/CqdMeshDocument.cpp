@@ -22,7 +22,7 @@ namespace {
 constexpr std::int64_t kLargestMaterialId = 0x00FFFFFF;
 
 template <typename Visit>
-void WalkRing(const CqdFace* face, Visit visit) {
+void MeshDocumentWalkRing(const CqdFace* face, Visit visit) {
     const CqdHalfEdge* first = face->GetFirstHalfEdge();
     for (const CqdHalfEdge* h = first; h;) {
         visit(h);
@@ -151,13 +151,14 @@ bool WriteMeshToDocument(CqdTopoMesh& mesh, CqdmlMesh* element, std::int32_t def
         CqdmlFace* out = element->NewFace();
         if (!out) return false;
         bool everyCorner = true;
-        WalkRing(f, [&](const CqdHalfEdge* h) {
+        MeshDocumentWalkRing(f, [&](const CqdHalfEdge* h) {
             out->AddVertexIndex(vertexNumbers.at(h->GetVertex()));
             everyCorner = everyCorner && h->GetUV();
         });
         // A face with coordinates on some corners only is written without any.
         if (everyCorner)
-            WalkRing(f, [&](const CqdHalfEdge* h) { out->AddTextureCoordinateIndex(uvNumbers.at(h->GetUV())); });
+            MeshDocumentWalkRing(
+                f, [&](const CqdHalfEdge* h) { out->AddTextureCoordinateIndex(uvNumbers.at(h->GetUV())); });
     }
 
     for (const CqdEdge* e : mesh.Edges()) {

@@ -16,13 +16,14 @@ using namespace mesh_edit;
 
 namespace {
 
-using Point = CqdVect3<double>;
+using TopoMeshEditorOutlinePoint = CqdVect3<double>;
 
 // No ring edge of face other than skip's meets the segment from v to p anywhere but at v.
-bool ClearSight(const std::vector<CqdHalfEdge*>& ring, const CqdHalfEdge* skip, const Point& v, const Point& p) {
+bool ClearSight(const std::vector<CqdHalfEdge*>& ring, const CqdHalfEdge* skip, const TopoMeshEditorOutlinePoint& v,
+                const TopoMeshEditorOutlinePoint& p) {
     for (const CqdHalfEdge* h : ring) {
         if (h == skip) continue;
-        Point at;
+        TopoMeshEditorOutlinePoint at;
         if (SegmentsCross(h->GetVertex()->GetPosition(), StartOf(h)->GetPosition(), v, p, at) && !(at == v))
             return false;
     }
@@ -30,9 +31,9 @@ bool ClearSight(const std::vector<CqdHalfEdge*>& ring, const CqdHalfEdge* skip, 
 }
 
 // The fraction that CqdEdge::Split takes to put a vertex at x on h's edge.
-float SplitFraction(const CqdHalfEdge* h, const Point& x) {
-    const Point end = h->GetVertex()->GetPosition();
-    const Point start = StartOf(h)->GetPosition();
+float SplitFraction(const CqdHalfEdge* h, const TopoMeshEditorOutlinePoint& x) {
+    const TopoMeshEditorOutlinePoint end = h->GetVertex()->GetPosition();
+    const TopoMeshEditorOutlinePoint start = StartOf(h)->GetPosition();
     double s = Distance(end, x) / Distance(end, start);
     if (h->GetEdge()->GetFirstHalfEdge() == h) s = 1.0 - s;
     return static_cast<float>(s);
@@ -56,14 +57,14 @@ int CqdTopoMeshEditor::ImprintOne(CqdCollection<CqdVect3<double>>* outline, CqdF
     const std::vector<CqdHalfEdge*> ring = Ring(face);
 
     // The outline with the points where it crosses the face's ring.
-    const std::vector<Point> w = ToVector(*outline);
-    std::vector<Point> points;
-    Point previous = w[0];
+    const std::vector<TopoMeshEditorOutlinePoint> w = ToVector(*outline);
+    std::vector<TopoMeshEditorOutlinePoint> points;
+    TopoMeshEditorOutlinePoint previous = w[0];
     for (std::size_t i = 1;; i = (i + 1) % w.size()) {
         points.push_back(previous);
-        const Point current = w[i];
+        const TopoMeshEditorOutlinePoint current = w[i];
         for (CqdHalfEdge* h : ring) {
-            Point at;
+            TopoMeshEditorOutlinePoint at;
             if (SegmentsCrossStrict(h->GetVertex()->GetPosition(), StartOf(h)->GetPosition(), previous, current, at))
                 points.push_back(at);
         }
@@ -76,14 +77,14 @@ int CqdTopoMeshEditor::ImprintOne(CqdCollection<CqdVect3<double>>* outline, CqdF
     if (nearest) {
         nearest->assign(n, {nullptr, 99999.0});
         for (std::size_t k = 0; k < n; ++k) {
-            const Point& p = points[k];
+            const TopoMeshEditorOutlinePoint& p = points[k];
             for (CqdHalfEdge* h : ring) {
-                const Point e = h->GetVertex()->GetPosition();
-                const Point s = StartOf(h)->GetPosition();
+                const TopoMeshEditorOutlinePoint e = h->GetVertex()->GetPosition();
+                const TopoMeshEditorOutlinePoint s = StartOf(h)->GetPosition();
                 const bool endIsFar = Distance(e, p) >= Distance(s, p);
-                const Point nearEnd = endIsFar ? s : e;
-                const Point farEnd = endIsFar ? e : s;
-                const Point d = Unit(nearEnd.Subtract(farEnd));
+                const TopoMeshEditorOutlinePoint nearEnd = endIsFar ? s : e;
+                const TopoMeshEditorOutlinePoint farEnd = endIsFar ? e : s;
+                const TopoMeshEditorOutlinePoint d = Unit(nearEnd.Subtract(farEnd));
                 const double length = Distance(e, s);
                 const double t = Unit(p.Subtract(farEnd)).Dot(d) * Distance(p, farEnd);
                 const double distance = t >= length ? Distance(nearEnd, p) : Distance(farEnd.Add(d.Scale(t)), p);
@@ -100,7 +101,7 @@ int CqdTopoMeshEditor::ImprintOne(CqdCollection<CqdVect3<double>>* outline, CqdF
     std::size_t vPoint = n;
     for (std::size_t k = 0; k < n; ++k)
         for (CqdHalfEdge* h : ring) {
-            const Point corner = h->GetVertex()->GetPosition();
+            const TopoMeshEditorOutlinePoint corner = h->GetVertex()->GetPosition();
             const double d = Distance(corner, points[k]);
             if (d < best && ClearSight(ring, h, corner, points[k])) {
                 best = d;
@@ -142,16 +143,16 @@ int CqdTopoMeshEditor::ImprintOne(CqdCollection<CqdVect3<double>>* outline, CqdF
     }
     if (firstPoint == n || secondPoint == n || firstVertex == secondVertex) return kOutOfRange;
 
-    CqdCollection<Point> q;
+    CqdCollection<TopoMeshEditorOutlinePoint> q;
     for (std::size_t k = firstPoint;; k = (k + 1) % n) {
         q.Append(points[k]);
         if (k == secondPoint) break;
     }
-    CqdCollection<Point> r;
+    CqdCollection<TopoMeshEditorOutlinePoint> r;
     for (std::size_t k = (secondPoint + 1) % n; k != firstPoint; k = (k + 1) % n) r.Append(points[k]);
 
     outline->Clear();
-    for (const Point& p : points) outline->Append(p);
+    for (const TopoMeshEditorOutlinePoint& p : points) outline->Append(p);
     SplitFaceAlong(face, firstVertex, secondVertex, q, m_mesh->GetFaceList(), m_mesh->GetEdgeList(),
                    m_mesh->GetVertexList());
     CqdHalfEdge* h = HalfEdgeEndingAt(FindEdge(firstVertex, secondVertex), firstVertex);
@@ -210,7 +211,7 @@ int CqdTopoMeshEditor::EmbossOutlineOnFace(CqdCollection<CqdVect3<double>>* outl
 
 int CqdTopoMeshEditor::ImprintAcross(CqdCollection<CqdVect3<double>>* outline, const std::vector<CqdFace*>& holder,
                                      std::vector<CqdFace*>& enclosed) {
-    const std::vector<Point> points = ToVector(*outline);
+    const std::vector<TopoMeshEditorOutlinePoint> points = ToVector(*outline);
     const std::size_t n = points.size();
     std::vector<CqdFace*> faceOf = holder;
     // The walk starts at the first point (taking them from the last on) whose face differs from
@@ -222,10 +223,10 @@ int CqdTopoMeshEditor::ImprintAcross(CqdCollection<CqdVect3<double>>* outline, c
     }
     if (start == n) return kOutOfRange;
     CqdFace* current = faceOf[(start + n - 1) % n];
-    Point previous = points[(start + n - 1) % n];
+    TopoMeshEditorOutlinePoint previous = points[(start + n - 1) % n];
     CqdVertex* lastCrossing = nullptr;
     CqdVertex* firstCrossing = nullptr;
-    CqdCollection<Point> k;
+    CqdCollection<TopoMeshEditorOutlinePoint> k;
     std::vector<CqdVertex*> chain;
     const auto cut = [&](CqdFace* face, CqdVertex* from, CqdVertex* to) {
         const std::int32_t before = m_mesh->CountVertices();
@@ -241,7 +242,7 @@ int CqdTopoMeshEditor::ImprintAcross(CqdCollection<CqdVect3<double>>* outline, c
     };
     for (std::size_t step = 0; step < n; ++step) {
         const std::size_t j = (start + step) % n;
-        const Point& p = points[j];
+        const TopoMeshEditorOutlinePoint& p = points[j];
         CqdFace* g = faceOf[j];
         if (g == current) {
             k.Append(p);
@@ -251,9 +252,9 @@ int CqdTopoMeshEditor::ImprintAcross(CqdCollection<CqdVect3<double>>* outline, c
         const bool neighbours = FacesShareEdge(g, current);
         CqdVertex* existing = nullptr;
         CqdHalfEdge* crossed = nullptr;
-        Point crossingPoint;
+        TopoMeshEditorOutlinePoint crossingPoint;
         for (CqdHalfEdge* h : Ring(current)) {
-            Point x;
+            TopoMeshEditorOutlinePoint x;
             if (!ProjectOntoEdge(h->GetVertex(), StartOf(h), previous, p, x)) continue;
             if (x == h->GetVertex()->GetPosition())
                 existing = h->GetVertex();
@@ -293,7 +294,7 @@ int CqdTopoMeshEditor::ImprintAcross(CqdCollection<CqdVect3<double>>* outline, c
             CqdVertex* at = crossing;
             for (std::int32_t guard = m_mesh->CountFaces(); between && between != g && guard > 0; --guard) {
                 CqdHalfEdge* hit = nullptr;
-                Point x;
+                TopoMeshEditorOutlinePoint x;
                 const std::vector<CqdHalfEdge*> ring = Ring(between);
                 for (std::size_t i = 1; i <= ring.size() && !hit; ++i) {
                     CqdHalfEdge* h = ring[i % ring.size()];
@@ -344,7 +345,7 @@ int CqdTopoMeshEditor::ImprintOutlineOnFaces(CqdCollection<CqdVect3<double>>* ou
     if (!m_mesh) return kNoMesh;
     if (!outline || !faces || outline->IsEmpty()) return kOutOfRange;
     std::vector<CqdFace*> holder;
-    for (const Point& p : *outline) {
+    for (const TopoMeshEditorOutlinePoint& p : *outline) {
         CqdFace* found = nullptr;
         for (CqdFace* f : *faces)
             if (f && IsPointInFace(p, f)) {
@@ -367,7 +368,7 @@ int CqdTopoMeshEditor::EmbossOutlineOnFaces(CqdCollection<CqdVect3<double>>* out
     // Every face that holds a point counts: a point on an edge between two faces counts twice.
     std::vector<CqdFace*> holder;
     std::size_t found = 0;
-    for (const Point& p : *outline) {
+    for (const TopoMeshEditorOutlinePoint& p : *outline) {
         CqdFace* last = nullptr;
         for (CqdFace* f : *faces)
             if (f && IsPointInFace(p, f)) {

@@ -49,7 +49,7 @@ void WriteTriple(Triple* triple, const Vect& v, double factor) {
     triple->SetZ(v[2] * factor);
 }
 
-bool IsFinite(const Vect& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool SceneFileIsFinite(const Vect& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // Sets the components in an order where each setter's own adjustments are overwritten by the
 // stored values that follow, so the transform ends exactly as written. A component that is not a
@@ -59,7 +59,7 @@ bool ReadTransform(const CqdmlTransform& element, CsgTransform& transform) {
     bool finite = true;
     auto take = [&](bool present, auto set) {
         if (!present) return;
-        if (!IsFinite(v)) {
+        if (!SceneFileIsFinite(v)) {
             finite = false;
             return;
         }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Triangles = std::vector<std::array<std::int32_t, 3>>;
+using TesselatorTriangles = std::vector<std::array<std::int32_t, 3>>;
 
 struct Polygon {
     std::vector<CqdVect3<double>> corners;
@@ -102,7 +102,7 @@ TEST(CqdTesselator, FailsWithoutArea) {
     CqdTesselator2 t;
     Polygon{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}.Fill(t);
     ASSERT_TRUE(t.Triangulate());
-    EXPECT_EQ(t.GetTriangles(), (Triangles{{0, 1, 2}}));
+    EXPECT_EQ(t.GetTriangles(), (TesselatorTriangles{{0, 1, 2}}));
 }
 
 TEST(CqdTesselator, EarOrder) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using V = CqdVect3<double>;
+using TopoMeshEditorChamferV = CqdVect3<double>;
 
 int CountSelectedEdges(const CqdTopoMesh& mesh) {
     CqdCollection<CqdEdge*> selected;

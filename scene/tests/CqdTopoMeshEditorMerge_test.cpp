@@ -12,9 +12,9 @@
 
 namespace {
 
-using V = CqdVect3<double>;
+using TopoMeshEditorMergeV = CqdVect3<double>;
 
-std::vector<CqdFace*> BuildGrid(MeshBuilder& b, int nx, int ny) {
+std::vector<CqdFace*> TopoMeshEditorMergeBuildGrid(MeshBuilder& b, int nx, int ny) {
     for (int j = 0; j <= ny; ++j)
         for (int i = 0; i <= nx; ++i) b.Vertex(i, j, 0);
     std::vector<CqdFace*> faces;
@@ -29,7 +29,7 @@ TEST(CqdTopoMeshEditorMerge, TwoQuadsBecomeAHexagon) {
         SCOPED_TRACE(bothSelected ? "both selected" : "one selected");
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        std::vector<CqdFace*> quads = BuildGrid(b, 2, 1);
+        std::vector<CqdFace*> quads = TopoMeshEditorMergeBuildGrid(b, 2, 1);
         quads[0]->AddMaterialId(5);
         quads[0]->AddMaterialId(6);
         quads[1]->AddMaterialId(5);
@@ -53,10 +53,10 @@ TEST(CqdTopoMeshEditorMerge, TwoQuadsBecomeAHexagon) {
 TEST(CqdTopoMeshEditorMerge, APolylineCutIsMergedAway) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    BuildGrid(b, 1, 1);
+    TopoMeshEditorMergeBuildGrid(b, 1, 1);
     TextureByPosition(mesh);
     CqdTopoMeshEditor editor(&mesh);
-    auto points = MakeList<V>({V(0.4, 0.6, 0)});
+    auto points = MakeList<TopoMeshEditorMergeV>({TopoMeshEditorMergeV(0.4, 0.6, 0)});
     ASSERT_EQ(editor.ConnectVerticesAlong(b[0], b[3], points), CqdTopoMeshEditor::kDone);
     ASSERT_EQ(mesh.CountFaces(), 2);
     EXPECT_EQ(editor.MergeFaces(mesh.GetFace(0), mesh.GetFace(1)), CqdTopoMeshEditor::kDone);
@@ -73,8 +73,11 @@ TEST(CqdTopoMeshEditorMerge, PairsThatCannotMerge) {
     // A square ring split into two C shapes: they share two edges that do not follow each other.
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    for (const V& p : {V(0, 0, 0), V(3, 0, 0), V(3, 3, 0), V(0, 3, 0), V(1, 1, 0), V(2, 1, 0), V(2, 2, 0), V(1, 2, 0),
-                       V(1.5, 0, 0), V(1.5, 3, 0), V(1.5, 1, 0), V(1.5, 2, 0)})
+    for (const TopoMeshEditorMergeV& p :
+         {TopoMeshEditorMergeV(0, 0, 0), TopoMeshEditorMergeV(3, 0, 0), TopoMeshEditorMergeV(3, 3, 0),
+          TopoMeshEditorMergeV(0, 3, 0), TopoMeshEditorMergeV(1, 1, 0), TopoMeshEditorMergeV(2, 1, 0),
+          TopoMeshEditorMergeV(2, 2, 0), TopoMeshEditorMergeV(1, 2, 0), TopoMeshEditorMergeV(1.5, 0, 0),
+          TopoMeshEditorMergeV(1.5, 3, 0), TopoMeshEditorMergeV(1.5, 1, 0), TopoMeshEditorMergeV(1.5, 2, 0)})
         b.Vertex(p.x, p.y, p.z);
     CqdFace* left = b.Face({0, 8, 10, 4, 7, 11, 9, 3});
     CqdFace* right = b.Face({8, 1, 2, 9, 11, 6, 5, 10});
@@ -107,7 +110,7 @@ TEST(CqdTopoMeshEditorMerge, FacesMustShareAMaterial) {
         SCOPED_TRACE(c.name);
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        std::vector<CqdFace*> quads = BuildGrid(b, 2, 1);
+        std::vector<CqdFace*> quads = TopoMeshEditorMergeBuildGrid(b, 2, 1);
         for (int id : c.first) quads[0]->AddMaterialId(id);
         for (int id : c.second) quads[1]->AddMaterialId(id);
         CqdTopoMeshEditor editor(&mesh);
@@ -120,7 +123,7 @@ TEST(CqdTopoMeshEditorMerge, FacesMustShareAMaterial) {
 TEST(CqdTopoMeshEditorMerge, ABlockOfQuadsBecomesItsOutline) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    std::vector<CqdFace*> quads = BuildGrid(b, 2, 2);
+    std::vector<CqdFace*> quads = TopoMeshEditorMergeBuildGrid(b, 2, 2);
     CqdTopoMeshEditor editor(&mesh);
     auto set = MakeList<CqdFace*>({quads[0], quads[1], quads[2], quads[3]});
     EXPECT_EQ(editor.MergeFaceSet(set), CqdTopoMeshEditor::kDone);
@@ -139,7 +142,7 @@ TEST(CqdTopoMeshEditorMerge, SetsThatCannotMerge) {
     const auto run = [](std::vector<int> cells, int expected) {
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        std::vector<CqdFace*> grid = BuildGrid(b, 4, 4);
+        std::vector<CqdFace*> grid = TopoMeshEditorMergeBuildGrid(b, 4, 4);
         CqdCollection<CqdFace*> set;
         for (int c : cells) set.Append(grid[static_cast<std::size_t>(c)]);
         CqdTopoMeshEditor editor(&mesh);
@@ -160,7 +163,7 @@ TEST(CqdTopoMeshEditorMerge, SetsThatCannotMerge) {
 TEST(CqdTopoMeshEditorMerge, TheHalvesOfASplitEdgeBecomeOneAgain) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    std::vector<CqdFace*> quads = BuildGrid(b, 2, 1);
+    std::vector<CqdFace*> quads = TopoMeshEditorMergeBuildGrid(b, 2, 1);
     b.Vertex(5, 0, 0);
     b.Vertex(6, 0, 0);
     b.Vertex(5, 1, 0);
@@ -186,7 +189,7 @@ TEST(CqdTopoMeshEditorMerge, TheHalvesOfASplitEdgeBecomeOneAgain) {
 TEST(CqdTopoMeshEditorMerge, EdgesThatCannotMerge) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    std::vector<CqdFace*> quads = BuildGrid(b, 2, 1);
+    std::vector<CqdFace*> quads = TopoMeshEditorMergeBuildGrid(b, 2, 1);
     b.Vertex(5, 0, 0);
     b.Vertex(6, 0, 0);
     b.Vertex(5, 1, 0);
@@ -209,7 +212,7 @@ TEST(CqdTopoMeshEditorMerge, EdgesThatCannotMerge) {
 TEST(CqdTopoMeshEditorMerge, AChainOfEdgesBecomesOneEdge) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    BuildGrid(b, 2, 1);
+    TopoMeshEditorMergeBuildGrid(b, 2, 1);
     CqdEdge* shared = FindEdge(b[1], b[4]);
     CqdTopoMeshEditor editor(&mesh);
     editor.SplitEdge(shared, 0.25f);

@@ -24,7 +24,7 @@
 
 namespace {
 
-using V = CqdVect3<double>;
+using TopoMeshEditorPropertyV = CqdVect3<double>;
 
 class Random {
 public:
@@ -45,7 +45,9 @@ public:
                 return Real(0.05, 0.95);
         }
     }
-    V Vector(double scale) { return {Real(-scale, scale), Real(-scale, scale), Real(-scale, scale)}; }
+    TopoMeshEditorPropertyV Vector(double scale) {
+        return {Real(-scale, scale), Real(-scale, scale), Real(-scale, scale)};
+    }
 
 private:
     std::mt19937 m_engine;
@@ -224,11 +226,12 @@ std::string Apply(CsgMesh& node, Random& random) {
             editor.SubdivideFace(f1);
             return "SubdivideFace";
         case 9:
-            editor.ExtrudeFace(f1, random.Chance(0.2) ? V() : random.Vector(1));
+            editor.ExtrudeFace(f1, random.Chance(0.2) ? TopoMeshEditorPropertyV() : random.Vector(1));
             return "ExtrudeFace";
         case 10: {
             CqdCollection<CqdFace*> region = Region(mesh, random);
-            editor.ExtrudeFaces(region, random.Chance(0.5) ? V() : random.Vector(1), random.Real(-1, 1));
+            editor.ExtrudeFaces(region, random.Chance(0.5) ? TopoMeshEditorPropertyV() : random.Vector(1),
+                                random.Real(-1, 1));
             return "ExtrudeFaces";
         }
         case 11:

@@ -14,9 +14,9 @@
 
 namespace {
 
-using V = CqdVect3<double>;
+using TopoMeshEditorSweepV = CqdVect3<double>;
 
-CqdFace* BuildSquare(MeshBuilder& b, double z = 0, bool up = true) {
+CqdFace* TopoMeshEditorSweepBuildSquare(MeshBuilder& b, double z = 0, bool up = true) {
     const int base = b.Vertex(0, 0, z);
     b.Vertex(1, 0, z);
     b.Vertex(1, 1, z);
@@ -29,11 +29,12 @@ TEST(CqdTopoMeshEditorSweep, AStraightPathMakesAColumn) {
         SCOPED_TRACE(selected ? "selected" : "not selected");
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        CqdFace* square = BuildSquare(b);
+        CqdFace* square = TopoMeshEditorSweepBuildSquare(b);
         mesh.SetFaceSelected(0, selected);
         CqdTopoMeshEditor editor(&mesh);
         auto faces = MakeList<CqdFace*>({square});
-        auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1), V(0, 0, 2)});
+        auto path = MakeList<TopoMeshEditorSweepV>(
+            {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(0, 0, 2)});
         EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
         EXPECT_EQ(mesh.CountVertices(), 12);
         EXPECT_EQ(mesh.CountEdges(), 20);
@@ -52,15 +53,16 @@ TEST(CqdTopoMeshEditorSweep, AStraightPathMakesAColumn) {
 TEST(CqdTopoMeshEditorSweep, ABentPathTurnsTheCapOntoTheBisector) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* square = BuildSquare(b);
+    CqdFace* square = TopoMeshEditorSweepBuildSquare(b);
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({square});
-    auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1), V(1, 0, 1)});
+    auto path = MakeList<TopoMeshEditorSweepV>(
+        {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(1, 0, 1)});
     EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
     CqdFace* cap = mesh.GetFace(mesh.CountFaces() - 1);
     const double h = std::sqrt(0.5);
-    ExpectNear(cap->ComputeNormal(), V(h, 0, h), 1e-12);
-    ExpectNear(cap->GetCentroid(), V(1.5, 0.5, 1), 1e-12);
+    ExpectNear(cap->ComputeNormal(), TopoMeshEditorSweepV(h, 0, h), 1e-12);
+    ExpectNear(cap->GetCentroid(), TopoMeshEditorSweepV(1.5, 0.5, 1), 1e-12);
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
@@ -75,7 +77,8 @@ TEST(CqdTopoMeshEditorSweep, ARegionIsSweptAsOnePiece) {
     CqdFace* f1 = b.Face({2, 4, 5, 3});
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({f0, f1});
-    auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1), V(0, 0, 3)});
+    auto path = MakeList<TopoMeshEditorSweepV>(
+        {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(0, 0, 3)});
     EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
     EXPECT_EQ(mesh.CountVertices(), 6 * 3);
     EXPECT_EQ(mesh.CountFaces(), 2 + 6 + 6);
@@ -94,10 +97,11 @@ TEST(CqdTopoMeshEditorSweep, ARegionIsSweptAsOnePiece) {
 TEST(CqdTopoMeshEditorSweep, AStepBackTurnsNothing) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* square = BuildSquare(b);
+    CqdFace* square = TopoMeshEditorSweepBuildSquare(b);
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({square});
-    auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1), V(0, 0, 0)});
+    auto path = MakeList<TopoMeshEditorSweepV>(
+        {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(0, 0, 0)});
     EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
     for (CqdVertex* v : mesh.Vertices()) {
         EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
@@ -109,13 +113,13 @@ TEST(CqdTopoMeshEditorSweep, AStepBackTurnsNothing) {
 TEST(CqdTopoMeshEditorSweep, WhatASweepRefuses) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* square = BuildSquare(b);
+    CqdFace* square = TopoMeshEditorSweepBuildSquare(b);
     mesh.SetFaceSelected(0, true);
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({square});
     auto none = MakeList<CqdFace*>({});
-    auto onePoint = MakeList<V>({V(0, 0, 0)});
-    auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1)});
+    auto onePoint = MakeList<TopoMeshEditorSweepV>({TopoMeshEditorSweepV(0, 0, 0)});
+    auto path = MakeList<TopoMeshEditorSweepV>({TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1)});
     EXPECT_EQ(editor.SweepFaces(&faces, &onePoint), CqdTopoMeshEditor::kOutOfRange);
     EXPECT_EQ(editor.SweepFaces(&none, &path), CqdTopoMeshEditor::kOutOfRange);
     EXPECT_TRUE(square->selected);
@@ -125,8 +129,8 @@ TEST(CqdTopoMeshEditorSweep, WhatASweepRefuses) {
 TEST(CqdTopoMeshEditorBridge, FacingSquaresBecomeATube) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* bottom = BuildSquare(b, 0, true);
-    CqdFace* top = BuildSquare(b, 1, false);
+    CqdFace* bottom = TopoMeshEditorSweepBuildSquare(b, 0, true);
+    CqdFace* top = TopoMeshEditorSweepBuildSquare(b, 1, false);
     CqdTopoMeshEditor editor(&mesh);
     EXPECT_EQ(editor.BridgeFaces(bottom, top), CqdTopoMeshEditor::kDone);
     EXPECT_EQ(mesh.CountVertices(), 8);
@@ -144,8 +148,8 @@ TEST(CqdTopoMeshEditorBridge, FacingSquaresBecomeATube) {
 TEST(CqdTopoMeshEditorBridge, FacesThatCannotBeBridged) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* bottom = BuildSquare(b, 0, true);
-    CqdFace* top = BuildSquare(b, 1, true);
+    CqdFace* bottom = TopoMeshEditorSweepBuildSquare(b, 0, true);
+    CqdFace* top = TopoMeshEditorSweepBuildSquare(b, 1, true);
     CqdTopoMeshEditor editor(&mesh);
     EXPECT_EQ(editor.BridgeFaces(bottom, top), CqdTopoMeshEditor::kNotFacing);
     BuildBox(b, {5, 0, 0}, 1.0);
@@ -178,7 +182,7 @@ TEST(CqdTopoMeshEditorBridge, TheRimsOfTwoHolesAreJoined) {
 TEST(CqdTopoMeshEditorBridge, LoopsOfDifferentLengths) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* square = BuildSquare(b, 0, true);
+    CqdFace* square = TopoMeshEditorSweepBuildSquare(b, 0, true);
     b.Vertex(0.5, 0.1, 1);
     b.Vertex(0.1, 0.9, 1);
     b.Vertex(0.9, 0.9, 1);
@@ -196,8 +200,8 @@ TEST(CqdTopoMeshEditorBridge, LoopsOfDifferentLengths) {
 TEST(CqdTopoMeshEditorBridge, TheWeldFormsPlaceTheMergedCorners) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    CqdFace* bottom = BuildSquare(b, 0, true);
-    CqdFace* top = BuildSquare(b, 1, false);
+    CqdFace* bottom = TopoMeshEditorSweepBuildSquare(b, 0, true);
+    CqdFace* top = TopoMeshEditorSweepBuildSquare(b, 1, false);
     CqdCollection<CqdVertex*> a;
     CqdCollection<CqdVertex*> c;
     bottom->GetVertices(a);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Vect = CqdVect3<double>;
+using TransformVect = CqdVect3<double>;
 
 TEST(CsgMatrix44, ProductInverseAndAliasing) {
     CsgMatrix44 a = CsgMatrix44::FromMatrix33(RotationFromAnglesZYX(0.3, -0.2, 1.1), {1, 2, 3});
@@ -63,8 +63,8 @@ TEST(CsgTransform, PivotsMapAsTheyShould) {
     const struct {
         const char* name;
         void (*setup)(CsgTransform&);
-        Vect from;
-        Vect to;
+        TransformVect from;
+        TransformVect to;
     } cases[] = {
         {"a quarter turn about z",
          [](CsgTransform& t) {
@@ -133,16 +133,16 @@ TEST(CsgTransform, MatrixFollowsTheDocumentedComposition) {
     t.SetRotation({0.7, -0.4, 1.2});
     t.SetTranslation({10, -3, 4});
     t.SetRotationCompensation({0.1, 0.2, 0.3});
-    const Vect sp = t.GetScalingPivot(), s = t.GetScaling(), spc = t.GetScalingCompensation();
-    const Vect rps = t.GetScalePartMatrix().TransformPoint(t.GetRotationPivot());
+    const TransformVect sp = t.GetScalingPivot(), s = t.GetScaling(), spc = t.GetScalingCompensation();
+    const TransformVect rps = t.GetScalePartMatrix().TransformPoint(t.GetRotationPivot());
     const CqdMatrix33 rot =
         Matrix33Multiply(RotationFromAnglesZYX(0.7, -0.4, 1.2), RotationFromAnglesZYX(0.2, 0.1, -0.3));
-    for (const Vect& p : {Vect{0, 0, 0}, Vect{1, 2, 3}, Vect{-5, 0.5, 2}}) {
-        const Vect scaled{(p.x - sp.x) * s.x + sp.x, (p.y - sp.y) * s.y + sp.y, (p.z - sp.z) * s.z + sp.z};
-        const Vect expected = rot.MultiplyVector(scaled.Add(spc).Subtract(rps))
-                                  .Add(rps)
-                                  .Add(t.GetRotationCompensation())
-                                  .Add(t.GetTranslation());
+    for (const TransformVect& p : {TransformVect{0, 0, 0}, TransformVect{1, 2, 3}, TransformVect{-5, 0.5, 2}}) {
+        const TransformVect scaled{(p.x - sp.x) * s.x + sp.x, (p.y - sp.y) * s.y + sp.y, (p.z - sp.z) * s.z + sp.z};
+        const TransformVect expected = rot.MultiplyVector(scaled.Add(spc).Subtract(rps))
+                                           .Add(rps)
+                                           .Add(t.GetRotationCompensation())
+                                           .Add(t.GetTranslation());
         ExpectNear(t.TransformPoint(p), expected, 1e-9);
     }
     ExpectNear(t.GetRotationPivot(), {1, 1, 0});
@@ -183,8 +183,8 @@ TEST(CsgTransform, MovingAPivotOrTheAxisFrameKeepsTheMatrix) {
         t.SetRotation({0.4, 0.3, -0.9});
         t.SetTranslation({1, 2, 3});
         const CsgMatrix44 before = t.GetMatrix();
-        const Vect r = t.GetRotation(), ra = t.GetRotationAxis();
-        const Vect rpc = t.GetRotationCompensation(), spc = t.GetScalingCompensation();
+        const TransformVect r = t.GetRotation(), ra = t.GetRotationAxis();
+        const TransformVect rpc = t.GetRotationCompensation(), spc = t.GetScalingCompensation();
         c.change(t);
         ExpectNear(t.GetMatrix(), before);
         EXPECT_EQ(t.GetRotationCompensation() != rpc, c.rotationCompensationChanges);
@@ -207,7 +207,7 @@ TEST(CsgTransform, RotateByKeepsTheAnglesContinuous) {
     u.RotateBy({0.5, 0, 0});
     const CqdMatrix33 expected =
         Matrix33Multiply(RotationFromAnglesZYX(0.5, 0, 0), RotationFromAnglesZYX(0.3, 0.2, 0.1));
-    const Vect a = u.GetRotation();
+    const TransformVect a = u.GetRotation();
     const CqdMatrix33 got = RotationFromAnglesZYX(a.x, a.y, a.z);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(got(i, j), expected(i, j), 1e-12);

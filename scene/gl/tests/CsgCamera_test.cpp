@@ -7,9 +7,9 @@
 
 namespace {
 
-using Vect = CqdVect3<double>;
+using CameraVect = CqdVect3<double>;
 
-void ExpectNear(const Vect& a, const Vect& b, double tolerance = 1e-9) {
+void ExpectNear(const CameraVect& a, const CameraVect& b, double tolerance = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
@@ -27,7 +27,7 @@ TEST(CsgCamera, Defaults) {
     EXPECT_EQ(t, 0.0032590073433769757);
     EXPECT_EQ(camera.GetAspect(), 1.0);
     EXPECT_EQ(camera.GetImageDistance(), 2500.0);
-    EXPECT_EQ(camera.GetTransform().GetTranslation(), (Vect{0, 0, 10}));
+    EXPECT_EQ(camera.GetTransform().GetTranslation(), (CameraVect{0, 0, 10}));
     EXPECT_EQ(camera.GetName(), "Camera");
     EXPECT_FALSE(camera.HasImage());
     // About 36.1 degrees of vertical view.
@@ -79,16 +79,16 @@ TEST(CsgCamera, AFrozenImagePlaneStaysInTheWorldWhenTheCameraMoves) {
     camera.SetImageRect(-1, 1, -0.5, 0.5);
     camera.SetImageDistance(4);
     const auto world = [&] {
-        std::array<Vect, 4> corners = camera.GetImageCorners();
-        for (Vect& c : corners) c = camera.LocalToWorld(c);
+        std::array<CameraVect, 4> corners = camera.GetImageCorners();
+        for (CameraVect& c : corners) c = camera.LocalToWorld(c);
         return corners;
     };
-    EXPECT_EQ(camera.GetImageCorners()[0], (Vect{1, 0.5, -4}));
-    const std::array<Vect, 4> before = world();
+    EXPECT_EQ(camera.GetImageCorners()[0], (CameraVect{1, 0.5, -4}));
+    const std::array<CameraVect, 4> before = world();
     camera.FreezeImageCorners();
     camera.GetTransform().SetTranslation({3, 1, 2});
     camera.GetTransform().SetRotation({0.2, -0.4, 0.1});
-    const std::array<Vect, 4> after = world();
+    const std::array<CameraVect, 4> after = world();
     for (int i = 0; i < 4; ++i) ExpectNear(after[i], before[i], 1e-9);
 
     // A copy keeps the frozen plane where it is.
@@ -97,7 +97,7 @@ TEST(CsgCamera, AFrozenImagePlaneStaysInTheWorldWhenTheCameraMoves) {
     for (int i = 0; i < 4; ++i) ExpectNear(copy.LocalToWorld(copy.GetImageCorners()[i]), before[i], 1e-9);
 
     camera.UnfreezeImageCorners();
-    EXPECT_EQ(camera.GetImageCorners()[0], (Vect{1, 0.5, -4}));
+    EXPECT_EQ(camera.GetImageCorners()[0], (CameraVect{1, 0.5, -4}));
 }
 
 }  // namespace

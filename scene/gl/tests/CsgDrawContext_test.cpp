@@ -12,7 +12,7 @@
 
 namespace {
 
-using Vect = CqdVect3<double>;
+using DrawContextVect = CqdVect3<double>;
 
 class Conversions : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ TEST_F(Conversions, TheCentreOfViewIsTheCentreOfTheWindow) {
 
 TEST_F(Conversions, TheRayUnderTheCentreRunsAlongTheViewingAxis) {
     CsgVect4 nearPoint;
-    Vect direction;
+    DrawContextVect direction;
     context.UnprojectRay(CqdPoint(400, 300), nearPoint, direction);
     EXPECT_NEAR(direction.x, 0, 1e-9);
     EXPECT_NEAR(direction.y, 0, 1e-9);

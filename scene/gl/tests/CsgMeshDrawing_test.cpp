@@ -22,7 +22,7 @@
 namespace {
 
 using guitest::Pixel;
-using Vect = CqdVect3<double>;
+using MeshDrawingVect = CqdVect3<double>;
 
 // ---- Reference pictures
 
@@ -192,14 +192,14 @@ TEST_F(BoxScene, AWireframeDrawsOnlyUnselectedComponentsInWireModeAndItsFacesOth
         };
         return view->Render();
     };
-    const auto lit = [&](const Vect& p) {
+    const auto lit = [&](const MeshDrawingVect& p) {
         const CqdPoint at = context.ProjectToPixel({p.x, p.y, p.z, 1});
         bool any = false;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) any |= view->At(at.x + dx, at.y + dy) == (Pixel{255, 255, 255});
         return any;
     };
-    const Vect topCentre{0, 0.5, 0}, frontTopEdge{0, 0.5, 0.5}, sideTopEdge{0.5, 0.5, 0};
+    const MeshDrawingVect topCentre{0, 0.5, 0}, frontTopEdge{0, 0.5, 0.5}, sideTopEdge{0.5, 0.5, 0};
     ASSERT_TRUE(draw(CsgDrawContext::kWire));
     EXPECT_FALSE(lit(topCentre)) << "no faces in wire mode";
     EXPECT_FALSE(lit(frontTopEdge)) << "a selected edge is left out";
@@ -215,9 +215,9 @@ TEST_F(BoxScene, PickingTheThirdFaceGivesIndex2AndItsPointOnTheFace) {
     CqdTopoMesh& mesh = box.GetTopoMesh();
     // The faces, in list order: front, back, bottom, top, x end, x start. Look at the bottom.
     scenetest::LookAtOrigin(camera, {0.3, -6, 0.4});
-    const Vect centroid = mesh.GetFace(2)->GetCentroid();
+    const MeshDrawingVect centroid = mesh.GetFace(2)->GetCentroid();
     const CqdPoint at = context.ProjectToPixel({centroid.x, centroid.y, centroid.z, 1});
-    Vect hit{9, 9, 9};
+    MeshDrawingVect hit{9, 9, 9};
     std::int32_t index = -1;
     ASSERT_TRUE(box.PickAt(at, context, hit, CsgTransformed::kPickFaces, &index));
     EXPECT_EQ(index, 2);
@@ -231,7 +231,7 @@ TEST_F(BoxScene, PickingTheThirdFaceGivesIndex2AndItsPointOnTheFace) {
     EXPECT_EQ(index, 2);
     hit = {9, 9, 9};
     EXPECT_FALSE(box.PickAt(CqdPoint(2, 2), context, hit, CsgTransformed::kPickFaces, &index));
-    EXPECT_EQ(hit, (Vect{9, 9, 9}));
+    EXPECT_EQ(hit, (MeshDrawingVect{9, 9, 9}));
     EXPECT_FALSE(box.PickAt(at, context, hit, 3, &index)) << "no such pick mode";
 }
 
@@ -239,8 +239,8 @@ TEST_F(BoxScene, PickedVerticesAndEdgesAreInWorldCoordinates) {
     ASSERT_TRUE(Current());
     box.GetTransform().SetTranslation({0.5, 0, 0});
     CqdTopoMesh& mesh = box.GetTopoMesh();
-    const Vect corner = box.LocalToWorld(mesh.GetVertex(0)->GetPosition());
-    Vect hit;
+    const MeshDrawingVect corner = box.LocalToWorld(mesh.GetVertex(0)->GetPosition());
+    MeshDrawingVect hit;
     std::int32_t index = -1;
     ASSERT_TRUE(box.PickAt(context.ProjectToPixel({corner.x, corner.y, corner.z, 1}), context, hit,
                            CsgTransformed::kPickVertices, &index));
@@ -249,7 +249,7 @@ TEST_F(BoxScene, PickedVerticesAndEdgesAreInWorldCoordinates) {
 
     CqdVertex *a = nullptr, *b = nullptr;
     mesh.GetEdge(0)->GetVertices(a, b);
-    const Vect middle = box.LocalToWorld({(a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2});
+    const MeshDrawingVect middle = box.LocalToWorld({(a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2});
     ASSERT_TRUE(box.PickAt(context.ProjectToPixel({middle.x, middle.y, middle.z, 1}), context, hit,
                            CsgTransformed::kPickEdges, &index));
     EXPECT_EQ(index, 0);
@@ -267,7 +267,7 @@ TEST_F(BoxScene, AnEdgeWithoutFacesIsPickedAtItsMiddlesPlane) {
     line.GetTopoMesh().AddEdge(edge);
     ASSERT_TRUE(Current());
     context.SetFrontFacesOnly(false);
-    Vect hit;
+    MeshDrawingVect hit;
     std::int32_t index = -1;
     ASSERT_TRUE(line.PickAt(context.ProjectToPixel({0.5, 0, 0, 1}), context, hit, CsgTransformed::kPickEdges, &index));
     EXPECT_EQ(index, 0);
@@ -309,7 +309,7 @@ TEST_F(BoxScene, FrontFacesAreFoundThroughTheTransformsAboveTheMesh) {
     turn.GetTransform().SetRotation({0, M_PI, 0});
     box.SetParent(&turn);
     ASSERT_TRUE(Current());
-    Vect hit;
+    MeshDrawingVect hit;
     std::int32_t index = -1;
     ASSERT_TRUE(box.PickAt(CqdPoint(64, 64), context, hit, CsgTransformed::kPickFaces, &index));
     EXPECT_EQ(index, 1);
@@ -321,10 +321,10 @@ TEST_F(BoxScene, APivotIsPickedOnlyWithinThePickRadius) {
     ASSERT_TRUE(Current());
     box.GetTransform().SetRotationPivot({0.5, 0.5, 0.5});
     const CqdPoint pivot = context.ProjectToPixel({0.5, 0.5, 0.5, 1});
-    Vect hit{9, 9, 9};
+    MeshDrawingVect hit{9, 9, 9};
     EXPECT_FALSE(box.PickAt(CqdPoint(pivot.x + 5, pivot.y), context, hit, CsgTransformed::kPickPivot, nullptr))
         << "exactly at the radius";
-    EXPECT_EQ(hit, (Vect{9, 9, 9}));
+    EXPECT_EQ(hit, (MeshDrawingVect{9, 9, 9}));
     EXPECT_TRUE(box.PickAt(CqdPoint(pivot.x + 4, pivot.y), context, hit, CsgTransformed::kPickPivot, nullptr));
     EXPECT_NEAR(hit.x, 0.5, 1e-12);
     EXPECT_NEAR(hit.z, 0.5, 1e-12);
