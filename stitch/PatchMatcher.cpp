@@ -49,7 +49,7 @@ inline uint8_t ChannelValue(const Pixel& p, int k) {
     }
 }
 
-bool Inside(const CqdImage& image, int64_t x, int64_t y, int64_t width, int64_t height) {
+bool PatchMatcherInside(const CqdImage& image, int64_t x, int64_t y, int64_t width, int64_t height) {
     return width > 0 && height > 0 && x >= 0 && y >= 0 && x + width <= image.width && y + height <= image.height;
 }
 
@@ -72,7 +72,7 @@ void ShapePlanes(PatchPlanes& planes, int width, int height, int count) {
 bool ExtractPatch(const CqdImage& image, int64_t cx, int64_t cy, int left, int up, int right, int down,
                   std::vector<double>& out) {
     const int64_t x0 = cx - left, y0 = cy - up, w = int64_t(left) + right + 1, h = int64_t(up) + down + 1;
-    if (!Inside(image, x0, y0, w, h)) return false;
+    if (!PatchMatcherInside(image, x0, y0, w, h)) return false;
     return VisitPatchKind(image, [&](auto tag) {
         using Pixel = typename decltype(tag)::type;
         constexpr int kN = kPatchChannels<Pixel>;
@@ -91,7 +91,7 @@ bool ExtractPatch(const CqdImage& image, int64_t cx, int64_t cy, int left, int u
 }  // namespace
 
 bool SplitColorPlanes(const CqdImage& image, int x, int y, int width, int height, PatchPlanes& planes) {
-    if (!Inside(image, x, y, width, height)) return false;
+    if (!PatchMatcherInside(image, x, y, width, height)) return false;
     return VisitPatchKind(image, [&](auto tag) {
         using Pixel = typename decltype(tag)::type;
         constexpr int kN = kPatchChannels<Pixel>;
@@ -110,7 +110,8 @@ bool SplitColorPlanes(const CqdImage& image, int x, int y, int width, int height
 
 bool LaplacianPlanes(const CqdImage& image, int x, int y, int width, int height, PatchPlanes& planes) {
     constexpr int M = kPatchLaplacianMargin;
-    if (!Inside(image, int64_t(x) - M, int64_t(y) - M, int64_t(width) + 2 * M, int64_t(height) + 2 * M)) return false;
+    if (!PatchMatcherInside(image, int64_t(x) - M, int64_t(y) - M, int64_t(width) + 2 * M, int64_t(height) + 2 * M))
+        return false;
     return VisitPatchKind(image, [&](auto tag) {
         using Pixel = typename decltype(tag)::type;
         constexpr int kN = kPatchChannels<Pixel>;

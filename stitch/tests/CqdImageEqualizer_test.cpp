@@ -118,7 +118,7 @@ TEST(Equalisation, SampleStepFromTheSmallestOverlap) {
 }
 
 // An equaliser on its own, whose user may cancel.
-class Equaliser : public CqdImageEqualizer<CqdColor> {
+class ImageEqualizerEqualiser : public CqdImageEqualizer<CqdColor> {
 public:
     bool CheckContinue() override { return !cancel; }
     void Advance(int64_t) override {}
@@ -139,7 +139,7 @@ CqdImageRGB8 Ramp(int w, int h, int add = 0) {
 }
 
 TEST(Equalisation, TableOfTheSameHistogramIsTheIdentity) {
-    Equaliser e;
+    ImageEqualizerEqualiser e;
     const CqdImageRGB8 a = Ramp(200, 150);
     CqdEqualizationFunction8bits table(false, 0);
     int64_t samples = 0;
@@ -152,7 +152,7 @@ TEST(Equalisation, TableOfTheSameHistogramIsTheIdentity) {
 }
 
 TEST(Equalisation, TableMapsOntoTheNeighboursLevelsButNotTheEnds) {
-    Equaliser e;
+    ImageEqualizerEqualiser e;
     const CqdImageRGB8 a = Ramp(200, 150), brighter = Ramp(200, 150, 20), far = Ramp(200, 150, 120);
     CqdEqualizationFunction8bits table(false, 0);
     ASSERT_TRUE(e.ComputeFunction(a, brighter, CqdMatrix33(), table, 1, 0, 0));
@@ -165,7 +165,7 @@ TEST(Equalisation, TableMapsOntoTheNeighboursLevelsButNotTheEnds) {
 }
 
 TEST(Equalisation, SamplingStepsMarginsAndMapping) {
-    Equaliser e;
+    ImageEqualizerEqualiser e;
     const CqdImageRGB8 a = Ramp(100, 80);
     struct Case {
         const char* what;
@@ -198,7 +198,7 @@ TEST(Equalisation, SamplingStepsMarginsAndMapping) {
 }
 
 TEST(Equalisation, TableRefusedForOtherPicturesAndWhenCancelled) {
-    Equaliser e;
+    ImageEqualizerEqualiser e;
     const CqdImageRGB8 a = Ramp(100, 80), smaller = Ramp(99, 80);
     const CqdImageGray8 grey(100, 80);
     CqdEqualizationFunction8bits table(false, 3);

@@ -6,7 +6,7 @@
 
 namespace {
 
-CqdImageFloat Ramp(int w, int h) {
+CqdImageFloat ImageSamplersRamp(int w, int h) {
     CqdImageFloat image(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.At(x, y) = float(10 * x + 100 * y);
@@ -14,7 +14,7 @@ CqdImageFloat Ramp(int w, int h) {
 }
 
 TEST(FloatImage, ReportsItsTypeAndDepthAndCropsAndClonesAsFloat) {
-    CqdImageFloat image = Ramp(5, 4);
+    CqdImageFloat image = ImageSamplersRamp(5, 4);
     EXPECT_EQ(image.GetType(), ImageTypeFloat);
     EXPECT_EQ(image.GetBitsPerChannel(), 32);
     auto crop = image.Crop(1, 2, 3, 2, nullptr);
@@ -32,7 +32,7 @@ TEST(FloatImage, ReportsItsTypeAndDepthAndCropsAndClonesAsFloat) {
 
 TEST(FloatImage, ResampleSamplesAtWholeSourceSteps) {
     // 4 x 4 to 2 x 2 samples the source exactly at (0, 0), (2, 0), (0, 2) and (2, 2).
-    CqdImageFloat image = Ramp(4, 4);
+    CqdImageFloat image = ImageSamplersRamp(4, 4);
     auto out = image.Resample(2, 2, nullptr);
     ASSERT_EQ(out->GetType(), ImageTypeFloat);
     auto& r = static_cast<CqdImageGrayF&>(*out);
@@ -43,7 +43,7 @@ TEST(FloatImage, ResampleSamplesAtWholeSourceSteps) {
 }
 
 TEST(FloatImage, EnlargingCopiesTheLastColumnAndBlendsInside) {
-    CqdImageFloat image = Ramp(4, 2);
+    CqdImageFloat image = ImageSamplersRamp(4, 2);
     auto out = image.Resample(8, 2, nullptr);
     auto& r = static_cast<CqdImageGrayF&>(*out);
     EXPECT_FLOAT_EQ(r.At(1, 0).v, 5);  // x = 0.5

@@ -32,7 +32,7 @@ uint64_t ImageChecksum(const CqdImage& image) {
 }
 
 // One output of the scene: projection, size and pixel type, orientation and margins.
-struct Output {
+struct RenderChecksumOutput {
     const char* name;
     int projection;
     int face;
@@ -44,7 +44,7 @@ struct Output {
     double viewDistortion = 0;
 };
 
-constexpr Output kOutputs[] = {
+constexpr RenderChecksumOutput kOutputs[] = {
     {"plane", kProjectionPlane, 0, 120, 90, 3, 8, 0, 0, false},
     {"plane_gray_margin", kProjectionPlane, 0, 120, 90, 1, 8, 0, 2, false},
     {"plane_distorted_view", kProjectionPlane, 0, 120, 90, 3, 8, 0, 0, false, -0.15},
@@ -219,7 +219,7 @@ protected:
         EXPECT_GE(key, 10) << "the scene needs shared markers for the morph to bend anything";
     }
 
-    CqdMerivaneRenderParams Settings(const Output& o, int warpMode, int renderMethod) const {
+    CqdMerivaneRenderParams Settings(const RenderChecksumOutput& o, int warpMode, int renderMethod) const {
         CqdMerivaneRenderParams s = MakeSettings(o.projection, o.width, o.height);
         s.channelCount = o.channels;
         s.bitsPerChannel = o.bits;
@@ -235,7 +235,7 @@ protected:
 
     // The render of one output on `threads` threads (0: as many as the hardware has), whole or
     // tile by tile (column by column, as tiled exports go), with its checksum.
-    uint64_t Render(const Output& o, int warpMode, int renderMethod, bool tiled, int threads) {
+    uint64_t Render(const RenderChecksumOutput& o, int warpMode, int renderMethod, bool tiled, int threads) {
         CqdMerivaneRenderParams s = Settings(o, warpMode, renderMethod);
         RenderWorkingSet work;
         work.renderThreads = threads;
@@ -262,7 +262,7 @@ protected:
         return work.outputImage ? ImageChecksum(*work.outputImage) : 0;
     }
 
-    int64_t Cost(const Output& o, int warpMode) {
+    int64_t Cost(const RenderChecksumOutput& o, int warpMode) {
         CqdMerivaneRenderParams s = Settings(o, warpMode, 1);
         RenderWorkingSet work;
         int64_t cost = 0;
@@ -309,7 +309,7 @@ TEST_F(RenderChecksums, EveryProjectionModeAndMorphGivesTheKnownPixels) {
         std::cout << "[ NOTE     ] this maths library answers differently from where the known pixels were taken "
                      "(fingerprint 0x"
                   << std::hex << MathsFingerprint() << std::dec << "); checking agreement between renders only\n";
-    for (const Output& o : kOutputs)
+    for (const RenderChecksumOutput& o : kOutputs)
         for (int mode = 0; mode < 2; ++mode)
             for (int method = 0; method < 2; ++method) {
                 const std::string key = std::string(o.name) + "/" + std::to_string(mode) + (method == 0 ? "m" : "n");
@@ -332,7 +332,7 @@ TEST_F(RenderChecksums, EveryProjectionModeAndMorphGivesTheKnownPixels) {
 }
 
 TEST_F(RenderChecksums, CountingCallsGiveTheKnownWork) {
-    for (const Output& o : kOutputs) {
+    for (const RenderChecksumOutput& o : kOutputs) {
         if (o.tileOutput) continue;
         for (int mode = 0; mode < 2; ++mode) {
             const std::string key = std::string(o.name) + "/" + std::to_string(mode);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180.0;
+constexpr double kShotSetGeneratorDegree = M_PI / 180.0;
 // The distortion every set's lens has.
 constexpr double kTrueDistortion = 0.03;
 
@@ -76,9 +76,9 @@ private:
 };
 
 CqdMatrix33 RigRotation(double yawDegrees, double pitchDegrees, double rollDegrees = 0) {
-    return Matrix33Multiply(
-        RotationAboutZ(rollDegrees * kDegree),
-        Matrix33Multiply(RotationAboutX(pitchDegrees * kDegree), RotationAboutY(yawDegrees * kDegree)));
+    return Matrix33Multiply(RotationAboutZ(rollDegrees * kShotSetGeneratorDegree),
+                            Matrix33Multiply(RotationAboutX(pitchDegrees * kShotSetGeneratorDegree),
+                                             RotationAboutY(yawDegrees * kShotSetGeneratorDegree)));
 }
 
 std::string DefaultPhotograph() {
@@ -234,7 +234,7 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
     set.name = ShotSetName(kind);
     set.width = options.width;
     set.height = options.height;
-    set.focal = options.width / 2.0 / std::tan(rig.horizontalFov / 2 * kDegree);
+    set.focal = options.width / 2.0 / std::tan(rig.horizontalFov / 2 * kShotSetGeneratorDegree);
     set.distortion = kTrueDistortion;
 
     // The rig errors and the noise come from streams of their own, so that one seed gives the
@@ -296,7 +296,7 @@ bool WriteShotSetTemplate(const GeneratedShotSet& set, double focalOffset, const
     const CqdCameraParameters start = set.StartCamera(set.shots.front(), focalOffset);
     auto device = std::make_unique<CqdCameraDevice>();
     device->SetFilmBack(2, 36.0, 36.0 * set.height / set.width);
-    device->SetFieldOfView(1, 2 * std::atan(set.width / 2.0 / start.focal) / kDegree);
+    device->SetFieldOfView(1, 2 * std::atan(set.width / 2.0 / start.focal) / kShotSetGeneratorDegree);
     device->SetDistortion(1, 0.0);
     device->SetSensorSize(set.width, set.height);
     const int32_t deviceId = database.AddCameraDevice(device);
@@ -423,7 +423,7 @@ ShotSetErrors CompareWithTruth(const GeneratedShotSet& set, const std::map<int32
         const CqdMatrix33 d = Matrix33Multiply(solved, Matrix33Multiply(truth, turn).Transpose());
         const double c = std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1.0) / 2.0, -1.0, 1.0);
         const CqdVect3<double> s{d(2, 1) - d(1, 2), d(0, 2) - d(2, 0), d(1, 0) - d(0, 1)};
-        angles.push_back(std::atan2(std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) / 2.0, c) / kDegree);
+        angles.push_back(std::atan2(std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) / 2.0, c) / kShotSetGeneratorDegree);
     }
     std::sort(angles.begin(), angles.end());
     const size_t n = angles.size();
