@@ -14,8 +14,8 @@ struct Vec {
 };
 Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec Add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec ModelDataCross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float ModelDataDot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vec PositionAt(const float* positions, uint32_t stride, uint32_t vertex) {
     const float* p = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(positions) +
@@ -149,7 +149,7 @@ IFXResultCode CIFXModelData::ComputeBounds() {
         if (!positions) continue;
         for (uint32_t v = 0; v < mesh->GetVertexCount(); ++v) {
             const Vec d = Sub(PositionAt(positions, mesh->GetStride(), v), centre);
-            radius2 = std::fmax(radius2, Dot(d, d));
+            radius2 = std::fmax(radius2, ModelDataDot(d, d));
         }
     }
     m_bounds = {centre.x, centre.y, centre.z, std::sqrt(radius2)};
@@ -205,12 +205,12 @@ IFXResultCode CIFXModelData::ComputeMeshVolumes() {
             const Vec p0 = PositionAt(positions, mesh->GetStride(), corner[0]);
             const Vec p1 = PositionAt(positions, mesh->GetStride(), corner[1]);
             const Vec p2 = PositionAt(positions, mesh->GetStride(), corner[2]);
-            Vec n = Cross(Sub(p1, p0), Sub(p2, p0));
-            const float length = std::sqrt(Dot(n, n));
+            Vec n = ModelDataCross(Sub(p1, p0), Sub(p2, p0));
+            const float length = std::sqrt(ModelDataDot(n, n));
             n = length < 0.0001f ? Vec{0, 0, 0} : Vec{n.x / length, n.y / length, n.z / length};
             // Twice the triangle's area times its plane's distance from the origin.
-            const Vec twiceArea = Add(Add(Cross(p0, p2), Cross(p2, p1)), Cross(p1, p0));
-            sum += std::fabs(Dot(n, twiceArea)) * std::fabs(Dot(n, p0));
+            const Vec twiceArea = Add(Add(ModelDataCross(p0, p2), ModelDataCross(p2, p1)), ModelDataCross(p1, p0));
+            sum += std::fabs(ModelDataDot(n, twiceArea)) * std::fabs(ModelDataDot(n, p0));
         }
         volumes[m] = sum * 0.16666667f;
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-float* At(float* first, uint32_t stride, uint32_t vertex) {
+float* ModifierEncoderAt(float* first, uint32_t stride, uint32_t vertex) {
     return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(first) + static_cast<size_t>(vertex) * stride);
 }
 
@@ -36,7 +36,7 @@ bool NearestCorner(const std::vector<Listed>& listed, const uint32_t* faces, uin
         for (uint32_t c = 0; c < 3; ++c) {
             const uint32_t v = faces[static_cast<size_t>(l.face) * 3 + c];
             if (v >= vertexLimit) continue;
-            const float* at = At(values, stride, v);
+            const float* at = ModifierEncoderAt(values, stride, v);
             float d = 0;
             for (int k = 0; k < n; ++k) {
                 const float delta = at[k] - target[k];
@@ -512,19 +512,23 @@ IFXResultCode CIFXModifierEncoder::WriteMeshChange(Geometry& g, IFXBitStream* s,
     for (uint32_t v = firstNew; v < firstNew + r.verticesAdded && IFXSUCCESS(rc); ++v) {
         uint32_t place = 0, corner = 0, vertex = 0;
         if (float* positions = (attributes & IFX_VERTEX_POSITION) ? mesh->GetPositions() : nullptr) {
-            float* value = At(positions, stride, v);
+            float* value = ModifierEncoderAt(positions, stride, v);
             float prediction[3] = {0, 0, 0};
             const bool found = NearestCorner(usable, faces, firstNew, positions, stride, 3, value, &place, &corner, &vertex);
-            if (found) std::copy(At(positions, stride, vertex), At(positions, stride, vertex) + 3, prediction);
+            if (found)
+                std::copy(ModifierEncoderAt(positions, stride, vertex),
+                          ModifierEncoderAt(positions, stride, vertex) + 3, prediction);
             rc = s->WriteCompressedU8(6, static_cast<uint8_t>(found ? corner : 4));
             if (IFXSUCCESS(rc) && found) rc = s->WriteCompressedU32(5, place);
             if (IFXSUCCESS(rc)) rc = W3dWriteQuantised(s, 7, 8, value, prediction, 3, g.steps.position, value);
         }
         if (float* normals = (attributes & IFX_VERTEX_NORMAL) ? mesh->GetNormals() : nullptr; normals && IFXSUCCESS(rc)) {
-            float* value = At(normals, stride, v);
+            float* value = ModifierEncoderAt(normals, stride, v);
             float prediction[3] = {0, 0, 1};
             const bool found = NearestCorner(usable, faces, firstNew, normals, stride, 3, value, &place, &corner, &vertex);
-            if (found) std::copy(At(normals, stride, vertex), At(normals, stride, vertex) + 3, prediction);
+            if (found)
+                std::copy(ModifierEncoderAt(normals, stride, vertex), ModifierEncoderAt(normals, stride, vertex) + 3,
+                          prediction);
             const W3dNormalCode code = W3dEncodeNormal(prediction, value, g.steps);
             rc = s->WriteCompressedU8(10, static_cast<uint8_t>(found ? corner : 4));
             if (IFXSUCCESS(rc) && found) rc = s->WriteCompressedU32(9, place);
@@ -536,11 +540,13 @@ IFXResultCode CIFXModifierEncoder::WriteMeshChange(Geometry& g, IFXBitStream* s,
         float* firstLayer = mesh->GetTextureCoordinates(0);
         for (uint32_t layer = 0; layer < IFXVertexTextureLayers(attributes) && IFXSUCCESS(rc); ++layer) {
             if (!mesh->GetTextureCoordinates(layer)) return IFX_E_INVALID_RANGE;
-            float* value = At(mesh->GetTextureCoordinates(layer), stride, v);
+            float* value = ModifierEncoderAt(mesh->GetTextureCoordinates(layer), stride, v);
             float prediction[2] = {0.5f, 0.5f};
             // Every layer is predicted from the first layer's coordinates of the corners.
             const bool found = NearestCorner(usable, faces, firstNew, firstLayer, stride, 2, value, &place, &corner, &vertex);
-            if (found) std::copy(At(firstLayer, stride, vertex), At(firstLayer, stride, vertex) + 2, prediction);
+            if (found)
+                std::copy(ModifierEncoderAt(firstLayer, stride, vertex),
+                          ModifierEncoderAt(firstLayer, stride, vertex) + 2, prediction);
             rc = s->WriteCompressedU8(14, static_cast<uint8_t>(found ? corner : 4));
             if (IFXSUCCESS(rc) && found) rc = s->WriteCompressedU32(15, place);
             if (IFXSUCCESS(rc)) rc = W3dWriteQuantised(s, 16, 17, value, prediction, 2, g.steps.textureCoordinate, value);

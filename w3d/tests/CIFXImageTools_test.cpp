@@ -13,13 +13,13 @@
 
 namespace {
 
-struct Block {
+struct ImageToolsBlock {
     uint32_t type = 0, priority = 0;
     std::vector<uint8_t> bytes;
 };
 
 // Codes the pixels and takes every block the tools appended.
-IFXResultCode Compress(W3dImageDescriptor d, const std::vector<uint8_t>& pixels, std::vector<Block>* blocks,
+IFXResultCode Compress(W3dImageDescriptor d, const std::vector<uint8_t>& pixels, std::vector<ImageToolsBlock>* blocks,
                        uint32_t priority = 256) {
     IFXPtr<IFXImageTools> tools;
     EXPECT_EQ(IFXCreate(CLSID_CIFXMoaImageTools, tools), IFX_OK);
@@ -30,7 +30,7 @@ IFXResultCode Compress(W3dImageDescriptor d, const std::vector<uint8_t>& pixels,
         IFXPtr<IFXDataBlock> block;
         const IFXResultCode taken = queue->GetNext(block.Receive());
         if (!block) break;
-        Block b;
+        ImageToolsBlock b;
         block->GetBlockType(&b.type);
         b.priority = block->GetPriority();
         uint32_t size = 0;
@@ -82,7 +82,7 @@ std::vector<uint8_t> TopFirst(const std::vector<uint8_t>& rgb, uint32_t width, u
 
 TEST(CIFXImageToolsTest, AnRGBTextureIsADeclarationAndAJpegOfItsPictureTopRowFirst) {
     const std::vector<uint8_t> pixels = Asymmetric(256, 256, 3);
-    std::vector<Block> blocks;
+    std::vector<ImageToolsBlock> blocks;
     ASSERT_EQ(Compress(W3dDescribeImage("Texture Front", 256, 256, 3), pixels, &blocks, 512), IFX_OK);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].type, uint32_t{W3D_BLOCK_TEXTURE_DECLARATION});
@@ -110,7 +110,7 @@ TEST(CIFXImageToolsTest, PixelsAreTakenAsRedGreenBlue) {
     for (const Case& c : cases) {
         std::vector<uint8_t> pixels;
         for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), c.pixel, c.pixel + 3);
-        std::vector<Block> blocks;
+        std::vector<ImageToolsBlock> blocks;
         ASSERT_EQ(Compress(W3dDescribeImage("T", 16, 16, 3), pixels, &blocks), IFX_OK);
         std::vector<uint8_t> decoded;
         ASSERT_TRUE(W3dDecodeJpeg(blocks[1].bytes.data() + 4, blocks[1].bytes.size() - 4, 16, 16, &decoded));
@@ -130,16 +130,16 @@ TEST(CIFXImageToolsTest, AlphaAndGreyArePackedWithZlib) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> pixels = Asymmetric(20, 12, c.format);
-        std::vector<Block> blocks;
+        std::vector<ImageToolsBlock> blocks;
         ASSERT_EQ(Compress(W3dDescribeImage("Alpha", 20, 12, c.format), pixels, &blocks, 300), IFX_OK) << c.name;
         std::vector<uint32_t> types;
-        for (const Block& b : blocks) types.push_back(b.type);
+        for (const ImageToolsBlock& b : blocks) types.push_back(b.type);
         ASSERT_EQ(types, c.types) << c.name;
         EXPECT_EQ(blocks[0].bytes.back(), c.format) << c.name;
         if (c.format == 4) {
             EXPECT_EQ(blocks[1].bytes[7], W3D_TEXTURE_JPEG) << c.name;
         }
-        const Block& packed = blocks.back();
+        const ImageToolsBlock& packed = blocks.back();
         EXPECT_EQ(packed.priority, 300u);
         // Name, kind 3, width, height, coded size, then exactly that many zlib bytes.
         EXPECT_EQ(std::vector<uint8_t>(packed.bytes.begin(), packed.bytes.begin() + 8),
@@ -170,14 +170,14 @@ TEST(CIFXImageToolsTest, AJpegLargerThanItsFirstAreaComesOutWhole) {
 
 TEST(CIFXImageToolsTest, QualityAbove100CodesAs100) {
     const std::vector<uint8_t> pixels = Asymmetric(32, 32, 3);
-    std::vector<Block> at100, at150;
+    std::vector<ImageToolsBlock> at100, at150;
     ASSERT_EQ(Compress(W3dDescribeImage("Q", 32, 32, 3, 100), pixels, &at100), IFX_OK);
     ASSERT_EQ(Compress(W3dDescribeImage("Q", 32, 32, 3, 150), pixels, &at150), IFX_OK);
     EXPECT_EQ(at100[1].bytes, at150[1].bytes);
 }
 
 TEST(CIFXImageToolsTest, RefusalsLeaveTheBlocksAlreadyAppended) {
-    std::vector<Block> blocks;
+    std::vector<ImageToolsBlock> blocks;
     EXPECT_EQ(Compress(W3dDescribeImage("Two", 4, 4, 2), std::vector<uint8_t>(32), &blocks), IFX_E_UNSUPPORTED);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].type, uint32_t{W3D_BLOCK_TEXTURE_DECLARATION});

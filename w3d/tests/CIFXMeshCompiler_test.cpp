@@ -9,7 +9,7 @@
 
 namespace {
 
-IFXPtr<IFXMeshCompiler> MakeCompiler() {
+IFXPtr<IFXMeshCompiler> MeshCompilerMakeCompiler() {
     IFXPtr<IFXMeshCompiler> compiler;
     EXPECT_EQ(IFXCreate(CLSID_CIFXMeshCompiler, compiler), IFX_OK);
     return compiler;
@@ -20,7 +20,7 @@ std::vector<uint32_t> FacesOf(IFXVertexMesh* mesh) {
 }
 
 TEST(CIFXMeshCompilerTest, PlainCompileSplitsPositionsByTheirCornersAttributes) {
-    IFXPtr<IFXMeshCompiler> compiler = MakeCompiler();
+    IFXPtr<IFXMeshCompiler> compiler = MeshCompilerMakeCompiler();
     IFXMeshFactory factory;
 
     // The cube face: four positions, each used with one normal and coordinate.
@@ -56,7 +56,7 @@ TEST(CIFXMeshCompilerTest, PlainCompileSplitsPositionsByTheirCornersAttributes) 
 }
 
 TEST(CIFXMeshCompilerTest, PlainCompileRefusesWhatItCannotIndex) {
-    IFXPtr<IFXMeshCompiler> compiler = MakeCompiler();
+    IFXPtr<IFXMeshCompiler> compiler = MeshCompilerMakeCompiler();
     IFXMeshFactory factory;
     IFXMeshList meshes;
     IFXPtr<IFXAuthorMeshGroup> cube = MakeAuthorGroup({MakeAuthorMesh(CubeFace(0))});
@@ -79,7 +79,7 @@ TEST(CIFXMeshCompilerTest, PlainCompileRefusesWhatItCannotIndex) {
 }
 
 TEST(CIFXMeshCompilerTest, ProgressiveCompileRefusesRecordsThatDoNotMatch) {
-    IFXPtr<IFXMeshCompiler> compiler = MakeCompiler();
+    IFXPtr<IFXMeshCompiler> compiler = MeshCompilerMakeCompiler();
     IFXMeshFactory factory;
     IFXMeshList meshes;
     W3dMeshUpdateSet set;
@@ -109,7 +109,8 @@ TEST(CIFXMeshCompilerTest, EveryResolutionUsesOnlyThePositionsItHas) {
         IFXMeshList meshes;
         W3dMeshUpdateSet set;
         IFXVertexMap map;
-        ASSERT_EQ(MakeCompiler()->CompileProgressive(135, group.Get(), records.Get(), &factory, &meshes, &set, &map),
+        ASSERT_EQ(MeshCompilerMakeCompiler()->CompileProgressive(135, group.Get(), records.Get(), &factory, &meshes,
+                                                                 &set, &map),
                   IFX_OK);
         // Which author position each compiled vertex stands for.
         std::vector<std::vector<uint32_t>> positionOf(meshes.GetMeshCount());

@@ -189,7 +189,7 @@ TEST_F(CmosShockwaveSaverTest, TheSaverMakesTheCubeInOrderWithItsTablesAndWords)
     EXPECT_EQ(low.MakeCubicPanoramaFinish(true), 0);
 }
 
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+double ShockwaveSaverPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     double sum = 0;
     for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - double(b[i])) * (double(a[i]) - double(b[i]));
     const double mse = sum / double(a.size());
@@ -221,7 +221,7 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
             for (int x = 0; x < 48; ++x)
                 expected.insert(expected.end(), {image.At(x, y).r, image.At(x, y).g, image.At(x, y).b});
         ASSERT_EQ(t.colour.size(), expected.size()) << texture;
-        EXPECT_GT(Psnr(t.colour, expected), 30.0) << texture;
+        EXPECT_GT(ShockwaveSaverPsnr(t.colour, expected), 30.0) << texture;
         // Orientation and channel order: the top left is dark red-free, the top right red.
         EXPECT_GT(t.colour[47 * 3], 200) << texture;
         EXPECT_LT(t.colour[47 * 3 + 1], 50) << texture;

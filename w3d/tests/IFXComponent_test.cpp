@@ -11,22 +11,22 @@
 namespace {
 
 // A component that counts its destructions, to see the factory protocol from outside.
-struct Probe : IFXComponent {
+struct IFXComponentProbe : IFXComponent {
     static constexpr IFXGUID kIID = IFXMakeGUID("11111111-2222-3333-4444-555555555555");
 };
 
 int g_probesDestroyed = 0;
 
-class CProbe final : public CIFXComponentImpl<Probe> {
+class IFXComponentCProbe final : public CIFXComponentImpl<IFXComponentProbe> {
 public:
     IFXResultCode QueryInterface(const IFXGUID& iid, void** out) override {
         if (!out) return IFX_E_INVALID_POINTER;
-        if (IFXAnswer<Probe>(this, iid, out)) return IFX_OK;
+        if (IFXAnswer<IFXComponentProbe>(this, iid, out)) return IFX_OK;
         return IFXRefuse(out);
     }
 
 private:
-    ~CProbe() override { ++g_probesDestroyed; }
+    ~IFXComponentCProbe() override { ++g_probesDestroyed; }
 };
 
 TEST(IFXComponentFactoryTest, BucketIsTheSumOfTheFourWordsModulo127) {
@@ -173,16 +173,16 @@ TEST(IFXComponentFactoryTest, RefusalsAndUnknownClasses) {
 TEST(IFXComponentFactoryTest, AnObjectWhoseInterfaceIsRefusedIsDestroyedAtOnce) {
     g_probesDestroyed = 0;
     void* out = nullptr;
-    EXPECT_EQ(IFXMakeComponent<CProbe>(IFXPalette::kIID, &out), IFX_E_UNSUPPORTED);
+    EXPECT_EQ(IFXMakeComponent<IFXComponentCProbe>(IFXPalette::kIID, &out), IFX_E_UNSUPPORTED);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(g_probesDestroyed, 1);
 }
 
 TEST(IFXComponentFactoryTest, EachCreationIsANewObjectWithOneReferenceWhichItsReleaseDestroys) {
     g_probesDestroyed = 0;
-    IFXPtr<Probe> a, b;
-    ASSERT_EQ(IFXMakeComponent<CProbe>(Probe::kIID, a.ReceiveAny()), IFX_OK);
-    ASSERT_EQ(IFXMakeComponent<CProbe>(Probe::kIID, b.ReceiveAny()), IFX_OK);
+    IFXPtr<IFXComponentProbe> a, b;
+    ASSERT_EQ(IFXMakeComponent<IFXComponentCProbe>(IFXComponentProbe::kIID, a.ReceiveAny()), IFX_OK);
+    ASSERT_EQ(IFXMakeComponent<IFXComponentCProbe>(IFXComponentProbe::kIID, b.ReceiveAny()), IFX_OK);
     EXPECT_NE(a.Get(), b.Get());
     EXPECT_EQ(a->AddRef(), 2u);
     EXPECT_EQ(a->Release(), 1u);

@@ -67,7 +67,7 @@ struct Model {
     }
 };
 
-std::string Describe(const W3dFaceCorner& c) {
+std::string W3dNeighbourResolutionControllerDescribe(const W3dFaceCorner& c) {
     return "(" + std::to_string(c.mesh) + ", " + std::to_string(c.face) + ", " + std::to_string(c.corner) + ")";
 }
 
@@ -97,7 +97,8 @@ void ExpectRingsMatchTheEdges(Model& model, uint32_t resolution) {
             ring.insert({c.mesh, c.face, c.corner});
             return false;
         });
-        ASSERT_TRUE(closed) << "resolution " << resolution << ": the ring of " << Describe({m, f, k})
+        ASSERT_TRUE(closed) << "resolution " << resolution << ": the ring of "
+                            << W3dNeighbourResolutionControllerDescribe({m, f, k})
                             << " leaves the present faces or does not close";
         ASSERT_EQ(ring, corners) << "resolution " << resolution << ": the ring of edge " << edge.first << "-"
                                  << edge.second;
