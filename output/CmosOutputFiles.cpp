@@ -30,7 +30,7 @@ namespace CmosOutput {
 
 namespace {
 
-bool Fail(std::string* error, std::string why) {
+bool OutputFilesFail(std::string* error, std::string why) {
     if (error) *error = std::move(why);
     return false;
 }
@@ -56,10 +56,10 @@ bool LoadMoviePreview(const CqdPreferencesKernel* preferences, std::unique_ptr<C
     const std::string path = record.GetQtPreviewFile().GetMultiByte();
     std::string why;
     preview = CqdLoaderRegistry::Instance().Load(path, &why);
-    if (!preview) return Fail(error, path + ": " + why);
+    if (!preview) return OutputFilesFail(error, path + ": " + why);
     if (!ConvertImageType(preview, ImageTypeRGBA8)) {
         preview.reset();
-        return Fail(error, path + ": not enough memory");
+        return OutputFilesFail(error, path + ": not enough memory");
     }
     FlipImageRows(*preview);
     return true;
@@ -70,14 +70,14 @@ bool MakeCylinderMovie(const CqdImage& panorama, const CqdImage* preview, const 
     CqtPanoramaMovieMaker maker;
     if (quickTime) quickTime->FillMovieSettings(maker.Settings());
     if (maker.MakeFromImage(panorama, preview, path)) return true;
-    return Fail(error, std::string(path.GetMultiByte()) + ": the movie could not be made");
+    return OutputFilesFail(error, std::string(path.GetMultiByte()) + ": the movie could not be made");
 }
 
 bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& settings,
                        const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime, std::string* error,
                        const std::string& writeTo) {
     const CqdString target = GetOutputFileName(settings, kFileImage, settings.cubeFace);
-    if (target.IsEmpty()) return Fail(error, "The output has no name");
+    if (target.IsEmpty()) return OutputFilesFail(error, "The output has no name");
     const CqdString path = writeTo.empty() ? target : CqdString(writeTo.c_str());
 
     if (settings.exportType == kExportCylinderMovie) {
@@ -87,10 +87,10 @@ bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& set
     }
 
     std::unique_ptr<CqdImageSaver> saver = CreateImageSaver(settings.imageFormat);
-    if (!saver) return Fail(error, "No image format is chosen for the output");
+    if (!saver) return OutputFilesFail(error, "No image format is chosen for the output");
     if (preferences) saver->ApplyPreferences(*preferences->GetPreferences());
     if (saver->Save(image, path.GetMultiByte())) return true;
-    return Fail(error, std::string(target.GetMultiByte()) + ": " + saver->GetErrorMessage());
+    return OutputFilesFail(error, std::string(target.GetMultiByte()) + ": " + saver->GetErrorMessage());
 }
 
 std::string FormatVrml(const CqdMerivaneRenderParams& settings) {
@@ -113,7 +113,7 @@ std::string FormatVrml(const CqdMerivaneRenderParams& settings) {
 
 bool WriteVrml(const CqdMerivaneRenderParams& settings, std::string* error, const std::string& writeTo) {
     const CqdString path = GetOutputFileName(settings, kFileMain, kCubeFaceFront);
-    if (path.IsEmpty()) return Fail(error, "The output has no name");
+    if (path.IsEmpty()) return OutputFilesFail(error, "The output has no name");
     return WriteWholeFile(writeTo.empty() ? std::string(path.GetMultiByte()) : writeTo, FormatVrml(settings), error);
 }
 
@@ -185,20 +185,20 @@ std::string FormatCameraFile(const CqdMerivaneRenderParams& settings, const CqdS
 bool WriteCameraFile(const CqdMerivaneRenderParams& settings, const CqdString& application, double filmBackWidth,
                      std::string* error) {
     const CqdString path = GetOutputFileName(settings, kFileCamera, 0);
-    if (path.IsEmpty()) return Fail(error, "The output has no name");
+    if (path.IsEmpty()) return OutputFilesFail(error, "The output has no name");
     return WriteWholeFile(path.GetMultiByte(), FormatCameraFile(settings, application, filmBackWidth), error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
     CqdAtomicFile target(path);
-    if (!target.IsReady()) return Fail(error, path + ": " + std::strerror(errno));
+    if (!target.IsReady()) return OutputFilesFail(error, path + ": " + std::strerror(errno));
     FILE* file = std::fopen(target.TempName().c_str(), "wb");
-    if (!file) return Fail(error, path + ": " + std::strerror(errno));
+    if (!file) return OutputFilesFail(error, path + ": " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int savedErrno = errno;
     if (std::fclose(file) != 0 || !written)
-        return Fail(error, path + ": " + std::strerror(written ? errno : savedErrno));
-    if (!target.Commit()) return Fail(error, path + ": the file could not be put in place");
+        return OutputFilesFail(error, path + ": " + std::strerror(written ? errno : savedErrno));
+    if (!target.Commit()) return OutputFilesFail(error, path + ": the file could not be put in place");
     return true;
 }
 

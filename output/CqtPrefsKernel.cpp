@@ -32,7 +32,7 @@ constexpr int32_t kHighRenderKey = 3;
 constexpr int32_t kNoValueIds[] = {CqtPrefsKernel::kPreviewFileBrowseId, CqtPrefsKernel::kPreviewCodecLabelId, 9000032,
                                    9000045};
 
-CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+CqdString PrefsKernelMessage(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 // How a value is checked before it is stored. Bounds are inclusive, except that the zooms must be
 // strictly positive.
@@ -275,11 +275,11 @@ void CqtPrefsKernel::ShowCodecSettingsDialog(bool movie) {
 
 CqdString CqtPrefsKernel::GetQualityName(int32_t level, bool longForm) {
     level = std::clamp(level, 0, 5);
-    return Message((longForm ? kLongQualityMessage : kShortQualityMessage) + level);
+    return PrefsKernelMessage((longForm ? kLongQualityMessage : kShortQualityMessage) + level);
 }
 
 CqdString CqtPrefsKernel::GetCodecDescription() const {
-    CqdString name = Message(kUnknownCodecMessage);
+    CqdString name = PrefsKernelMessage(kUnknownCodecMessage);
     if (m_codecList && !m_codecList->list.empty()) {
         if (m_movieCodec.type == 0) {
             name = CqdString(m_codecList->list.front().typeName.c_str());
@@ -400,7 +400,7 @@ void CqtPrefsKernel::GetData(CqdDataControl& control) {
             break;
         case kCodecListId:
             if (!m_codecList) LoadCodecList();
-            control.AddItem(0, Message(kDefaultComponentMessage));
+            control.AddItem(0, PrefsKernelMessage(kDefaultComponentMessage));
             if (m_codecList) {
                 for (size_t i = 0; i < m_codecList->list.size(); ++i)
                     control.AddItem(int32_t(i) + 1, CqdString(m_codecList->list[i].typeName.c_str()));
@@ -425,8 +425,8 @@ void CqtPrefsKernel::GetData(CqdDataControl& control) {
             control.SetUnserved(false);
             break;
         case kRenderQualityChoicesId:
-            control.AddItem(kNormalRenderKey, Message(kNormalRenderMessage));
-            control.AddItem(kHighRenderKey, Message(kHighRenderMessage));
+            control.AddItem(kNormalRenderKey, PrefsKernelMessage(kNormalRenderMessage));
+            control.AddItem(kHighRenderKey, PrefsKernelMessage(kHighRenderMessage));
             break;
         case kStaticRenderQualityId:
             control.SetSelectedItem(m_qtvr.staticRenderQuality);
@@ -470,7 +470,7 @@ void CqtPrefsKernel::GetData(CqdDataControl& control) {
 
 bool CqtPrefsKernel::TakeValue(CqdDataControl& control) {
     const ValueRow& row = *FindValueRow(control.GetDataId());
-    const CqdString name = row.nameMessage ? Message(row.nameMessage) : CqdString();
+    const CqdString name = row.nameMessage ? PrefsKernelMessage(row.nameMessage) : CqdString();
     CqdDataRejectedNotifier rejected(control);
     bool accepted = true;
     switch (row.check) {
@@ -485,7 +485,7 @@ bool CqtPrefsKernel::TakeValue(CqdDataControl& control) {
             for (const Order& order : row.order) {
                 const double other = m_qtvr.*order.other;
                 if (order.notAbove ? value > other : value < other) {
-                    const CqdString otherName = Message(FindValueRow(order.otherId)->nameMessage);
+                    const CqdString otherName = PrefsKernelMessage(FindValueRow(order.otherId)->nameMessage);
                     if (order.notAbove) {
                         rejected.SetNotGreaterThanMessage(name, otherName);
                     } else {
