@@ -7,7 +7,7 @@
 
 namespace {
 
-CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+CqdString KernelActionsMessage(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 void PublishStitchChanged() {
     CmosStitchNotifier notifier;
@@ -83,7 +83,7 @@ void CmosDeleteShotMarkersAction::Undo() {
 
 // ---- stitch and unstitch ---------------------------------------------------------------------
 
-CqdString CmosStitchShotAction::GetDescription() const { return Message(5000049); }  // "Stitch Image"
+CqdString CmosStitchShotAction::GetDescription() const { return KernelActionsMessage(5000049); }  // "Stitch Image"
 
 void CmosStitchShotAction::Prepare(bool) {
     CmosKernel* kernel = Kernel();
@@ -116,7 +116,7 @@ void CmosStitchShotAction::Undo() { Restore(m_before); }
 
 void CmosStitchShotAction::Redo() { Restore(m_after); }
 
-CqdString CmosUnstitchShotAction::GetDescription() const { return Message(5000050); }  // "Unstitch Image"
+CqdString CmosUnstitchShotAction::GetDescription() const { return KernelActionsMessage(5000050); }  // "Unstitch Image"
 
 void CmosUnstitchShotAction::Do() {
     CmosKernel* kernel = Kernel();
@@ -163,8 +163,9 @@ void CmosCameraChangeAction::Undo() { Apply(m_before, m_focalBefore, m_distortio
 void CmosCameraChangeAction::Redo() { Apply(m_after, m_focalAfter, m_distortionAfter); }
 
 CqdString CmosChangeFocalDistoAction::GetDescription() const {
-    if (!m_focals.empty()) return Message(m_distortions.empty() ? 5000043 : 5000042);  // "Change Focal" / "... & ..."
-    return Message(m_distortions.empty() ? 5000045 : 5000044);  // "Change Nothing" / "Change Distortion"
+    if (!m_focals.empty())
+        return KernelActionsMessage(m_distortions.empty() ? 5000043 : 5000042);  // "Change Focal" / "... & ..."
+    return KernelActionsMessage(m_distortions.empty() ? 5000045 : 5000044);  // "Change Nothing" / "Change Distortion"
 }
 
 void CmosChangeFocalDistoAction::Prepare(bool) { CaptureBefore(); }
@@ -175,7 +176,9 @@ void CmosChangeFocalDistoAction::Do() {
     if (m_result) CaptureAfter();
 }
 
-CqdString CmosAutoAdjustAction::GetDescription() const { return Message(5000041); }  // "Auto Adjust Cameras"
+CqdString CmosAutoAdjustAction::GetDescription() const {
+    return KernelActionsMessage(5000041);
+}  // "Auto Adjust Cameras"
 
 void CmosAutoAdjustAction::Prepare(bool) { CaptureBefore(); }
 

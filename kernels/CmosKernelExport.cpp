@@ -49,13 +49,13 @@ constexpr int32_t kMessageNotPrepared = 5000058;  // "The panorama could not be 
 // The face texts by face code 2 to 7: front, right, back, left, top, bottom.
 constexpr int32_t kFaceTexts[] = {5000017, 5000020, 5000018, 5000019, 5000021, 5000022};
 
-CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+CqdString KernelExportMessage(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 void PublishStatus(int32_t first, int32_t second = 0, bool lastStep = false) {
     CqdStatusNotifier status;
-    status.SetStatus1(Message(first));
+    status.SetStatus1(KernelExportMessage(first));
     if (second)
-        status.SetStatus2(Message(second));
+        status.SetStatus2(KernelExportMessage(second));
     else
         status.ClearStatus2();
     if (lastStep) status.SetCancelDisabled(true);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int32_t kCannotAdjust = 5000001;         // "Cannot adjust image: adjust manually."
-constexpr int32_t kStitchFailedClosing = 5000002;  // "Stitch Failed, Exiting Close Panorama mode."
+constexpr int32_t kKernelStitchingStitchFailedClosing = 5000002;  // "Stitch Failed, Exiting Close Panorama mode."
 
 }  // namespace
 
@@ -88,7 +88,7 @@ bool CmosKernel::ComputeStitchShot(CqdStitch* stitch, int32_t shotId) {
             FillMosaic(stitch, *mosaic);
             done = CmvStitchingComputationBasic::StitchShot(*mosaic, shotId, false, true, true, &coarse, &fine);
             if (!done)
-                PublishPrompt(m_closePanorama ? kStitchFailedClosing : kCannotAdjust,
+                PublishPrompt(m_closePanorama ? kKernelStitchingStitchFailedClosing : kCannotAdjust,
                               CqdMessagePromptNotifier::IconWarning);
         }
     }

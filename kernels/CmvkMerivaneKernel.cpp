@@ -79,7 +79,7 @@ constexpr int32_t kShotDeleteCommand = 4000066;
 constexpr int32_t kUnmaskedPixelFormat = 7;
 constexpr int32_t kMaskPixelFormat = 8;
 
-CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+CqdString MerivaneKernelMessage(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 // A message with one text placeholder filled; a message text whose placeholders are not that
 // one is never used as the format.
@@ -305,7 +305,7 @@ int32_t CmvkMerivaneKernel::AddImageFile(const CqdString& path, int32_t fieldMod
     const CqdString fileName = CqdGetFileName(path);
     CqdStatusNotifier status;
     status.SetStatus1(FormatMessage(kAddingImageMessage, fileName));
-    status.SetStatus2(Message(kLoadingImageMessage));
+    status.SetStatus2(MerivaneKernelMessage(kLoadingImageMessage));
     status.ClearStatus3();
     Publish(status);
 
@@ -367,12 +367,12 @@ int32_t CmvkMerivaneKernel::AddImageFile(const CqdString& path, int32_t fieldMod
                                          fbWidth * height / width);
             m_16Bit = deep;
         } else if (reference->GetWidth() != width || reference->GetHeight() != height) {
-            Prompt(Message(kSameSizeMessage));
+            Prompt(MerivaneKernelMessage(kSameSizeMessage));
             CancelMacro();
             return 0;
         } else if (image && deep != m_16Bit) {
             // A shot whose image cannot be had passes: its depth is not known.
-            Prompt(Message(kSameDepthMessage));
+            Prompt(MerivaneKernelMessage(kSameDepthMessage));
             CancelMacro();
             return 0;
         }
@@ -386,7 +386,7 @@ int32_t CmvkMerivaneKernel::AddImageFile(const CqdString& path, int32_t fieldMod
     }
 
     CqdStatusNotifier preparing;
-    preparing.SetStatus2(Message(kPreparingImageMessage));
+    preparing.SetStatus2(MerivaneKernelMessage(kPreparingImageMessage));
     Publish(preparing);
 
     if (!CheckContinue()) {
@@ -551,7 +551,8 @@ void CmvkMerivaneKernel::ApplyDeviceData(CqdDataControl& control) {
         case kFilmBackWidthId:
         case kFilmBackHeightId: {
             if (!number || !(value > 0)) {
-                Reject(control, Message(id == kFilmBackWidthId ? kFilmBackWidthName : kFilmBackHeightName),
+                Reject(control,
+                       MerivaneKernelMessage(id == kFilmBackWidthId ? kFilmBackWidthName : kFilmBackHeightName),
                        kDoubleMinimum, 0, 0);
                 return;
             }
@@ -565,7 +566,7 @@ void CmvkMerivaneKernel::ApplyDeviceData(CqdDataControl& control) {
         }
         case kFocalLengthId: {
             if (!number || !(value > 0)) {
-                Reject(control, Message(kFocalLengthName), kDoubleMinimum, 0, 0);
+                Reject(control, MerivaneKernelMessage(kFocalLengthName), kDoubleMinimum, 0, 0);
                 return;
             }
             const CqdCameraDevice* selected = GetSelectedCameraDevice();
@@ -576,7 +577,7 @@ void CmvkMerivaneKernel::ApplyDeviceData(CqdDataControl& control) {
         }
         case kFieldOfViewId:
             if (!number || !(value > 0 && value < 180)) {
-                Reject(control, Message(kFieldOfViewName), kDoubleRange, 0, 180);
+                Reject(control, MerivaneKernelMessage(kFieldOfViewName), kDoubleRange, 0, 180);
                 return;
             }
             value = height / (2 * std::tan(value * kDegreesToRadians / 2));
@@ -626,7 +627,7 @@ void CmvkMerivaneKernel::ApplyStitchingCameraData(CqdDataControl& control) {
     const bool number = ReadNumber(control, value);
     if (id == kViewingAngleId) {
         if (!number || !(value > 0 && value < 180)) {
-            Reject(control, Message(kViewingAngleName), kDoubleRange, 0, 180);
+            Reject(control, MerivaneKernelMessage(kViewingAngleName), kDoubleRange, 0, 180);
             return;
         }
         // Without a view there is no height to relate the angle to.
@@ -634,7 +635,7 @@ void CmvkMerivaneKernel::ApplyStitchingCameraData(CqdDataControl& control) {
         camera.focal = m_viewHeight / (2 * std::tan(value * kDegreesToRadians / 2));
     } else {
         if (!number) {
-            Reject(control, Message(kRotationName), kDoubleRange, -180, 180);
+            Reject(control, MerivaneKernelMessage(kRotationName), kDoubleRange, -180, 180);
             return;
         }
         CqdVect3<double> angles = AnglesFromRotationZYX(camera.rotation);
@@ -657,7 +658,7 @@ void CmvkMerivaneKernel::RunCommand(CqdDataControl& control) {
         CqdDataServer* server = GetDataServer();
         if (!server) return;
         const int count = database->GetSelection(kShotElement).GetCount();
-        BeginActionGroup(Message(count == 1 ? kDeleteShotName : kDeleteShotsName));
+        BeginActionGroup(MerivaneKernelMessage(count == 1 ? kDeleteShotName : kDeleteShotsName));
         for (int32_t command :
              {kUnstitchCommand, kRemoveFromStitchCommand, kPrepareDeletionCommand, kShotDeleteCommand})
             server->RunCommand(command, -1);
@@ -754,14 +755,15 @@ void CmvkMerivaneKernel::FillLayoutData(CqdDataControl& control) {
             control.SetSelectedItem(layout.imageOrder);
             break;
         case kImageOrderListId:
-            control.AddItem(0, Message(kLeftToRightMessage));
-            control.AddItem(1, Message(kLeftToRightMessage + 1));
+            control.AddItem(0, MerivaneKernelMessage(kLeftToRightMessage));
+            control.AddItem(1, MerivaneKernelMessage(kLeftToRightMessage + 1));
             break;
         case kImageRotationId:
             control.SetSelectedItem(layout.imageRotation);
             break;
         case kImageRotationListId:
-            for (int32_t code = 0; code < 4; ++code) control.AddItem(code, Message(kFirstRotationMessage + code));
+            for (int32_t code = 0; code < 4; ++code)
+                control.AddItem(code, MerivaneKernelMessage(kFirstRotationMessage + code));
             break;
         case kTotalImagesId: {
             int64_t total = 0;
@@ -782,7 +784,7 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
     // The choice lists offer only their keys; anything else is refused as out of range.
     auto choice = [&](int32_t nameId, int32_t low, int32_t high, int32_t& field) {
         if (!number || value != std::floor(value) || value < low || value > high) {
-            Reject(control, Message(nameId), kIntRange, low, high);
+            Reject(control, MerivaneKernelMessage(nameId), kIntRange, low, high);
             return false;
         }
         field = int32_t(value);
@@ -791,7 +793,7 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
     // Counts that must be whole numbers of at least 1 (a text "2.5" is not one).
     auto count = [&](int32_t nameId, double& field) {
         if (!number || !(value >= 1) || value > INT32_MAX) {
-            Reject(control, Message(nameId), kIntMinimum, 1, 0);
+            Reject(control, MerivaneKernelMessage(nameId), kIntMinimum, 1, 0);
             return false;
         }
         field = std::trunc(value);
@@ -807,7 +809,7 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
         if (accepted)
             layout.tiltPerRow[id - kFirstRowTiltId] = value;
         else
-            Reject(control, Message(kTiltName), kDoubleRange, -90, 90);
+            Reject(control, MerivaneKernelMessage(kTiltName), kDoubleRange, -90, 90);
     } else {
         switch (id) {
             case kLayoutFocalId:
@@ -815,14 +817,14 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
                 if (accepted)
                     layout.focalLength = value;
                 else
-                    Reject(control, Message(kLayoutFocalName), kDoubleMinimum, 0, 0);
+                    Reject(control, MerivaneKernelMessage(kLayoutFocalName), kDoubleMinimum, 0, 0);
                 break;
             case kLayoutDistortionId:
                 accepted = number;
                 if (accepted)
                     layout.distortion = value;
                 else
-                    Reject(control, Message(kDistortionName), kNotANumber, 0, 0);  // any number will do
+                    Reject(control, MerivaneKernelMessage(kDistortionName), kNotANumber, 0, 0);  // any number will do
                 break;
             case kLayoutWidthId:
                 accepted = count(kImageWidthName, layout.imageWidth);

@@ -20,23 +20,23 @@
 namespace {
 
 constexpr int32_t kInconsistentDataMessage = 4000000;
-constexpr int32_t kDeleteShotName = 4000001;
+constexpr int32_t kCshotKernelDeleteShotName = 4000001;
 constexpr int32_t kUndefinedMessage = 4000002;
 constexpr int32_t kFirstStateMessage = 4000003;  // "Known", "Fixed", "Initialized"
 constexpr int32_t kFirstTransformationMessage = 4000014;
 constexpr int32_t kTransformationChangeName = 4000013;
-constexpr int32_t kFocalLengthName = 6000011;
+constexpr int32_t kCshotKernelFocalLengthName = 6000011;
 constexpr double kInchesPerMillimetre = 0.03937007874015748;
 // The marker set and frame of the markers placed on locators.
 constexpr int32_t kFineMarkerSet = 4;
 constexpr int32_t kMarkerFrame = 0;
 
-CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+CqdString CshotKernelMessage(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 // The three parameter states in the order of their messages: 0 "Known", 2 "Fixed", 1 "Initialized".
 void AddStateItems(CqdDataControl& control) {
     const int32_t keys[3] = {0, 2, 1};
-    for (int i = 0; i < 3; ++i) control.AddItem(keys[i], Message(kFirstStateMessage + i));
+    for (int i = 0; i < 3; ++i) control.AddItem(keys[i], CshotKernelMessage(kFirstStateMessage + i));
 }
 
 // The values the property pages edit as doubles, each with the message that names it in a
@@ -51,7 +51,7 @@ constexpr ValueRule kValueRules[] = {
     {CshotKernel::kCentreId, 4000020, false},          // "Camera Center"
     {CshotKernel::kPrincipalPointId, 4000021, false},  // "Principal Point"
     {CshotKernel::kRotationId, 4000022, false},        // "Rotation"
-    {CshotKernel::kFrameFocalId, kFocalLengthName, true},
+    {CshotKernel::kFrameFocalId, kCshotKernelFocalLengthName, true},
     {CshotKernel::kFrameAspectId, 4000023, true},       // "Pixel Aspect"
     {CshotKernel::kFrameDistortionId, 4000024, false},  // "Distortion"
 };
@@ -100,7 +100,7 @@ void CshotKernel::RefreshRange(int32_t first, int32_t last) {
 
 void CshotKernel::Prompt(int32_t messageId) {
     CqdMessagePromptNotifier prompt;
-    prompt.SetText(Message(messageId));
+    prompt.SetText(CshotKernelMessage(messageId));
     prompt.SetIcon(CqdMessagePromptNotifier::IconInformation);
     prompt.SetButtons(CqdMessagePromptNotifier::ButtonsOk);
     prompt.SetAnswer(CqdMessagePromptNotifier::AnswerOk);
@@ -112,7 +112,7 @@ bool CshotKernel::AcceptDouble(const CqdDataControl& control) {
         if (rule.dataId != control.GetDataId()) continue;
         const double value = control.GetDouble();
         if (std::isfinite(value) && (!rule.positive || value > 0)) return true;
-        const CqdString name = Message(rule.nameMessage);
+        const CqdString name = CshotKernelMessage(rule.nameMessage);
         CqdDataRejectedNotifier rejected(control);
         // Infinity and NaN are no numbers to compute with, whatever the value's bounds.
         if (std::isfinite(value))
@@ -243,7 +243,7 @@ void CshotKernel::FillMaskData(CqdDataControl& control) {
         const int32_t mode = control.GetParam();
         control.SetEnabled(!(shot->GetStitchIndex() != 0 && (mode == kMaskOverlay1 || mode == kMaskOverlay2)));
     } else {
-        control.SetString(m_maskPath.IsEmpty() ? Message(kUndefinedMessage) : m_maskPath);
+        control.SetString(m_maskPath.IsEmpty() ? CshotKernelMessage(kUndefinedMessage) : m_maskPath);
         control.SetEnabled(m_maskMode == kMaskSameSize);
     }
 }
@@ -302,7 +302,8 @@ void CshotKernel::FillShotData(CqdDataControl& control) {
     const int32_t id = control.GetDataId();
     CqdDatabase* database = GetDatabase();
     if (id == kTransformationListId) {
-        for (int32_t code = 0; code < 6; ++code) control.AddItem(code, Message(kFirstTransformationMessage + code));
+        for (int32_t code = 0; code < 6; ++code)
+            control.AddItem(code, CshotKernelMessage(kFirstTransformationMessage + code));
         return;
     }
     if (id == kUnitsListId) {
@@ -532,7 +533,7 @@ void CshotKernel::RunCommand(CqdDataControl& control) {
         const std::vector<int32_t> selected = SelectedShotIds();
         const std::set<int32_t> ids(selected.begin(), selected.end());
         if (ids.empty()) return;
-        BeginActionGroup(Message(kDeleteShotName));
+        BeginActionGroup(CshotKernelMessage(kCshotKernelDeleteShotName));
         for (int32_t shotId : ids) DeleteShot(shotId);
         EndActionGroup();
     } else if (id == kReloadImagesCommand) {
@@ -655,7 +656,7 @@ void CshotKernel::ChangeDistortion(int32_t deviceId, int32_t state, double value
 }
 
 void CshotKernel::ChangeTransformation(int32_t code) {
-    BeginActionGroup(Message(kTransformationChangeName));
+    BeginActionGroup(CshotKernelMessage(kTransformationChangeName));
     for (int32_t shotId : SelectedShotIds()) ChangeShotTransformation(shotId, code);
     EndActionGroup();
 }

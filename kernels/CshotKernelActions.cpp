@@ -15,7 +15,7 @@ constexpr int32_t kFilmBackChangeName = 4000009;
 constexpr int32_t kFocalChangeName = 4000010;
 constexpr int32_t kDistortionChangeName = 4000011;
 constexpr int32_t kOverlayChangeName = 4000012;
-constexpr int32_t kTransformationChangeName = 4000013;
+constexpr int32_t kCshotKernelActionsTransformationChangeName = 4000013;
 
 }  // namespace
 
@@ -169,7 +169,7 @@ void CshotChangeDistoInfoAction::Apply(int32_t state, double value, double) {
 // ---- image transformation ----
 
 CshotChangeTransformationAction::CshotChangeTransformationAction(CshotKernel& kernel, int32_t shotId, int32_t code)
-    : CshotKernelAction(kernel, kTransformationChangeName), m_shotId(shotId), m_newCode(code) {}
+    : CshotKernelAction(kernel, kCshotKernelActionsTransformationChangeName), m_shotId(shotId), m_newCode(code) {}
 
 void CshotChangeTransformationAction::Prepare(bool) {
     CqdDatabase* database = Kernel().GetDatabase();
