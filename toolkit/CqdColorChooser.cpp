@@ -2,16 +2,16 @@
 
 namespace {
 
-CqdColorChooser* g_current = nullptr;
+CqdColorChooser* g_currentColorChooser = nullptr;
 
 }  // namespace
 
 CqdColorChooser::~CqdColorChooser() = default;
 
-CqdColorChooser* CqdColorChooser::GetCurrent() { return g_current; }
+CqdColorChooser* CqdColorChooser::GetCurrent() { return g_currentColorChooser; }
 
 CqdColorChooser* CqdColorChooser::SetCurrent(CqdColorChooser* chooser) {
-    CqdColorChooser* previous = g_current;
-    g_current = chooser;
+    CqdColorChooser* previous = g_currentColorChooser;
+    g_currentColorChooser = chooser;
     return previous;
 }

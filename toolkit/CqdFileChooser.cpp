@@ -2,16 +2,16 @@
 
 namespace {
 
-CqdFileChooser* g_current = nullptr;
+CqdFileChooser* g_currentFileChooser = nullptr;
 
 }  // namespace
 
 CqdFileChooser::~CqdFileChooser() = default;
 
-CqdFileChooser* CqdFileChooser::GetCurrent() { return g_current; }
+CqdFileChooser* CqdFileChooser::GetCurrent() { return g_currentFileChooser; }
 
 CqdFileChooser* CqdFileChooser::SetCurrent(CqdFileChooser* chooser) {
-    CqdFileChooser* previous = g_current;
-    g_current = chooser;
+    CqdFileChooser* previous = g_currentFileChooser;
+    g_currentFileChooser = chooser;
     return previous;
 }

@@ -14,7 +14,7 @@ public:
 };
 
 ConsoleBox g_console;
-CqxMessageBox* g_current = nullptr;
+CqxMessageBox* g_currentMessagePrompter = nullptr;
 
 }  // namespace
 
@@ -22,11 +22,11 @@ CqdMessagePrompter::~CqdMessagePrompter() = default;
 
 CqxMessageBox::~CqxMessageBox() = default;
 
-CqxMessageBox& CqxMessageBox::GetCurrent() { return g_current ? *g_current : g_console; }
+CqxMessageBox& CqxMessageBox::GetCurrent() { return g_currentMessagePrompter ? *g_currentMessagePrompter : g_console; }
 
 CqxMessageBox* CqxMessageBox::SetCurrent(CqxMessageBox* box) {
-    CqxMessageBox* previous = g_current;
-    g_current = box;
+    CqxMessageBox* previous = g_currentMessagePrompter;
+    g_currentMessagePrompter = box;
     return previous;
 }
 

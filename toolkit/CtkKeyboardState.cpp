@@ -12,7 +12,7 @@ public:
 };
 
 const NothingDown kNothingDown;
-const CtkKeyboardState* g_current = nullptr;
+const CtkKeyboardState* g_currentKeyboardState = nullptr;
 
 }  // namespace
 
@@ -29,11 +29,13 @@ std::uint32_t CtkKeyboardState::GetFlags() const {
     return flags;
 }
 
-const CtkKeyboardState& CtkKeyboardState::GetCurrent() { return g_current ? *g_current : kNothingDown; }
+const CtkKeyboardState& CtkKeyboardState::GetCurrent() {
+    return g_currentKeyboardState ? *g_currentKeyboardState : kNothingDown;
+}
 
 const CtkKeyboardState* CtkKeyboardState::SetCurrent(const CtkKeyboardState* state) {
-    const CtkKeyboardState* previous = g_current;
-    g_current = state;
+    const CtkKeyboardState* previous = g_currentKeyboardState;
+    g_currentKeyboardState = state;
     return previous;
 }
 

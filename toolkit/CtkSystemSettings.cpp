@@ -3,7 +3,7 @@
 namespace {
 
 CtkSystemSettings g_classic;
-CtkSystemSettings* g_current = nullptr;
+CtkSystemSettings* g_currentSystemSettings = nullptr;
 
 }  // namespace
 
@@ -51,10 +51,12 @@ int CtkSystemSettings::GetMetric(CtkSystemMetric metric) {
     return -1;
 }
 
-CtkSystemSettings& CtkSystemSettings::GetCurrent() { return g_current ? *g_current : g_classic; }
+CtkSystemSettings& CtkSystemSettings::GetCurrent() {
+    return g_currentSystemSettings ? *g_currentSystemSettings : g_classic;
+}
 
 CtkSystemSettings* CtkSystemSettings::SetCurrent(CtkSystemSettings* settings) {
-    CtkSystemSettings* previous = g_current;
-    g_current = settings;
+    CtkSystemSettings* previous = g_currentSystemSettings;
+    g_currentSystemSettings = settings;
     return previous;
 }

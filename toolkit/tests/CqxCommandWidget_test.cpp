@@ -18,7 +18,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using CommandWidgetStrings = std::vector<std::string>;
 
 constexpr int32_t kUndo = 1000010;
 constexpr int32_t kMode = 6000030;
@@ -49,7 +49,7 @@ public:
 
     std::function<void(CqdDataControl&)> serve;
     std::function<void()> onRun;
-    Strings runs;
+    CommandWidgetStrings runs;
 };
 
 class Item : public CqxCommandUI {
@@ -58,7 +58,7 @@ public:
     void SetCheck(bool on) override { log.push_back(std::string("check ") + (on ? "1" : "0")); }
     void SetRadio(bool on) override { log.push_back(std::string("radio ") + (on ? "1" : "0")); }
     void SetText(const CqdString& text) override { log.push_back(std::string("text ") + text.GetMultiByte()); }
-    Strings log;
+    CommandWidgetStrings log;
 };
 
 // Menu ids: 1 undo with the busy cursor, 2 to 4 the three items of one choice, 5 a caption served
@@ -82,7 +82,7 @@ protected:
     }
     ~CommandRouting() override { app.SetDataServer(nullptr); }
 
-    Strings Update(CqxCommandWidget& widget, int id) {
+    CommandWidgetStrings Update(CqxCommandWidget& widget, int id) {
         Item item;
         EXPECT_TRUE(widget.RouteCmdMsg(id, CtkCmdTarget::kUpdateCommandUi, &item, nullptr));
         return item.log;
@@ -108,7 +108,7 @@ TEST_F(CommandRouting, UpdateShowsOnlyWhatTheKernelServes) {
         const char* name;
         int id;
         std::function<void(CqdDataControl&)> serve;
-        Strings shown;
+        CommandWidgetStrings shown;
     } cases[] = {
         {"a string only changes the text",
          5,
@@ -137,15 +137,15 @@ TEST_F(CommandRouting, RadioMarkGoesToTheItemOfTheServedChoice) {
         c.SetEnabled(true);
         c.SetChoice(1);
     };
-    EXPECT_EQ(Update(menu, 2), (Strings{"enable 1", "radio 0"}));
-    EXPECT_EQ(Update(menu, 3), (Strings{"enable 1", "radio 1"}));
-    EXPECT_EQ(Update(menu, 4), (Strings{"enable 1", "radio 0"}));
+    EXPECT_EQ(Update(menu, 2), (CommandWidgetStrings{"enable 1", "radio 0"}));
+    EXPECT_EQ(Update(menu, 3), (CommandWidgetStrings{"enable 1", "radio 1"}));
+    EXPECT_EQ(Update(menu, 4), (CommandWidgetStrings{"enable 1", "radio 0"}));
 }
 
 TEST_F(CommandRouting, CommandRunsItsDataIdAndItem) {
     Menu menu;
     EXPECT_TRUE(menu.RouteCmdMsg(3, CtkCmdTarget::kCommand, nullptr, nullptr));
-    EXPECT_EQ(kernel.runs, Strings{std::to_string(kMode) + " 1"});
+    EXPECT_EQ(kernel.runs, CommandWidgetStrings{std::to_string(kMode) + " 1"});
 }
 
 TEST_F(CommandRouting, BusyCursorLastsExactlyAsLongAsTheCommand) {
@@ -161,7 +161,7 @@ TEST_F(CommandRouting, BusyCursorLastsExactlyAsLongAsTheCommand) {
     kernel.onRun = [&] { countDuringRun = app.GetWaitCursorCount(); };
     menu.RouteCmdMsg(2, CtkCmdTarget::kCommand, nullptr, nullptr);
     EXPECT_EQ(countDuringRun, 0) << "a binding without the wait flag shows no busy cursor";
-    EXPECT_EQ(app.host.cursor, (Strings{"busy", "normal"}));
+    EXPECT_EQ(app.host.cursor, (CommandWidgetStrings{"busy", "normal"}));
 }
 
 TEST_F(CommandRouting, HandlerQueriesAreAnsweredWithoutRunning) {
@@ -182,14 +182,14 @@ TEST_F(CommandRouting, StateIsShownOnlyDuringAnUpdate) {
     menu.RouteCmdMsg(1, CtkCmdTarget::kUpdateCommandUi, &item, nullptr);
     EXPECT_EQ(menu.GetCommandUI(), nullptr);
     server.UpdateCommand(kUndo, kRefreshStandard);  // a kernel's own refresh after the update
-    EXPECT_EQ(item.log, Strings{"enable 1"});
+    EXPECT_EQ(item.log, CommandWidgetStrings{"enable 1"});
 }
 
 TEST_F(CommandRouting, WaitCursorNeverGoesBelowZero) {
     CtkApplication::EndWaitCursor();
     EXPECT_EQ(app.GetWaitCursorCount(), 0);
     CtkApplication::BeginWaitCursor();
-    EXPECT_EQ(app.host.cursor, Strings{"busy"});
+    EXPECT_EQ(app.host.cursor, CommandWidgetStrings{"busy"});
 }
 
 class Document : public CqxDocument {
@@ -202,7 +202,7 @@ TEST_F(CommandRouting, DocumentRunsItsOwnBindingsAndLeavesOthers) {
     Document document;
     EXPECT_TRUE(document.OnCmdMsg(7, CtkCmdTarget::kCommand, nullptr, nullptr));
     EXPECT_FALSE(document.OnCmdMsg(1, CtkCmdTarget::kCommand, nullptr, nullptr));
-    EXPECT_EQ(kernel.runs, Strings{std::to_string(kUndo) + " -1"});
+    EXPECT_EQ(kernel.runs, CommandWidgetStrings{std::to_string(kUndo) + " -1"});
     EXPECT_EQ(document.GetApplication(), &app);
 }
 
@@ -226,14 +226,14 @@ public:
         seen.push_back(std::to_string(dataId - kValue) + ":" + std::to_string(value) + "=" +
                        std::to_string(GetUpdateControl().GetInt()));
     }
-    Strings seen;
+    CommandWidgetStrings seen;
 };
 
 TEST_F(CommandRouting, CommanderHearsEveryFollowedValueAndLeavesWhenDestroyed) {
     {
         Follower follower;
         server.UpdateData(kValue, kRefreshValue);
-        EXPECT_EQ(follower.seen, (Strings{"0:1=100", "0:2=200"}));
+        EXPECT_EQ(follower.seen, (CommandWidgetStrings{"0:1=100", "0:2=200"}));
         ASSERT_NE(app.GetWidgets(kValue), nullptr);
         EXPECT_EQ(app.GetWidgets(kValue)->count(&follower), 1u);
     }

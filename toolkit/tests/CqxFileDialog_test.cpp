@@ -11,15 +11,15 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using FileDialogStrings = std::vector<std::string>;
 
-Strings Narrow(const std::vector<CqdString>& texts) {
-    Strings out;
+FileDialogStrings Narrow(const std::vector<CqdString>& texts) {
+    FileDialogStrings out;
     for (const CqdString& text : texts) out.push_back(text.GetMultiByte());
     return out;
 }
 
-std::vector<CqdString> Paths(const Strings& paths) {
+std::vector<CqdString> Paths(const FileDialogStrings& paths) {
     std::vector<CqdString> out;
     for (const std::string& path : paths) out.emplace_back(path);
     return out;
@@ -104,7 +104,7 @@ TEST_F(FileDialog, SeveralFilesComeBackInTheChoosersOrder) {
     EXPECT_TRUE(chooser.requests[0].multiple);
     std::vector<CqdString> names{CqdString("stale")};
     dialog.GetFileNames(names);
-    EXPECT_EQ(Narrow(names), (Strings{"/img/c.jpg", "/img/a.jpg", "/img/b.jpg"}));
+    EXPECT_EQ(Narrow(names), (FileDialogStrings{"/img/c.jpg", "/img/a.jpg", "/img/b.jpg"}));
     EXPECT_EQ(std::string(dialog.GetFileName(1).GetMultiByte()), "/img/a.jpg");
     EXPECT_TRUE(dialog.GetFileName(3).IsEmpty());
 
@@ -121,7 +121,7 @@ TEST_F(FileDialog, OneFileWithoutMultipleSelection) {
     ASSERT_TRUE(dialog.Run(true));
     std::vector<CqdString> names;
     dialog.GetFileNames(names);
-    EXPECT_EQ(Narrow(names), (Strings{"/img/a.jpg"}));
+    EXPECT_EQ(Narrow(names), (FileDialogStrings{"/img/a.jpg"}));
 }
 
 TEST(FileDialogWithoutChooser, IsCancelled) {
@@ -144,15 +144,15 @@ TEST_F(FileDialog, TheImageBrowserAsksForImagesWithTheImageFormatsFilters) {
             EXPECT_EQ(request.browser, &browser);
             EXPECT_EQ(request.multiple, multipleFileMode);
             EXPECT_EQ(std::string(request.title.GetMultiByte()), "Select image files to load");
-            Strings descriptions;
+            FileDialogStrings descriptions;
             for (const CqdFileFilter& filter : request.filters)
                 descriptions.push_back(filter.description.GetMultiByte());
             EXPECT_EQ(descriptions,
-                      (Strings{"All supported image formats", "Cineon Files (*.cin)", "JPEG (*.jpg; *.jpeg)",
-                               "Maya Image Files (*.iff; *.tdi)", "Portable Network Graphics (*.png)",
-                               "Portable Pixelmap (*.ppm; *.pgm; *.pnm)", "SGI Image Files (*.sgi; *.rgb)",
-                               "Softimage Picture Files (*.pic)", "Tagged Image File Format (*.tif; *.tiff)",
-                               "Truevision Targa (*.tga)", "Windows Bitmap (*.bmp)", "All Files (*.*)"}));
+                      (FileDialogStrings{"All supported image formats", "Cineon Files (*.cin)", "JPEG (*.jpg; *.jpeg)",
+                                         "Maya Image Files (*.iff; *.tdi)", "Portable Network Graphics (*.png)",
+                                         "Portable Pixelmap (*.ppm; *.pgm; *.pnm)", "SGI Image Files (*.sgi; *.rgb)",
+                                         "Softimage Picture Files (*.pic)", "Tagged Image File Format (*.tif; *.tiff)",
+                                         "Truevision Targa (*.tga)", "Windows Bitmap (*.bmp)", "All Files (*.*)"}));
             EXPECT_EQ(std::string(request.filters[0].pattern.GetMultiByte()),
                       "*.cin;*.jpg; *.jpeg;*.iff; *.tdi;*.png;*.ppm; *.pgm; *.pnm;*.sgi; *.rgb;*.pic;*.tif; "
                       "*.tiff;*.tga;*.bmp;");

@@ -12,7 +12,7 @@ namespace {
 
 using dispatchtest::FakeWindow;
 using dispatchtest::RecordingTool;
-using Strings = std::vector<std::string>;
+using DispatchMessageStrings = std::vector<std::string>;
 
 constexpr std::uint32_t kLeft = ToolEventLeftButton;
 constexpr std::uint32_t kRight = ToolEventRightButton;
@@ -41,13 +41,13 @@ TEST_F(Dispatch, PlainRightClickShowsTheMenuAndTheToolSeesNeitherPressNorRelease
     EXPECT_FALSE(window.Press(CtkButton::Right, {30, 40}, kRight)) << "the window system must see a plain right press";
     EXPECT_TRUE(window.IsContextMenuPending());
     window.Move({35, 42}, kRight);
-    ASSERT_EQ(tool.Handlers(), Strings{"drag"});
+    ASSERT_EQ(tool.Handlers(), DispatchMessageStrings{"drag"});
     EXPECT_EQ(tool.Last("drag").press, CqdPoint(5, 6)) << "the right press is not the press a drag starts from";
 
     window.log.clear();
     EXPECT_FALSE(window.Release(CtkButton::Right, {35, 42}, 0));
-    EXPECT_EQ(tool.Handlers(), Strings{"drag"});
-    EXPECT_EQ(window.log, Strings{"menu 120 at 135,92"});
+    EXPECT_EQ(tool.Handlers(), DispatchMessageStrings{"drag"});
+    EXPECT_EQ(window.log, DispatchMessageStrings{"menu 120 at 135,92"});
     EXPECT_EQ(tool.Last("menu").point, CqdPoint(35, 42)) << "the tool is asked in client coordinates";
     EXPECT_TRUE(window.IsTracking()) << "a plain right click leaves the dispatcher tracking until the next button";
 }
@@ -63,10 +63,10 @@ TEST_F(Dispatch, ModifiedRightClickIsAnOrdinaryPressAndRelease) {
         window.log.clear();
         EXPECT_TRUE(window.Press(CtkButton::Right, {10, 10}, kRight | c.held)) << c.name;
         EXPECT_TRUE(window.Release(CtkButton::Right, {11, 12}, c.held)) << c.name;
-        EXPECT_EQ(t.Handlers(), (Strings{"down", "up"})) << c.name;
+        EXPECT_EQ(t.Handlers(), (DispatchMessageStrings{"down", "up"})) << c.name;
         EXPECT_EQ(t.Last("down").flags, kRight | c.held) << c.name;
         EXPECT_EQ(t.Last("up").flags, c.held) << c.name << ": the release no longer holds the button";
-        EXPECT_EQ(window.log, (Strings{"focus", "capture", "release"})) << c.name;
+        EXPECT_EQ(window.log, (DispatchMessageStrings{"focus", "capture", "release"})) << c.name;
     }
 }
 
@@ -74,24 +74,24 @@ TEST_F(Dispatch, SecondButtonWhileOneIsHeldIsIgnored) {
     window.Press(CtkButton::Right, {10, 10}, kRight | kCtrl);
     EXPECT_TRUE(window.Press(CtkButton::Left, {12, 12}, kRight | kLeft | kCtrl));
     EXPECT_TRUE(window.Release(CtkButton::Left, {12, 12}, kRight | kCtrl));
-    EXPECT_EQ(tool.Handlers(), Strings{"down"});
+    EXPECT_EQ(tool.Handlers(), DispatchMessageStrings{"down"});
     EXPECT_EQ(window.GetHeldButton(), CtkButton::Right);
     window.Release(CtkButton::Right, {12, 12}, kCtrl);
-    EXPECT_EQ(tool.Handlers(), (Strings{"down", "up"}));
+    EXPECT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "up"}));
 }
 
 TEST_F(Dispatch, RightPressWithAnotherButtonDownIsNoContextMenu) {
     // The middle button is down by the keyboard state.
     window.Press(CtkButton::Right, {10, 10}, kRight | kMiddle);
     EXPECT_FALSE(window.IsContextMenuPending());
-    EXPECT_EQ(tool.Handlers(), Strings{"down"});
+    EXPECT_EQ(tool.Handlers(), DispatchMessageStrings{"down"});
 }
 
 TEST_F(Dispatch, MovesAtTheSameScreenPointReachTheToolOnce) {
     window.Move({20, 20}, 0);
     window.Move({20, 20}, 0);
     window.Move({21, 20}, 0);
-    EXPECT_EQ(tool.Handlers(), (Strings{"move", "move"}));
+    EXPECT_EQ(tool.Handlers(), (DispatchMessageStrings{"move", "move"}));
     EXPECT_EQ(tool.Last("move").previous, CqdPoint(20, 20));
 }
 
@@ -104,14 +104,15 @@ TEST_F(Dispatch, DragCarriesPressAndPreviousPointsAndOwnsThePointer) {
     window.Release(CtkButton::Left, {19, 31}, kShift);
     EXPECT_EQ(CqdPane::GetPointerPane(), nullptr);
 
-    ASSERT_EQ(tool.Handlers(), (Strings{"down", "drag", "drag", "up"}));
+    ASSERT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "drag", "drag", "up"}));
     const auto& drag = tool.Last("drag");
     EXPECT_EQ(drag.point, CqdPoint(18, 30));
     EXPECT_EQ(drag.press, CqdPoint(10, 20));
     EXPECT_EQ(drag.previous, CqdPoint(15, 25));
     EXPECT_EQ(drag.flags, kLeft | kShift);
     EXPECT_EQ(tool.Last("up").previous, CqdPoint(18, 30));
-    EXPECT_EQ(window.log, (Strings{"focus", "cursor 204", "capture", "cursor 204", "cursor 204", "release"}));
+    EXPECT_EQ(window.log,
+              (DispatchMessageStrings{"focus", "cursor 204", "capture", "cursor 204", "cursor 204", "release"}));
 }
 
 TEST_F(Dispatch, AltComesFromTheKeyboardStateAndMarksPointerEvents) {
@@ -131,7 +132,7 @@ TEST_F(Dispatch, WheelStepsAreWholeNotchesTowardZero) {
     for (const Case& c : cases) {
         tool.calls.clear();
         EXPECT_TRUE(window.Send(CtkMessage::Wheel({500, 300}, c.delta, kCtrl)));
-        ASSERT_EQ(tool.Handlers(), Strings{"wheel"}) << c.delta;
+        ASSERT_EQ(tool.Handlers(), DispatchMessageStrings{"wheel"}) << c.delta;
         EXPECT_EQ(tool.Last("wheel").wheelSteps, c.steps) << c.delta;
         EXPECT_EQ(tool.Last("wheel").flags, kCtrl | ToolEventWheel) << c.delta;
         EXPECT_EQ(tool.Last("wheel").point, CqdPoint(500, 300)) << "wheel positions stay in screen coordinates";
@@ -143,10 +144,10 @@ TEST_F(Dispatch, AutoRepeatFollowsTheToolsDelayAndInterval) {
     window.pointer = CqdPoint(130, 80);  // client (30, 30)
     window.Press(CtkButton::Left, {10, 10}, kLeft);
     window.Advance(199);
-    EXPECT_EQ(tool.Handlers(), Strings{"down"});
+    EXPECT_EQ(tool.Handlers(), DispatchMessageStrings{"down"});
     window.Advance(1);
     window.Advance(100);
-    ASSERT_EQ(tool.Handlers(), (Strings{"down", "repeat", "repeat", "repeat"}));
+    ASSERT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "repeat", "repeat", "repeat"}));
     ASSERT_EQ(window.fired.size(), 3u);
     EXPECT_EQ(window.fired[0].at, 200);
     EXPECT_EQ(window.fired[1].at, 250);
@@ -157,7 +158,7 @@ TEST_F(Dispatch, AutoRepeatFollowsTheToolsDelayAndInterval) {
     window.Release(CtkButton::Left, {12, 12}, 0);
     EXPECT_TRUE(window.timers.empty());
     window.Advance(1000);
-    EXPECT_EQ(tool.Handlers(), (Strings{"down", "repeat", "repeat", "repeat", "up"}));
+    EXPECT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "repeat", "repeat", "repeat", "up"}));
 }
 
 TEST_F(Dispatch, AutoRepeatTakesTheToolsOwnTimes) {
@@ -179,7 +180,7 @@ TEST_F(Dispatch, ToolsWithoutAutoRepeatSetNoTimer) {
 TEST_F(Dispatch, OtherTimersAndIdlePassesGoToThePaneAndOnToTheWindow) {
     EXPECT_FALSE(window.Send(CtkMessage::TimerTick(7)));
     EXPECT_FALSE(window.Send(CtkMessage::Plain(CtkMessageKind::IdleUpdate)));
-    EXPECT_EQ(window.log, (Strings{"timer 7", "tick"}));
+    EXPECT_EQ(window.log, (DispatchMessageStrings{"timer 7", "tick"}));
 }
 
 TEST_F(Dispatch, KeysReachTheToolAndOnlyAltKeysGoOn) {
@@ -188,7 +189,7 @@ TEST_F(Dispatch, KeysReachTheToolAndOnlyAltKeysGoOn) {
     EXPECT_TRUE(window.Send(CtkMessage::Key(CtkMessageKind::KeyUp, VK_DELETE, 0)));
     EXPECT_FALSE(window.Send(CtkMessage::Key(CtkMessageKind::SysKeyDown, VK_F, kAlt)));
     EXPECT_FALSE(window.Send(CtkMessage::Key(CtkMessageKind::SysKeyUp, VK_F, kAlt)));
-    EXPECT_EQ(tool.Handlers(), (Strings{"keydown", "keyrepeat", "keyup", "keydown", "keyup"}));
+    EXPECT_EQ(tool.Handlers(), (DispatchMessageStrings{"keydown", "keyrepeat", "keyup", "keydown", "keyup"}));
     EXPECT_EQ(tool.Last("keydown").key, static_cast<std::uint32_t>(VK_F));
     EXPECT_EQ(tool.Last("keydown").flags, kAlt);
 }
@@ -211,7 +212,7 @@ TEST_F(Dispatch, NothingReachesAToolBeforeTheWindowIsCreated) {
 
     fresh.SetCreated();
     EXPECT_TRUE(fresh.Press(CtkButton::Left, {1, 1}, kLeft));
-    EXPECT_EQ(t.Handlers(), Strings{"down"});
+    EXPECT_EQ(t.Handlers(), DispatchMessageStrings{"down"});
 }
 
 TEST_F(Dispatch, WithoutAToolEveryMessageGoesOn) {
@@ -234,7 +235,7 @@ TEST_F(Dispatch, CaptureFollowsTheTool) {
     tool.SetCapturesPointer(false);
     window.Press(CtkButton::Left, {1, 1}, kLeft);
     window.Release(CtkButton::Left, {1, 1}, 0);
-    EXPECT_EQ(window.log, Strings{"focus"});
+    EXPECT_EQ(window.log, DispatchMessageStrings{"focus"});
 }
 
 TEST_F(Dispatch, LosingTheCaptureEndsTheDragAsAReleaseWould) {
@@ -243,7 +244,7 @@ TEST_F(Dispatch, LosingTheCaptureEndsTheDragAsAReleaseWould) {
     window.Move({50, 60}, kLeft);
     window.log.clear();
     EXPECT_TRUE(window.Send(CtkMessage::Plain(CtkMessageKind::CaptureLost)));
-    ASSERT_EQ(tool.Handlers(), (Strings{"down", "drag", "up"}));
+    ASSERT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "drag", "up"}));
     EXPECT_EQ(tool.Last("up").point, CqdPoint(50, 60));
     EXPECT_EQ(tool.Last("up").flags & ToolEventLeftButton, 0u);
     EXPECT_EQ(window.GetHeldButton(), CtkButton::None);
@@ -254,7 +255,7 @@ TEST_F(Dispatch, LosingTheCaptureEndsTheDragAsAReleaseWould) {
     // The button's real release afterwards changes nothing more.
     window.Release(CtkButton::Left, {50, 60}, 0);
     window.Send(CtkMessage::Plain(CtkMessageKind::CaptureLost));
-    EXPECT_EQ(tool.Handlers(), (Strings{"down", "drag", "up"}));
+    EXPECT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "drag", "up"}));
 }
 
 TEST_F(Dispatch, LosingTheCaptureOfAPlainRightPressShowsNoMenu) {
@@ -276,15 +277,15 @@ TEST_F(Dispatch, DoubleClickIsNoPressOfItsOwn) {
     EXPECT_FALSE(window.IsTracking());
     EXPECT_EQ(window.timers.count(CtkDispatchMessage::kRepeatDelayTimer), 1u);
     window.Release(CtkButton::Left, {6, 6}, 0);
-    EXPECT_EQ(tool.Handlers(), (Strings{"down", "up", "dblclick"}));
-    EXPECT_EQ(window.log, (Strings{"capture", "release"}));
+    EXPECT_EQ(tool.Handlers(), (DispatchMessageStrings{"down", "up", "dblclick"}));
+    EXPECT_EQ(window.log, (DispatchMessageStrings{"capture", "release"}));
     EXPECT_TRUE(window.timers.empty());
 }
 
 TEST_F(Dispatch, CursorFollowsTheToolsAnswer) {
     struct Case {
         int answer;
-        Strings shown;
+        DispatchMessageStrings shown;
     } cases[] = {
         {10017, {"cursor 10017"}},
         {0x2712A, {"cursor 28970"}},  // only the low 16 bits name the resource
@@ -303,7 +304,7 @@ TEST_F(Dispatch, CursorFollowsTheToolsAnswer) {
 TEST_F(Dispatch, ContextMenuFromTheKeyboardAsksTheToolAtItsPoint) {
     tool.contextMenu = 121;
     EXPECT_TRUE(window.Send(CtkMessage::Plain(CtkMessageKind::ContextMenu, {-1, -1})));
-    EXPECT_EQ(window.log, Strings{"menu 121 at -1,-1"});
+    EXPECT_EQ(window.log, DispatchMessageStrings{"menu 121 at -1,-1"});
     EXPECT_EQ(tool.Last("menu").point, CqdPoint(-101, -51));
 
     tool.contextMenu = -1;
@@ -316,7 +317,7 @@ TEST_F(Dispatch, FocusChangesReachThePane) {
     FakeWindow other;
     EXPECT_TRUE(window.Send(CtkMessage::Focus(CtkMessageKind::SetFocus, &other)));
     EXPECT_TRUE(window.Send(CtkMessage::Focus(CtkMessageKind::KillFocus, nullptr)));
-    EXPECT_EQ(window.log, (Strings{"focus in from pane", "focus out"}));
+    EXPECT_EQ(window.log, (DispatchMessageStrings{"focus in from pane", "focus out"}));
 }
 
 TEST(InputState, FollowsTheReportedStateAndTellsRepeats) {

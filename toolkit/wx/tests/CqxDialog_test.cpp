@@ -17,18 +17,18 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
-using Kind = guitest::Kernel::Kind;
+using DialogLog = std::vector<std::string>;
+using DialogKind = guitest::Kernel::Kind;
 
 // The kernel's log without the group resets that every showing and hiding brings.
-Log WithoutResets(const Log& log) {
-    Log out;
+DialogLog WithoutResets(const DialogLog& log) {
+    DialogLog out;
     for (const std::string& entry : log)
         if (entry.rfind("reset", 0) != 0) out.push_back(entry);
     return out;
 }
 
-constexpr int32_t kGroupId = 6000300;
+constexpr int32_t kDialogGroupId = 6000300;
 constexpr int32_t kFocalId = 6000301;
 constexpr int32_t kNameId = 6000302;
 constexpr int kFocalControl = 1101;
@@ -57,7 +57,7 @@ public:
         new wxButton(this, wxID_CANCEL, "Cancel", wxPoint(100, 120));
     }
 
-    int32_t GetDataId() override { return kGroupId; }
+    int32_t GetDataId() override { return kDialogGroupId; }
     void BindWidgets() override {
         ++bindings;
         AddWidget(kFocalControl, kFocalId, -1);
@@ -81,9 +81,9 @@ public:
 class DialogOnScreen : public ::testing::Test {
 protected:
     DialogOnScreen() : kernel(guitest::TheApplication()) {
-        kernel.Serve(kFocalId, Kind::Double).real = 35.0;
-        kernel.Serve(kNameId, Kind::String).text = CqdString("Lens");
-        kernel.AddGroup(kGroupId);
+        kernel.Serve(kFocalId, DialogKind::Double).real = 35.0;
+        kernel.Serve(kNameId, DialogKind::String).text = CqdString("Lens");
+        kernel.AddGroup(kDialogGroupId);
     }
     FocalDialog* Open() {
         auto* dialog = new FocalDialog(frame.frame);
@@ -102,7 +102,7 @@ TEST_F(DialogOnScreen, BindsOnceIntoItsGroupAndShowsTheServedValues) {
     EXPECT_EQ(dialog->bindings, 1);
     EXPECT_EQ(dialog->focal->GetValue().utf8_string(), "35.0");
     EXPECT_EQ(dialog->name->GetValue().utf8_string(), "Lens");
-    EXPECT_EQ(dialog->focal->GetGroupId(), kGroupId);
+    EXPECT_EQ(dialog->focal->GetGroupId(), kDialogGroupId);
     EXPECT_EQ(dialog->GetWidget(kNameControl), dialog->name);
     EXPECT_EQ(dialog->GetWidget(4242), nullptr);
 
@@ -120,7 +120,7 @@ TEST_F(DialogOnScreen, LeavingAFieldInsideTheGroupCommitsNothingUntilOk) {
     ASSERT_TRUE(guitest::Focus(dialog->focal));
     dialog->focal->SetValue("28");
     ASSERT_TRUE(guitest::Focus(dialog->name));
-    EXPECT_EQ(WithoutResets(kernel.log), (Log{"set 6000301 28 param -1"}));
+    EXPECT_EQ(WithoutResets(kernel.log), (DialogLog{"set 6000301 28 param -1"}));
     dialog->Destroy();
 }
 
@@ -128,16 +128,16 @@ TEST_F(DialogOnScreen, OkSendsTheFocusedEditThenValidatesAndAppliesOnlyAValidGro
     FocalDialog* dialog = Open();
     ASSERT_TRUE(guitest::Focus(dialog->focal));
     dialog->focal->SetValue("0");
-    kernel.invalid.insert(kGroupId);
+    kernel.invalid.insert(kDialogGroupId);
     kernel.log.clear();
     dialog->PressOk();
-    EXPECT_EQ(WithoutResets(kernel.log), (Log{"set 6000301 0 param -1", "validate 6000300"}));
+    EXPECT_EQ(WithoutResets(kernel.log), (DialogLog{"set 6000301 0 param -1", "validate 6000300"}));
     EXPECT_TRUE(dialog->IsShown());
 
     kernel.invalid.clear();
     kernel.log.clear();
     dialog->PressOk();
-    EXPECT_EQ(WithoutResets(kernel.log), (Log{"validate 6000300", "apply 6000300"}));
+    EXPECT_EQ(WithoutResets(kernel.log), (DialogLog{"validate 6000300", "apply 6000300"}));
     EXPECT_FALSE(dialog->IsShown());
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     dialog->Destroy();
@@ -151,7 +151,7 @@ TEST_F(DialogOnScreen, AModalDialogEndsWithOk) {
         dialog->PressOk();
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-    EXPECT_EQ(WithoutResets(kernel.log), (Log{"set 6000301 85 param -1", "validate 6000300", "apply 6000300"}));
+    EXPECT_EQ(WithoutResets(kernel.log), (DialogLog{"set 6000301 85 param -1", "validate 6000300", "apply 6000300"}));
     dialog->Destroy();
 }
 

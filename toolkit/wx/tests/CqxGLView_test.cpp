@@ -29,7 +29,7 @@ void PixelProjection(int width, int height) {
 
 // An RGB image whose four quarters are red (top left), green (top right), blue (bottom left) and
 // white (bottom right).
-std::unique_ptr<CqdImageRGB8> Quarters(int width, int height) {
+std::unique_ptr<CqdImageRGB8> GLViewQuarters(int width, int height) {
     auto image = std::make_unique<CqdImageRGB8>(width, height, true);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -42,7 +42,7 @@ std::unique_ptr<CqdImageRGB8> Quarters(int width, int height) {
 }
 
 // The quarters of a picture of the viewport, sampled at their centres.
-void ExpectQuarters(const GLTestView& view, int width, int height) {
+void GLViewExpectQuarters(const GLTestView& view, int width, int height) {
     EXPECT_EQ(view.At(width / 4, height * 3 / 4), (Pixel{255, 0, 0})) << "top left";
     EXPECT_EQ(view.At(width * 3 / 4, height * 3 / 4), (Pixel{0, 255, 0})) << "top right";
     EXPECT_EQ(view.At(width / 4, height / 4), (Pixel{0, 0, 255})) << "bottom left";
@@ -63,7 +63,7 @@ TEST_F(GLViews, EveryViewHasItsOwnContextAndDeletingOneKeepsTheOthersObjects) {
     EXPECT_NE(first->GetGLContext()->GetNative(), second->GetGLContext()->GetNative());
     EXPECT_NE(first->GetGLListSpace(), second->GetGLListSpace());
 
-    auto image = Quarters(64, 64);
+    auto image = GLViewQuarters(64, 64);
     const std::uint32_t key = 1234;
     ASSERT_TRUE(first->MakeCurrent());
     ASSERT_NE(first->LoadTexture(key, *image), 0u);
@@ -84,7 +84,7 @@ TEST_F(GLViews, EveryViewHasItsOwnContextAndDeletingOneKeepsTheOthersObjects) {
         guitest::DrawTexturedQuad();
     };
     ASSERT_TRUE(second->Render());
-    ExpectQuarters(*second, 64, 64);
+    GLViewExpectQuarters(*second, 64, 64);
 }
 
 TEST_F(GLViews, APaintClearsDrawsAndEndsWithTheToolsOverlay) {
@@ -306,7 +306,7 @@ TEST_F(GLViews, RegistryTexturesShowTheirImageInTheRightColoursAndPlaces) {
     auto* view = new GLTestView(frame.panel, 0, 0, 60, 40);
     ASSERT_TRUE(view->Attached());
     // 300 x 200 lies in the lower left of a 512 x 256 texture; the texture matrix finds it.
-    auto image = Quarters(300, 200);
+    auto image = GLViewQuarters(300, 200);
     ASSERT_TRUE(view->MakeCurrent());
     ASSERT_NE(view->LoadTexture(1, *image), 0u);
     view->scene = [&] {
@@ -314,7 +314,7 @@ TEST_F(GLViews, RegistryTexturesShowTheirImageInTheRightColoursAndPlaces) {
         guitest::DrawTexturedQuad();
     };
     ASSERT_TRUE(view->Render());
-    ExpectQuarters(*view, 60, 40);
+    GLViewExpectQuarters(*view, 60, 40);
 
     CqdImageRGBA8 rgba(8, 8, true);
     for (int y = 0; y < 8; ++y)

@@ -16,17 +16,17 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
-using Kind = guitest::Kernel::Kind;
+using PageContainerLog = std::vector<std::string>;
+using PageContainerKind = guitest::Kernel::Kind;
 
 constexpr int32_t kPrefsGroup = 2000001;
 constexpr int32_t kBlendingId = 2000019;
 constexpr int32_t kGridStepId = 2000029;
 constexpr int32_t kShotGroup = 4000100;
-constexpr int32_t kFocalId = 4000101;
+constexpr int32_t kPageContainerFocalId = 4000101;
 constexpr int kEditControl = 1201;
 
-int Count(const Log& log, const std::string& entry) {
+int Count(const PageContainerLog& log, const std::string& entry) {
     int n = 0;
     for (const std::string& e : log) n += e == entry;
     return n;
@@ -60,7 +60,7 @@ public:
     }
     void BindWidgets() override {
         PushGroup(kShotGroup, true);
-        AddWidget(kEditControl, kFocalId, -1);
+        AddWidget(kEditControl, kPageContainerFocalId, -1);
         PopGroup();
     }
     void OnActivate(bool active) override { activations.push_back(active); }
@@ -72,9 +72,9 @@ public:
 class SheetsOnScreen : public ::testing::Test {
 protected:
     SheetsOnScreen() : kernel(guitest::TheApplication()) {
-        kernel.Serve(kBlendingId, Kind::Int, 50);
-        kernel.Serve(kGridStepId, Kind::Int, 10);
-        kernel.Serve(kFocalId, Kind::Double).real = 35.0;
+        kernel.Serve(kBlendingId, PageContainerKind::Int, 50);
+        kernel.Serve(kGridStepId, PageContainerKind::Int, 10);
+        kernel.Serve(kPageContainerFocalId, PageContainerKind::Double).real = 35.0;
         kernel.AddGroup(kPrefsGroup);
         kernel.AddGroup(kShotGroup);
     }
@@ -197,7 +197,7 @@ TEST_F(SheetsOnScreen, ClosingTheFloatingSheetHidesItAndReArmsAutoHide) {
     EXPECT_FALSE(sheet->GetPin()->IsDown());
 
     // Shown again: the same pages, the values refreshed.
-    kernel.At(kFocalId).real = 50.0;
+    kernel.At(kPageContainerFocalId).real = 50.0;
     sheet->Show();
     EXPECT_EQ(sheet->GetActivePage(), page);
     EXPECT_EQ(page->edit->GetValue().utf8_string(), "50.000");

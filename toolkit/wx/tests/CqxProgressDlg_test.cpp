@@ -18,7 +18,7 @@
 
 namespace {
 
-using Kind = guitest::Kernel::Kind;
+using ProgressDlgKind = guitest::Kernel::Kind;
 
 // A progress dialog laid out as the application's: all its controls, or only some of them.
 class ProgressDialog : public CqxProgressDlg {
@@ -62,10 +62,10 @@ public:
 class ProgressOnScreen : public ::testing::Test {
 protected:
     ProgressOnScreen() : kernel(guitest::TheApplication()) {
-        kernel.Serve(CqdProgressKernel::kStagePercentId, Kind::Int, 40);
-        kernel.Serve(CqdProgressKernel::kTotalPercentId, Kind::Int, 20);
-        kernel.Serve(CqdProgressKernel::kElapsedTimeId, Kind::Double);
-        kernel.Serve(CqdProgressKernel::kRemainingTimeId, Kind::Double).real = -1.0;
+        kernel.Serve(CqdProgressKernel::kStagePercentId, ProgressDlgKind::Int, 40);
+        kernel.Serve(CqdProgressKernel::kTotalPercentId, ProgressDlgKind::Int, 20);
+        kernel.Serve(CqdProgressKernel::kElapsedTimeId, ProgressDlgKind::Double);
+        kernel.Serve(CqdProgressKernel::kRemainingTimeId, ProgressDlgKind::Double).real = -1.0;
     }
     ProgressDialog* Open(bool complete = true) {
         auto* dialog = new ProgressDialog(frame.frame, complete);

@@ -49,9 +49,9 @@ public:
     Document() { AddCommand(7, kUndo, -1); }
 };
 
-class View : public CqxView {
+class ViewView : public CqxView {
 public:
-    View() {
+    ViewView() {
         AddCommand(8, kGrid, -1);
         AddDataValue(kZoom, -1);
     }
@@ -64,7 +64,7 @@ protected:
     ViewOnScreen() {
         guitest::TheApplication().SetDataServer(&server);
         server.AttachHandler(&kernel);
-        view = new View;
+        view = new ViewView;
         view->SetDocument(&document);
         view->Create(frame.panel, wxID_ANY, wxPoint(10, 10), wxSize(300, 200));
         guitest::PumpUntil([this] { return view->IsShownOnScreen(); });
@@ -81,7 +81,7 @@ protected:
     Kernel kernel;
     Document document;
     guitest::Frame frame;
-    View* view;
+    ViewView* view;
 };
 
 TEST_F(ViewOnScreen, BarsShowOnlyWhereTheContentIsLarger) {

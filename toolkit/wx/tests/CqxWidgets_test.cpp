@@ -20,12 +20,12 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
-using Kind = guitest::Kernel::Kind;
+using WidgetsLog = std::vector<std::string>;
+using WidgetsKind = guitest::Kernel::Kind;
 
 constexpr int32_t kValueId = 6000100;
 constexpr int32_t kListId = 6000101;
-constexpr int32_t kGroupId = 6000199;
+constexpr int32_t kWidgetsGroupId = 6000199;
 
 // Controls on a shown frame, bound by the test to the kernel's ids.
 class WidgetsOnScreen : public ::testing::Test {
@@ -59,7 +59,7 @@ Edit* MakeEdit(wxWindow* parent, int id, long style = 0) {
 }
 
 TEST_F(WidgetsOnScreen, AnEditSendsOnceWhenLeftChangedAndNothingWhenLeftAsShown) {
-    kernel.Serve(kValueId, Kind::Int, 640);
+    kernel.Serve(kValueId, WidgetsKind::Int, 640);
     auto* edit = MakeEdit<CqxIntegerEdit>(frame.panel, 1001);
     Bind(*edit, 1001, kValueId, 3);
     EXPECT_EQ(Text(edit), "640");
@@ -71,7 +71,7 @@ TEST_F(WidgetsOnScreen, AnEditSendsOnceWhenLeftChangedAndNothingWhenLeftAsShown)
     Focus(edit);
     edit->SetValue("800px");
     Focus(other);
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 800 param 3"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 800 param 3"}));
     // The kernel showed its new value: leaving again sends nothing more.
     Focus(edit);
     Focus(other);
@@ -80,7 +80,7 @@ TEST_F(WidgetsOnScreen, AnEditSendsOnceWhenLeftChangedAndNothingWhenLeftAsShown)
 }
 
 TEST_F(WidgetsOnScreen, ARealEditShowsItsDecimalsAndReadsWhatAtofReads) {
-    kernel.Serve(kValueId, Kind::Double).real = 1.5;
+    kernel.Serve(kValueId, WidgetsKind::Double).real = 1.5;
     auto* edit = MakeEdit<CqxDoubleEdit>(frame.panel, 1002);
     EXPECT_EQ(edit->GetDecimals(), 3);
     edit->SetDecimals(-1);
@@ -91,7 +91,7 @@ TEST_F(WidgetsOnScreen, ARealEditShowsItsDecimalsAndReadsWhatAtofReads) {
 
     struct Case {
         const char* typed;
-        Log sent;
+        WidgetsLog sent;
         const char* shownAfter;
     } cases[] = {
         {"1e3", {"set 6000100 1000 param -1"}, "1000.00"},
@@ -119,7 +119,7 @@ TEST_F(WidgetsOnScreen, ARealEditShowsItsDecimalsAndReadsWhatAtofReads) {
 }
 
 TEST_F(WidgetsOnScreen, AnIntegerTooLargeForItsTypeIsRefused) {
-    kernel.Serve(kValueId, Kind::Int, 7);
+    kernel.Serve(kValueId, WidgetsKind::Int, 7);
     auto* edit = MakeEdit<CqxIntegerEdit>(frame.panel, 1003);
     Bind(*edit, 1003, kValueId);
     edit->SetValue("99999999999");
@@ -129,7 +129,7 @@ TEST_F(WidgetsOnScreen, AnIntegerTooLargeForItsTypeIsRefused) {
 }
 
 TEST_F(WidgetsOnScreen, AReadOnlyEditNeverSends) {
-    guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::String);
+    guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::String);
     value.text = CqdString("locked");
     value.readOnly = true;
     auto* edit = MakeEdit<CqxStringEdit>(frame.panel, 1004);
@@ -147,13 +147,13 @@ TEST_F(WidgetsOnScreen, AReadOnlyEditNeverSends) {
 }
 
 TEST_F(WidgetsOnScreen, LiveUpdateSendsEveryChange) {
-    kernel.Serve(kValueId, Kind::String);
+    kernel.Serve(kValueId, WidgetsKind::String);
     auto* edit = MakeEdit<CqxStringEdit>(frame.panel, 1005);
     Bind(*edit, 1005, kValueId);
     edit->SetLiveUpdate(true);
     edit->SetValue("a");
     edit->SetValue("ab");
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 a param -1", "set 6000100 ab param -1"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 a param -1", "set 6000100 ab param -1"}));
 }
 
 TEST_F(WidgetsOnScreen, AnUnservedEditIsEmptyAndDisabled) {
@@ -165,7 +165,7 @@ TEST_F(WidgetsOnScreen, AnUnservedEditIsEmptyAndDisabled) {
 }
 
 TEST_F(WidgetsOnScreen, StaticTextsShowAndNeverSend) {
-    kernel.Serve(kValueId, Kind::Int, 42);
+    kernel.Serve(kValueId, WidgetsKind::Int, 42);
     auto* number = new CqxStaticInteger;
     number->Create(frame.panel, 1010, wxPoint(10, 10));
     Bind(*number, 1010, kValueId);
@@ -174,7 +174,7 @@ TEST_F(WidgetsOnScreen, StaticTextsShowAndNeverSend) {
     EXPECT_TRUE(kernel.Log("set").empty());
     EXPECT_FALSE(number->CqdWidget::SetFocus());
 
-    guitest::Kernel::Value& text = kernel.Serve(kListId, Kind::String);
+    guitest::Kernel::Value& text = kernel.Serve(kListId, WidgetsKind::String);
     text.text = CqdString("Fish & Chips");
     auto* name = new CqxStaticString;
     name->Create(frame.panel, 1011, wxPoint(10, 50));
@@ -187,7 +187,7 @@ TEST_F(WidgetsOnScreen, SliderTicksFollowTheLimitsAndTheEndOfAMoveSends) {
         int minimum, maximum, ticks;
     } cases[] = {{0, 99, 10}, {0, 5, 0}, {10, 209, 20}};
     for (const Case& c : cases) {
-        guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::Int, c.minimum);
+        guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::Int, c.minimum);
         value.limits = true;
         value.minimum = c.minimum;
         value.maximum = c.maximum;
@@ -200,7 +200,7 @@ TEST_F(WidgetsOnScreen, SliderTicksFollowTheLimitsAndTheEndOfAMoveSends) {
         slider->Destroy();
     }
 
-    guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::Int, 30);
+    guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::Int, 30);
     value.limits = true;
     value.maximum = 99;
     auto* slider = new CqxSlider;
@@ -216,7 +216,7 @@ TEST_F(WidgetsOnScreen, SliderTicksFollowTheLimitsAndTheEndOfAMoveSends) {
     scroll(wxEVT_SCROLL_THUMBTRACK, 40);
     EXPECT_TRUE(kernel.Log("set").empty());
     scroll(wxEVT_SCROLL_CHANGED, 45);
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 45 param -1"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 45 param -1"}));
     slider->SetLiveUpdate(true);
     scroll(wxEVT_SCROLL_THUMBTRACK, 50);
     EXPECT_EQ(kernel.Log("set").back(), "set 6000100 50 param -1");
@@ -225,7 +225,7 @@ TEST_F(WidgetsOnScreen, SliderTicksFollowTheLimitsAndTheEndOfAMoveSends) {
 TEST_F(WidgetsOnScreen, AComboWithAListIdSelectsByKey) {
     guitest::Kernel::Value& list = kernel.Serve(kListId);
     list.items = {{10, CqdString("Front")}, {20, CqdString("Right")}};
-    kernel.Serve(kValueId, Kind::Selected, 20);
+    kernel.Serve(kValueId, WidgetsKind::Selected, 20);
     auto* combo = new CqxComboBox;
     combo->Create(frame.panel, 1030, wxPoint(10, 10));
     Bind(*combo, 1030, kValueId, -1, kListId);
@@ -248,7 +248,7 @@ TEST_F(WidgetsOnScreen, AComboWithAListIdSelectsByKey) {
     };
     choose(0);
     choose(0);
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 5 param -1"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 5 param -1"}));
 
     // A key the list does not hold selects nothing.
     kernel.At(kValueId).integer = 99;
@@ -257,7 +257,7 @@ TEST_F(WidgetsOnScreen, AComboWithAListIdSelectsByKey) {
 }
 
 TEST_F(WidgetsOnScreen, AComboWithoutAListIdSelectsByPositionAndAnEmptyListIsDisabled) {
-    guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::Selected, 1);
+    guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::Selected, 1);
     value.items = {{0, CqdString("JPEG")}, {1, CqdString("PNG")}, {2, CqdString("TIFF")}};
     auto* combo = new CqxComboBox;
     combo->Create(frame.panel, 1031, wxPoint(10, 10));
@@ -279,7 +279,7 @@ TEST_F(WidgetsOnScreen, AComboWithoutAListIdSelectsByPositionAndAnEmptyListIsDis
 }
 
 TEST_F(WidgetsOnScreen, RadioButtonsSendTheirParameterAndAllFollowTheChoice) {
-    kernel.Serve(kValueId, Kind::Choice, 1);
+    kernel.Serve(kValueId, WidgetsKind::Choice, 1);
     CqxRadioButton* radios[3];
     for (int i = 0; i < 3; ++i) {
         radios[i] = new CqxRadioButton;
@@ -294,7 +294,7 @@ TEST_F(WidgetsOnScreen, RadioButtonsSendTheirParameterAndAllFollowTheChoice) {
     wxCommandEvent click(wxEVT_RADIOBUTTON, radios[2]->GetId());
     click.SetEventObject(radios[2]);
     radios[2]->ProcessWindowEvent(click);
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 1 param 2"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 1 param 2"}));
 
     // The kernel keeps choices as given: the parameter names the chosen mode.
     kernel.At(kValueId).integer = 0;
@@ -304,13 +304,13 @@ TEST_F(WidgetsOnScreen, RadioButtonsSendTheirParameterAndAllFollowTheChoice) {
 }
 
 TEST_F(WidgetsOnScreen, CheckBoxesShowAndSendThreeStates) {
-    guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::Choice, 2);
+    guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::Choice, 2);
     auto* box = new CqxCheckBox;
     box->Create(frame.panel, 1050, "Blend", wxPoint(10, 10));
     Bind(*box, 1050, kValueId);
     EXPECT_EQ(box->GetCheckState(), 2);
 
-    value.kind = Kind::Bool;
+    value.kind = WidgetsKind::Bool;
     value.integer = 1;
     box->CqdWidget::Refresh(kRefreshStandard);
     EXPECT_EQ(box->GetCheckState(), 1);
@@ -319,7 +319,7 @@ TEST_F(WidgetsOnScreen, CheckBoxesShowAndSendThreeStates) {
     wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
     click.SetEventObject(box);
     box->ProcessWindowEvent(click);
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 false param -1"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 false param -1"}));
 }
 
 TEST_F(WidgetsOnScreen, AButtonSendsItsCommand) {
@@ -330,7 +330,7 @@ TEST_F(WidgetsOnScreen, AButtonSendsItsCommand) {
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->ProcessWindowEvent(click);
-    EXPECT_EQ(kernel.Log("set"), (Log{"set 6000100 0 param 4"}));
+    EXPECT_EQ(kernel.Log("set"), (WidgetsLog{"set 6000100 0 param 4"}));
 }
 
 // Answers the colour chooser as scripted, and runs an action while it is open.
@@ -356,12 +356,12 @@ private:
 };
 
 TEST_F(WidgetsOnScreen, AColourChosenWithOkIsSentOnceAndThePickerCommitsNothing) {
-    guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::Color);
+    guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::Color);
     value.color = CqdColor(0, 0, 255);
-    kernel.AddGroup(kGroupId);
+    kernel.AddGroup(kWidgetsGroupId);
     auto* button = new CqxColorButton;
     button->Create(frame.panel, 1070, wxPoint(10, 10), wxSize(40, 20));
-    Bind(*button, 1070, kValueId, -1, -1, kGroupId);
+    Bind(*button, 1070, kValueId, -1, -1, kWidgetsGroupId);
     EXPECT_EQ(button->GetColor(), CqdColor(0, 0, 255));
 
     ScriptedColors colors;
@@ -373,14 +373,14 @@ TEST_F(WidgetsOnScreen, AColourChosenWithOkIsSentOnceAndThePickerCommitsNothing)
     };
     button->Click();
     EXPECT_EQ(colors.offered, (std::vector<CqdColor>{CqdColor(0, 0, 255)}));
-    EXPECT_EQ(kernel.log, (Log{"set 6000100 #ff8000 param -1"}));
+    EXPECT_EQ(kernel.log, (WidgetsLog{"set 6000100 #ff8000 param -1"}));
     EXPECT_EQ(button->GetColor(), CqdColor(255, 128, 0));
     EXPECT_FALSE(button->IsPickerOpen());
 
     // Leaving the button now commits its group.
     button->OnFocusLeaving(nullptr);
-    EXPECT_EQ(kernel.Log("validate"), (Log{"validate 6000199"}));
-    EXPECT_EQ(kernel.Log("apply"), (Log{"apply 6000199"}));
+    EXPECT_EQ(kernel.Log("validate"), (WidgetsLog{"validate 6000199"}));
+    EXPECT_EQ(kernel.Log("apply"), (WidgetsLog{"apply 6000199"}));
 
     kernel.log.clear();
     colors.answer = false;
@@ -391,7 +391,7 @@ TEST_F(WidgetsOnScreen, AColourChosenWithOkIsSentOnceAndThePickerCommitsNothing)
 }
 
 TEST_F(WidgetsOnScreen, AProgressBarShowsItsValueWithinItsLimits) {
-    guitest::Kernel::Value& value = kernel.Serve(kValueId, Kind::Int, 60);
+    guitest::Kernel::Value& value = kernel.Serve(kValueId, WidgetsKind::Int, 60);
     value.limits = true;
     value.minimum = 50;
     value.maximum = 150;

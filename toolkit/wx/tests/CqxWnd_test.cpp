@@ -17,7 +17,7 @@
 namespace {
 
 using dispatchtest::RecordingTool;
-using Strings = std::vector<std::string>;
+using WndStrings = std::vector<std::string>;
 
 // A 2D window with a tool of its own; it records the context menus it is asked to show instead of
 // opening them (a popup menu waits for the user).
@@ -30,7 +30,7 @@ public:
     void OnTimer(int id) override { timers.push_back(id); }
 
     RecordingTool tool;
-    Strings menus;
+    WndStrings menus;
     std::vector<int> timers;
     std::vector<bool> capturedWhileDragging;
 };
@@ -70,7 +70,7 @@ TEST_F(WindowOnScreen, PointerEventsReachTheToolAndTheDragHoldsTheCapture) {
     Send(wxEVT_LEFT_UP, {16, 27}, false);
     EXPECT_FALSE(window->HasCapture());
 
-    ASSERT_EQ(window->tool.Handlers(), (Strings{"down", "drag", "up"}));
+    ASSERT_EQ(window->tool.Handlers(), (WndStrings{"down", "drag", "up"}));
     EXPECT_EQ(window->tool.Last("down").flags, ToolEventLeftButton | ToolEventControl);
     EXPECT_EQ(window->tool.Last("drag").press, CqdPoint(10, 20));
     EXPECT_EQ(window->tool.Last("up").previous, CqdPoint(15, 26));
@@ -85,7 +85,7 @@ TEST_F(WindowOnScreen, LostCaptureEndsTheDragAsAReleaseWould) {
     wxMouseCaptureLostEvent lost(window->GetId());
     lost.SetEventObject(window);
     window->ProcessWindowEvent(lost);
-    ASSERT_EQ(window->tool.Handlers(), (Strings{"down", "drag", "up"}));
+    ASSERT_EQ(window->tool.Handlers(), (WndStrings{"down", "drag", "up"}));
     EXPECT_EQ(window->tool.Last("up").point, CqdPoint(40, 50));
     EXPECT_FALSE(window->IsTracking());
     EXPECT_FALSE(window->HasCapture());
@@ -99,7 +99,7 @@ TEST_F(WindowOnScreen, PlainRightClickAsksForTheMenuOnTheRelease) {
     EXPECT_TRUE(window->menus.empty()) << "no menu on the press";
     Send(wxEVT_RIGHT_UP, {50, 60}, false, false);
     const wxPoint screen = window->ClientToScreen(wxPoint(50, 60));
-    EXPECT_EQ(window->menus, Strings{"120 at " + std::to_string(screen.x) + "," + std::to_string(screen.y)});
+    EXPECT_EQ(window->menus, WndStrings{"120 at " + std::to_string(screen.x) + "," + std::to_string(screen.y)});
     EXPECT_TRUE(window->tool.Handlers().empty());
 }
 
@@ -109,7 +109,7 @@ TEST_F(WindowOnScreen, KeysReachTheToolAndCharactersAreSwallowed) {
     EXPECT_TRUE(Key(wxEVT_KEY_UP, WXK_DELETE));
     EXPECT_TRUE(Key(wxEVT_KEY_DOWN, 'Q'));
     EXPECT_TRUE(Key(wxEVT_CHAR, 'q'));
-    EXPECT_EQ(window->tool.Handlers(), (Strings{"keydown", "keyrepeat", "keyup", "keydown"}));
+    EXPECT_EQ(window->tool.Handlers(), (WndStrings{"keydown", "keyrepeat", "keyup", "keydown"}));
     EXPECT_EQ(window->tool.Last("keydown").key, static_cast<std::uint32_t>(VK_Q));
 }
 

@@ -37,7 +37,7 @@ bool Readable() {
     return !(pixel[0] == 1 && pixel[1] == 2 && pixel[2] == 3 && pixel[3] == 4);
 }
 
-std::array<int, 3> At(const std::vector<unsigned char>& picture, int x, int y) {
+std::array<int, 3> CqxglOverlayAt(const std::vector<unsigned char>& picture, int x, int y) {
     const unsigned char* p = &picture[(size_t(y) * kWidth + x) * 3];
     return {p[0], p[1], p[2]};
 }
@@ -77,8 +77,9 @@ TEST_F(GLBand, TheBandIsADottedInvertedOutlineThatASecondDrawTakesAway) {
         const auto edgeDots = [&](bool horizontal, int fixed, int from, int to) {
             int dots = 0;
             for (int i = from; i < to; ++i) {
-                const auto here = horizontal ? At(drawn, i, fixed) : At(drawn, fixed, i);
-                const auto next = horizontal ? At(drawn, i + 1, fixed) : At(drawn, fixed, i + 1);
+                const auto here = horizontal ? CqxglOverlayAt(drawn, i, fixed) : CqxglOverlayAt(drawn, fixed, i);
+                const auto next =
+                    horizontal ? CqxglOverlayAt(drawn, i + 1, fixed) : CqxglOverlayAt(drawn, fixed, i + 1);
                 EXPECT_TRUE(here == background || here == inverted) << horizontal << " " << i;
                 EXPECT_NE(here, next) << horizontal << " " << i;
                 dots += here == inverted;
@@ -89,9 +90,9 @@ TEST_F(GLBand, TheBandIsADottedInvertedOutlineThatASecondDrawTakesAway) {
         EXPECT_GE(edgeDots(true, 30, 12, 37), 12);
         EXPECT_GE(edgeDots(false, 10, 10, 28), 8);
         EXPECT_GE(edgeDots(false, 40, 10, 28), 8);
-        EXPECT_EQ(At(drawn, 25, 20), background);
-        EXPECT_EQ(At(drawn, 5, 5), background);
-        EXPECT_EQ(At(drawn, 50, 40), background);
+        EXPECT_EQ(CqxglOverlayAt(drawn, 25, 20), background);
+        EXPECT_EQ(CqxglOverlayAt(drawn, 5, 5), background);
+        EXPECT_EQ(CqxglOverlayAt(drawn, 50, 40), background);
 
         // Drawn again over itself, the band is gone to the last bit.
         overlay.DrawBand(client, nullptr, band, true);
@@ -100,8 +101,8 @@ TEST_F(GLBand, TheBandIsADottedInvertedOutlineThatASecondDrawTakesAway) {
         overlay.DrawBand(client, nullptr, band, true);
         overlay.DrawBand(client, &band, CqdRect(20, 20, 30, 30), true);
         const std::vector<unsigned char> moved = Picture();
-        EXPECT_EQ(At(moved, 25, 8), background);
-        EXPECT_TRUE(At(moved, 20, 25) == inverted || At(moved, 20, 26) == inverted);
+        EXPECT_EQ(CqxglOverlayAt(moved, 25, 8), background);
+        EXPECT_TRUE(CqxglOverlayAt(moved, 20, 25) == inverted || CqxglOverlayAt(moved, 20, 26) == inverted);
 
         // Matrices and state as the scene left them.
         GLint mode = 0;
@@ -119,7 +120,7 @@ TEST_F(GLBand, TheBandIsADottedInvertedOutlineThatASecondDrawTakesAway) {
         overlay.DrawBand(client, nullptr, band, false);
         const std::vector<unsigned char> plain = Picture();
         int white = 0;
-        for (int x = 12; x < 37; ++x) white += At(plain, x, 8) == (std::array<int, 3>{255, 255, 255});
+        for (int x = 12; x < 37; ++x) white += CqxglOverlayAt(plain, x, 8) == (std::array<int, 3>{255, 255, 255});
         EXPECT_GE(white, 12);
     };
     for (int paint = 0; paint < 20 && !checked; ++paint) ASSERT_TRUE(view->Render());

@@ -57,7 +57,7 @@ public:
 
 // The full-screen toolbar's one button.
 // clang-format off
-const char* const kButton[] = {"16 16 1 1", ". c #000000", "................", "................",
+const char* const kFrameWndButton[] = {"16 16 1 1", ". c #000000", "................", "................",
                                "................", "................", "................", "................",
                                "................", "................", "................", "................",
                                "................", "................", "................", "................",
@@ -217,8 +217,9 @@ TEST_F(FrameOnScreen, TheFullScreenBarComesFromItsToolbarResourceAndShowsOnlyInF
     CtkResources& resources = guitest::TheApplication().GetResources();
     EXPECT_FALSE(frame->CreateFullScreenBar());
     EXPECT_FALSE(frame->IsFullScreenBarCreated());
-    resources.AddToolBar(CtkFrameCore::kFullScreenBarResource,
-                         {CtkToolBarButton{CtkFrameCore::kFullScreenCommand, kButton, CqdString("Full Screen")}});
+    resources.AddToolBar(
+        CtkFrameCore::kFullScreenBarResource,
+        {CtkToolBarButton{CtkFrameCore::kFullScreenCommand, kFrameWndButton, CqdString("Full Screen")}});
     ASSERT_TRUE(frame->CreateFullScreenBar());
     wxAuiToolBar* bar = frame->GetFullScreenBar();
     EXPECT_EQ(CtkCommandFromWxId(bar->GetId()), CtkFrameCore::kFullScreenBarId);

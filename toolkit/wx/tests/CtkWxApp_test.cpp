@@ -16,13 +16,13 @@
 
 namespace {
 
-class Document : public CqxDocument {
+class WxAppDocument : public CqxDocument {
 public:
     void SaveTo(const CqdString& path) override { saved.push_back(path.GetMultiByte()); }
     std::vector<std::string> saved;
 };
 
-class Frame : public CtkMainWindow {
+class WxAppFrame : public CtkMainWindow {
 public:
     CtkDocument* GetActiveDocument() override { return document; }
     CtkDocument* document = nullptr;
@@ -44,8 +44,8 @@ TEST(WxHost, FailureInAnEventHandlerEndsTheRunWithTheReportAndTheRescue) {
         {"memory", [] { throw std::bad_alloc(); }, "Merivane has run out of memory. Aborting."},
     };
     for (const Case& c : cases) {
-        Document document;
-        Frame frame;
+        WxAppDocument document;
+        WxAppFrame frame;
         frame.document = &document;
         MainWindowScope scope(&frame);
         scripted::Box box;
