@@ -16,7 +16,7 @@ namespace {
 
 using batchrun::Result;
 
-const std::string kHint = "       Type mvBatch --help to get help on the various options\n\n";
+const std::string kMvBatchRunHint = "       Type mvBatch --help to get help on the various options\n\n";
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -45,7 +45,7 @@ TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
     const Result result = Run({"--norender", "missing.qdm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(StartsWith(result.out, "\nLoading file missing.qdm...")) << result.out;
-    EXPECT_TRUE(EndsWith(result.out, "\n" + kHint)) << result.out;
+    EXPECT_TRUE(EndsWith(result.out, "\n" + kMvBatchRunHint)) << result.out;
     EXPECT_EQ(result.err, "ERROR: File not found or error during loading\n");
 }
 
