@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr std::int32_t kShotElementType = 1;
+constexpr std::int32_t kView3DShotElementType = 1;
 // The pick region around the point, in pixels, and the first size of the selection buffer.
 constexpr double kPickSize = 5.0;
 constexpr std::size_t kPickBuffer = 512;
 
-bool IsOverlay(const CqdShot& shot) {
+bool View3DIsOverlay(const CqdShot& shot) {
     return shot.GetMaskMode() == kMaskOverlay1 || shot.GetMaskMode() == kMaskOverlay2;
 }
 
@@ -167,9 +167,9 @@ void Cmv3DView::Draw() {
     for (const auto& [id, entry] : marked)
         if (entry.first->GetMaskMode() == kMaskOverlay2) DrawShot(*entry.first, entry.second, entry.second != 0);
     for (const auto& [id, entry] : marked)
-        if (!IsOverlay(*entry.first) && entry.second == kNotSelected) DrawShot(*entry.first, 0, false);
+        if (!View3DIsOverlay(*entry.first) && entry.second == kNotSelected) DrawShot(*entry.first, 0, false);
     for (const auto& [id, entry] : marked)
-        if (!IsOverlay(*entry.first) && entry.second != kNotSelected) DrawShot(*entry.first, entry.second, true);
+        if (!View3DIsOverlay(*entry.first) && entry.second != kNotSelected) DrawShot(*entry.first, entry.second, true);
     for (const auto& [id, entry] : marked)
         if (entry.first->GetMaskMode() == kMaskOverlay1) DrawShot(*entry.first, entry.second, entry.second != 0);
 
@@ -188,7 +188,7 @@ void Cmv3DView::DrawShot(CqdShot& shot, int mark, bool blended) {
         // While the view moves every shot shows as its outline.
         if (mark == 0) mark = 1;
     } else {
-        if (blended || IsOverlay(shot)) {
+        if (blended || View3DIsOverlay(shot)) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             const double blending = preferences.GetBlending();
@@ -324,7 +324,7 @@ int Cmv3DView::Pick(const CqdPoint& point, std::vector<int>& ids) {
         at += 3 + names;
     }
     if (ids.empty()) return 0;
-    CqdDequeIterator<std::int32_t> selected = kernel->GetDatabase()->GetSelection(kShotElementType);
+    CqdDequeIterator<std::int32_t> selected = kernel->GetDatabase()->GetSelection(kView3DShotElementType);
     const int first = selected.IsDone() ? -1 : selected.GetValue();
     const auto found = std::find(ids.begin(), ids.end(), first);
     if (found == ids.end()) return ids.back();

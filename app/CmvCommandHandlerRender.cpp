@@ -23,7 +23,7 @@
 
 namespace {
 
-enum Message : int {
+enum CommandHandlerRenderMessage : int {
     kRendering = 5,
     kPreparingShots = 6,
     kStitchingShots = 7,
@@ -33,7 +33,7 @@ enum Message : int {
 
 enum Projection : int32_t { kNoProjection = 0, kPlane = 1, kCylinder = 2, kCube = 3, kSphere = 4 };
 
-CqdString Text(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
+CqdString CommandHandlerRenderText(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
 
 // The progress kernel's two flags, put back on every path out of a command.
 class ProgressFlags {
@@ -109,7 +109,7 @@ void CmvCommandHandler::Render(bool showDialog, bool run) {
     // 5.
     auto dialog = OpenProgressDialog(kTwoBarsTemplate);
     if (dialog) {
-        dialog->SetText(Text(kRendering));
+        dialog->SetText(CommandHandlerRenderText(kRendering));
         dialog->UpdateNow();
     }
     // 6, 7, 8.
@@ -198,7 +198,7 @@ void CmvCommandHandler::EqualizeAll() {
     kernel->StartTiming();
     auto dialog = OpenProgressDialog(kOneBarTemplate);
     if (dialog) {
-        dialog->SetText(Text(kEqualizing));
+        dialog->SetText(CommandHandlerRenderText(kEqualizing));
         dialog->UpdateNow();
     }
     kernel->EqualizeStitch(stitch);
@@ -229,19 +229,19 @@ void CmvCommandHandler::UseTemplate() {
     auto dialog = OpenProgressDialog(kOneBarTemplate);
     if (dialog) {
         dialog->UpdateNow();
-        dialog->SetText(Text(kPreparingShots));
+        dialog->SetText(CommandHandlerRenderText(kPreparingShots));
     }
     if (!kernel->PrepareShots()) return;
-    if (dialog) dialog->SetText(Text(kStitchingShots));
+    if (dialog) dialog->SetText(CommandHandlerRenderText(kStitchingShots));
     const int32_t result = kernel->AutoStitch(stitch);
     if (result == 0) {
         CqxMessagePrompter prompter;
-        prompter.Prompt(Text(kStitchingError), 1, 0, 1, -1);
+        prompter.Prompt(CommandHandlerRenderText(kStitchingError), 1, 0, 1, -1);
         return;
     }
     if (result != 1) return;
     if (files.equalize) {
-        if (dialog) dialog->SetText(Text(kEqualizing));
+        if (dialog) dialog->SetText(CommandHandlerRenderText(kEqualizing));
         kernel->EqualizeStitch(stitch);
     }
     dialog.reset();

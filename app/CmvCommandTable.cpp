@@ -112,7 +112,7 @@ bool IsCheckItem(int commandId) {
 // The item of a command id: its text, with the shortcut after a tab when it is an accelerator of
 // the window (the tools' keys and gestures are not, and stay out of the item, where the window
 // system would take them as accelerators of its own).
-CtkMenuItem Item(int commandId) {
+CtkMenuItem CommandTableItem(int commandId) {
     const char* text = nullptr;
     const char* shortcut = nullptr;
     if (const CmvCommandBinding* binding = CmvFindCommand(commandId)) {
@@ -135,37 +135,48 @@ CtkMenuItem Separator() { return CtkMenuItem::Separator(); }
 
 std::vector<CtkMenuItem> MainMenu() {
     return {
-        CtkMenuItem::Popup(
-            CqdString("&File"),
-            {Item(kFileNew), Item(kFileOpen), Item(kFileSave), Item(kFileSaveAs), Separator(), Item(32070), Item(32069),
-             Item(32071), Separator(), Item(32001), Separator(), Item(kFirstRecentFile), Separator(), Item(kAppExit)}),
-        CtkMenuItem::Popup(CqdString("&Edit"), {Item(kEditUndo), Item(kEditRedo), Separator(), Item(32067), Separator(),
-                                                CtkMenuItem::Popup(CqdString("Rotate"), {Item(32066), Item(32064),
-                                                                                         Item(32063), Item(32065)}),
-                                                Separator(), Item(32010), Item(32002)}),
+        CtkMenuItem::Popup(CqdString("&File"),
+                           {CommandTableItem(kFileNew), CommandTableItem(kFileOpen), CommandTableItem(kFileSave),
+                            CommandTableItem(kFileSaveAs), Separator(), CommandTableItem(32070),
+                            CommandTableItem(32069), CommandTableItem(32071), Separator(), CommandTableItem(32001),
+                            Separator(), CommandTableItem(kFirstRecentFile), Separator(), CommandTableItem(kAppExit)}),
+        CtkMenuItem::Popup(CqdString("&Edit"),
+                           {CommandTableItem(kEditUndo), CommandTableItem(kEditRedo), Separator(),
+                            CommandTableItem(32067), Separator(),
+                            CtkMenuItem::Popup(CqdString("Rotate"), {CommandTableItem(32066), CommandTableItem(32064),
+                                                                     CommandTableItem(32063), CommandTableItem(32065)}),
+                            Separator(), CommandTableItem(32010), CommandTableItem(32002)}),
         CtkMenuItem::Popup(CqdString("&View"),
-                           {Item(32006), Item(32026), Item(32027), Separator(), Item(32007), Separator(), Item(32015)}),
+                           {CommandTableItem(32006), CommandTableItem(32026), CommandTableItem(32027), Separator(),
+                            CommandTableItem(32007), Separator(), CommandTableItem(32015)}),
         CtkMenuItem::Popup(CqdString("&Stitch"),
-                           {Item(32000), Item(32004), Item(32017), Item(32005), Separator(), Item(32008), Item(32009)}),
-        CtkMenuItem::Popup(CqdString("&Render"), {Item(32011), Item(32012), Separator(), Item(32003), Item(32068)}),
-        CtkMenuItem::Popup(CqdString("&Window"), {Item(kViewStatusBar), Item(kViewToolBar), Item(kFullScreenBar),
-                                                  Item(kImageStripCommand), Separator(), Item(kFullScreen)}),
+                           {CommandTableItem(32000), CommandTableItem(32004), CommandTableItem(32017),
+                            CommandTableItem(32005), Separator(), CommandTableItem(32008), CommandTableItem(32009)}),
+        CtkMenuItem::Popup(CqdString("&Render"), {CommandTableItem(32011), CommandTableItem(32012), Separator(),
+                                                  CommandTableItem(32003), CommandTableItem(32068)}),
+        CtkMenuItem::Popup(
+            CqdString("&Window"),
+            {CommandTableItem(kViewStatusBar), CommandTableItem(kViewToolBar), CommandTableItem(kFullScreenBar),
+             CommandTableItem(kImageStripCommand), Separator(), CommandTableItem(kFullScreen)}),
         CtkMenuItem::Popup(CqdString("&Help"),
-                           {Item(32034), Separator(), Item(kTechCenterCommand), Separator(), Item(kAppAbout)}),
+                           {CommandTableItem(32034), Separator(), CommandTableItem(kTechCenterCommand), Separator(),
+                            CommandTableItem(kAppAbout)}),
     };
 }
 
 std::vector<CtkMenuItem> StitchingWindowMenu() {
     return {CtkMenuItem::Popup(CqdString("Stitching Window"),
-                               {Item(32000), Item(32004), Item(32017), Item(32008), Separator(), Item(32007)})};
+                               {CommandTableItem(32000), CommandTableItem(32004), CommandTableItem(32017),
+                                CommandTableItem(32008), Separator(), CommandTableItem(32007)})};
 }
 
 std::vector<CtkMenuItem> ImageStripMenu() {
     return {CtkMenuItem::Popup(
         CqdString("Image Strip"),
-        {Item(32001), Item(32005), Separator(), Item(32067), Separator(),
-         CtkMenuItem::Popup(CqdString("&Rotation"), {Item(32066), Item(32064), Item(32063), Item(32065)}), Separator(),
-         Item(32015), Item(32007)})};
+        {CommandTableItem(32001), CommandTableItem(32005), Separator(), CommandTableItem(32067), Separator(),
+         CtkMenuItem::Popup(CqdString("&Rotation"), {CommandTableItem(32066), CommandTableItem(32064),
+                                                     CommandTableItem(32063), CommandTableItem(32065)}),
+         Separator(), CommandTableItem(32015), CommandTableItem(32007)})};
 }
 
 CtkToolBarButton Button(int commandId) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::int32_t kShotElementType = 1;
+constexpr std::int32_t kTool3DShotManipulatorShotElementType = 1;
 
 }  // namespace
 
@@ -19,7 +19,8 @@ int CmvTool3DShotManipulator::CollectSelection(CmvkKernel& kernel) {
     m_savedShotCameras.clear();
     CqdDatabase* database = kernel.GetDatabase();
     const bool closing = kernel.CmosKernel::IsClosePanoramaMode();
-    for (CqdDequeIterator<std::int32_t> it = database->GetSelection(kShotElementType); !it.IsDone(); it.Next()) {
+    for (CqdDequeIterator<std::int32_t> it = database->GetSelection(kTool3DShotManipulatorShotElementType);
+         !it.IsDone(); it.Next()) {
         CqdShot* shot = database->FindShot(it.GetValue());
         if (shot && (closing || shot->GetStitchIndex() == 0)) AddShot(*shot, it.GetValue());
     }

@@ -13,7 +13,7 @@ namespace {
 // The pixel distance below the grabbed point of the second direction that keeps the vertical.
 constexpr int kCompanion = 30;
 
-CqdVect2<double> Pixel(const CqdPoint& p) { return CqdVect2<double>(p.x, p.y); }
+CqdVect2<double> ToolPanPixel(const CqdPoint& p) { return CqdVect2<double>(p.x, p.y); }
 
 }  // namespace
 
@@ -45,9 +45,10 @@ void CmvToolPan::OnDrag(const CqdToolEvent& event) {
         if (!camera || !kernel || !kernel->CmvkMerivaneKernel::GetSelectedStitch()) return;
         const CqdDisto1Camera c = m_savedCamera.ToDisto1Camera();
         const CqdPoint p = event.GetPressPoint(), q = event.GetPoint();
-        const CqdVect3<double> a = CameraPixelToWorldRay(c, Pixel(p));
-        const CqdVect3<double> b = CameraPixelToWorldRay(c, Pixel(p + CqdPoint(0, kCompanion)));
-        camera->rotation = CameraRotationFromPixelPairs(c, Pixel(q), Pixel(q + CqdPoint(0, kCompanion)), a, b);
+        const CqdVect3<double> a = CameraPixelToWorldRay(c, ToolPanPixel(p));
+        const CqdVect3<double> b = CameraPixelToWorldRay(c, ToolPanPixel(p + CqdPoint(0, kCompanion)));
+        camera->rotation =
+            CameraRotationFromPixelPairs(c, ToolPanPixel(q), ToolPanPixel(q + CqdPoint(0, kCompanion)), a, b);
         if (dynamic_cast<Cmv3DView*>(pane)) kernel->UpdateViewData();
         pane->Redraw(nullptr);
     } else if (dynamic_cast<Cmv2DView*>(pane) || dynamic_cast<CmvPlaneView*>(pane)) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-CqdVect2<double> Pixel(const CqdPoint& p) { return CqdVect2<double>(p.x, p.y); }
+CqdVect2<double> ToolRollPixel(const CqdPoint& p) { return CqdVect2<double>(p.x, p.y); }
 
 }  // namespace
 
@@ -85,10 +85,10 @@ void CmvToolRoll::OnDrag(const CqdToolEvent& event) {
     if (!camera || !kernel || !kernel->CmvkMerivaneKernel::GetSelectedStitch()) return;
     const CqdDisto1Camera c = m_savedCamera.ToDisto1Camera();
     const CqdPoint m(m_width / 2, m_height / 2);
-    const CqdVect3<double> a = CameraPixelToWorldRay(c, Pixel(m));
-    const CqdVect3<double> b = CameraPixelToWorldRay(c, Pixel(event.GetPressPoint()));
+    const CqdVect3<double> a = CameraPixelToWorldRay(c, ToolRollPixel(m));
+    const CqdVect3<double> b = CameraPixelToWorldRay(c, ToolRollPixel(event.GetPressPoint()));
     m_indicatorEnd = event.GetPoint();
-    camera->rotation = CameraRotationFromPixelPairs(c, Pixel(m), Pixel(event.GetPoint()), a, b);
+    camera->rotation = CameraRotationFromPixelPairs(c, ToolRollPixel(m), ToolRollPixel(event.GetPoint()), a, b);
     if (dynamic_cast<Cmv3DView*>(pane)) kernel->UpdateViewData();
     pane->Redraw(nullptr);
 }

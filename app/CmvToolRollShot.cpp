@@ -13,7 +13,7 @@ namespace {
 // The screen direction to the right of the press point against which the roll angle is measured.
 constexpr int kReference = 20;
 
-CqdVect2<double> Pixel(const CqdPoint& p) { return CqdVect2<double>(p.x, p.y); }
+CqdVect2<double> ToolRollShotPixel(const CqdPoint& p) { return CqdVect2<double>(p.x, p.y); }
 
 }  // namespace
 
@@ -48,9 +48,9 @@ void CmvToolRollShot::OnDrag(const CqdToolEvent& event) {
     CmvkKernel* kernel = GetKernel();
     if (view && kernel && HasSavedCameras()) {
         const CqdDisto1Camera c = m_savedViewCamera.ToDisto1Camera();
-        const CqdVect3<double> a = CameraPixelToWorldRay(c, Pixel(press));
-        const CqdVect3<double> b = CameraPixelToWorldRay(c, Pixel(current));
-        const CqdVect3<double> e = CameraPixelToWorldRay(c, Pixel(press + CqdPoint(kReference, 0)));
+        const CqdVect3<double> a = CameraPixelToWorldRay(c, ToolRollShotPixel(press));
+        const CqdVect3<double> b = CameraPixelToWorldRay(c, ToolRollShotPixel(current));
+        const CqdVect3<double> e = CameraPixelToWorldRay(c, ToolRollShotPixel(press + CqdPoint(kReference, 0)));
         // The camera-change notifier redraws the view.
         kernel->UpdatePendingCameraChange(NewCameras(RotationFromFrames(a, e, a, b)));
     } else if (view) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t kShotElementType = 1;
+constexpr std::int32_t kToolSelectShotElementType = 1;
 // The cursor while the 3D half drags shots.
 constexpr int kDragCursor = 108;
 
@@ -121,7 +121,7 @@ void CmvToolSelect::CancelMove() {
     CqdKernel* kernel = GetKernel();
     m_singleUnstitched = false;
     if (!kernel) return;
-    CqdDequeIterator<std::int32_t> selected = kernel->GetSelection(kShotElementType);
+    CqdDequeIterator<std::int32_t> selected = kernel->GetSelection(kToolSelectShotElementType);
     if (selected.GetCount() != 1) return;
     const CqdShot* shot = kernel->GetDatabase()->FindShot(selected.GetValue());
     m_singleUnstitched = shot && shot->GetStitchIndex() == 0;
@@ -149,7 +149,7 @@ void CmvToolSelect::OnButtonUp(const CqdToolEvent& event) {
     std::vector<int> ids;
     const int picked = view->Pick(event.PaneToView(event.GetPoint()), ids);
     if (picked < 1) {
-        kernel->ClearSelectionOfType(kShotElementType);
+        kernel->ClearSelectionOfType(kToolSelectShotElementType);
         return;
     }
     if (!event.HasFlags(ToolEventControl)) kernel->SelectOnly(picked);

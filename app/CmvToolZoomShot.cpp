@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t kShotElementType = 1;
+constexpr std::int32_t kToolZoomShotShotElementType = 1;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void CmvToolZoomShot::ChangeFocal(double delta) {
     CmvkKernel* kernel = GetKernel();
     if (!kernel) return;
     CqdDatabase* database = kernel->GetDatabase();
-    CqdDequeIterator<std::int32_t> selected = database->GetSelection(kShotElementType);
+    CqdDequeIterator<std::int32_t> selected = database->GetSelection(kToolZoomShotShotElementType);
     if (selected.IsDone()) return;
     const std::int32_t id = selected.GetValue();
     CqdShot* shot = database->FindShot(id);

@@ -22,7 +22,7 @@ using apptest::PixelOf;
 using apptest::ShotSpec;
 using guitest::Pixel;
 
-constexpr CqdColor kBackground(10, 20, 30);
+constexpr CqdColor kView3DBackground(10, 20, 30);
 constexpr CqdColor kClose(200, 40, 40);
 constexpr CqdColor kRed(255, 0, 0);
 constexpr CqdColor kGreen(0, 255, 0);
@@ -32,7 +32,7 @@ constexpr CqdColor kGrid(255, 255, 0);
 class StitchingView : public ::testing::Test {
 protected:
     StitchingView() {
-        preferences->Set3DBkColor(kBackground);
+        preferences->Set3DBkColor(kView3DBackground);
         preferences->SetCloseColor(kClose);
         preferences->SetBlending(1.0);
         preferences->SetBorderSize(0);
@@ -60,8 +60,8 @@ protected:
 
 TEST_F(StitchingView, TheBackgroundIsThePreferenceAndTheCloseColourInCloseMode) {
     ASSERT_TRUE(Render());
-    EXPECT_EQ(view->At(5, 5), PixelOf(kBackground));
-    EXPECT_EQ(view->Centre(), PixelOf(kBackground));
+    EXPECT_EQ(view->At(5, 5), PixelOf(kView3DBackground));
+    EXPECT_EQ(view->Centre(), PixelOf(kView3DBackground));
     project.kernel.SetClosePanoramaMode(true);
     ASSERT_TRUE(Render());
     EXPECT_EQ(view->At(5, 5), PixelOf(kClose));
@@ -73,11 +73,11 @@ TEST_F(StitchingView, ShotsShowTheirColourWhereTheirCamerasLookAtTheWindowsAspec
     project.AddShot({.color = kGreen, .yaw = 25, .focal = 2000});
     ASSERT_TRUE(Render());
     EXPECT_EQ(view->Centre(), PixelOf(kRed));
-    EXPECT_EQ(view->At(5, 5), PixelOf(kBackground));
+    EXPECT_EQ(view->At(5, 5), PixelOf(kView3DBackground));
     // 180 tan 25° right of the middle: the aspect is 240 / 180, not 1.
     const int x = 120 + int(std::lround(180 * std::tan(25 * M_PI / 180)));
     EXPECT_EQ(view->At(x, 90), PixelOf(kGreen));
-    EXPECT_EQ(view->At(120 + int(240 * std::tan(25 * M_PI / 180)), 90), PixelOf(kBackground));
+    EXPECT_EQ(view->At(120 + int(240 * std::tan(25 * M_PI / 180)), 90), PixelOf(kView3DBackground));
     EXPECT_NE(view->GetTextureName(straight), 0u);
 }
 
@@ -85,7 +85,7 @@ TEST_F(StitchingView, WithoutASelectedStitchOnlyTheBackgroundShowsAndNothingIsPi
     project.AddShot({.color = kRed});
     project.kernel.ClearSelectionOfType(2);
     ASSERT_TRUE(Render());
-    EXPECT_EQ(view->Centre(), PixelOf(kBackground));
+    EXPECT_EQ(view->Centre(), PixelOf(kView3DBackground));
     std::vector<int> hits;
     EXPECT_EQ(view->Pick(CqdPoint(120, 90), hits), 0);
     EXPECT_TRUE(hits.empty());
@@ -149,7 +149,7 @@ TEST_F(StitchingView, MovingAsFramesShowsOutlinesOnly) {
     project.AddShot({.color = kRed});
     view->SetMoving(true);
     ASSERT_TRUE(Render());
-    EXPECT_EQ(view->Centre(), PixelOf(kBackground));
+    EXPECT_EQ(view->Centre(), PixelOf(kView3DBackground));
     // The outline of the 45-pixel square around the middle, in the selected colour.
     int outline = 0;
     for (int x = 0; x < 240; ++x) outline += view->At(x, 90) == PixelOf(kGreen);

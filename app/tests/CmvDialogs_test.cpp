@@ -44,13 +44,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CmvkKernel& Kernel() { return *CmvGetKernel(); }
+CmvkKernel& DialogsKernel() { return *CmvGetKernel(); }
 CqdWidgetServer& Server() { return *CmvGetWidgetServer(); }
 
-void OpenTiny() {
+void DialogsOpenTiny() {
     ASSERT_TRUE(CmvGetDocument()->OnOpenDocument(CqdString(apptest::DataPath("tiny.qdm"))));
-    auto stitches = Kernel().GetDatabase()->GetStitchIterator();
-    if (!Kernel().IsSelected(stitches.GetKey())) Kernel().SelectOnly(stitches.GetKey());
+    auto stitches = DialogsKernel().GetDatabase()->GetStitchIterator();
+    if (!DialogsKernel().IsSelected(stitches.GetKey())) DialogsKernel().SelectOnly(stitches.GetKey());
 }
 
 using apptest::Click;
@@ -120,7 +120,7 @@ public:
 };
 
 TEST(CmvRenderSetupDlg, RenderIsEnabledExactlyWhileThereIsAName) {
-    OpenTiny();
+    DialogsOpenTiny();
     CmvRenderSetupDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
@@ -134,7 +134,7 @@ TEST(CmvRenderSetupDlg, RenderIsEnabledExactlyWhileThereIsAName) {
 }
 
 TEST(CmvRenderSetupDlg, CloseAppliesWithoutRenderingAndPreviewAsksForAPreview) {
-    OpenTiny();
+    DialogsOpenTiny();
     {
         CmvRenderSetupDlg dialog(nullptr);
         dialog.Show();
@@ -145,7 +145,7 @@ TEST(CmvRenderSetupDlg, CloseAppliesWithoutRenderingAndPreviewAsksForAPreview) {
         EXPECT_FALSE(dialog.IsPreviewRequested());
         EXPECT_FALSE(dialog.IsShown());
     }
-    EXPECT_EQ(Kernel().GetDatabase()->GetRenderParams().outputName.GetMultiByte(), std::string("closed"));
+    EXPECT_EQ(DialogsKernel().GetDatabase()->GetRenderParams().outputName.GetMultiByte(), std::string("closed"));
     CmvRenderSetupDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
@@ -156,9 +156,9 @@ TEST(CmvRenderSetupDlg, CloseAppliesWithoutRenderingAndPreviewAsksForAPreview) {
 }
 
 TEST(CmvRenderSetupDlg, OptionsOfAPortablePixmapOpenNothing) {
-    OpenTiny();
-    Kernel().GetDatabase()->GetRenderParams().exportType = 5;
-    Kernel().GetDatabase()->GetRenderParams().imageFormat = 5;
+    DialogsOpenTiny();
+    DialogsKernel().GetDatabase()->GetRenderParams().exportType = 5;
+    DialogsKernel().GetDatabase()->GetRenderParams().imageFormat = 5;
     CmvRenderSetupDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
@@ -168,7 +168,7 @@ TEST(CmvRenderSetupDlg, OptionsOfAPortablePixmapOpenNothing) {
 }
 
 TEST(CmvRenderFromDiskSetupDlg, OkNeedsTheInputTheFolderAndTheName) {
-    OpenTiny();
+    DialogsOpenTiny();
     CmvRenderFromDiskSetupDlg dialog(nullptr);
     dialog.Show();
     apptest::Pump();
@@ -226,8 +226,8 @@ TEST(CmvUseTemplateDlg, OkFollowsEveryKeystrokeOfTheThreeNames) {
     EXPECT_TRUE(OkEnabled(dialog));
     // The project is the application kernel's 6000051, the first image its 6000052.
     dialog.OnOK();
-    EXPECT_EQ(Kernel().GetTemplateFiles().imageFile.GetMultiByte(), std::string("img_001.jpg"));
-    EXPECT_EQ(Kernel().GetTemplateFiles().projectFile.GetMultiByte(), std::string("p"));
+    EXPECT_EQ(DialogsKernel().GetTemplateFiles().imageFile.GetMultiByte(), std::string("img_001.jpg"));
+    EXPECT_EQ(DialogsKernel().GetTemplateFiles().projectFile.GetMultiByte(), std::string("p"));
 }
 
 TEST(CmvForceStitchDlg, ClosingTheBoxCountsAsStitch) {
@@ -244,7 +244,7 @@ TEST(CmvForceStitchDlg, ClosingTheBoxCountsAsStitch) {
 class PropertySheet : public ::testing::Test {
 protected:
     PropertySheet() {
-        OpenTiny();
+        DialogsOpenTiny();
         sheet = new CmvPropertySheet;
         sheet->CreateModeless(CmvGetMainFrame());
         sheet->Show();
@@ -289,7 +289,7 @@ TEST_F(PropertySheet, LoadingAnotherProjectRefreshesEveryControl) {
     CmvGetDocument()->OnNewDocument();
     apptest::Pump();
     const std::string emptyWidth = Control<CqxEdit>(page, 1057)->GetValue().utf8_string();
-    OpenTiny();
+    DialogsOpenTiny();
     apptest::Pump();
     EXPECT_NE(Control<CqxEdit>(page, 1057)->GetValue().utf8_string(), emptyWidth);
     EXPECT_EQ(Control<CqxEdit>(page, 1057)->GetValue().utf8_string(), "64");
@@ -355,7 +355,7 @@ public:
     std::vector<std::pair<int, int>> timers;
 };
 
-CqdToolEvent Press(int x, int y) { return CqdToolEvent(nullptr, 1, CqdPoint(x, y)); }
+CqdToolEvent DialogsPress(int x, int y) { return CqdToolEvent(nullptr, 1, CqdPoint(x, y)); }
 
 TEST(CqdSplashScreen, TheStartUpSplashHidesAfterItsTimeOrAtAClick) {
     auto* splash = new RecordingSplash(false);
@@ -371,7 +371,7 @@ TEST(CqdSplashScreen, TheStartUpSplashHidesAfterItsTimeOrAtAClick) {
     auto* clicked = new RecordingSplash(false);
     clicked->SetBitmap(131);
     ASSERT_TRUE(clicked->Show(CmvGetMainFrame()));
-    clicked->OnButtonDown(Press(0, 0));
+    clicked->OnButtonDown(DialogsPress(0, 0));
     EXPECT_FALSE(clicked->IsSplashShown());
 }
 
@@ -380,11 +380,11 @@ TEST(CqdSplashScreen, AboutStaysUntilAClickInsideTheFirstColumnIsOutside) {
     about->SetBitmap(131);
     ASSERT_TRUE(about->Show(CmvGetMainFrame()));
     EXPECT_TRUE(about->timers.empty());
-    about->OnButtonDown(Press(0, 100));
+    about->OnButtonDown(DialogsPress(0, 100));
     EXPECT_TRUE(about->IsSplashShown());
-    about->OnButtonDown(Press(500, 100));
+    about->OnButtonDown(DialogsPress(500, 100));
     EXPECT_TRUE(about->IsSplashShown());
-    about->OnButtonDown(Press(1, 100));
+    about->OnButtonDown(DialogsPress(1, 100));
     EXPECT_FALSE(about->IsSplashShown());
 }
 
@@ -433,7 +433,7 @@ protected:
 };
 
 TEST_F(Drops, OneProjectInCapitalsOpensAfterTheSaveQuestion) {
-    OpenTiny();
+    DialogsOpenTiny();
     CmvGetKernel()->GetDatabase()->SetModified(true);
     scripted::Box box;
     box.answers = {CqxBoxResult::No};
@@ -442,7 +442,7 @@ TEST_F(Drops, OneProjectInCapitalsOpensAfterTheSaveQuestion) {
     EXPECT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(CmvGetDocument()->GetTitle().GetMultiByte(), std::string("PROJECT.QDM"));
     EXPECT_TRUE(handler.loaded.empty());
-    OpenTiny();
+    DialogsOpenTiny();
 }
 
 TEST_F(Drops, AProjectWithAnImageGoesToLoadImages) {

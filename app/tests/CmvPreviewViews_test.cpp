@@ -20,7 +20,7 @@ namespace {
 using apptest::PixelOf;
 using guitest::Pixel;
 
-constexpr CqdColor kBackground(10, 20, 30);
+constexpr CqdColor kPreviewViewsBackground(10, 20, 30);
 
 std::unique_ptr<CqdImageRGB8> Solid(const CqdColor& color, int size = 32) {
     auto image = std::make_unique<CqdImageRGB8>(size, size);
@@ -66,7 +66,7 @@ protected:
 
 class Previews : public ::testing::Test {
 protected:
-    Previews() { preferences->Set3DBkColor(kBackground); }
+    Previews() { preferences->Set3DBkColor(kPreviewViewsBackground); }
 
     apptest::SavedPreferences preferences;
     guitest::Frame frame;
@@ -120,7 +120,7 @@ TEST_F(Previews, WithoutASelectedStitchTheCubicViewShowsItsBackground) {
     Face(2, Solid(CqdColor(255, 0, 0)).get());
     project.kernel.ClearSelectionOfType(2);
     ASSERT_TRUE(view->Render());
-    EXPECT_EQ(view->Centre(), PixelOf(kBackground));
+    EXPECT_EQ(view->Centre(), PixelOf(kPreviewViewsBackground));
     view->Destroy();
 }
 
@@ -162,7 +162,7 @@ TEST_F(Previews, ThePlanarViewKeepsItsCopyOfAnImageUntilTheNextArrives) {
     guitest::Pump();
     const wxImage picture = view->GetBufferPicture();
     ASSERT_TRUE(picture.IsOk());
-    EXPECT_EQ(CqdColor(picture.GetRed(5, 5), picture.GetGreen(5, 5), picture.GetBlue(5, 5)), kBackground);
+    EXPECT_EQ(CqdColor(picture.GetRed(5, 5), picture.GetGreen(5, 5), picture.GetBlue(5, 5)), kPreviewViewsBackground);
     std::vector<int> ids;
     EXPECT_EQ(view->Pick(CqdPoint(5, 5), ids), -1);
     view->Destroy();

@@ -72,7 +72,7 @@ void ListNames(Display* display, Window window, std::string& out) {
     if (children) XFree(children);
 }
 
-std::string ReadFile(const fs::path& path) {
+std::string MerivaneReadFile(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -137,7 +137,7 @@ TEST(MerivaneProgram, StartsWithTheProjectAndEndsWithStatusZeroOnAClose) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     const fs::path settings = folder / "config" / "Quandor" / "Merivane" / "1.0";
-    const std::string profile = ReadFile(settings / "profile.ini");
+    const std::string profile = MerivaneReadFile(settings / "profile.ini");
     EXPECT_NE(profile.find("Preferences File=" + (settings / "Merivane.ini").string()), std::string::npos) << profile;
     EXPECT_NE(profile.find("[Frame]"), std::string::npos) << profile;
     EXPECT_NE(profile.find("[BarSettings\\\\Normal]"), std::string::npos) << profile;
