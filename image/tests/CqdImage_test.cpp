@@ -111,7 +111,7 @@ void FillPattern(CqdImageT<T>& image) {
 }
 
 template <typename T>
-bool SamePixels(const CqdImageT<T>& a, const CqdImage& b, int bx = 0, int by = 0) {
+bool SamePixelsAt(const CqdImageT<T>& a, const CqdImage& b, int bx = 0, int by = 0) {
     for (int y = 0; y < a.height; ++y)
         if (std::memcmp(a.Row(y), b.rows[by + y] + sizeof(T) * size_t(bx), sizeof(T) * size_t(a.width)) != 0)
             return false;
@@ -141,7 +141,7 @@ TEST(CqdImage, CropTakesOnlyRectanglesWhollyInside) {
         }
         EXPECT_EQ(crop->width, c.w) << c.name;
         EXPECT_EQ(crop->height, c.h) << c.name;
-        EXPECT_TRUE(SamePixels(static_cast<CqdImageRGB8&>(*crop), source, c.x, c.y)) << c.name;
+        EXPECT_TRUE(SamePixelsAt(static_cast<CqdImageRGB8&>(*crop), source, c.x, c.y)) << c.name;
     }
 }
 
@@ -150,7 +150,7 @@ TEST(CqdImage, CloneCopiesPixelsAndClass) {
     FillPattern(source);
     auto copy = source.CloneImage();
     ASSERT_NE(dynamic_cast<CqdImageRGBA16*>(copy.get()), nullptr);
-    EXPECT_TRUE(SamePixels(source, *copy));
+    EXPECT_TRUE(SamePixelsAt(source, *copy));
 
     CqdImageFloat floatImage(2, 2, true);
     auto floatCopy = floatImage.CloneImage();
@@ -163,10 +163,10 @@ TEST(CqdImage, ResampleToTheSameSizeCopies) {
     CqdImageRGB8 rgb(7, 5);
     FillPattern(rgb);
     auto same = rgb.Resample(7, 5, nullptr);
-    EXPECT_TRUE(SamePixels(rgb, *same));
+    EXPECT_TRUE(SamePixelsAt(rgb, *same));
     CqdImageGray16 grey(7, 5);
     FillPattern(grey);
-    EXPECT_TRUE(SamePixels(grey, *grey.Resample(7, 5, nullptr)));
+    EXPECT_TRUE(SamePixelsAt(grey, *grey.Resample(7, 5, nullptr)));
 }
 
 TEST(CqdImage, ResampleEnlargingRepeatsTheLastColumnAndRow) {

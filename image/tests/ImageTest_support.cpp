@@ -141,7 +141,7 @@ bool WriteNetpbm(const CqdImage& image, const std::string& path) {
     return std::fclose(f) == 0;
 }
 
-testing::AssertionResult ImageTestSamePixels(const CqdImage& a, const CqdImage& b) {
+testing::AssertionResult SamePixels(const CqdImage& a, const CqdImage& b) {
     if (a.GetType() != b.GetType())
         return testing::AssertionFailure() << "types " << a.GetType() << " and " << b.GetType();
     if (a.width != b.width || a.height != b.height)

@@ -34,7 +34,7 @@ CqdImageGray8 GrainyPicture(int w, int h, uint32_t seed) {
     return image;
 }
 
-CqdImageGray8 StitchTestShifted(const CqdImageGray8& a, int dx, int dy) {
+CqdImageGray8 Shifted(const CqdImageGray8& a, int dx, int dy) {
     CqdImageGray8 b(a.width, a.height, true);
     for (int y = std::max(0, dy); y < a.height; ++y)
         for (int x = std::max(0, dx); x < a.width; ++x)

@@ -7,7 +7,7 @@
 
 namespace guitest {
 
-bool GLTestNear(const Pixel& a, const Pixel& b, int tolerance) {
+bool Near(const Pixel& a, const Pixel& b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
