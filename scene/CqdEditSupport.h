@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CqdCollection.h"
@@ -87,6 +88,18 @@ CqdCollection<T> ToCollection(const std::vector<T>& items) {
 template <typename T>
 std::vector<T> ToVector(const CqdCollection<T>& list) {
     return std::vector<T>(list.begin(), list.end());
+}
+
+// The entries of a list, each once, in the order first met: an operation that takes a record
+// apart must not meet it again further down the list.
+template <typename T>
+CqdCollection<T*> Distinct(const CqdCollection<T*>& list) {
+    CqdCollection<T*> distinct;
+    distinct.Reserve(list.Count());
+    std::unordered_set<const T*> seen;
+    for (T* item : list)
+        if (seen.insert(item).second) distinct.Append(item);
+    return distinct;
 }
 
 // Whether list holds item, looking at its end first, where what an operation just appended is.

@@ -149,7 +149,8 @@ public:
     // Moves a connected region of faces as one piece, by s·d, or with d zero by s along the
     // mean normal of the region's faces at each vertex (a vertex whose normals cancel out stays
     // in place). The region's inner edges and vertices go; the top faces (in list order), then
-    // the side faces (rim order) are appended. kDone, kPerpendicular or kNotConnected.
+    // the side faces (rim order) are appended. A face named more than once is moved once.
+    // kDone, kPerpendicular or kNotConnected.
     int ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVect3<double>& d, double s);
 
     // Merging.
@@ -227,7 +228,8 @@ public:
     // Extrudes the faces step by step along the path (its first point is where the faces are),
     // turning them before each step to face the bisector of the incoming and outgoing
     // directions; the selection hands the new cap from step to step, and the final cap ends with
-    // the first face's former selection. kOutOfRange for fewer than two points or no face.
+    // the first face's former selection. A face named more than once is swept once. kOutOfRange
+    // for fewer than two points, no face or a null entry.
     int SweepFaces(CqdCollection<CqdFace*>* faces, CqdCollection<CqdVect3<double>>* path);
     // A band of faces between two closed loops of vertices (quads for equal lengths, triangles
     // for the longer loop's extra vertices); the faces the loops bound go first. kDone,

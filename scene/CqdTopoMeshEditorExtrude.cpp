@@ -81,8 +81,11 @@ int CqdTopoMeshEditor::ExtrudeFace(CqdFace* face, const CqdVect3<double>& d) {
     return kDone;
 }
 
-int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVect3<double>& d, double s) {
+int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& given, const CqdVect3<double>& d, double s) {
     if (!m_mesh) return kNoMesh;
+    // A face named twice is one face of the region: its record goes with the first move.
+    CqdCollection<CqdFace*> faces = Distinct(given);
+    given.SetCursor(given.Count());
     if (!IsConnectedFaceSet(faces)) return kNotConnected;
     const std::int32_t stamp = m_mesh->GetStamp();
     const std::int32_t inSet = stamp + 1;

@@ -10,6 +10,7 @@
 #include "scene/CqdTopoMeshEditor.h"
 #include "scene/CqdUV.h"
 #include "scene/CqdVertex.h"
+#include "scene/CsgMesh.h"
 #include "scene/tests/SceneTestSupport.h"
 
 namespace {
@@ -120,6 +121,50 @@ TEST(CqdTopoMeshEditorExtrude, RegionsMoveAsOnePiece) {
         }
         const V centre{c.n == 2 ? 1.0 : 1.5, c.n == 2 ? 0.5 : 1.5, 1.0};
         for (int i = tops; i < mesh.CountFaces(); ++i) ExpectFacingAwayFrom(mesh.GetFace(i), centre);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+}
+
+TEST(CqdTopoMeshEditorExtrude, AFaceNamedTwiceIsMovedOnce) {
+    // Two squares of a 2 x 2 grid, the first named again at the end: its record must not be met
+    // again after it was moved (it would be read after release, or stand for a new face made in
+    // its place).
+    struct Case {
+        const char* name;
+        int (*extrude)(CsgMesh& node, CqdCollection<CqdFace*>& faces);
+    };
+    const Case cases[] = {
+        {"along a vector",
+         [](CsgMesh& node, CqdCollection<CqdFace*>& faces) {
+             return CqdTopoMeshEditor(&node.GetTopoMesh()).ExtrudeFaces(faces, {0, 0, 1}, 1.0);
+         }},
+        {"the node's, along the normals",
+         [](CsgMesh& node, CqdCollection<CqdFace*>& faces) { return node.ExtrudeFaces(faces, 1.0); }},
+        {"a sweep of one step",
+         [](CsgMesh& node, CqdCollection<CqdFace*>& faces) {
+             auto path = MakeList<V>({{0, 0, 0}, {0, 0, 1}});
+             return node.SweepFaces(faces, path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsgMesh node;
+        CqdTopoMesh& mesh = node.GetTopoMesh();
+        MeshBuilder b(mesh);
+        const std::vector<CqdFace*> grid = BuildGrid(b, 2);
+        auto faces = MakeList<CqdFace*>({grid[0], grid[1], grid[0]});
+        EXPECT_EQ(c.extrude(node, faces), CqdTopoMeshEditor::kDone);
+        // Two squares left flat, two tops, six sides.
+        EXPECT_EQ(mesh.CountVertices(), 15);
+        EXPECT_EQ(mesh.CountEdges(), 24);
+        ASSERT_EQ(mesh.CountFaces(), 10);
+        int tops = 0;
+        for (const CqdFace* f : mesh.Faces()) {
+            bool raised = true;
+            for (const V& p : CornerPositions(f)) raised = raised && std::fabs(p.z - 1.0) < 1e-12;
+            tops += raised ? 1 : 0;
+        }
+        EXPECT_EQ(tops, 2);
         EXPECT_MESH_CONSISTENT(mesh);
     }
 }
