@@ -277,7 +277,11 @@ public:
 private:
     CqdVertex* SplitFrom(CqdEdge* e, CqdVertex* v, double d);
     void RemoveWithFaces(const std::vector<CqdVertex*>& vertices);
-    void CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d, std::vector<CqdVertex*>& removal);
+    // Cuts one side of a slot along the chain's half-edges w on that side; chain holds the
+    // chain's edges, which no merge of the cut may take away (the other side's walk holds their
+    // half-edges).
+    void CutSlotSide(const std::vector<CqdHalfEdge*>& w, const std::unordered_set<const CqdEdge*>& chain, double d,
+                     std::vector<CqdVertex*>& removal);
     struct ChamferPass;
     struct ChamferStep;
     static ChamferStep ChamferWalk(const ChamferPass& pass, CqdHalfEdge* v);
