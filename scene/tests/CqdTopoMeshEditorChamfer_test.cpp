@@ -111,6 +111,27 @@ TEST(CqdTopoMeshEditorChamfer, AContourEndingWhereTwoFansMeetKeepsTheOtherFan) {
     for (int corner : {at(0, 0), at(2, 0), at(0, 2), at(2, 2)}) EXPECT_NE(mesh.IndexOfVertex(b[corner]), -1);
 }
 
+TEST(CqdTopoMeshEditorChamfer, APassGoesOnOnlyWithEdgesThatOutlivedItsRemovals) {
+    // Five vertices on one point and two off it: a quad, a pentagon and a face without size
+    // around the quad's ring, which is chamfered twice. The first pass chooses the next pass's
+    // edges, then removes the border vertices where its contours met the border of the mesh;
+    // those removals take some of the chosen edges with them, and the second pass must not be
+    // given them.
+    CqdTopoMesh mesh;
+    MeshBuilder b(mesh);
+    for (int i = 0; i < 5; ++i) b.Vertex(2, 2, 2);
+    b.Vertex(1.85, 1.39, 1.04);
+    b.Vertex(-0.3, -1.9, -1.6);
+    for (const std::vector<int>& face : {std::vector<int>{4, 3, 6, 5}, {2, 3, 4, 1}, {3, 0, 4, 5, 6}})
+        ASSERT_NE(b.Face(face), nullptr);
+    mesh.AdvanceStamp();
+    CqdTopoMeshEditor editor(&mesh);
+    const auto quad =
+        MakeList<CqdEdge*>({FindEdge(b[3], b[4]), FindEdge(b[4], b[5]), FindEdge(b[5], b[6]), FindEdge(b[6], b[3])});
+    EXPECT_EQ(editor.ChamferEdges(quad, 0.5, 2), CqdTopoMeshEditor::kDone);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CqdTopoMeshEditorChamfer, SeveralPassesRoundTheEdge) {
     for (int passes : {2, 3}) {
         SCOPED_TRACE(passes);
