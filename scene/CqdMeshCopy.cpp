@@ -1,6 +1,7 @@
 #include "scene/CqdMeshCopy.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,18 @@ CopyMaps CopyVerticesAndEdges(CqdTopoMesh& target, CqdTopoMesh& source,
     return maps;
 }
 
+// A face over the copies of a source face's edges, appended to target; null when they give no
+// ring. Built without the creator's face test: on the copies' fresh edges that test finds a face
+// only where the source holds a face and its back face over the same edges, and refusing the
+// second of them would lose it from the copy.
+CqdFace* AddCopiedFace(CqdTopoMesh& target, CqdCollection<CqdEdge*>& loop) {
+    if (loop.Count() < 3) return nullptr;
+    auto face = std::make_unique<CqdFace>(loop);
+    if (!face->GetFirstHalfEdge()) return nullptr;
+    target.AddFace(face.get());
+    return face.release();
+}
+
 }  // namespace
 
 void AppendMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source) {
@@ -93,11 +106,10 @@ void AppendMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source) {
         if (CqdUV* uv = maps.CopyOf(e->GetFirstHalfEdge())) copy->GetFirstHalfEdge()->SetUV(0, uv);
         if (CqdUV* uv = maps.CopyOf(e->GetSecondHalfEdge())) copy->GetSecondHalfEdge()->SetUV(0, uv);
     }
-    CqdTopoMeshCreator creator(target);
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.begin(), ring.end());
-        CqdFace* copy = creator.MakeFaceFromEdges(loop);
+        CqdFace* copy = AddCopiedFace(target, loop);
         if (!copy) continue;
         copy->CollectCornerUVs();
         CopyMaterialIds(f, copy);
@@ -110,11 +122,10 @@ void AppendReversedMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source,
     const std::vector<CqdEdge*> edges = ToVector(source.Edges());
     const std::vector<CqdFace*> faces = ToVector(source.Faces());
     const CopyMaps maps = CopyVerticesAndEdges(target, source, place, vertices, edges);
-    CqdTopoMeshCreator creator(target);
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.rbegin(), ring.rend());
-        CqdFace* copy = creator.MakeFaceFromEdges(loop);
+        CqdFace* copy = AddCopiedFace(target, loop);
         if (!copy) continue;
         // The old ring forward and the new one backward from two before its first half-edge end
         // at a vertex and its copy in step.
