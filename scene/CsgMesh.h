@@ -115,7 +115,9 @@ public:
     int SweepFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& path);
     // The editor takes the outline first.
     int ImprintOutlineOnFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& outline);
-    // A face over the vertices through the creator; null when refused.
+    // A face over the vertices through the creator; null when refused. A corner is a vertex of
+    // the mesh with edges, or a new vertex (in no list yet, it enters the mesh with the face);
+    // a face with a corner the mesh lists without edges is refused before anything is made.
     CqdFace* MakeFace(CqdCollection<CqdVertex*>& vertices);
 
     // The node's own operations.

@@ -2,6 +2,7 @@
 // node's own operations (triangulation through the tesselator, merging across node transforms,
 // mirrored copies, OBJ import).
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/CqdEdge.h"
@@ -100,6 +101,15 @@ int CsgMesh::ImprintOutlineOnFaces(CqdCollection<CqdFace*>& faces, CqdCollection
 }
 
 CqdFace* CsgMesh::MakeFace(CqdCollection<CqdVertex*>& vertices) {
+    // The creator lists a corner without edges with the first edge made at it; one the mesh
+    // already lists (made by MakeVertex, or left bare by an edit) would be listed twice, and
+    // destroyed twice with the mesh.
+    std::unordered_set<const CqdVertex*> bare;
+    for (const CqdVertex* v : vertices)
+        if (v && !v->GetFirstHalfEdge()) bare.insert(v);
+    if (!bare.empty())
+        for (const CqdVertex* v : m_mesh.Vertices())
+            if (bare.count(v)) return nullptr;
     return CqdTopoMeshCreator(m_mesh).MakeFace(vertices);
 }
 

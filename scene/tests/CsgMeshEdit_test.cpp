@@ -53,6 +53,29 @@ TEST(CsgMeshEdit, RemovalsAdvanceTheStampThemselves) {
     EXPECT_MESH_CONSISTENT(node.GetTopoMesh());
 }
 
+TEST(CsgMeshEdit, AFaceOverAListedVertexWithoutEdgesIsRefused) {
+    // The creator would list such a corner a second time with its first edge, and the mesh
+    // would destroy it twice. A face over vertices with edges, and over new ones, is made.
+    CsgMesh node;
+    CqdTopoMesh& mesh = node.GetTopoMesh();
+    CqdTopoMeshCreator creator(mesh);
+    CqdVertex* lone = creator.MakeVertex(5, 5, 0);
+    MeshBuilder b(mesh);
+    BuildTriangle(b);
+    auto* fresh = new CqdVertex(1, 1, 0);
+    auto withLone = MakeList<CqdVertex*>({b[1], lone, b[2]});
+    EXPECT_EQ(node.MakeFace(withLone), nullptr);
+    EXPECT_EQ(mesh.CountVertices(), 4);
+    EXPECT_EQ(mesh.CountEdges(), 3);
+    EXPECT_EQ(mesh.CountFaces(), 1);
+    EXPECT_FALSE(lone->GetFirstHalfEdge());
+    auto withFresh = MakeList<CqdVertex*>({b[2], b[1], fresh});
+    EXPECT_NE(node.MakeFace(withFresh), nullptr);
+    EXPECT_EQ(mesh.CountVertices(), 5);
+    EXPECT_EQ(mesh.CountFaces(), 2);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CsgMeshEdit, WholeMeshQueries) {
     CsgMesh node;
     CqdTopoMeshCreator(node.GetTopoMesh()).MakeBox(1, 1, 1, 1);
