@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdHalfEdge.h"
+#include "scene/CqdTopoMesh.h"
 #include "scene/CqdVertex.h"
 
 namespace mesh_edit {
@@ -88,6 +90,18 @@ CqdCollection<T> ToCollection(const std::vector<T>& items) {
 template <typename T>
 std::vector<T> ToVector(const CqdCollection<T>& list) {
     return std::vector<T>(list.begin(), list.end());
+}
+
+// A face over a loop of edges just made as copies of another face's edges, appended to the
+// mesh; null when they give no ring. Built without the face test of MakeFaceFromEdges: over such
+// fresh edges that test finds a face only where the faces copied hold a face and its back face
+// over the same edges, and refusing the second of them would lose it.
+inline CqdFace* AddFaceOverNewEdges(CqdTopoMesh& mesh, CqdCollection<CqdEdge*>& loop) {
+    if (loop.Count() < 3) return nullptr;
+    auto face = std::make_unique<CqdFace>(loop);
+    if (!face->GetFirstHalfEdge()) return nullptr;
+    mesh.AddFace(face.get());
+    return face.release();
 }
 
 // The entries of a list, each once, in the order first met: an operation that takes a record

@@ -1,7 +1,6 @@
 #include "scene/CqdMeshCopy.h"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -80,18 +79,6 @@ CopyMaps CopyVerticesAndEdges(CqdTopoMesh& target, CqdTopoMesh& source,
     return maps;
 }
 
-// A face over the copies of a source face's edges, appended to target; null when they give no
-// ring. Built without the creator's face test: on the copies' fresh edges that test finds a face
-// only where the source holds a face and its back face over the same edges, and refusing the
-// second of them would lose it from the copy.
-CqdFace* AddCopiedFace(CqdTopoMesh& target, CqdCollection<CqdEdge*>& loop) {
-    if (loop.Count() < 3) return nullptr;
-    auto face = std::make_unique<CqdFace>(loop);
-    if (!face->GetFirstHalfEdge()) return nullptr;
-    target.AddFace(face.get());
-    return face.release();
-}
-
 }  // namespace
 
 void AppendMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source) {
@@ -109,7 +96,7 @@ void AppendMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source) {
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.begin(), ring.end());
-        CqdFace* copy = AddCopiedFace(target, loop);
+        CqdFace* copy = AddFaceOverNewEdges(target, loop);
         if (!copy) continue;
         copy->CollectCornerUVs();
         CopyMaterialIds(f, copy);
@@ -125,7 +112,7 @@ void AppendReversedMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source,
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.rbegin(), ring.rend());
-        CqdFace* copy = AddCopiedFace(target, loop);
+        CqdFace* copy = AddFaceOverNewEdges(target, loop);
         if (!copy) continue;
         // The old ring forward and the new one backward from two before its first half-edge end
         // at a vertex and its copy in step.

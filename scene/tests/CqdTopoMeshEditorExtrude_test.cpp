@@ -199,20 +199,26 @@ TEST(CqdTopoMeshEditorExtrude, AlongNormalsEachVertexFollowsTheMeanNormal) {
 }
 
 TEST(CqdTopoMeshEditorExtrude, NormalsThatCancelOutLeaveTheCopyInPlace) {
-    // A square and its back face: every vertex's normals cancel out.
-    CqdTopoMesh mesh;
-    MeshBuilder b(mesh);
-    CqdFace* front = BuildGrid(b, 1)[0];
-    CqdFace* back = b.Face({0, 2, 3, 1});
-    ASSERT_NE(back, nullptr);
-    CqdTopoMeshEditor editor(&mesh);
-    auto faces = MakeList<CqdFace*>({front, back});
-    EXPECT_EQ(editor.ExtrudeFaces(faces, {0, 0, 0}, 1.0), CqdTopoMeshEditor::kDone);
-    for (CqdVertex* v : mesh.Vertices()) {
-        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
-        EXPECT_EQ(v->z, 0.0);
+    // A square and its back face: every vertex's normals cancel out. The region has no rim, so
+    // both faces are moved over the same new edges and no wall is made, whichever comes first.
+    for (bool backFirst : {false, true}) {
+        SCOPED_TRACE(backFirst ? "back face first" : "front face first");
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        CqdFace* front = BuildGrid(b, 1)[0];
+        CqdFace* back = b.Face({0, 2, 3, 1});
+        ASSERT_NE(back, nullptr);
+        CqdTopoMeshEditor editor(&mesh);
+        auto faces = backFirst ? MakeList<CqdFace*>({back, front}) : MakeList<CqdFace*>({front, back});
+        EXPECT_EQ(editor.ExtrudeFaces(faces, {0, 0, 0}, 1.0), CqdTopoMeshEditor::kDone);
+        for (CqdVertex* v : mesh.Vertices()) {
+            EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+            EXPECT_EQ(v->z, 0.0);
+        }
+        EXPECT_EQ(mesh.CountFaces(), 2);
+        EXPECT_EQ(mesh.CountEdges(), 4);
+        EXPECT_MESH_CONSISTENT(mesh);
     }
-    EXPECT_MESH_CONSISTENT(mesh);
 }
 
 TEST(CqdTopoMeshEditorExtrude, FacesTouchingAtACornerAreNoRegion) {
