@@ -92,11 +92,12 @@ std::vector<T> ToVector(const CqdCollection<T>& list) {
     return std::vector<T>(list.begin(), list.end());
 }
 
-// A face over a loop of edges just made as copies of another face's edges, appended to the
-// mesh; null when they give no ring. Built without the face test of MakeFaceFromEdges: over such
-// fresh edges that test finds a face only where the faces copied hold a face and its back face
-// over the same edges, and refusing the second of them would lose it.
-inline CqdFace* AddFaceOverNewEdges(CqdTopoMesh& mesh, CqdCollection<CqdEdge*>& loop) {
+// A face over a loop of edges whose sides for it the calling operation has just made or freed
+// (copies of another face's edges, or the outline of faces it took apart), appended to the mesh;
+// null when they give no ring. Built without the face test of MakeFaceFromEdges: over such sides
+// that test finds a face only where a face and its back face lie over the same edges, and
+// refusing the second of them would lose it.
+inline CqdFace* AddFaceOverFreeSides(CqdTopoMesh& mesh, CqdCollection<CqdEdge*>& loop) {
     if (loop.Count() < 3) return nullptr;
     auto face = std::make_unique<CqdFace>(loop);
     if (!face->GetFirstHalfEdge()) return nullptr;

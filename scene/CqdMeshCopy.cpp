@@ -96,7 +96,7 @@ void AppendMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source) {
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.begin(), ring.end());
-        CqdFace* copy = AddFaceOverNewEdges(target, loop);
+        CqdFace* copy = AddFaceOverFreeSides(target, loop);
         if (!copy) continue;
         copy->CollectCornerUVs();
         CopyMaterialIds(f, copy);
@@ -112,7 +112,7 @@ void AppendReversedMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source,
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.rbegin(), ring.rend());
-        CqdFace* copy = AddFaceOverNewEdges(target, loop);
+        CqdFace* copy = AddFaceOverFreeSides(target, loop);
         if (!copy) continue;
         // The old ring forward and the new one backward from two before its first half-edge end
         // at a vertex and its copy in step.

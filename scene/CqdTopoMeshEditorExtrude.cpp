@@ -155,7 +155,7 @@ int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& given, const CqdVec
         CqdFace* g = faces.Current();
         CqdCollection<CqdEdge*> loop;
         for (CqdEdge* e : RingEdges(g)) loop.Append(edgeCopy[e]);
-        CqdFace* top = AddFaceOverNewEdges(*m_mesh, loop);
+        CqdFace* top = AddFaceOverFreeSides(*m_mesh, loop);
         if (top) {
             top->CollectCornerUVs();
             CopyMaterialIds(g, top);
