@@ -257,6 +257,7 @@ bool CsgMesh::ImportObj(const CqdString& path) {
     CqdObjReader reader;
     const bool read = reader.Read(path);
     m_importError = reader.GetError();
+    m_importRefusedFaces = 0;
     std::vector<std::unique_ptr<CqdVertex>> table;
     table.reserve(reader.GetPositions().size());
     for (const CqdVect3<double>& p : reader.GetPositions()) table.push_back(std::make_unique<CqdVertex>(p.x, p.y, p.z));
@@ -266,7 +267,7 @@ bool CsgMesh::ImportObj(const CqdString& path) {
         corners.Append(table[static_cast<std::size_t>(t.a)].get());
         corners.Append(table[static_cast<std::size_t>(t.b)].get());
         corners.Append(table[static_cast<std::size_t>(t.c)].get());
-        creator.MakeFace(corners);
+        if (!creator.MakeFace(corners)) ++m_importRefusedFaces;
     }
     // The mesh holds the vertices that entered with a face (or an edge of a refused one); the
     // others were never part of it.

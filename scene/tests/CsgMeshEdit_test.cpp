@@ -223,6 +223,7 @@ TEST(CsgMeshEdit, ImportingTwoTrianglesSharingAnEdge) {
     ObjFile file("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n");
     CsgMesh node;
     EXPECT_TRUE(node.ImportObj(file.Path()));
+    EXPECT_EQ(node.GetImportRefusedFaces(), 0);
     EXPECT_EQ(node.GetVertexCount(), 4);
     EXPECT_EQ(node.GetEdgeCount(), 5);
     EXPECT_EQ(node.GetFaceCount(), 2);
@@ -271,6 +272,7 @@ TEST(CsgMeshEdit, ABadFileImportsNothing) {
     ObjFile refused("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 5 5 5\nf 1 2 3\nf 1 2 3\nf 1 1 2\n");
     CsgMesh other;
     EXPECT_TRUE(other.ImportObj(refused.Path()));
+    EXPECT_EQ(other.GetImportRefusedFaces(), 2);
     EXPECT_EQ(other.GetVertexCount(), 3);
     EXPECT_EQ(other.GetFaceCount(), 1);
     EXPECT_MESH_CONSISTENT(other.GetTopoMesh());
