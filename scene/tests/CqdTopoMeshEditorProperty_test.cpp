@@ -556,6 +556,18 @@ Outcome CreatorExtrude(Step& s) {
     return o;
 }
 
+// A mesh appended to this one: its vertices follow this mesh's own from position before, at the
+// expected places, and V - E + F of the two adds up.
+Outcome Appended(Outcome o, CqdTopoMesh& mesh, std::int32_t before, const std::vector<V>& expected, std::int64_t euler,
+                 const std::string& what) {
+    if (o.refused) return o;
+    o.promises.push_back(AppendedAt(mesh, before, expected));
+    o.promises.push_back([&mesh, euler, what] {
+        return Euler(mesh) == euler ? std::string() : "V - E + F of " + what + " is not added";
+    });
+    return o;
+}
+
 Outcome Mirror(Step& s) {
     const V point = s.random.Vector(1);
     V normal = s.random.Vector(1);
@@ -570,13 +582,7 @@ Outcome Mirror(Step& s) {
     const std::int32_t before = s.mesh.CountVertices();
     const std::int64_t euler = Euler(s.mesh) + Euler(source);
     Outcome o = Flag(CqdTopoMeshCreator(s.mesh).MirrorMesh(&source, point, normal));
-    if (o.refused) return o;
-    o.promises.push_back(AppendedAt(s.mesh, before, expected));
-    CqdTopoMesh& mesh = s.mesh;
-    o.promises.push_back([&mesh, euler] {
-        return Euler(mesh) == euler ? std::string() : std::string("V - E + F of a mirror is not added");
-    });
-    return o;
+    return Appended(o, s.mesh, before, expected, euler, "a mirror");
 }
 
 Outcome Copy(Step& s) {
@@ -601,13 +607,7 @@ Outcome Copy(Step& s) {
         euler = Euler(s.mesh) + (source ? Euler(*source) : 0);
         o = Code(Editor(&s.mesh).AppendMesh(source));
     }
-    if (o.refused) return o;
-    o.promises.push_back(AppendedAt(s.mesh, before, expected));
-    CqdTopoMesh& mesh = s.mesh;
-    o.promises.push_back([&mesh, euler] {
-        return Euler(mesh) == euler ? std::string() : std::string("V - E + F of a copy is not added");
-    });
-    return o;
+    return Appended(o, s.mesh, before, expected, euler, "a copy");
 }
 
 Outcome MergeNodes(Step& s) {
