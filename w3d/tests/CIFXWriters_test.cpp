@@ -188,7 +188,7 @@ TEST(CIFXWriterNodeTest, AViewPacksItsModesAndNamesItsNodes) {
     Palette(scene, IFX_PALETTE_NODE)->SetResource(id, view.Get());
     const W3dFile file = scene.WriteAndRead(IFX_WRITE_NODES);
     ASSERT_EQ(file.views.size(), 1u);
-    const W3dViewNodeRecord& v = file.views[0];
+    const W3dDecodedViewNode& v = file.views[0];
     EXPECT_EQ(v.head.name, "Camera");
     EXPECT_EQ(v.modeWord, 2u | 4u | (3u << 3));
     EXPECT_EQ(v.flagWord, 0x200u);
@@ -259,7 +259,7 @@ TEST(CIFXWriterShaderTest, LayersFollowTheFlagsAndChainsShareTheirName) {
     W3dFile file;
     std::string error;
     ASSERT_TRUE(W3dReadFile(bytes.data(), bytes.size(), &file, &error)) << error;
-    const W3dLitTextureShaderRecord& read = file.litTextureShaders[1];
+    const W3dDecodedLitTextureShader& read = file.litTextureShaders[1];
     EXPECT_EQ(read.material, "Stone");
     ASSERT_EQ(read.layers.size(), 2u);
     EXPECT_EQ(read.layers[0].intensity, 1.0f);
@@ -327,7 +327,7 @@ TEST(CIFXWriterMotionTest, KeysAreQuantisedAgainstThePreviousDecodedKeyAndStored
     // The motion now holds what the file decodes to, and that is near what it held.
     W3dMotionTrack stored;
     ASSERT_EQ(long_->GetTrack(0, &stored), IFX_OK);
-    const W3dMotionTrack& decoded = file.motions[2].tracks[0];
+    const W3dDecodedTrack& decoded = file.motions[2].tracks[0];
     ASSERT_EQ(decoded.keys.size(), stored.keys.size());
     for (size_t i = 0; i < stored.keys.size(); ++i) {
         EXPECT_EQ(decoded.keys[i].time, stored.keys[i].time) << i;

@@ -229,7 +229,7 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
         EXPECT_GT(t.colour[(47 * 48) * 3 + 1], 200) << texture;  // bottom left green
 
         EXPECT_EQ(file.materials[i].name, kFaceNames[i]);
-        const W3dLitTextureShaderRecord& shader = file.litTextureShaders[i];
+        const W3dDecodedLitTextureShader& shader = file.litTextureShaders[i];
         EXPECT_EQ(shader.name, kFaceNames[i]);
         EXPECT_EQ(shader.material, kFaceNames[i]);
         ASSERT_EQ(shader.layers.size(), 1u);
@@ -243,9 +243,9 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
         EXPECT_EQ(mesh.faces.size(), 6u);
     }
     bool cube = false, light = false;
-    for (const W3dModelNodeRecord& m : file.models)
+    for (const W3dDecodedModelNode& m : file.models)
         cube |= m.head.name == "Panorama Cube" && m.resource == "Panorama Cube Resource" && m.head.parent == "World";
-    for (const W3dLightNodeRecord& l : file.lights)
+    for (const W3dDecodedLightNode& l : file.lights)
         light |= l.head.name == "QDAmbientLight" && l.resource == "AmbientLightResource";
     EXPECT_TRUE(cube);
     EXPECT_TRUE(light);
