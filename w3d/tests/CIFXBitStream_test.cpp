@@ -20,16 +20,6 @@ IFXPtr<IFXBitStream> NewStream() {
     return stream;
 }
 
-std::vector<uint8_t> Payload(IFXBitStream* stream) {
-    IFXPtr<IFXDataBlock> block;
-    EXPECT_EQ(stream->GetDataBlock(block.Receive()), IFX_OK);
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    block->GetSize(&size);
-    block->GetData(&data);
-    return size ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
-}
-
 IFXPtr<IFXBitStream> ReaderOf(IFXBitStream* writer) {
     IFXPtr<IFXDataBlock> block;
     EXPECT_EQ(writer->GetDataBlock(block.Receive()), IFX_OK);

@@ -17,13 +17,7 @@ std::vector<uint8_t> Written(const std::vector<Step>& steps) {
     IFXPtr<IFXBitStream> stream;
     EXPECT_EQ(IFXCreate(CLSID_CIFXBitStream, stream), IFX_OK);
     for (const Step& step : steps) WriteStep(stream.Get(), step);
-    IFXPtr<IFXDataBlock> block;
-    EXPECT_EQ(stream->GetDataBlock(block.Receive()), IFX_OK);
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    block->GetSize(&size);
-    block->GetData(&data);
-    return size ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+    return Payload(stream.Get());
 }
 
 // Reads the steps back with the checker's own decoder, which must agree value by value and find

@@ -1,6 +1,7 @@
 // Random operations of a bit stream payload for the tests of its writing and its reading: each
 // step is a plain value, a text or a coded value under a context, drawn so that a long run fills
-// adaptive tables until they halve and visits every kind of context and its boundaries.
+// adaptive tables until they halve and visits every kind of context and its boundaries; and the
+// payload a stream has written.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "w3d/IFXBitStream.h"
+#include "w3d/IFXDataBlock.h"
 
 // One operation of a random payload: what was written, so that it can be read back and compared.
 enum class Op { U8, U16, U32, F32, Text, C8, C16, C32 };
@@ -117,4 +120,15 @@ inline uint32_t Narrowed(const Step& step) {
         default:
             return step.value;
     }
+}
+
+// The payload the stream has written.
+inline std::vector<uint8_t> Payload(IFXBitStream* stream) {
+    IFXPtr<IFXDataBlock> block;
+    EXPECT_EQ(stream->GetDataBlock(block.Receive()), IFX_OK);
+    uint32_t size = 0;
+    uint8_t* data = nullptr;
+    block->GetSize(&size);
+    block->GetData(&data);
+    return size ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
 }
