@@ -224,9 +224,21 @@ void JpegEmit(j_common_ptr info, int level) {
     if (level < 0) JpegErrorExit(info);
 }
 
-// Decodes into rows of `row` bytes at `pixels`; the decoder lives with the caller, so that what
-// the library changed is still there when its error exit jumps back.
-bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* pixels) {
+bool Grow(std::vector<uint8_t>* bytes, size_t size) {
+    try {
+        bytes->resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Decodes a baseline stream of the declared size into red-green-blue rows, top row first, taking
+// memory row by row as the rows decode (a stream that ends early stops at its first missing row).
+// The decoder lives with the caller, so that what the library changed is still there when its
+// error exit jumps back.
+bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, uint32_t height,
+             std::vector<uint8_t>* rgb) {
     d->info.err = jpeg_std_error(&d->errors);
     d->errors.error_exit = JpegErrorExit;
     d->errors.output_message = JpegMessage;
@@ -238,7 +250,8 @@ bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, u
     jpeg_create_decompress(&d->info);
     jpeg_mem_src(&d->info, data, static_cast<unsigned long>(size));
     bool ok = jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK && d->info.image_width == width &&
-              d->info.image_height == height;
+              d->info.image_height == height && !d->info.progressive_mode && !d->info.arith_code &&
+              d->info.data_precision == 8;
     if (ok) {
         d->info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&d->info);
@@ -246,8 +259,9 @@ bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, u
     }
     const size_t row = size_t{width} * 3;
     while (ok && d->info.output_scanline < d->info.output_height) {
-        JSAMPROW line = pixels + row * d->info.output_scanline;
-        jpeg_read_scanlines(&d->info, &line, 1);
+        ok = Grow(rgb, row * (d->info.output_scanline + size_t{1}));
+        JSAMPROW line = rgb->data() + row * d->info.output_scanline;
+        if (ok) jpeg_read_scanlines(&d->info, &line, 1);
     }
     if (ok) jpeg_finish_decompress(&d->info);
     jpeg_destroy_decompress(&d->info);
@@ -677,6 +691,10 @@ void Reader::ReadTextureData(W3dBitReader& r) {
     if (width != d.width || height != d.height) W3dRefuse("its size differs from the texture's declaration");
     const uint32_t start = r.ByteOffset();
     if (r.size() - start != packed) W3dRefuse("its packed byte count is not the bytes that follow");
+    // zlib packs at most 1032 bytes into one: larger pictures cannot be in these bytes.
+    if (pixels > uint64_t{packed} * 1032 + 1024)
+        W3dRefuse("its zlib data of " + std::to_string(packed) + " bytes cannot unpack to " + std::to_string(pixels) +
+                  " bytes");
     texture.channel.assign(static_cast<size_t>(pixels), 0);
     uLongf unpacked = static_cast<uLongf>(pixels);
     const int rc = uncompress(texture.channel.data(), &unpacked, r.data() + start, packed);
@@ -886,9 +904,9 @@ bool W3dDecodeJpeg(const uint8_t* data, size_t size, uint32_t width, uint32_t he
     rgb->clear();
     if (!data || size == 0 || size > ULONG_MAX || width == 0 || height == 0) return false;
     if (uint64_t{width} * height > kMaxTexturePixels) return false;
-    std::vector<uint8_t> pixels(size_t{width} * height * 3);
+    std::vector<uint8_t> pixels;
     const auto decoder = std::make_unique<JpegDecoder>();
-    if (!RunJpeg(decoder.get(), data, size, width, height, pixels.data())) return false;
+    if (!RunJpeg(decoder.get(), data, size, width, height, &pixels)) return false;
     *rgb = std::move(pixels);
     return true;
 }
