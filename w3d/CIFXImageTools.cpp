@@ -43,12 +43,13 @@ void JpegWarning(j_common_ptr info, int level) {
     if (level < 0) JpegErrorExit(info);
 }
 
-void PrepareErrors(JpegCoder* coder, jpeg_common_struct* info) {
+// `warningsFail`: warnings of damaged data end the coding too (for decoding).
+void PrepareErrors(JpegCoder* coder, jpeg_common_struct* info, bool warningsFail) {
     info->err = jpeg_std_error(&coder->errors);
     info->client_data = coder;
     coder->errors.error_exit = JpegErrorExit;
     coder->errors.output_message = JpegSilence;
-    coder->errors.emit_message = JpegWarning;
+    if (warningsFail) coder->errors.emit_message = JpegWarning;
 }
 
 bool Resize(std::vector<uint8_t>* bytes, size_t size) {
@@ -81,7 +82,7 @@ void DestinationEnd(j_compress_ptr info) {
 }
 
 IFXResultCode RunCompress(JpegCoder* c, const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t quality) {
-    PrepareErrors(c, reinterpret_cast<jpeg_common_struct*>(&c->compress));
+    PrepareErrors(c, reinterpret_cast<jpeg_common_struct*>(&c->compress), false);
     if (setjmp(c->exit)) {
         jpeg_destroy_compress(&c->compress);
         return c->outOfMemory ? IFX_E_OUT_OF_MEMORY : IFX_E_JPEG;
@@ -116,7 +117,7 @@ IFXResultCode RunCompress(JpegCoder* c, const uint8_t* rgb, uint32_t width, uint
 // last (the order of the pixel buffers).
 IFXResultCode RunDecompress(JpegCoder* c, const uint8_t* data, size_t size, uint32_t width, uint32_t height,
                             uint8_t* rgb) {
-    PrepareErrors(c, reinterpret_cast<jpeg_common_struct*>(&c->decompress));
+    PrepareErrors(c, reinterpret_cast<jpeg_common_struct*>(&c->decompress), true);
     if (setjmp(c->exit)) {
         jpeg_destroy_decompress(&c->decompress);
         return IFX_E_JPEG;
