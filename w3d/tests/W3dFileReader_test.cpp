@@ -137,6 +137,14 @@ TEST(W3dFileReaderTest, RefusesDamagedFilesWithAReason) {
              for (size_t i = 40; i < data.size(); i += 7) data[i] ^= 0x5A;
          },
          ""},
+        // Counted before anything is allocated for it: refused, not run out of memory on.
+        {"a mesh count beyond the block's bytes",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_MODEL_DECLARATION)].data;
+             const size_t count = 2 + (data[0] | data[1] << 8) + 4;  // after the name and the attributes
+             for (size_t i = 0; i < 4; ++i) data[count + i] = 0xFF;
+         },
+         "its fields run past the end of the block"},
         {"a resource the file lacks", [](auto& b) { b[Find(b, W3D_BLOCK_LIGHT_NODE)].data.back() = 'X'; },
          "which is not in the file"},
     };

@@ -115,6 +115,12 @@ void W3dBitReader::Expect(uint64_t values) const {
     if (values > m_budget) W3dRefuse("it claims more values than its bytes can hold");
 }
 
+void W3dBitReader::ExpectBytes(uint64_t bytes) const {
+    // Allowing for the bits the coder holds back: its interval's sixteen and the pending underflow.
+    const uint64_t left = (uint64_t{m_size} * 8 - m_position + 16 + m_underflow + 7) / 8;
+    if (bytes > left) W3dRefuse("its fields run past the end of the block");
+}
+
 void W3dBitReader::Charge(uint64_t work) {
     Expect(work);
     m_budget -= work;
@@ -139,6 +145,7 @@ float W3dBitReader::F32() { return std::bit_cast<float>(Raw(4)); }
 
 std::string W3dBitReader::Text() {
     const uint16_t length = U16();
+    ExpectBytes(length);
     std::string text(length, '\0');
     for (char& c : text) c = static_cast<char>(RawByte());
     return text;

@@ -58,6 +58,9 @@ public:
     // reader spends time or memory on them; Charge pays for other work.
     void Expect(uint64_t values) const;
     void Charge(uint64_t work);
+    // Plain values take their bytes, a byte of eight bits also when it goes through the coder:
+    // refuses plain content of more bytes than the payload has left.
+    void ExpectBytes(uint64_t bytes) const;
 
 private:
     class Histogram;

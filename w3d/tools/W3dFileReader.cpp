@@ -146,13 +146,13 @@ void U32s(W3dBitReader& r, uint32_t* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = r.U32();
 }
 void Skip32(W3dBitReader& r, uint64_t n) {
-    r.Expect(n);
+    r.ExpectBytes(n * 4);
     for (uint64_t i = 0; i < n; ++i) r.U32();
 }
-// A count of list elements that each take at least `least` values.
+// A count of list elements of plain values that each take at least `least` bytes.
 uint32_t Count(W3dBitReader& r, uint64_t least) {
     const uint32_t count = r.U32();
-    r.Expect(uint64_t{count} * least);
+    r.ExpectBytes(uint64_t{count} * least);
     return count;
 }
 
@@ -167,8 +167,8 @@ W3dDecodedNode ReadNodeHead(W3dBitReader& r) {
 
 // The style list of a generator: every style with the shader name of every mesh.
 void SkipStyles(W3dBitReader& r) {
-    const uint32_t styles = Count(r, 1), meshes = r.U32();
-    r.Expect(uint64_t{styles} * meshes);
+    const uint32_t styles = Count(r, 2), meshes = r.U32();
+    r.ExpectBytes(uint64_t{styles} * (meshes + uint64_t{1}) * 2);
     for (uint32_t s = 0; s < styles; ++s)
         for (uint32_t m = 0; m <= meshes; ++m) r.Text();
 }
@@ -187,14 +187,14 @@ void SkipSettingsGenerator(W3dBitReader& r) {
     Skip32(r, 2 + 3);
     r.U8();
     r.F32();
-    Skip32(r, uint64_t{Count(r, 3)} * 3);
+    Skip32(r, uint64_t{Count(r, 12)} * 3);
     Skip32(r, (mode == 1 ? 2 : mode == 2 ? 4 : 1) * 3);
     Skip32(r, 2 + 4 + 4 + 4);
 }
 
 void SkipGlyphGenerator(W3dBitReader& r) {
     Skip32(r, 1 + 1 + 1 + 1 + 4);
-    const uint32_t commands = Count(r, 1);
+    const uint32_t commands = Count(r, 4);
     for (uint32_t c = 0; c < commands; ++c) {
         const uint32_t kind = r.U32();
         if (kind == 3) {
@@ -580,7 +580,7 @@ void Reader::ReadParameters(W3dBitReader& r, uint32_t type) {
     } else {
         r.U8();
         r.U32();
-        const uint32_t entries = Count(r, 2 + 1 + 8);
+        const uint32_t entries = Count(r, 2 + 1 + 8);  // name, switches, two values
         for (uint32_t e = 0; e < entries; ++e) {
             r.Text();
             r.U8();
@@ -713,7 +713,7 @@ void Reader::ReadModelDeclaration(W3dBitReader& r) {
     W3dDecodedModelDeclaration d;
     d.name = r.Text();
     d.attributes = r.U32();
-    const uint32_t meshes = Count(r, 6);
+    const uint32_t meshes = Count(r, 6 * 4);
     d.meshes.resize(meshes);
     for (W3dDecodedMeshDeclaration& m : d.meshes) {
         m.vertexCapacity = r.U32();
@@ -725,7 +725,7 @@ void Reader::ReadModelDeclaration(W3dBitReader& r) {
         if (m.faceUpdates > 0 && m.resolutionChanges == 0)
             W3dRefuse("a mesh has face updates but no resolution change");
     }
-    const uint32_t styles = Count(r, 1 + uint64_t{meshes});
+    const uint32_t styles = Count(r, 2 + 2 * uint64_t{meshes});  // a name and a shader name per mesh
     d.styles.resize(styles);
     for (W3dDecodedStyle& s : d.styles) {
         s.name = r.Text();
@@ -751,7 +751,7 @@ void Reader::ReadModelDeclaration(W3dBitReader& r) {
 void Reader::ReadSkeleton(W3dBitReader& r, uint32_t type) {
     const std::string name = r.Text();
     W3dDecodedModel& model = ModelNamed(name, "a skeleton");
-    const uint32_t bones = Count(r, 1 + 1 + 8 + 1);
+    const uint32_t bones = Count(r, 2 + 4 + 8 * 4 + 4);  // name, length, eight values, flags
     for (uint32_t b = 0; b < bones; ++b) {
         r.Text();
         Skip32(r, 1 + 8);
@@ -775,13 +775,15 @@ void Normalised(const double q[4], float out[4]) {
 void Reader::ReadMotion(W3dBitReader& r) {
     W3dDecodedMotion motion;
     motion.name = r.Text();
-    const uint32_t trackCount = Count(r, 4);
+    const uint32_t trackCount = Count(r, 2 + 4 + 4 + 4);  // name, key count, two steps
     if (r.F32() != kMotionTimeStep) W3dRefuse("its time step is not 1/333.3");
     motion.rotationStep = r.F32();
     for (uint32_t t = 0; t < trackCount; ++t) {
         W3dDecodedTrack track;
         track.name = r.Text();
-        const uint32_t keys = Count(r, 10);
+        // Keys after the first are coded and may cost less than a byte each.
+        const uint32_t keys = r.U32();
+        r.Expect(uint64_t{keys} * 10);
         const float displacementStep = r.F32(), scaleStep = r.F32();
         const auto quantised = [&](float previous, bool negative, float step, uint32_t context) {
             const double offset = static_cast<double>(r.C32(context)) * double{step};

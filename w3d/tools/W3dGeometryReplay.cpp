@@ -144,8 +144,10 @@ void W3dGeometryReplay::ReadNeighbourUpdates(W3dBitReader& r) {
     for (uint32_t k = 0; k < steps; ++k) {
         const uint32_t count = r.C32(1);
         r.Expect(uint64_t{count} * 6);
-        std::vector<W3dDecodedJoin> joins(count);
-        for (W3dDecodedJoin& j : joins) {
+        // Coded values can be nearly free: memory comes as they are read, not as they are counted.
+        std::vector<W3dDecodedJoin> joins;
+        for (uint32_t n = 0; n < count; ++n) {
+            W3dDecodedJoin& j = joins.emplace_back();
             j.values[0] = r.C32(2);
             j.values[1] = r.U32();
             j.values[2] = r.C32(3);
@@ -214,7 +216,6 @@ void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
     const uint32_t listLength = r.C32(4);
     if (listLength > updateCount) W3dRefuse("more listed faces than face updates");
     std::vector<uint32_t> list;
-    list.reserve(listLength);
     for (uint32_t i = 0; i < listLength; ++i) {
         uint32_t face = 0;
         if (i == 0) {
@@ -276,12 +277,12 @@ void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
         if (m_model.hasSkeleton) {
             const uint32_t count = r.C32(18);
             r.Expect(uint64_t{count} * 2);
-            std::vector<W3dDecodedWeight> weights(count);
+            std::vector<W3dDecodedWeight> weights;
             for (uint32_t w = 0; w < count; ++w) {
-                weights[w].bone = r.C32(19);
+                W3dDecodedWeight& weight = weights.emplace_back();
+                weight.bone = r.C32(19);
                 // The first weight is what the others leave; the file gives only the others.
-                if (w > 0)
-                    weights[w].weight = static_cast<float>(static_cast<double>(r.C32(20)) * double{steps.weight});
+                if (w > 0) weight.weight = static_cast<float>(static_cast<double>(r.C32(20)) * double{steps.weight});
             }
             mesh.weights.push_back(std::move(weights));
         }
@@ -292,7 +293,6 @@ void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
         uint32_t face, corner, vertex, old;
     };
     std::vector<Update> updates;
-    updates.reserve(updateCount);
     for (uint32_t e = 0; e < updateCount; ++e) {
         const uint32_t place = r.C32(21);
         if (place >= list.size()) W3dRefuse("a face update of a face that is not listed");
