@@ -119,11 +119,17 @@ TEST(W3dBitReaderTest, ThePayloadMustEndWithItsLastValue) {
     }
 }
 
-TEST(W3dBitReaderTest, APayloadCannotClaimMoreValuesThanItsBytesHold) {
-    const uint8_t bytes[4] = {};
-    W3dBitReader r(bytes, 4);
-    EXPECT_NO_THROW(r.Expect(200000));
-    EXPECT_THROW(r.Expect(uint64_t{1} << 32), W3dCheckFailure);
+TEST(W3dBitReaderTest, TheCheapestValuesAreReadButNoMoreThanTheBytesCanHold) {
+    // A million times the same value in two contexts costs a few dozen bytes: the most values per
+    // byte a writer can reach, which a reader must take.
+    std::vector<Step> steps;
+    for (int i = 0; i < 1000000; ++i) steps.push_back({Op::C32, 1 + uint32_t(i % 2), 0, ""});
+    const std::vector<uint8_t> payload = Written(steps);
+    EXPECT_LT(payload.size(), 100u);
+    ExpectReadBack(steps, "a long run of one value");
+    // A count of values beyond that is refused before they are read.
+    W3dBitReader r(payload.data(), static_cast<uint32_t>(payload.size()));
+    EXPECT_THROW(r.Expect(uint64_t{100} << 20), W3dCheckFailure);
 }
 
 }  // namespace

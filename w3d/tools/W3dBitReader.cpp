@@ -17,9 +17,11 @@ constexpr uint32_t kHistogramLimit = 8191;
 constexpr uint32_t kHistogramRoom = 128;
 // Symbols above this are never counted.
 constexpr uint32_t kLargestCounted = 0xFFFF;
-// The cheapest coded value costs log2(8191 / 8190) of a bit, about 1/5677: no payload holds more
-// values than this many per byte (plus a little for the ones that end it).
-constexpr uint64_t kValuesPerByte = 45500;
+// The cheapest coded value costs log2(8191 / 8190) of a bit, about 1/5677, and only just before its
+// table halves: over a run of the same value the tables go from about 4096 to 8191 and back, and
+// the values cost 1/4100 of a bit on average. No payload holds more values than this many per byte
+// (plus a few for short blocks).
+constexpr uint64_t kValuesPerByte = 32768;
 constexpr uint64_t kValueSlack = 65536;
 
 uint8_t Reversed(uint32_t symbol) {
@@ -51,14 +53,17 @@ public:
         for (size_t i = symbol; i > 0; i -= i & (~i + 1)) sum += m_tree[i];
         return sum;
     }
-    // The symbol s with Below(s) <= target < Below(s) + Count(s); target is below the total.
-    uint32_t Find(uint32_t target) const {
+    // The symbol s with Below(s) <= target < Below(s) + Count(s), and Below(s); target is below
+    // the total.
+    uint32_t Find(uint32_t target, uint32_t* below) const {
         size_t at = 0;
+        uint32_t left = target;
         for (size_t step = std::bit_floor(m_counts.size()); step > 0; step >>= 1)
-            if (at + step <= m_counts.size() && m_tree[at + step] <= target) {
+            if (at + step <= m_counts.size() && m_tree[at + step] <= left) {
                 at += step;
-                target -= m_tree[at];
+                left -= m_tree[at];
             }
+        *below = target - left;
         return static_cast<uint32_t>(at);
     }
     void Add(uint32_t symbol) {
@@ -129,8 +134,7 @@ void W3dBitReader::Charge(uint64_t work) {
 uint8_t W3dBitReader::RawByte() {
     Charge(1);
     if (!Clean()) return Reversed(DecodeUniform(kByteSymbols));
-    uint8_t byte = 0;
-    for (int i = 0; i < 8; ++i) byte = static_cast<uint8_t>(byte | (Bit(m_position + i) << i));
+    const uint8_t byte = static_cast<uint8_t>(Window(m_position));
     Consume(8);
     return byte;
 }
@@ -151,11 +155,20 @@ std::string W3dBitReader::Text() {
     return text;
 }
 
+uint32_t W3dBitReader::Window(uint64_t position) const {
+    const uint64_t first = position / 8;
+    uint64_t bytes = 0;
+    for (uint64_t i = 0; i < 5; ++i)
+        if (first + i < m_size) bytes |= uint64_t{m_data[first + i]} << (8 * i);
+    return static_cast<uint32_t>(bytes >> (position % 8));
+}
+
 uint32_t W3dBitReader::Code() const {
-    // The bit at the position, then, past the pending underflow bits, the next fifteen.
-    uint32_t code = Bit(m_position);
-    const uint64_t rest = m_position + 1 + m_underflow;
-    for (uint64_t i = 0; i < 15; ++i) code = (code << 1) | Bit(rest + i);
+    // The bit at the position, then, past the pending underflow bits, the next fifteen, the first
+    // of them most significant.
+    uint32_t code = Window(m_position) & 1;
+    const uint32_t rest = Window(m_position + 1 + m_underflow);
+    for (int i = 0; i < 15; ++i) code = (code << 1) | ((rest >> i) & 1);
     return code;
 }
 
@@ -202,8 +215,9 @@ uint32_t W3dBitReader::DecodeAdaptive(uint32_t context) {
     const uint64_t width = uint64_t{m_high} - m_low + 1;
     const uint32_t total = h.Total();
     const uint64_t target = ((uint64_t{code} - m_low + 1) * total - 1) / width;
-    const uint32_t symbol = target >= total ? 0 : h.Find(static_cast<uint32_t>(target));
-    Narrow(h.Below(symbol), h.Count(symbol), total);
+    uint32_t below = 0;
+    const uint32_t symbol = target >= total ? 0 : h.Find(static_cast<uint32_t>(target), &below);
+    Narrow(below, h.Count(symbol), total);
     h.Add(symbol);
     return symbol;
 }

@@ -66,6 +66,8 @@ private:
     class Histogram;
 
     uint32_t Bit(uint64_t position) const;
+    // 32 bits of the stream from the position, the first in bit 0 (zeros past the payload).
+    uint32_t Window(uint64_t position) const;
     void Consume(uint64_t bits);
     uint32_t Raw(int bytes);
     uint8_t RawByte();

@@ -781,9 +781,10 @@ void Reader::ReadMotion(W3dBitReader& r) {
     for (uint32_t t = 0; t < trackCount; ++t) {
         W3dDecodedTrack track;
         track.name = r.Text();
-        // Keys after the first are coded and may cost less than a byte each.
+        // Keys after the first are coded and may cost less than a byte each; each is at least
+        // 13 values (the last key's time is plain, the rest of it coded).
         const uint32_t keys = r.U32();
-        r.Expect(uint64_t{keys} * 10);
+        r.Expect(uint64_t{keys} * 13);
         const float displacementStep = r.F32(), scaleStep = r.F32();
         const auto quantised = [&](float previous, bool negative, float step, uint32_t context) {
             const double offset = static_cast<double>(r.C32(context)) * double{step};
