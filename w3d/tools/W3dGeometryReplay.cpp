@@ -384,7 +384,8 @@ void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
                 links.flags[k] = record.flags[k];
             }
             mesh.adjacency.push_back(record);
-            // Joined at the end of the step, when every mesh has its new faces.
+            // Held from now on; the walks of this step see only the faces held before it, and the
+            // face rejoins its rings when the step ends.
             mesh.neighbours.push_back(links);
         }
         ++state.faceCount;
