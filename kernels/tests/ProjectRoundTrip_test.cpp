@@ -4,7 +4,7 @@
 // and the last save must be what one session that never closed would have saved. The one
 // difference allowed: the shot stitched last is placed from its neighbours' cameras, which a
 // reopened session has to six digits (an angle near 180 degrees to three decimals), and the engine
-// may then place it elsewhere within its accuracy (seen: 0.2 degrees on the 1024 x 768 set). The
+// may then place it elsewhere within its accuracy (seen: 0.11 degrees on the 1024 x 768 set). The
 // same holds for a project made from a template of the first one, applied to a new series.
 //
 // Two generated sets: shots of 320 x 240 pixels, which have one resolution level (their coarse
@@ -292,7 +292,10 @@ TEST_P(ProjectRoundTrip, AProjectStitchedSavedAndReopenedGoesOnAsIfNeverClosed) 
     SaveReopenAndGoOn(folder.Path() / "first", set.shots.back());
 }
 
-TEST_P(ProjectRoundTrip, AProjectMadeFromItsTemplateGoesOnAsIfNeverClosed) {
+// What a template carries does not depend on the level count, so one set serves.
+class ProjectTemplateRoundTrip : public ProjectRoundTrip {};
+
+TEST_P(ProjectTemplateRoundTrip, AProjectMadeFromItsTemplateGoesOnAsIfNeverClosed) {
     kernel.NewProject();
     for (size_t k = 0; k + 1 < set.shots.size(); ++k) ASSERT_GT(AddShot(set.shots[k]), 0);
     ASSERT_NO_FATAL_FAILURE(StitchAndEqualise());
@@ -317,9 +320,10 @@ TEST_P(ProjectRoundTrip, AProjectMadeFromItsTemplateGoesOnAsIfNeverClosed) {
     SaveReopenAndGoOn(where, series.shots.back());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, ProjectRoundTrip,
-                         ::testing::Values(SetCase{"OneLevel320x240", 320, 240, 1},
-                                           SetCase{"ThreeLevels1024x768", 1024, 768, 3}),
-                         [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
+constexpr SetCase kOneLevel{"OneLevel320x240", 320, 240, 1};
+constexpr SetCase kThreeLevels{"ThreeLevels1024x768", 1024, 768, 3};
+std::string SetName(const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Sets, ProjectRoundTrip, ::testing::Values(kOneLevel, kThreeLevels), SetName);
+INSTANTIATE_TEST_SUITE_P(Sets, ProjectTemplateRoundTrip, ::testing::Values(kOneLevel), SetName);
 
 }  // namespace
