@@ -339,8 +339,8 @@ TEST_F(ProjectFileTest, AMarkerTwiceUnderTheSameKeysIsKeptOnce) {
 }
 
 // Coarse points are stored with "rl" = level count - 1, which a shot of one level leaves out; the
-// fine frame of the same picture follows them. Files written so before either set had a way to
-// tell itself apart read the same way.
+// fine frame of the same picture follows them. The first row is what every save of a prepared
+// shot of one level has written, before this reading too.
 TEST_F(ProjectFileTest, ImageFramesWithoutLevelTellCoarseFromFinePoints) {
     struct Row {
         const char* name;
