@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "geometry/CqdCameraEstimation.h"
 #include "geometry/CqdRotation.h"
@@ -14,6 +15,10 @@ namespace {
 
 using stitch::kCellOutside;
 using stitch::kCellUnset;
+
+// Gauss-Newton steps of the offset between whole pixels, and the step below which it stops.
+constexpr int kOffsetSteps = 4;
+constexpr double kOffsetSettled = 1e-3;
 
 // The levels of a matching pass in float, made once per level however often the level is matched.
 struct FloatLevel {
@@ -68,6 +73,25 @@ CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool fi
     return fit.GetModel();
 }
 
+// The fit of a match that follows the lenses: H relates the ideal pictures, so the pairs are fitted
+// and pruned there; the pruned ids leave `second`, whose positions stay those of the real picture.
+CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool finest, const MatchMapping& mapping) {
+    if (!mapping.FollowsLenses()) return FitHomography(first, second, finest);
+    CqdPointMap idealFirst, idealSecond;
+    for (const auto& [id, p] : first) {
+        auto q = second.find(id);
+        CqdVect2<double> a, b;
+        if (q == second.end() || !mapping.ToIdealFirst(p, a) || !mapping.ToIdealSecond(q->second, b)) continue;
+        idealFirst[id] = a;
+        idealSecond[id] = b;
+    }
+    const CqdMatrix33 h = FitHomography(idealFirst, idealSecond, finest);
+    if (finest)
+        for (auto it = second.begin(); it != second.end();)
+            it = first.count(it->first) && !idealSecond.count(it->first) ? second.erase(it) : std::next(it);
+    return h;
+}
+
 // Gathers the grey values of `count` pixels of one image, the pixel type dispatched once.
 bool GatherLuma(const CqdImage& image, const int* columns, const int* rows, int count, double* out) {
     return VisitPixelType(image.GetType(), [&](auto tag) {
@@ -101,10 +125,126 @@ bool NearestIndex(double v, int size, int& index) {
 
 }  // namespace
 
+namespace {
+
+// The cache cell (x, y) of pixel (x - S, y - S) of the first picture, bilinearly between cells;
+// false when a cell it needs is unsampled or outside the second picture.
+bool SampleCache(const CqdImageGrayF& cache, double x, double y, double& value) {
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    if (x0 < 0 || y0 < 0 || x0 + 1 >= cache.width || y0 + 1 >= cache.height) return false;
+    const double fx = x - x0, fy = y - y0;
+    const float c00 = cache.Row(y0)[x0].v, c10 = cache.Row(y0)[x0 + 1].v;
+    const float c01 = cache.Row(y0 + 1)[x0].v, c11 = cache.Row(y0 + 1)[x0 + 1].v;
+    for (float c : {c00, c10, c01, c11})
+        if (c == kCellOutside || c == kCellUnset) return false;
+    value = (1 - fy) * ((1 - fx) * c00 + fx * c10) + fy * ((1 - fx) * c01 + fx * c11);
+    return true;
+}
+
+}  // namespace
+
+CqdVect2<double> RefineOffset(const CqdImageGrayF& a, const CqdImageGrayF& cache, int i, int j, int windowHalf,
+                              int searchRadius, int bestX, int bestY) {
+    const int W = windowHalf, S = searchRadius;
+    // The steps read one cell beyond the window on every side, as far as one pixel off.
+    if (std::abs(bestX) > S - 2 || std::abs(bestY) > S - 2) return {0, 0};
+    const int side = 2 * W + 1, n = side * side;
+    std::vector<double> first(static_cast<size_t>(n), 0.0);
+    double meanA = 0;
+    for (int v = -W, k = 0; v <= W; ++v)
+        for (int u = -W; u <= W; ++u, ++k) meanA += first[size_t(k)] = a.Row(j + v)[i + u].v;
+    meanA /= n;
+    std::vector<double> c(static_cast<size_t>(n)), gx(static_cast<size_t>(n)), gy(static_cast<size_t>(n));
+    double dx = 0, dy = 0;
+    for (int step = 0; step < kOffsetSteps; ++step) {
+        double meanC = 0;
+        for (int v = -W, k = 0; v <= W; ++v)
+            for (int u = -W; u <= W; ++u, ++k) {
+                const double x = i + bestX + u + dx + S, y = j + bestY + v + dy + S;
+                double left, right, up, down;
+                if (!SampleCache(cache, x, y, c[size_t(k)]) || !SampleCache(cache, x - 1, y, left) ||
+                    !SampleCache(cache, x + 1, y, right) || !SampleCache(cache, x, y - 1, up) ||
+                    !SampleCache(cache, x, y + 1, down))
+                    return {0, 0};
+                gx[size_t(k)] = (right - left) / 2;
+                gy[size_t(k)] = (down - up) / 2;
+                meanC += c[size_t(k)];
+            }
+        meanC /= n;
+        // Gain and offset of the first window against the warped one.
+        double cov = 0, var = 0;
+        for (int k = 0; k < n; ++k) {
+            cov += (first[size_t(k)] - meanA) * (c[size_t(k)] - meanC);
+            var += (c[size_t(k)] - meanC) * (c[size_t(k)] - meanC);
+        }
+        if (!(var > 0)) return {0, 0};
+        const double gain = cov / var, offset = meanA - gain * meanC;
+        double mxx = 0, mxy = 0, myy = 0, bx = 0, by = 0;
+        for (int k = 0; k < n; ++k) {
+            const double r = first[size_t(k)] - (gain * c[size_t(k)] + offset);
+            const double ex = gain * gx[size_t(k)], ey = gain * gy[size_t(k)];
+            mxx += ex * ex;
+            mxy += ex * ey;
+            myy += ey * ey;
+            bx += ex * r;
+            by += ey * r;
+        }
+        const double det = mxx * myy - mxy * mxy;
+        if (!(det > 0)) return {0, 0};
+        const double stepX = (myy * bx - mxy * by) / det, stepY = (mxx * by - mxy * bx) / det;
+        dx += stepX;
+        dy += stepY;
+        // Beyond a pixel the whole offset next to this one would have correlated better.
+        if (!(std::fabs(dx) <= 1 && std::fabs(dy) <= 1)) return {0, 0};
+        if (std::fabs(stepX) < kOffsetSettled && std::fabs(stepY) < kOffsetSettled) break;
+    }
+    return {dx, dy};
+}
+
+bool MatchMapping::ToIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {
+    if (!FollowsLenses()) {
+        out = p;
+        return true;
+    }
+    const auto& k = lens->intrinsics.m;
+    const double fx = k[0][0] * m_scale, fy = k[1][1] * m_scale, skew = k[0][1] * m_scale;
+    const double cx = k[0][2] * m_scale, cy = k[1][2] * m_scale;
+    if (fx == 0 || fy == 0) return false;
+    const double ny = (p.y - cy) / fy;
+    const double nx = (p.x - cx - skew * ny) / fx;
+    const CqdVect2<double> u = UndistortOffset(lens->distortion, {nx, ny});
+    out = {fx * u.x + skew * u.y + cx, fy * u.y + cy};
+    return true;
+}
+
+bool MatchMapping::FromIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {
+    const auto& k = lens->intrinsics.m;
+    const double fx = k[0][0] * m_scale, fy = k[1][1] * m_scale, skew = k[0][1] * m_scale;
+    const double cx = k[0][2] * m_scale, cy = k[1][2] * m_scale;
+    if (fx == 0 || fy == 0) return false;
+    const double ny = (p.y - cy) / fy;
+    const double nx = (p.x - cx - skew * ny) / fx;
+    CqdVect2<double> d;
+    if (!DistortOffset(lens->distortion, {nx, ny}, d)) return false;
+    out = {fx * d.x + skew * d.y + cx, fy * d.y + cy};
+    return true;
+}
+
+bool MatchMapping::Map(const CqdVect2<double>& p, CqdVect2<double>& out) const {
+    if (!FollowsLenses()) return ApplyHomography(m_h, p, out);
+    CqdVect2<double> ideal, mapped;
+    return ToIdeal(m_a, p, ideal) && ApplyHomography(m_h, ideal, mapped) && FromIdeal(m_b, mapped, out);
+}
+
 void ClearWarpCache(CqdImageGrayF& cache) { cache.Fill(kCellUnset); }
 
 bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
                    int searchRadius) {
+    return FillWarpCache(cache, b, x0, y0, x1, y1, MatchMapping(h), searchRadius);
+}
+
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1,
+                   const MatchMapping& mapping, int searchRadius) {
     const double wb = b.width, hb = b.height;
     // The bounding box of the mapped corners decides quickly that a rectangle is out of reach; a
     // corner behind the second camera leaves no box to test, and every cell is tested instead.
@@ -114,7 +254,7 @@ bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0,
     int mapped = 0;
     for (const CqdVect2<double>& c : corners) {
         CqdVect2<double> m;
-        if (!ApplyHomography(h, c, m)) continue;
+        if (!mapping.Map(c, m)) continue;
         if (mapped++ == 0) {
             minX = maxX = m.x;
             minY = maxY = m.y;
@@ -134,8 +274,7 @@ bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0,
             float& cell = cells[x].v;
             if (cell != kCellUnset) continue;
             CqdVect2<double> m;
-            if (!ApplyHomography(h, {double(x), double(y)}, m) || m.x < 0 || m.y < 0 || m.x >= wb - 1 ||
-                m.y >= hb - 1) {
+            if (!mapping.Map({double(x), double(y)}, m) || m.x < 0 || m.y < 0 || m.x >= wb - 1 || m.y >= hb - 1) {
                 cell = kCellOutside;
                 continue;
             }
@@ -152,11 +291,17 @@ bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0,
 double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, const CqdImageGrayF& a,
                              const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
                              const MatchParams& params) {
+    return SearchBestCorrelation(p, MatchMapping(h), a, b, out, cache, params);
+}
+
+double SearchBestCorrelation(const CqdVect2<double>& p, const MatchMapping& mapping, const CqdImageGrayF& a,
+                             const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
+                             const MatchParams& params) {
     const int S = params.searchRadius, W = params.windowHalf;
     if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9)) return stitch::kMatchFailed;
     const int i = int(p.x), j = int(p.y);
     if (i - W < 0 || j - W < 0 || i + W >= a.width || j + W >= a.height) return stitch::kMatchFailed;
-    if (FillWarpCache(cache, b, i - W - S, j - W - S, i + W + S, j + W + S, h, S)) return stitch::kMatchFailed;
+    if (FillWarpCache(cache, b, i - W - S, j - W - S, i + W + S, j + W + S, mapping, S)) return stitch::kMatchFailed;
 
     const int side = 2 * W + 1;
     const double n = double(side) * side;
@@ -175,40 +320,40 @@ double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, co
     if (va == 0) va = 1;
     const double rootA = std::sqrt(va);
 
+    // The correlation of the first window with the warped window centred on (i + dx, j + dy);
+    // false where a cell of that window maps outside the second picture or the window is flat.
+    auto correlationAt = [&](int dx, int dy, double& correlation) {
+        double sumB = 0;
+        for (int y = j + dy - W; y <= j + dy + W; ++y) {
+            const CqdGrayT<float>* cells = cache.Row(y + S) + S;
+            for (int x = i + dx - W; x <= i + dx + W; ++x) {
+                if (cells[x].v == kCellOutside) return false;
+                sumB += cells[x].v;
+            }
+        }
+        const double meanB = sumB / n;
+        double vb = 0, c = 0;
+        for (int y = -W; y <= W; ++y) {
+            const CqdGrayT<float>* cells = cache.Row(j + dy + y + S) + S + i + dx;
+            const CqdGrayT<float>* row = a.Row(j + y) + i;
+            for (int x = -W; x <= W; ++x) {
+                const double db = cells[x].v - meanB;
+                vb += db * db;
+                c += (row[x].v - meanA) * db;
+            }
+        }
+        if (vb == 0) return false;
+        correlation = c / (rootA * std::sqrt(vb));
+        return true;
+    };
+
     double best = params.threshold;
     int bestX = 0, bestY = 0;
     bool found = false;
     for (int dy = -S; dy <= S; ++dy) {
         for (int dx = -S; dx <= S; ++dx) {
-            // Cells of the window centred on (i + dx, j + dy): rows j + dy − W ... of the cache,
-            // offset by S.
-            double sumB = 0;
-            bool outside = false;
-            for (int y = j + dy - W; y <= j + dy + W && !outside; ++y) {
-                const CqdGrayT<float>* cells = cache.Row(y + S) + S;
-                for (int x = i + dx - W; x <= i + dx + W; ++x) {
-                    if (cells[x].v == kCellOutside) {
-                        outside = true;
-                        break;
-                    }
-                    sumB += cells[x].v;
-                }
-            }
-            if (outside) continue;
-            const double meanB = sumB / n;
-            double vb = 0, c = 0;
-            for (int y = -W; y <= W; ++y) {
-                const CqdGrayT<float>* cells = cache.Row(j + dy + y + S) + S + i + dx;
-                const CqdGrayT<float>* row = a.Row(j + y) + i;
-                for (int x = -W; x <= W; ++x) {
-                    const double db = cells[x].v - meanB;
-                    vb += db * db;
-                    c += (row[x].v - meanA) * db;
-                }
-            }
-            if (vb == 0) continue;
-            const double correlation = c / (rootA * std::sqrt(vb));
-            if (correlation > best) {
+            double correlation;
+            if (correlationAt(dx, dy, correlation) && correlation > best) {
                 best = correlation;
                 bestX = dx;
                 bestY = dy;
@@ -216,14 +361,30 @@ double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, co
             }
         }
     }
+    if (!found) {
+        out = {double(i), double(j)};
+        return stitch::kMatchFailed;
+    }
+    // The offset between whole pixels: the shift of the warped window that best explains the
+    // first window up to gain and offset, by Gauss-Newton steps from the best whole offset (the
+    // window and its gradient sampled bilinearly from the cache). Whole offsets alone snap every
+    // match to the pixel grid of the warped picture, half a pixel off on average, which biases
+    // what is fitted to the matches; an exact match stays exactly where it is.
+    const CqdVect2<double> sub = RefineOffset(a, cache, i, j, W, S, bestX, bestY);
+    const double subX = sub.x, subY = sub.y;
     // The point moves by the offset found and keeps its fraction: pairing it with the place of its
     // truncated pixel would shift every match by up to a pixel and bias the fitted homography.
-    if (found && ApplyHomography(h, {p.x + bestX, p.y + bestY}, out)) return best;
+    if (mapping.Map({p.x + bestX + subX, p.y + bestY + subY}, out)) return best;
     out = {double(i), double(j)};
     return stitch::kMatchFailed;
 }
 
 MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, const CqdImageGrayF& a,
+                            const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second) {
+    return MatchPointsFloat(first, MatchMapping(h), a, b, params, second);
+}
+
+MatchStats MatchPointsFloat(const CqdPointMap& first, const MatchMapping& mapping, const CqdImageGrayF& a,
                             const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second) {
     const int S = std::max(0, params.searchRadius);
     std::unique_ptr<CqdImageGrayF> cache;
@@ -241,7 +402,7 @@ MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, cons
     double sum = 0;
     for (const auto& [id, point] : first) {
         CqdVect2<double>& match = second[id];
-        const double score = SearchBestCorrelation(point, h, a, b, match, *cache, used);
+        const double score = SearchBestCorrelation(point, mapping, a, b, match, *cache, used);
         if (score != stitch::kMatchFailed) {
             ++stats.matched;
             sum += score;
@@ -282,6 +443,11 @@ bool SampleLuma(const CqdImage& image, int column, int row, double& value) {
 
 double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
                        int halfSize) {
+    return FinalMatchScore(MatchMapping(h), a, b, p, halfSize);
+}
+
+double FinalMatchScore(const MatchMapping& mapping, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
+                       int halfSize) {
     if (halfSize < 0) return 0;
     const int side = 2 * halfSize + 1;
     const int n = side * side;
@@ -308,7 +474,7 @@ double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& 
         for (int dx = -halfSize; dx <= halfSize; ++dx, ++k) {
             if (!NearestIndex(p.x + dx, a.width, ax[k]) || !NearestIndex(p.y + dy, a.height, ay[k])) return 0;
             CqdVect2<double> m;
-            if (!ApplyHomography(h, {p.x + dx, p.y + dy}, m)) return 0;
+            if (!mapping.Map({p.x + dx, p.y + dy}, m)) return 0;
             if (!NearestIndex(m.x, b.width, bx[k]) || !NearestIndex(m.y, b.height, by[k])) return 0;
         }
     }
@@ -329,10 +495,12 @@ double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& 
 double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a, const GreyPyramid& b,
                                            const CqdPointMap& first, CqdPointMap& second, const MatchParams* coarse,
                                            LevelCallback callback, double parameter, int mode, bool copyBack,
-                                           int levels, void* user) {
+                                           int levels, void* user, MatchOptions* options) {
     constexpr double kFailed = stitch::kMatchFailed;
     if (levels < 0 || a.GetLevelCount() < std::max(levels, 1) || b.GetLevelCount() < std::max(levels, 1))
         return kFailed;
+    const MatchLens* lensA = options && options->lensB ? options->lensA : nullptr;
+    const MatchLens* lensB = lensA ? options->lensB : nullptr;
     CqdPointMap p = first, q = second;
     try {
         // One pass's checks: a mean below the level's threshold (none matched included) or a
@@ -349,20 +517,25 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
                 params.windowHalf = std::max(stitch::kFineWindowHalf, coarse->windowHalf);
                 params.threshold = coarse->threshold;
             }
+            const MatchMapping mapping(h, lensA, lensB, std::ldexp(1.0, -level));
             FloatLevel fa, fb;
             if (!MakeFloatLevel(*a[level], fa) || !MakeFloatLevel(*b[level], fb)) return kFailed;
             if (!(mode == kMatchKnownPairs && q.size() >= 4)) {
-                if (!passes(MatchPointsFloat(p, h, *fa.image, *fb.image, params, q), params.threshold)) return kFailed;
+                if (!passes(MatchPointsFloat(p, mapping, *fa.image, *fb.image, params, q), params.threshold))
+                    return kFailed;
             }
             CheckContinue();
             if (mode == kMatchTwice || mode == kMatchTwiceCoarsest) {
-                h = FitHomography(p, q, level == 0);
+                h = FitHomography(p, q, level == 0, mapping);
                 q.clear();
                 const MatchParams again{stitch::kFineSearchRadius, stitch::kFineWindowHalf, params.threshold};
-                if (!passes(MatchPointsFloat(p, h, *fa.image, *fb.image, again, q), params.threshold)) return kFailed;
+                if (!passes(MatchPointsFloat(p, mapping, *fa.image, *fb.image, again, q), params.threshold))
+                    return kFailed;
                 CheckContinue();
             }
-            h = FitHomography(p, q, level == 0);
+            if (options) options->correlated = int(q.size());
+            h = FitHomography(p, q, level == 0, mapping);
+            if (options) options->inliers = int(q.size());
             if (mode == kMatchTwiceCoarsest) {
                 ScaleToFinerLevel(h, p, q, std::ldexp(1.0, levels - 1));
                 break;
@@ -371,10 +544,11 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
         }
         CheckContinue();
 
+        const MatchMapping mapping(h, lensA, lensB, 1.0);
         double sum = 0;
         int count = 0;
         for (const auto& entry : p) {
-            const double s = FinalMatchScore(h, *a[0], *b[0], entry.second, stitch::kFinalScoreHalf);
+            const double s = FinalMatchScore(mapping, *a[0], *b[0], entry.second, stitch::kFinalScoreHalf);
             if (s != 0) {
                 sum += s;
                 ++count;
