@@ -160,14 +160,18 @@ public:
 
     // --- Focal length and distortion (CmvFocalDistoRefinement.cpp) ----------------------------
     // Refines the mosaic's shared focal length and/or distortion coefficient; sets `adjusted`
-    // on success. On failure every camera is as it was before the call.
+    // on success. A result that leaves the shared points disagreeing more than they did, or two
+    // linked shots folded onto each other, is no success. On failure every camera is as it was
+    // before the call.
     bool AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion, const ShotPointMap& points,
                     bool& adjusted);
     // Gives every shot the focal length and/or distortion and re-solves the rotations.
     bool RestitchWithFocalDisto(CqdMosaic& mosaic, bool setFocal, double focal, bool setDistortion, double distortion,
                                 const ShotPointMap& points);
-    // Per shot (mosaic order) the summed disagreement of the world rays of its shared points
-    // plus a focal-length penalty; returns the root of the sum of their squares.
+    // Per shot (mosaic order) the disagreement of the world rays of its shared points with its
+    // linked shots' (the root of their summed squares, in pixels: the chord between the two rays
+    // times the pair's focal length) plus a focal-length penalty; returns the root of the sum of
+    // their squares.
     double ComputeMarkerResiduals(CqdMosaic& mosaic, std::vector<double>& residuals, const ShotPointMap& points);
 
     // --- Parts -----------------------------------------------------------------------------
