@@ -19,6 +19,8 @@ namespace {
 
 // Levels deeper than this would reduce any picture to nothing, and 2^(L - 1) would overflow.
 constexpr int32_t kMaxLevels = 30;
+// Two matches of one pair are the same match when their common points lie this close (pixels).
+constexpr double kSameMatchDistance = 1.0;
 // How often the calling thread asks the progress interface whether to go on while workers match.
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
@@ -84,7 +86,8 @@ int MatchThreadCount(int requested) {
 }
 
 CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
-                               double overlap, int mode, bool test, int divisor, bool force, bool followLenses) {
+                               double overlap, int mode, bool test, int divisor, bool force, bool followLenses,
+                               bool coarsePass) {
     CmvDirectedMatch result;
     result.divisor = divisor;
     if (shot.id == neighbour.id || divisor <= 0 || !shot.pyramid || !neighbour.pyramid) return result;
@@ -100,7 +103,7 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     // The coarse points are in pixels of the shot's own coarsest level; shots of different sizes
     // have different level counts, so they are scaled to the level the pass starts on.
     const CoarseMatchLevels coarseLevels = ChooseCoarseMatchLevels(shot.levels, neighbour.levels, overlap, force);
-    const int32_t levels = coarseLevels.levels;
+    const int32_t levels = coarsePass ? coarseLevels.levels : 1;
 
     CqdMatrix33 h = CameraPairHomography(shot.camera, neighbour.camera);
     const double g = std::ldexp(1.0, -(levels - 1));
@@ -115,16 +118,18 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
         options.lensA = &lensA;
         options.lensB = &lensB;
     }
-    const CqdPointMap first = CoarsePointList(*shot.coarse, coarseLevels.scale, test);
     CqdPointMap matched;
-    result.score = matcher.MatchImagePyramids(h, *shot.pyramid, *neighbour.pyramid, first, matched, &params,
-                                              CmvStitchingComputationBasic::MatchAcceptLevel, overlap, mode, false,
-                                              levels, &force, &options);
-    if (test) {
-        result.matched = PairMatchAccepted(result.score, true);
-        return result;
+    if (coarsePass) {
+        const CqdPointMap first = CoarsePointList(*shot.coarse, coarseLevels.scale, test);
+        result.score = matcher.MatchImagePyramids(h, *shot.pyramid, *neighbour.pyramid, first, matched, &params,
+                                                  CmvStitchingComputationBasic::MatchAcceptLevel, overlap, mode, false,
+                                                  levels, &force, &options);
+        if (test) {
+            result.matched = PairMatchAccepted(result.score, true);
+            return result;
+        }
+        if (!PairMatchAccepted(result.score, false)) return result;
     }
-    if (!PairMatchAccepted(result.score, false)) return result;
 
     // The fine points, one level, from the homography of the coarse pass. They are matched where
     // they are: the shot keeps them unrounded, so a match of their rounded place would pair each
@@ -150,6 +155,19 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     return result;
 }
 
+bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b) {
+    std::vector<double> distances;
+    for (const auto& [id, p] : a.points) {
+        auto q = b.points.find(id);
+        if (q != b.points.end()) distances.push_back(std::hypot(p.x - q->second.x, p.y - q->second.y));
+    }
+    // Most points of the smaller match must be in both and in the same places.
+    const size_t smaller = std::min(a.points.size(), b.points.size());
+    if (smaller == 0 || 2 * distances.size() <= smaller) return false;
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    return distances[distances.size() / 2] < kSameMatchDistance;
+}
+
 bool MatchExplainsOverlap(const CmvDirectedMatch& match) {
     return match.matched && 2 * int64_t(match.inliers) > int64_t(match.inside);
 }
@@ -162,7 +180,11 @@ CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotVi
             MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
         if (!m.matched) continue;
         if (MatchExplainsOverlap(m)) return m;
+        // A wider search that lands where the narrower one did found nothing the narrower missed,
+        // and the widest would not either.
+        const bool same = best.matched && SameMatch(best, m);
         if (!best.matched || m.inliers > best.inliers) best = std::move(m);
+        if (same) break;
     }
     return best;
 }
@@ -248,10 +270,24 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
             // calling thread may do, and a match never depends on it.
             CqdImageAlgoMCM_Impl matcher;
             try {
-                results[size_t(i)] =
-                    t.widen ? MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses)
-                            : MatchDirected(matcher, a->second, b->second, t.overlap, kMatchTwice, false,
-                                            stitch::kNarrowSearchDivisor, t.force, followLenses);
+                CmvDirectedMatch& r = results[size_t(i)];
+                auto narrow = [&] {
+                    return MatchDirected(matcher, a->second, b->second, t.overlap, kMatchTwice, false,
+                                         stitch::kNarrowSearchDivisor, t.force, followLenses);
+                };
+                switch (t.search) {
+                    case CmvPairMatchTask::Search::kWidening:
+                        r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses);
+                        break;
+                    case CmvPairMatchTask::Search::kNarrow:
+                        r = narrow();
+                        break;
+                    case CmvPairMatchTask::Search::kFineOnly:
+                        r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
+                                          stitch::kNarrowSearchDivisor, t.force, followLenses, false);
+                        if (!MatchExplainsOverlap(r)) r = narrow();
+                        break;
+                }
             } catch (const std::bad_alloc&) {
                 results[size_t(i)] = CmvDirectedMatch();
             }

@@ -48,8 +48,11 @@ struct CmvDirectedMatch {
 // pyramids from the cameras' homography with a search radius of the longer side over `divisor`,
 // then the fine points on level 0. With `followLenses` the homography relates the undistorted
 // pictures and the matcher follows both cameras' distortion.
+// Without `coarsePass` the fine points are matched straight away from the cameras' homography,
+// for cameras already within a few pixels.
 CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
-                               double overlap, int mode, bool test, int divisor, bool force, bool followLenses);
+                               double overlap, int mode, bool test, int divisor, bool force, bool followLenses,
+                               bool coarsePass = true);
 
 // Whether a match is explained by most of what it claims: more than half of the shot's points
 // that it puts inside the neighbour found their counterpart and fit the final homography. Least
@@ -57,9 +60,13 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
 // leaves most of its overlap unexplained is at that limit.
 bool MatchExplainsOverlap(const CmvDirectedMatch& match);
 
+// Whether two matches of one pair found the same thing: most points of the smaller one are in
+// both, their median distance under a pixel.
+bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b);
+
 // The match of a neighbour by the three coarse search radii in turn, from the narrowest: the first
 // that explains its overlap, or else the one of them with the most inliers (unmatched when none
-// matched).
+// matched), the widening stopping early when a wider radius finds the match a narrower one did.
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses);
 
@@ -69,8 +76,10 @@ struct CmvPairMatchTask {
     int32_t neighbour = 0;
     double overlap = 0;
     bool force = false;
-    // Search by widening radii; otherwise once at the narrowest, for cameras already close.
-    bool widen = true;
+    // How far the match searches: by widening radii, once at the narrowest (cameras a little
+    // off), or only around where the cameras put the fine points (cameras within a few pixels,
+    // falling back to the narrowest search when that leaves most of the overlap unexplained).
+    enum class Search { kWidening, kNarrow, kFineOnly } search = Search::kWidening;
 };
 
 // The matches of one pass over a mosaic. The points read are those of the sets given at

@@ -441,6 +441,9 @@ constexpr int kRelinkPasses = 3;
 // from where the lens the last pass matched with put it: well inside the matcher's search radius
 // and its outlier threshold.
 constexpr double kLensSettled = 1.0;
+// Below this lens movement (pixels) the fine points of a linked pair are searched straight where
+// the cameras put them: well inside the fine search radius.
+constexpr double kFineOnlyShift = 2.0;
 
 // How far, in pixels, the lens (focal, distortion) moves the corners of a picture of `size` from
 // where `from` images them (principal point at the centre).
@@ -499,7 +502,8 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
             why[a.GetShotId()] = CmvLinkFailure::kNoOverlap;
             continue;
         }
-        for (const auto& [other, share] : neighbours) tasks.push_back({a.GetShotId(), other, share, false, true});
+        for (const auto& [other, share] : neighbours)
+            tasks.push_back({a.GetShotId(), other, share, false, CmvPairMatchTask::Search::kWidening});
     }
     CmvPairMatchRun run(*this, mosaic, coarse, before, m_matchThreads);
     if (!run.Compute(tasks, false)) return -1;
@@ -577,9 +581,14 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
         matchedWith.intrinsics = {{{focal, 0, 0}, {0, focal, 0}}};
         matchedWith.distortion = distortion;
         run.UpdateCameras(mosaic);
+        // Linked pairs are searched near where the refined cameras put them, only around the fine
+        // points once the lens moved less than the fine search reaches; the others widely.
         const LinkedPairs linked = CollectLinks(mosaic);
         for (CmvPairMatchTask& t : tasks)
-            t.widen = !linked.count({std::min(t.shot, t.neighbour), std::max(t.shot, t.neighbour)});
+            t.search = !linked.count({std::min(t.shot, t.neighbour), std::max(t.shot, t.neighbour)})
+                           ? CmvPairMatchTask::Search::kWidening
+                       : shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly
+                                                : CmvPairMatchTask::Search::kNarrow;
         if (!run.Compute(tasks, true)) {
             lastPass.Restore(mosaic);
             return -1;
