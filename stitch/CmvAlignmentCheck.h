@@ -32,8 +32,9 @@ struct CmvAlignmentProblem {
 
 // The median distance, in pixels, between a linked pair's matched points and where the cameras take
 // their partners, above which the pair is misaligned: well-aligned shots agree to a fraction of a
-// pixel, a lost one by tens of pixels.
-inline constexpr double kMaxLinkedPairError = 3.0;
+// pixel, a lost one by tens of pixels, and a lens whose distortion a user fixed at a wrong value
+// leaves a few.
+inline constexpr double kMaxLinkedPairError = 5.0;
 // The largest relative change of the focal length from the start of a run: a template's or a
 // camera's own focal length is rarely more than a few percent off, a collapsed solution far more.
 inline constexpr double kMaxFocalChange = 0.2;

@@ -35,8 +35,8 @@ struct Case {
     std::vector<Expected> problems;
 };
 
-// A pair is misaligned when its matched points are a few pixels off: a shot turned by half a
-// degree is 6 pixels off at f 700, one turned by a tenth 1.2 pixels.
+// A pair is misaligned when its matched points are more than 5 pixels off: a shot turned by half
+// a degree is 6 pixels off at f 700, one turned by a third of a degree 4.1 pixels.
 const Case kCases[] = {
     {"aligned", [](SyntheticMosaic&) {}, 1.0, {}},
     {"shot_not_placed",
