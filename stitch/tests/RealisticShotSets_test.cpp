@@ -61,6 +61,20 @@ std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed) {
     return last = prepared;
 }
 
+std::string Describe(const std::vector<CmvAlignmentProblem>& problems) {
+    static const char* const kKinds[] = {"not placed", "not connected", "misaligned", "focal off"};
+    std::string text = std::to_string(problems.size()) + " problems";
+    for (size_t k = 0; k < problems.size() && k < 4; ++k) {
+        const CmvAlignmentProblem& p = problems[k];
+        text += (k ? ", " : ": ") + std::string(kKinds[p.kind]) + " " + std::to_string(p.shot);
+        if (p.kind == CmvAlignmentProblem::kMisaligned)
+            text += "-" + std::to_string(p.other) + " by " + std::to_string(p.value) + " px";
+        if (p.kind == CmvAlignmentProblem::kFocalOff)
+            text += " " + std::to_string(p.value) + " from " + std::to_string(p.reference);
+    }
+    return text;
+}
+
 struct TemplateCase {
     const char* name;
     double turnDegrees;  // every shot's start turned this far about a random axis
@@ -97,8 +111,10 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
             const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(start.mosaic));
             const bool accepted = linked == 1 && problems.empty();
             if (!accepted) {
-                EXPECT_TRUE(t.mayFail) << "linked " << linked << ", " << problems.size() << " problems, " << a.placed
-                                       << " of " << set.shots.size() << " shots placed";
+                EXPECT_TRUE(t.mayFail) << "linked " << linked << ", " << Describe(problems) << "; " << a.placed
+                                       << " of " << set.shots.size() << " shots placed, transfer "
+                                       << a.transferMeanPixels << " px (worst " << a.transferWorstPixels << "), focal "
+                                       << 100 * a.focalRelative << " %";
                 continue;
             }
             EXPECT_EQ(a.placed, int(set.shots.size()));
