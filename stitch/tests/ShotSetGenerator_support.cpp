@@ -398,33 +398,30 @@ void RenderDetailedShot(const DetailedSphere& sphere, const std::vector<GrainOct
 
 }  // namespace
 
+namespace {
+
+const std::pair<ShotSetKind, const char*> kShotSetNames[] = {
+    {ShotSetKind::kRowOf8, "row8"},
+    {ShotSetKind::kSphere3Rows, "sphere3"},
+    {ShotSetKind::kGains6, "gains6"},
+    {ShotSetKind::kRow6, "row6"},
+    {ShotSetKind::kRing12, "ring12"},
+    {ShotSetKind::kRows3x8, "rows3x8"},
+    {ShotSetKind::kExposureRow6, "exposure6"},
+    {ShotSetKind::kRing8Large, "ring8_12mpx"},
+};
+
+}  // namespace
+
 const char* ShotSetName(ShotSetKind kind) {
-    switch (kind) {
-        case ShotSetKind::kRowOf8:
-            return "row8";
-        case ShotSetKind::kSphere3Rows:
-            return "sphere3";
-        case ShotSetKind::kGains6:
-            return "gains6";
-        case ShotSetKind::kRow6:
-            return "row6";
-        case ShotSetKind::kRing12:
-            return "ring12";
-        case ShotSetKind::kRows3x8:
-            return "rows3x8";
-        case ShotSetKind::kExposureRow6:
-            return "exposure6";
-        case ShotSetKind::kRing8Large:
-            return "ring8_12mpx";
-    }
+    for (const auto& [k, name] : kShotSetNames)
+        if (k == kind) return name;
     return "";
 }
 
 bool ShotSetKindOfName(const std::string& name, ShotSetKind& kind) {
-    for (ShotSetKind k :
-         {ShotSetKind::kRowOf8, ShotSetKind::kSphere3Rows, ShotSetKind::kGains6, ShotSetKind::kRow6,
-          ShotSetKind::kRing12, ShotSetKind::kRows3x8, ShotSetKind::kExposureRow6, ShotSetKind::kRing8Large})
-        if (name == ShotSetName(k)) {
+    for (const auto& [k, text] : kShotSetNames)
+        if (name == text) {
             kind = k;
             return true;
         }

@@ -51,6 +51,18 @@ TEST(ShotSetGenerator, SetsAreReproducibleAndCarryTheirTruth) {
 
 namespace {
 
+// A realistic set drawn at a smaller size (its focal length scales with it) into the folder.
+GeneratedShotSet SmallerRealisticSet(ShotSetKind kind, uint32_t seed, int width, int height,
+                                     const StitchScratch& folder) {
+    ShotSetOptions options = RealisticShotSetOptions(kind, seed);
+    options.width = width;
+    options.height = height;
+    GeneratedShotSet set;
+    std::string why;
+    EXPECT_TRUE(GenerateShotSet(kind, options, folder / "", set, &why)) << why;
+    return set;
+}
+
 bool IsRealistic(ShotSetKind kind) {
     return std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) !=
            std::end(kRealisticShotSets);
@@ -102,23 +114,15 @@ TEST(ShotSetGenerator, RealisticSetsHaveTheirPhotographersSizesAndLenses) {
         EXPECT_EQ(options.height, e.height);
         // Drawn a sixteenth of the size, the focal length scales with it.
         StitchScratch folder;
-        ShotSetOptions small = options;
-        small.width /= 16;
-        small.height /= 16;
-        GeneratedShotSet set;
-        std::string why;
-        ASSERT_TRUE(GenerateShotSet(e.kind, small, folder / "", set, &why)) << why;
+        const GeneratedShotSet set = SmallerRealisticSet(e.kind, 1, e.width / 16, e.height / 16, folder);
         EXPECT_EQ(int(set.shots.size()), e.shots);
         EXPECT_NEAR(set.focal, e.focal / 16, 1e-9);
         EXPECT_EQ(set.distortion, e.distortion);
     }
     // The exposure row's brightest shot is clipped: its brightest pixels are white.
     StitchScratch folder;
-    ShotSetOptions options = RealisticShotSetOptions(ShotSetKind::kExposureRow6, 1);
-    options.width = 256;
-    options.height = 192;
-    GeneratedShotSet set;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kExposureRow6, options, folder / "", set));
+    const GeneratedShotSet set = SmallerRealisticSet(ShotSetKind::kExposureRow6, 1, 256, 192, folder);
+    ASSERT_EQ(set.shots.size(), 6u);
     double lowest = 10, highest = 0;
     int clipped = 0;
     for (const GeneratedShot& s : set.shots) {
@@ -140,11 +144,8 @@ TEST(ShotSetGenerator, RealisticSetsHaveTheirPhotographersSizesAndLenses) {
 // file keeps the start.
 TEST(ShotSetGenerator, TurnedTemplatesStartEveryShotThatFarFromItsTruth) {
     StitchScratch folder;
-    ShotSetOptions options = RealisticShotSetOptions(ShotSetKind::kRing12, 5, 2.0);
-    options.width = 128;
-    options.height = 96;
-    GeneratedShotSet set;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kRing12, options, folder / "", set));
+    GeneratedShotSet set = SmallerRealisticSet(ShotSetKind::kRing12, 5, 128, 96, folder);
+    ASSERT_EQ(set.shots.size(), 12u);
     std::set<std::vector<double>> axes;
     for (const GeneratedShot& s : set.shots) {
         EXPECT_NEAR(RotationAngleBetween(s.start, s.rotation), 2.0 * M_PI / 180, 1e-12);
@@ -177,11 +178,7 @@ TEST(ShotSetGenerator, TurnedTemplatesStartEveryShotThatFarFromItsTruth) {
 // The measures the engine is held to, on solutions whose errors are known.
 TEST(ShotSetAccuracy, MeasuresSolutionsWithKnownErrors) {
     StitchScratch folder;
-    ShotSetOptions options = RealisticShotSetOptions(ShotSetKind::kRow6, 1, 2.0);
-    options.width = 512;
-    options.height = 384;
-    GeneratedShotSet set;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kRow6, options, folder / "", set));
+    GeneratedShotSet set = SmallerRealisticSet(ShotSetKind::kRow6, 1, 512, 384, folder);
     // A row of 6: each shot and the next.
     EXPECT_EQ(NeighbourPairs(set), (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}));
 
