@@ -172,6 +172,11 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000055, "Unrecoverable error. QuickTime export failed."},
     {5000056, "Cleaning up"},
     {5000057, "Panorama conversion not supported"},
+    // Why an automatic stitch failed and was undone.
+    {5000058, "%s could not be matched with any shot it overlaps."},
+    {5000059, "%s is not linked to the other stitched shots."},
+    {5000060, "%s and %s are %.1f pixels apart where they overlap."},
+    {5000061, "The focal length went from %.1f to %.1f pixels, more than a fifth away from where it started."},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},
