@@ -269,19 +269,9 @@ bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic& mosaic, int32_t shot
 
 bool CmvStitchingComputationBasic::StitchShot(CqdMosaic& mosaic, int32_t shotId, bool test, bool onlyStitched,
                                               bool force, const ShotPointMap* coarse, ShotPointMap* fine) {
-    return StitchShotReporting(mosaic, shotId, test, onlyStitched, force, coarse, fine, nullptr);
-}
-
-bool CmvStitchingComputationBasic::StitchShotReporting(CqdMosaic& mosaic, int32_t shotId, bool test, bool onlyStitched,
-                                                       bool force, const ShotPointMap* coarse, ShotPointMap* fine,
-                                                       CmvLinkFailure* why) {
-    auto fail = [why](CmvLinkFailure reason) {
-        if (why) *why = reason;
-        return false;
-    };
-    if (!coarse || (!fine && !test)) return fail(CmvLinkFailure::kNoMatch);
+    if (!coarse || (!fine && !test)) return false;
     CqdCamera* camera = CameraOf(mosaic, shotId);
-    if (!camera) return fail(CmvLinkFailure::kNoOverlap);
+    if (!camera) return false;
     const CqdVect2<double> centre = mosaic.GetShotSize(shotId).Scaled(0.5);
 
     if (onlyStitched && !test && mosaic.CountIndexedShots() == 0) {
@@ -293,13 +283,13 @@ bool CmvStitchingComputationBasic::StitchShotReporting(CqdMosaic& mosaic, int32_
 
     ShotNeighbourTable neighbours;
     const int32_t best = FindNeighbourShots(mosaic, shotId, onlyStitched, force, neighbours);
-    if (best == -1 || neighbours.empty()) return fail(CmvLinkFailure::kNoOverlap);
+    if (best == -1 || neighbours.empty()) return false;
 
     if (test) {
         ShotPyramid shotPyramid, bestPyramid;
         if (!shotPyramid.Build(*this, shotId, mosaic.GetShotLevelCount(shotId)) ||
             !bestPyramid.Build(*this, best, mosaic.GetShotLevelCount(best)))
-            return fail(CmvLinkFailure::kNoImage);
+            return false;
         return MatchShotPair(mosaic, shotId, best, shotPyramid.Get(), bestPyramid.Get(), neighbours[best],
                              kMatchTwiceCoarsest, true, stitch::kTestSearchDivisor, coarse, fine, false);
     }
@@ -311,7 +301,7 @@ bool CmvStitchingComputationBasic::StitchShotReporting(CqdMosaic& mosaic, int32_
         if (other != best) tasks.push_back({shotId, other, share, false});
     CmvPairMatchRun run(*this, mosaic, coarse, *fine, m_matchThreads);
     run.Compute(tasks, false);
-    if (!run.HasPyramid(shotId) || !run.HasPyramid(best)) return fail(CmvLinkFailure::kNoImage);
+    if (!run.HasPyramid(shotId) || !run.HasPyramid(best)) return false;
 
     std::set<int32_t> indices;
     bool matchedAny = false;
@@ -323,7 +313,7 @@ bool CmvStitchingComputationBasic::StitchShotReporting(CqdMosaic& mosaic, int32_
         matchedAny = true;
         if (mosaic.GetShotStitchIndex(task.neighbour) != 0) indices.insert(mosaic.GetShotStitchIndex(task.neighbour));
     }
-    if (!matchedAny) return fail(CmvLinkFailure::kNoMatch);
+    if (!matchedAny) return false;
 
     // The shot joins every group it matched into, and they become one; a shot that matched only
     // shots of no group starts a group of its own rather than joining an unrelated group.
@@ -368,45 +358,23 @@ void AssignLinkedGroups(CqdMosaic& mosaic) {
 }
 
 int CmvStitchingComputationBasic::LinkOverlappingShots(CqdMosaic& mosaic, const ShotPointMap* coarse,
-                                                       ShotPointMap* fine, bool onlyStitched, int64_t* counter,
-                                                       CmvLinkReport* report) {
+                                                       ShotPointMap* fine, bool onlyStitched, int64_t* counter) {
     if (counter) return CountLinkSteps(mosaic, counter);
     if (!fine) return 0;
-    std::map<int32_t, CmvLinkFailure> why;
+    if (!onlyStitched) return LinkAllShots(mosaic, coarse, *fine);
+    // Each shot's neighbours are the shots stitched before it: one shot after the other, and one
+    // that does not stitch is passed over.
     int result = 1;
-    if (onlyStitched) {
-        // Each shot's neighbours are the shots stitched before it: one shot after the other.
-        int64_t stage = 0;
-        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-            if (!CheckContinue()) return -1;
-            const int32_t shotA = a.GetShotId();
-            if (mosaic.IsShotIndexed(shotA)) continue;
-            NextStage(stage++);
-            CmvLinkFailure reason = CmvLinkFailure::kNoMatch;
-            if (!StitchShotReporting(mosaic, shotA, false, true, false, coarse, fine, &reason)) why[shotA] = reason;
-            Advance(1);
-        }
-    } else {
-        result = LinkAllShots(mosaic, coarse, *fine, why);
-        if (result < 0) return -1;
+    int64_t stage = 0;
+    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
+        if (!CheckContinue()) return -1;
+        const int32_t shotA = a.GetShotId();
+        if (mosaic.IsShotIndexed(shotA)) continue;
+        NextStage(stage++);
+        if (!StitchShot(mosaic, shotA, false, true, false, coarse, fine)) result = 0;
+        Advance(1);
     }
-    for (auto it = why.begin(); it != why.end();) it = mosaic.IsShotIndexed(it->first) ? why.erase(it) : std::next(it);
-    // Shots of any group but the largest are stitched, but not to the panorama the others make.
-    std::map<int32_t, int> sizes;
-    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next())
-        if (mosaic.IsShotIndexed(it.GetShotId())) ++sizes[mosaic.GetShotStitchIndex(it.GetShotId())];
-    int32_t largest = 0;
-    for (const auto& [index, size] : sizes)
-        if (largest == 0 || size > sizes[largest]) largest = index;
-    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
-        const int32_t id = it.GetShotId();
-        if (mosaic.IsShotIndexed(id) && mosaic.GetShotStitchIndex(id) != largest)
-            why[id] = CmvLinkFailure::kSeparateGroup;
-        else if (!mosaic.IsShotIndexed(id) && !why.count(id) && mosaic.GetShotCount() > 1)
-            why[id] = CmvLinkFailure::kNoOverlap;
-    }
-    if (report) report->failed = why;
-    return why.empty() ? result : 0;
+    return result;
 }
 
 int CmvStitchingComputationBasic::CountLinkSteps(CqdMosaic& mosaic, int64_t* counter) {
@@ -489,8 +457,7 @@ double DirectionDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int3
 
 }  // namespace
 
-int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine,
-                                               std::map<int32_t, CmvLinkFailure>& why) {
+int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
     // Every shot against every neighbour its field of view overlaps, each match from the points
     // the shots had before the run, so that the matches can be computed together.
     const ShotPointMap before = fine;
@@ -498,25 +465,28 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
     std::vector<CmvPairMatchTask> tasks;
     for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
         ShotNeighbourTable neighbours;
-        if (FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) == -1) {
-            why[a.GetShotId()] = CmvLinkFailure::kNoOverlap;
-            continue;
-        }
+        if (FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) == -1) continue;
         for (const auto& [other, share] : neighbours)
             tasks.push_back({a.GetShotId(), other, share, false, CmvPairMatchTask::Search::kWidening});
     }
     CmvPairMatchRun run(*this, mosaic, coarse, before, m_matchThreads);
     if (!run.Compute(tasks, false)) return -1;
+    // 0 when a shot that had neighbours to match ends in no group.
+    auto outcome = [&] {
+        for (const CmvPairMatchTask& t : tasks)
+            if (!mosaic.IsShotIndexed(t.shot)) return 0;
+        return 1;
+    };
 
     // Applies the matches the run accepts, shot by shot in id order, and gives the shots their
-    // groups; the shots left out get a reason. Only the first pass reports progress: the counting
-    // run knows of no other. False when cancelled between two shots; the shots not reached yet
-    // then stay out of every group, as they would have had the run stopped before their turn.
+    // groups. Only the first pass reports progress: the counting run knows of no other. False
+    // when cancelled between two shots; the shots not reached yet then stay out of every group,
+    // as they would have had the run stopped before their turn.
     auto apply = [&](const std::set<std::pair<int32_t, int32_t>>& refused, bool progress) {
         int64_t stage = 0;
         std::set<int32_t> reached;
         bool stopped = false;
-        for (CqdMosaicIterator a(mosaic); !a.IsDone() && !stopped; a.Next()) {
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
             const int32_t shotA = a.GetShotId();
             if (progress && !CheckContinue()) {
                 stopped = true;
@@ -535,27 +505,15 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
             if (any && progress) Advance(1);
         }
         AssignLinkedGroups(mosaic);
-        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-            const int32_t id = a.GetShotId();
-            if (!reached.count(id)) mosaic.SetShotStitchIndex(id, 0);
-            if (mosaic.IsShotIndexed(id) || (why.count(id) && why[id] == CmvLinkFailure::kNoOverlap)) continue;
-            // A shot whose every match was refused matched something, but nothing that holds.
-            bool matched = false, pyramid = run.HasPyramid(id);
-            for (const CmvPairMatchTask& t : tasks) {
-                const CmvDirectedMatch* match = run.Find(t.shot, t.neighbour);
-                if ((t.shot == id || t.neighbour == id) && match && match->matched) matched = true;
-            }
-            why[id] = !pyramid  ? CmvLinkFailure::kNoImage
-                      : matched ? CmvLinkFailure::kInconsistent
-                                : CmvLinkFailure::kNoMatch;
-        }
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
+            if (!reached.count(a.GetShotId())) mosaic.SetShotStitchIndex(a.GetShotId(), 0);
         return !stopped;
     };
     if (!apply({}, true)) return -1;
 
     CqdMosaicIterator first(mosaic);
     CqdCamera* firstCamera = first.IsDone() ? nullptr : mosaic.FindShotCamera(first.GetShotId());
-    if (!firstCamera) return 1;
+    if (!firstCamera) return outcome();
     const double startFocal = firstCamera->GetFirstFocal(), startDistortion = firstCamera->GetFirstDistortion();
     RestitchWithFocalDisto(mosaic, true, startFocal, true, startDistortion, fine);
     Advance(1);
@@ -567,7 +525,7 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
     // or whose two directions disagree, is not linked. Refining and matching again go on until
     // the lens a pass matched with is where the refinement leaves it.
     const LinkedPairs linkedFirst = CollectLinks(mosaic);
-    if (linkedFirst.empty()) return 1;
+    if (linkedFirst.empty()) return outcome();
     CmvCameraSnapshot lastPass(mosaic);
     MatchLens matchedWith;
     matchedWith.intrinsics = {{{startFocal, 0, 0}, {0, startFocal, 0}}};
@@ -618,7 +576,7 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
         lastPass = CmvCameraSnapshot(mosaic);
     }
     RestitchWithFocalDisto(mosaic, true, startFocal, true, startDistortion, fine);
-    return 1;
+    return outcome();
 }
 
 bool CmvStitchingComputationManual::StitchShotWithRotation(CqdMosaic& mosaic, int32_t shotId, CqdMatrix33 rotation) {

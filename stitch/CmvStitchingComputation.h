@@ -40,19 +40,6 @@ using ShotValueMap = std::map<int32_t, double>;
 // Neighbour shot id -> the fraction of the shot's area that the neighbour's field of view covers.
 using ShotNeighbourTable = std::map<int32_t, double>;
 
-// Why automatic linking left a shot out of the panorama.
-enum class CmvLinkFailure : int {
-    kNoOverlap = 1,      // no other shot's field of view covers enough of it
-    kNoImage = 2,        // its image could not be read
-    kNoMatch = 3,        // no overlapping shot matched it
-    kInconsistent = 4,   // its matches disagreed with the rest of the stitch and were dropped
-    kSeparateGroup = 5,  // it matched only shots that are not joined to the largest group
-};
-// What automatic linking could not do, shot by shot, so that a caller can name the shots.
-struct CmvLinkReport {
-    std::map<int32_t, CmvLinkFailure> failed;
-};
-
 class CmvStitchingComputationBasic : public CqdImageEqualizer<CqdColor>,
                                      public CqdImageEqualizer<CqdColor16>,
                                      public virtual CqdComputationProgress_Itf,
@@ -121,10 +108,10 @@ public:
     // Stitches every shot of the mosaic against the shots its image overlaps, then (unless
     // onlyStitched) solves every group's rotations. A shot that does not stitch is passed over:
     // the others link as they can, and the stitch indices are the connected groups of the links.
-    // -1 cancelled, 0 a shot was left out (named in `report` with the reason, when given), 1 done.
-    // With a counter nothing changes: the counter grows by one per unit of work a real run does.
+    // -1 cancelled, 0 a shot with overlapping shots was left out of every group, 1 done. With a
+    // counter nothing changes: the counter grows by one per unit of work a real run does.
     int LinkOverlappingShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap* fine, bool onlyStitched,
-                             int64_t* counter, CmvLinkReport* report = nullptr);
+                             int64_t* counter);
     // How many threads pair matching may use: 0 (the default) one per core. Results are the same
     // whatever the number.
     void SetMatchThreads(int threads) { m_matchThreads = threads; }
@@ -180,14 +167,10 @@ public:
     CmvRenderer* RendererFor(int32_t projection);
 
 private:
-    // StitchShot that says why it failed.
-    bool StitchShotReporting(CqdMosaic& mosaic, int32_t shotId, bool test, bool onlyStitched, bool force,
-                             const ShotPointMap* coarse, ShotPointMap* fine, CmvLinkFailure* why);
     // LinkOverlappingShots's counting run.
     int CountLinkSteps(CqdMosaic& mosaic, int64_t* counter);
-    // LinkOverlappingShots without onlyStitched: the shots not linked by the end get a reason.
-    int LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine,
-                     std::map<int32_t, CmvLinkFailure>& why);
+    // LinkOverlappingShots without onlyStitched.
+    int LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine);
 
     class Parts;
     std::unique_ptr<Parts> m_parts;
