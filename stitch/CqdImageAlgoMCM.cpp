@@ -210,11 +210,9 @@ bool SampleCache(const WarpCells& cache, double x, double y, double& value) {
 }
 
 template <typename ImageA>
-CqdVect2<double> RefineOffsetIn(const ImageA& a, const WarpCells& cache, int i, int j, int windowHalf, int searchRadius,
-                                int bestX, int bestY) {
-    const int W = windowHalf, S = searchRadius;
-    // The steps read one cell beyond the window on every side, as far as one pixel off.
-    if (std::abs(bestX) > S - 2 || std::abs(bestY) > S - 2) return {0, 0};
+CqdVect2<double> RefineOffsetIn(const ImageA& a, const WarpCells& cache, int i, int j, int windowHalf, int bestX,
+                                int bestY) {
+    const int W = windowHalf;
     const int side = 2 * W + 1, n = side * side;
     // The warped window with a border of one sample, at the shifted positions: the gradient at a
     // window sample is the central difference of its neighbours in this grid.
@@ -291,10 +289,9 @@ bool RectangleMapsOutside(int w, int h, int x0, int y0, int x1, int y1, const Ma
     return mapped == 4 && (maxX <= 0 || maxY <= 0 || minX >= w - 1 || minY >= h - 1);
 }
 
+// The cells of the rectangle that are still unsampled, each sampled, where the cache has them.
 template <typename ImageB>
-bool FillWarpCacheIn(const WarpCells& cache, const ImageB& b, int x0, int y0, int x1, int y1,
-                     const MatchMapping& mapping) {
-    if (RectangleMapsOutside(b.width, b.height, x0, y0, x1, y1, mapping)) return true;
+void SampleCells(const WarpCells& cache, const ImageB& b, int x0, int y0, int x1, int y1, const MatchMapping& mapping) {
     const double wb = b.width, hb = b.height;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -312,8 +309,19 @@ bool FillWarpCacheIn(const WarpCells& cache, const ImageB& b, int x0, int y0, in
             *cell = float(((1 - fu) * r0[0].v + fu * r0[1].v) * (1 - fv) + fv * ((1 - fu) * r1[0].v + fu * r1[1].v));
         }
     }
+}
+
+template <typename ImageB>
+bool FillWarpCacheIn(const WarpCells& cache, const ImageB& b, int x0, int y0, int x1, int y1,
+                     const MatchMapping& mapping) {
+    if (RectangleMapsOutside(b.width, b.height, x0, y0, x1, y1, mapping)) return true;
+    SampleCells(cache, b, x0, y0, x1, y1, mapping);
     return false;
 }
+
+// The sub-pixel steps read this many cells beyond the search rectangle, so that a peak at its
+// edge is refined as well.
+constexpr int kRefineMargin = 2;
 
 // A window of the warped picture whose spread is below this share of its sum of squares is flat:
 // the correlation's denominator is then rounding noise.
@@ -327,6 +335,8 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     const int i = int(p.x), j = int(p.y);
     if (i - W < 0 || j - W < 0 || i + W >= a.width || j + W >= a.height) return stitch::kMatchFailed;
     if (FillWarpCacheIn(cache, b, i - W - S, j - W - S, i + W + S, j + W + S, mapping)) return stitch::kMatchFailed;
+    const int m = W + S + kRefineMargin;
+    SampleCells(cache, b, i - m, j - m, i + m, j + m, mapping);
     // Every cell the search reads lies in the cache.
     if (!cache.Cell(i - W - S, j - W - S) || !cache.Cell(i + W + S, j + W + S)) return stitch::kMatchFailed;
 
@@ -392,7 +402,7 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     // window and its gradient sampled bilinearly from the cache). Whole offsets alone snap every
     // match to the pixel grid of the warped picture, half a pixel off on average, which biases
     // what is fitted to the matches; an exact match stays exactly where it is.
-    const CqdVect2<double> sub = RefineOffsetIn(a, cache, i, j, W, S, bestX, bestY);
+    const CqdVect2<double> sub = RefineOffsetIn(a, cache, i, j, W, bestX, bestY);
     // The point moves by the offset found and keeps its fraction: pairing it with the place of its
     // truncated pixel would shift every match by up to a pixel and bias the fitted homography.
     if (mapping.Map({p.x + bestX + sub.x, p.y + bestY + sub.y}, out)) return best;
@@ -416,10 +426,11 @@ MatchStats MatchPointsIn(const CqdPointMap& first, const MatchMapping& mapping, 
         const int i = int(p.x), j = int(p.y);
         if (i - W < 0 || j - W < 0 || i + W >= a.width || j + W >= a.height) continue;
         if (RectangleMapsOutside(b.width, b.height, i - W - S, j - W - S, i + W + S, j + W + S, mapping)) continue;
-        x0 = std::min<int64_t>(x0, i - W - S);
-        y0 = std::min<int64_t>(y0, j - W - S);
-        x1 = std::max<int64_t>(x1, i + W + S);
-        y1 = std::max<int64_t>(y1, j + W + S);
+        const int reach = W + S + kRefineMargin;
+        x0 = std::min<int64_t>(x0, i - reach);
+        y0 = std::min<int64_t>(y0, j - reach);
+        x1 = std::max<int64_t>(x1, i + reach);
+        y1 = std::max<int64_t>(y1, j + reach);
     }
     WarpCells cache;
     if (x0 <= x1) {
@@ -467,7 +478,7 @@ MatchStats MatchLevels(const CqdPointMap& first, const MatchMapping& mapping, co
 CqdVect2<double> RefineOffset(const CqdImageGrayF& a, const CqdImageGrayF& cache, int i, int j, int windowHalf,
                               int searchRadius, int bestX, int bestY) {
     InterfaceCache view(const_cast<CqdImageGrayF&>(cache), searchRadius);  // read only
-    return RefineOffsetIn(a, view.View(), i, j, windowHalf, searchRadius, bestX, bestY);
+    return RefineOffsetIn(a, view.View(), i, j, windowHalf, bestX, bestY);
 }
 
 bool MatchMapping::ToIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {

@@ -137,8 +137,8 @@ double SearchBestCorrelation(const CqdVect2<double>& p, const MatchMapping& mapp
                              const MatchParams& params);
 // The fraction of a pixel to add to the best whole offset (bestX, bestY) of the window around
 // (i, j) in a: the shift of the warped window (cache cells, offset by the search radius) that
-// explains the first window best up to gain and offset. (0, 0) when the peak lies at the edge of
-// the search, the cells around it are not all sampled, or the shift would leave the pixel.
+// explains the first window best up to gain and offset. (0, 0) when the cells around it are not
+// all sampled or the shift would leave the pixel.
 CqdVect2<double> RefineOffset(const CqdImageGrayF& a, const CqdImageGrayF& cache, int i, int j, int windowHalf,
                               int searchRadius, int bestX, int bestY);
 // Samples b at H(x, y) into the unsampled cells of the rectangle; true, changing nothing, when the
