@@ -231,7 +231,7 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
     std::vector<int32_t> needed;
     for (const CmvPairMatchTask& t : tasks)
         for (int32_t id : {t.shot, t.neighbour})
-            if (m_views.count(id) && !m_views[id].pyramid && !m_pyramids.count(id) &&
+            if (m_views.count(id) && !m_views[id].pyramid && !m_noPyramid.count(id) &&
                 std::find(needed.begin(), needed.end(), id) == needed.end())
                 needed.push_back(id);
     std::vector<std::unique_ptr<GreyPyramid>> built(needed.size());
@@ -253,11 +253,15 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
         },
         keepGoing);
     if (!pyramidsDone) return false;
-    for (size_t i = 0; i < needed.size(); ++i)
-        if (built[i]) {
-            m_views[needed[i]].pyramid = built[i].get();
-            m_pyramids[needed[i]] = std::move(built[i]);
+    for (size_t i = 0; i < needed.size(); ++i) {
+        if (!built[i]) {
+            // A picture that could not be had is not asked for again in this run.
+            m_noPyramid.insert(needed[i]);
+            continue;
         }
+        m_views[needed[i]].pyramid = built[i].get();
+        m_pyramids[needed[i]] = std::move(built[i]);
+    }
 
     std::vector<CmvDirectedMatch> results(tasks.size());
     const bool matchesDone = RunParallel(

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "geometry/CqdDisto1Camera.h"
@@ -106,6 +107,7 @@ private:
     CmvStitchingComputationBasic& m_computation;
     std::map<int32_t, CmvShotView> m_views;
     std::map<int32_t, std::unique_ptr<GreyPyramid>> m_pyramids;
+    std::set<int32_t> m_noPyramid;
     std::map<std::pair<int32_t, int32_t>, CmvDirectedMatch> m_results;
     int m_threads;
 };
