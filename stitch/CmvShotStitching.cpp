@@ -413,16 +413,17 @@ constexpr double kLensSettled = 1.0;
 // the cameras put them: well inside the fine search radius.
 constexpr double kFineOnlyShift = 2.0;
 
-// How far, in pixels, the lens (focal, distortion) moves the corners of a picture of `size` from
-// where `from` images them (principal point at the centre).
-double LensShift(const MatchLens& from, double focal, double distortion, const CqdVect2<double>& size) {
-    const double f0 = from.intrinsics.m[0][0];
-    if (!(f0 > 0) || !(focal > 0)) return 1e30;
+// How far, in pixels, the lens (focal, distortion) moves the corner and the edge middles of a
+// picture of `size` from where the lens (fromFocal, fromDistortion) images them, the principal
+// point at the centre.
+double LensShift(double fromFocal, double fromDistortion, double focal, double distortion,
+                 const CqdVect2<double>& size) {
+    if (!(fromFocal > 0) || !(focal > 0)) return 1e30;
     double worst = 0;
     const CqdVect2<double> corner = size.Scaled(0.5);
     for (const CqdVect2<double> c : {corner, CqdVect2<double>(corner.x, 0), CqdVect2<double>(0, corner.y)}) {
-        // The corner's ray through `from`, imaged through the new lens.
-        const CqdVect2<double> ideal = UndistortOffset(from.distortion, c.Scaled(1.0 / f0));
+        // The point's ray through the first lens, imaged through the new one.
+        const CqdVect2<double> ideal = UndistortOffset(fromDistortion, c.Scaled(1.0 / fromFocal));
         CqdVect2<double> moved;
         if (!DistortOffset(distortion, ideal, moved)) return 1e30;
         worst = std::max(worst, std::hypot(moved.x * focal - c.x, moved.y * focal - c.y));
@@ -527,17 +528,16 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
     const LinkedPairs linkedFirst = CollectLinks(mosaic);
     if (linkedFirst.empty()) return outcome();
     CmvCameraSnapshot lastPass(mosaic);
-    MatchLens matchedWith;
-    matchedWith.intrinsics = {{{startFocal, 0, 0}, {0, startFocal, 0}}};
-    matchedWith.distortion = startDistortion;
+    double matchedFocal = startFocal, matchedDistortion = startDistortion;
     for (int pass = 0; pass < kRelinkPasses; ++pass) {
         bool adjusted = false;
         if (!AutoAdjust(mosaic, true, true, fine, adjusted)) break;
         const double focal = firstCamera->GetFirstFocal(), distortion = firstCamera->GetFirstDistortion();
-        const double shift = LensShift(matchedWith, focal, distortion, mosaic.GetShotSize(first.GetShotId()));
+        const double shift =
+            LensShift(matchedFocal, matchedDistortion, focal, distortion, mosaic.GetShotSize(first.GetShotId()));
         if (pass > 0 && shift < kLensSettled) break;
-        matchedWith.intrinsics = {{{focal, 0, 0}, {0, focal, 0}}};
-        matchedWith.distortion = distortion;
+        matchedFocal = focal;
+        matchedDistortion = distortion;
         run.UpdateCameras(mosaic);
         // Linked pairs are searched near where the refined cameras put them, only around the fine
         // points once the lens moved less than the fine search reaches; the others widely.

@@ -8,7 +8,8 @@
 //   - a template 2 degrees off (or less) is always accepted; one 3 degrees off may also fail, but
 //     only as a reported failure, never as an accepted misalignment;
 //   - the exposure row equalises to less than half its overlap luma difference.
-// Generating and stitching these sets takes minutes, so they run only on request:
+// Generating and stitching every set takes minutes, so by default only the two rows run, on seed
+// 1, from the template 2 degrees and 5 % off; the rest on request:
 //   MV_ENGINE_REALISTIC=1  runs every case on seeds 1 and 2;
 //   MV_ENGINE_SEEDS=n      runs them on seeds 1 to n (and implies the first).
 #include <gtest/gtest.h>
@@ -24,11 +25,16 @@
 
 namespace {
 
+// The seeds to run every case on; 0 for the default selection.
 int SeedCount() {
     if (const char* seeds = std::getenv("MV_ENGINE_SEEDS")) return std::max(std::atoi(seeds), 0);
     const char* on = std::getenv("MV_ENGINE_REALISTIC");
     return on && std::string(on) != "0" ? 2 : 0;
 }
+
+// What runs when nothing is asked for: the open rows, where a false or a missing pair has no loop
+// to be caught by, the exposure row with its equalisation, both at 1024 x 768.
+bool RunsByDefault(ShotSetKind kind) { return kind == ShotSetKind::kRow6 || kind == ShotSetKind::kExposureRow6; }
 
 // A set made once per seed, with its features, for every template the cases start it from.
 struct PreparedSet {
@@ -80,25 +86,29 @@ struct TemplateCase {
     double turnDegrees;  // every shot's start turned this far about a random axis
     double focalFactor;  // the start's focal length over the truth
     bool mayFail;        // a reported failure is an acceptable outcome
+    bool byDefault;      // runs without a request
 };
 
 const TemplateCase kTemplates[] = {
-    {"half_degree_true_focal", 0.5, 1.00, false},
-    {"two_degrees_focal_long", 2.0, 1.05, false},
-    {"two_degrees_focal_short", 2.0, 0.95, false},
-    {"three_degrees_focal_long", 3.0, 1.05, true},
+    {"half_degree_true_focal", 0.5, 1.00, false, false},
+    {"two_degrees_focal_long", 2.0, 1.05, false, true},
+    {"two_degrees_focal_short", 2.0, 0.95, false, false},
+    {"three_degrees_focal_long", 3.0, 1.05, true, false},
 };
 
 class RealisticShotSets : public testing::TestWithParam<ShotSetKind> {};
 
 TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailure) {
-    const int seeds = SeedCount();
-    if (seeds == 0) GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
+    const bool everything = SeedCount() > 0;
+    if (!everything && !RunsByDefault(GetParam()))
+        GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
+    const int seeds = everything ? SeedCount() : 1;
     for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
         std::shared_ptr<PreparedSet> prepared = Prepared(GetParam(), seed);
         ASSERT_TRUE(prepared);
         GeneratedShotSet& set = prepared->set;
         for (const TemplateCase& t : kTemplates) {
+            if (!everything && !t.byDefault) continue;
             SCOPED_TRACE(std::string(ShotSetName(GetParam())) + " seed " + std::to_string(seed) + " " + t.name);
             TurnShotSetStart(set, t.turnDegrees, seed);
             ShotSetMosaic start(set, t.focalFactor - 1);
