@@ -177,6 +177,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000059, "%s is not linked to the other stitched shots."},
     {5000060, "%s and %s are %.1f pixels apart where they overlap."},
     {5000061, "The focal length went from %.1f to %.1f pixels, more than a fifth away from where it started."},
+    {5000062, "%s and %s overlap, but their pictures do not match there."},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},

@@ -164,8 +164,9 @@ public:
     // Every shot of the project, with progress; false when cancelled.
     bool PrepareShots();
     // Automatic stitching, then auto-adjustment when it succeeded; -1 cancelled, 0 failed, 1 done.
-    // A run that leaves a shot unplaced or apart from the others, a linked pair misaligned or the
-    // focal length far from where it started (CheckAlignment) fails: the stitch, its cameras and
+    // A run that leaves a shot unplaced or apart from the others, a linked pair misaligned, shots
+    // that overlap unlinked disagreeing there, or the focal length far from where it started
+    // (CheckAlignment) fails: the stitch, its cameras and
     // its matched points are put back as they were before the run, and GetAutoStitchProblems says
     // which shots failed and why.
     int32_t AutoStitch(CqdStitch* stitch);

@@ -23,6 +23,7 @@ constexpr int32_t kShotNotMatched = 5000058;
 constexpr int32_t kShotNotConnected = 5000059;
 constexpr int32_t kShotsMisaligned = 5000060;
 constexpr int32_t kFocalFarFromStart = 5000061;
+constexpr int32_t kShotsDisagree = 5000062;
 
 }  // namespace
 
@@ -181,7 +182,7 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     GetStitchPoints(kFineMarkerSet, fine);
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
-    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal);
+    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, this);
     if (result == 1 && m_autoStitchProblems.empty()) return 1;
     // A failed alignment is not a result: shots left where their start put them beside shots that
     // moved, or a group solved into a wrong panorama, would be rendered as they are.
@@ -212,6 +213,10 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
             case CmvAlignmentProblem::kMisaligned:
                 line.Format(CqdGetMessageFormat(kShotsMisaligned, "%s%s%f").GetMultiByte(), name(problem.shot).c_str(),
                             name(problem.other).c_str(), problem.value);
+                break;
+            case CmvAlignmentProblem::kDisagreeing:
+                line.Format(CqdGetMessageFormat(kShotsDisagree, "%s%s").GetMultiByte(), name(problem.shot).c_str(),
+                            name(problem.other).c_str());
                 break;
             case CmvAlignmentProblem::kFocalOff:
                 line.Format(CqdGetMessageFormat(kFocalFarFromStart, "%f%f").GetMultiByte(), problem.reference,

@@ -36,7 +36,7 @@ TEST_F(BatchMessages, TableHoldsTheBatchIdsThenEverySharedRangeWhole) {
     for (int id = 1; id <= 40; ++id) expected.push_back(id);
     for (const auto& [first, last] : {std::pair{1000000, 1000013},
                                       {4000000, 4000019},
-                                      {5000000, 5000061},
+                                      {5000000, 5000062},
                                       {6000000, 6000023},
                                       {9000000, 9000032},
                                       {14000006, 14000015}})

@@ -152,12 +152,16 @@ bool WriteStartProject(const GeneratedShotSet& set, double startFocal, const std
     return bool(out);
 }
 
+// The pairs' errors as "-" when no neighbour pair has both shots placed.
 void PrintAccuracy(const char* who, const GeneratedShotSet& set, const ShotSetAccuracy& a) {
-    std::printf(
-        "%s shots=%d/%zu rotation_mean_deg=%.4f rotation_max_deg=%.4f transfer_mean_px=%.3f transfer_worst_px=%.3f "
-        "worst_pair=%d-%d focal_error_pct=%.3f distortion_error=%.4f",
-        who, a.placed, set.shots.size(), a.rotationMeanDegrees, a.rotationMaxDegrees, a.transferMeanPixels,
-        a.transferWorstPixels, a.worstPairA, a.worstPairB, 100 * a.focalRelative, a.distortionError);
+    std::printf("%s shots=%d/%zu", who, a.placed, set.shots.size());
+    if (a.pairs)
+        std::printf(
+            " rotation_mean_deg=%.4f rotation_max_deg=%.4f transfer_mean_px=%.3f transfer_worst_px=%.3f "
+            "worst_pair=%d-%d",
+            a.rotationMeanDegrees, a.rotationMaxDegrees, a.transferMeanPixels, a.transferWorstPixels, a.worstPairA,
+            a.worstPairB);
+    std::printf(" focal_error_pct=%.3f distortion_error=%.4f", 100 * a.focalRelative, a.distortionError);
 }
 
 int Generate(int argc, char** argv) {
@@ -219,7 +223,7 @@ int Stitch(int argc, char** argv) {
     const int linked = computation.LinkOverlappingShots(start.mosaic, &coarse, &fine, false, nullptr);
     bool adjusted = false;
     const bool refined = linked == 1 && computation.AutoAdjust(start.mosaic, true, true, fine, adjusted);
-    const std::vector<CmvAlignmentProblem> problems = CheckAlignment(start.mosaic, fine, startFocal);
+    const std::vector<CmvAlignmentProblem> problems = CheckAlignment(start.mosaic, fine, startFocal, &computation);
     PrintAccuracy("ours", set, MeasureAccuracy(set, MosaicSolution(start.mosaic)));
     // The batch program's verdict: a run that fails its stitch or its check ends with an error.
     const bool failed = linked != 1 || !problems.empty();

@@ -68,13 +68,13 @@ std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed) {
 }
 
 std::string Describe(const std::vector<CmvAlignmentProblem>& problems) {
-    static const char* const kKinds[] = {"not placed", "not connected", "misaligned", "focal off"};
+    static const char* const kKinds[] = {"not placed", "not connected", "misaligned", "focal off", "disagreeing"};
     std::string text = std::to_string(problems.size()) + " problems";
     for (size_t k = 0; k < problems.size() && k < 4; ++k) {
         const CmvAlignmentProblem& p = problems[k];
         text += (k ? ", " : ": ") + std::string(kKinds[p.kind]) + " " + std::to_string(p.shot);
-        if (p.kind == CmvAlignmentProblem::kMisaligned)
-            text += "-" + std::to_string(p.other) + " by " + std::to_string(p.value) + " px";
+        if (p.kind == CmvAlignmentProblem::kMisaligned || p.kind == CmvAlignmentProblem::kDisagreeing)
+            text += "-" + std::to_string(p.other) + " by " + std::to_string(p.value);
         if (p.kind == CmvAlignmentProblem::kFocalOff)
             text += " " + std::to_string(p.value) + " from " + std::to_string(p.reference);
     }
@@ -117,7 +117,7 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
             bool adjusted = false;
             if (linked == 1) prepared->computation.AutoAdjust(start.mosaic, true, true, fine, adjusted);
             const std::vector<CmvAlignmentProblem> problems =
-                CheckAlignment(start.mosaic, fine, set.focal * t.focalFactor);
+                CheckAlignment(start.mosaic, fine, set.focal * t.focalFactor, &prepared->computation);
             const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(start.mosaic));
             const bool accepted = linked == 1 && problems.empty();
             if (!accepted) {
