@@ -19,11 +19,11 @@ namespace {
 constexpr int32_t kCannotAdjust = 5000001;         // "Cannot adjust image: adjust manually."
 constexpr int32_t kStitchFailedClosing = 5000002;  // "Stitch Failed, Exiting Close Panorama mode."
 // Why an automatic stitch failed, one line per shot, pair or focal length.
-constexpr int32_t kShotNotMatched = 5000058;
-constexpr int32_t kShotNotConnected = 5000059;
-constexpr int32_t kShotsMisaligned = 5000060;
-constexpr int32_t kFocalFarFromStart = 5000061;
-constexpr int32_t kShotsDisagree = 5000062;
+constexpr int32_t kShotNotMatched = 5000075;
+constexpr int32_t kShotNotConnected = 5000076;
+constexpr int32_t kShotsMisaligned = 5000077;
+constexpr int32_t kFocalFarFromStart = 5000078;
+constexpr int32_t kShotsDisagree = 5000079;
 
 }  // namespace
 
