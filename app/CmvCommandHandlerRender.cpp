@@ -235,8 +235,11 @@ void CmvCommandHandler::UseTemplate() {
     if (dialog) dialog->SetText(Text(kStitchingShots));
     const int32_t result = kernel->AutoStitch(stitch);
     if (result == 0) {
+        // The kernel has put the cameras back; the box says which shots failed and why.
+        CqdString text = Text(kStitchingError);
+        for (const CqdString& reason : kernel->DescribeAutoStitchProblems()) text += CqdString("\n") + reason;
         CqxMessagePrompter prompter;
-        prompter.Prompt(Text(kStitchingError), 1, 0, 1, -1);
+        prompter.Prompt(text, 1, 0, 1, -1);
         return;
     }
     if (result != 1) return;

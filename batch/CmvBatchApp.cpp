@@ -255,6 +255,9 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         if (IsInterrupted()) return ReportInterruption();
         if (!stitched) {
             PrintError(BatchText(kBatchStitchFailed), false);
+            // Which shots failed and why, one error line each. The project on disk keeps the
+            // template's cameras, and nothing is rendered from a stitch that failed.
+            for (const CqdString& reason : engine.DescribeAutoStitchProblems()) PrintError(reason, false);
             return 1;
         }
         if (!SaveProject(engine)) return 1;

@@ -201,6 +201,12 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000072, "The conversion would write over its own source %s. Choose another output name or folder.", kAdded},
     {5000073, "There is not enough memory to convert %s.", kAdded},
     {5000074, "The QuickTime preview could not be read: %s", kAdded},
+    // Why an automatic stitch failed and was undone.
+    {5000075, "%s could not be matched with any shot it overlaps.", kAdded},
+    {5000076, "%s is not linked to the other stitched shots.", kAdded},
+    {5000077, "%s and %s are %.1f pixels apart where they overlap.", kAdded},
+    {5000078, "The focal length went from %.1f to %.1f pixels, more than a fifth away from where it started.", kAdded},
+    {5000079, "%s and %s overlap, but their pictures do not match there.", kAdded},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},

@@ -296,9 +296,13 @@ TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarni
     // failed stitch nothing is rendered.
     EXPECT_EQ(handler.events, (std::vector<std::string>{"template dialog", "new", "render setup"}));
     EXPECT_EQ(handler.dialogs["progress2"], 0);
+    // The warning, then which shots failed and why (whether the first, where the stitch starts,
+    // counts as placed is the engine's choice).
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(std::string(box.shown[0].text.GetMultiByte()),
-              "Error during stitching. Please, make sure the template matches the image set.");
+    const std::string text = box.shown[0].text.GetMultiByte();
+    EXPECT_EQ(text.rfind("Error during stitching. Please, make sure the template matches the image set.\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nflat_002.png could not be matched with any shot it overlaps."), std::string::npos) << text;
     EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Warning);
     EXPECT_EQ(std::string(CmvGetDocument()->GetTitle().GetMultiByte()), "made.qdm");
     for (auto it = Kernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())

@@ -14,6 +14,7 @@
 #include "core/CqdVirtualKey.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "project/CqdStitch.h"
+#include "toolkit/tests/ScriptedBox.h"
 #include "toolkit/wx/CqxGLCanvas.h"
 
 namespace {
@@ -204,6 +205,25 @@ TEST_F(ViewTools, TheDefaultToolsKeysRunTheirCommands) {
     const bool grid = preferences->GetDisplayGrid();
     KeyPress(VK_G);
     EXPECT_NE(preferences->GetDisplayGrid(), grid);
+}
+
+// Shift+A stitches the selected stitch automatically. Shots of one flat colour each give the
+// matching nothing to hold on to: the stitch stays as it was and a box says which shot failed.
+TEST_F(ViewTools, AnAutomaticStitchThatFailsLeavesTheShotsAndSaysWhich) {
+    const std::int32_t first = project.AddShot({CqdColor(200, 60, 40)});
+    const std::int32_t second = project.AddShot({CqdColor(40, 60, 200), 100, 100, 10});
+    const CqdCameraParameters before = project.Camera(second);
+    scripted::Box box;
+    KeyPress(VK_A, 0, ToolEventShift);
+    ASSERT_EQ(box.shown.size(), 1u);
+    const std::string text = box.shown[0].text.GetMultiByte();
+    EXPECT_NE(text.find(std::string(project.Shot(second)->GetDisplayName().GetMultiByte()) +
+                        " could not be matched with any shot it overlaps."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Warning);
+    for (std::int32_t id : {first, second}) EXPECT_EQ(project.Shot(id)->GetStitchIndex(), 0) << id;
+    EXPECT_EQ(project.Camera(second).rotation, before.rotation);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
@@ -403,6 +405,88 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
     EXPECT_TRUE(p.mosaic().IsShotIndexed(2));
     EXPECT_FALSE(p.mosaic().IsShotIndexed(3));
     EXPECT_EQ(p.computation.stages, 2);
+}
+
+// Automatic linking matches every pair both ways, so points come back to their own shot through
+// other shots; a shot's own corners stay exactly where they were found.
+TEST(ShotStitching, AutomaticLinkingKeepsEveryShotsOwnPoints) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    const ShotPointMap before = p.fine;
+    ASSERT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
+    for (const auto& [shot, points] : before) {
+        EXPECT_GT(p.fine[shot].size(), points.size() + 100) << shot;  // the matches of its neighbours' points
+        for (const auto& [id, position] : points) EXPECT_EQ(p.fine[shot].at(id), position) << shot << " " << id;
+    }
+}
+
+// A shot whose picture cannot be had is passed over: every other shot of the ring still links, and
+// they form one group; the run says a shot was left out.
+TEST(ShotStitching, AShotThatCannotBeMatchedIsPassedOver) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    p.computation.images.erase(4);
+    EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 0);
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(4), 0);
+    EXPECT_FALSE(p.mosaic().IsShotLinked(4));
+    std::set<int32_t> indices;
+    for (int32_t id : {1, 2, 3, 5, 6, 7, 8}) indices.insert(p.mosaic().GetShotStitchIndex(id));
+    EXPECT_EQ(indices, std::set<int32_t>{1});
+}
+
+// Stitch indices are the connected groups of the links, numbered in the order of their smallest
+// shot; a shot of no link keeps no index unless it had one, and then is a group of its own.
+TEST(ShotStitching, StitchIndicesAreTheLinkedGroups) {
+    NeighbourFixture f(640, 480, 500);
+    for (int32_t id = 2; id <= 6; ++id) f.Add(id, 0.1 * id);
+    const int32_t before[] = {0, 0, 0, 7, 4, 0, 0};  // by shot id
+    for (int32_t id = 1; id <= 6; ++id) f.mosaic.SetShotStitchIndex(id, before[id]);
+    f.mosaic.LinkShots(4, 5);
+    f.mosaic.LinkShots(1, 2);
+    AssignLinkedGroups(f.mosaic);
+    const int32_t after[] = {0, 1, 1, 2, 3, 3, 0};
+    for (int32_t id = 1; id <= 6; ++id) EXPECT_EQ(f.mosaic.GetShotStitchIndex(id), after[id]) << id;
+}
+
+// A shot that matches only shots of no group starts a group of its own instead of joining an
+// unrelated group 1.
+TEST(ShotStitching, AShotMatchingOnlyUnstitchedShotsStartsAGroup) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    p.mosaic().SetShotStitchIndex(1, 1);
+    ASSERT_TRUE(p.computation.StitchShot(p.mosaic(), 5, false, false, false, &p.coarse, &p.fine));
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(5, 4));
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(5, 6));
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(5), 2);
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(1), 1);
+}
+
+// Pair matches run on worker threads; the stitch they leave is the one a single thread leaves, to
+// the last bit.
+TEST(ShotStitching, AnyNumberOfThreadsGivesTheSameStitch) {
+    struct Outcome {
+        ShotPointMap fine;
+        std::map<int32_t, CqdCameraParameters> cameras;
+        std::map<int32_t, int32_t> indices;
+        std::set<std::pair<int32_t, int32_t>> links;
+    };
+    auto run = [](int threads) {
+        PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+        p.computation.SetMatchThreads(threads);
+        EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
+        Outcome o;
+        o.fine = p.fine;
+        for (const GeneratedShot& s : p.set.shots) {
+            p.camera(s.id).GetParameters(o.cameras[s.id], -1);
+            o.indices[s.id] = p.mosaic().GetShotStitchIndex(s.id);
+            for (const GeneratedShot& t : p.set.shots)
+                if (p.mosaic().AreShotsLinked(s.id, t.id)) o.links.insert({s.id, t.id});
+        }
+        return o;
+    };
+    const Outcome one = run(1), four = run(4);
+    EXPECT_EQ(one.fine, four.fine);
+    EXPECT_EQ(one.indices, four.indices);
+    EXPECT_EQ(one.links, four.links);
+    EXPECT_EQ(one.links.size(), 16u);
+    for (const auto& [id, record] : one.cameras) EXPECT_EQ(four.cameras.at(id), record) << id;
 }
 
 // Shots of two sizes, so of two level counts: the coarse points of the larger shots are at their

@@ -333,7 +333,35 @@ TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "\nReplacing images in template...done!\nLoading file " + folder.File("new.qdm") +
                               "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n");
-    EXPECT_EQ(result.err, "ERROR: Error during stitching\n");
+    // The first shot is where the stitch starts; the others name themselves.
+    EXPECT_EQ(result.err,
+              "ERROR: Error during stitching\n"
+              "ERROR: img_002.png could not be matched with any shot it overlaps.\n"
+              "ERROR: img_003.png could not be matched with any shot it overlaps.\n");
+}
+
+// One shot of the template looks where no shot does: the run names it, renders nothing and leaves
+// the project with the template's cameras.
+TEST_F(BatchRun, TemplateRunThatCannotPlaceAShotNamesItAndRendersNothing) {
+    std::string why;
+    ASSERT_TRUE(batchrun::WriteRowTemplate(folder.Path().string(), "row.qdt", &why, 5)) << why;
+    std::filesystem::create_directory(folder.File("out"));
+    // The project as the template makes it, before any stitching.
+    ASSERT_EQ(Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--norender", "template.qdm"}).status, 1);
+    const std::string before = ReadBytes(folder.File("template.qdm"));
+    const Result result = Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--equalize", "--type", "sph",
+                               "--format", "jpg", "--width", "400", "--output", "out/pano", "new.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(StartsWith(result.err, "ERROR: Error during stitching\n")) << result.err;
+    EXPECT_NE(result.err.find("ERROR: row8_5.jpg could not be matched with any shot it overlaps.\n"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...done!\n")) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/pano.jpg")));
+    // The two projects differ only in the name they record.
+    std::string after = ReadBytes(folder.File("new.qdm"));
+    for (size_t at = after.find("new.qdm"); at != std::string::npos; at = after.find("new.qdm", at))
+        after.replace(at, 7, "template.qdm");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {
