@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
@@ -81,8 +82,22 @@ TEST(CqdLoaderRegistry, NoNameOrNoFileGivesNullWithoutProbing) {
     EXPECT_EQ(f.registry->Load(dir / "missing.img", &why), nullptr);
     EXPECT_EQ(why, "the file cannot be opened: No such file or directory");
     EXPECT_EQ(f.registry->LoadRegion(dir / "missing.img", 0, 0, 1, 1), nullptr);
-    EXPECT_EQ(f.registry->Load(dir.Path(), &why), nullptr);
-    EXPECT_EQ(why, "the file cannot be read: Is a directory");
+    // Nothing but a regular file is opened: a pipe nobody writes to would hold the load forever.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;
+    } others[] = {
+        {dir.Path(), "the file cannot be opened: it is a directory, not a file"},
+        {dir / "pipe", "the file cannot be opened: it is a named pipe, not a file"},
+        {"/dev/zero", "the file cannot be opened: it is a device, not a file"},
+    };
+    for (const auto& other : others) {
+        EXPECT_EQ(f.registry->Load(other.path, &why), nullptr) << other.path;
+        EXPECT_EQ(why, other.why);
+        EXPECT_EQ(f.registry->LoadRegion(other.path, 0, 0, 1, 1, &why), nullptr) << other.path;
+        EXPECT_EQ(why, other.why);
+    }
     EXPECT_TRUE(f.log.empty());
 }
 

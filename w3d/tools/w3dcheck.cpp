@@ -5,11 +5,11 @@
 //     w3dcheck [-q] file.w3d
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/MvRegularFile.h"
 #include "w3d/tools/W3dFileReader.h"
 
 int main(int argc, char** argv) {
@@ -27,12 +27,22 @@ int main(int argc, char** argv) {
         std::cerr << "usage: w3dcheck [-q] file.w3d\n";
         return 2;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
+    std::FILE* in = MvOpenRegularFileStream(path, &why);
     if (!in) {
-        std::cerr << "w3dcheck: " << path << ": cannot be opened\n";
+        std::cerr << "w3dcheck: " << path << ": cannot be opened: " << why << "\n";
         return 1;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        std::cerr << "w3dcheck: " << path << ": cannot be read\n";
+        return 1;
+    }
     W3dFile file;
     std::string error;
     if (!W3dReadFile(bytes.data(), bytes.size(), &file, &error)) {
