@@ -323,6 +323,43 @@ TEST(CqdLoaderRegistryThreads, EightThreadsLoadingMixedFormatsGetWhatOneThreadGe
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Headers of a few bytes claiming pictures of hundreds of megabytes: each load stops at the
+// first row the file cannot supply, before the picture is made, with the reason. (Made whole,
+// these took seconds and gigabytes; the JPEG one even loaded, its rows padded with grey.)
+TEST(CqdLoaderRegistry, PicturesLargerThanTheirFilesFailBeforeTheyAreMade) {
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        // One JPEG strip of 1.4 KB for 10000 x 11523 grey pixels.
+        {"tiff-jpeg-strip-short-for-its-rows.tif",
+         "the TIFF file ends before the picture does: strips are too short for their rows"},
+        // One LZW strip of 1.5 KB for 40000 x 11523 RGB pixels.
+        {"tiff-lzw-strip-short-for-its-rows.tif",
+         "the TIFF file ends before the picture does: strips are too short for their rows"},
+        // Deflate strips of 20000 x 11523 RGB 16-bit pixels, all lying past the end of the file.
+        {"tiff-strips-past-the-end.tif", "the TIFF file ends before the picture does: strips are missing"},
+        // Run-length 2053 x 64004 RGBA pixels whose scanline tables alone would take 2 MB.
+        {"sgi-rle-tables-cut-short.sgi", "the SGI scanline tables are cut short"},
+        // Verbatim 2053 x 64004 RGBA pixels in 400 bytes.
+        {"sgi-verbatim-cut-short.sgi", "the file ends before the picture does"},
+        // Run-length 65535 x 60 RGBA pixels whose scanlines all start past the end.
+        {"sgi-rle-scanlines-past-the-end.sgi",
+         "the file ends before the picture does: an SGI scanline lies past its end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(MV_SOURCE_DIR "/fuzz/corpus/image_loader/") + c.file;
+        CqdDiagnosticCapture warnings;
+        std::string why;
+        EXPECT_EQ(CqdLoaderRegistry::Instance().Load(path, &why), nullptr);
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(CqdLoaderRegistry::Instance().LoadRegion(path, 0, 0, 16, 16, &why), nullptr);
+        EXPECT_EQ(why, c.reason);
+        EXPECT_TRUE(warnings.Text().empty()) << warnings.Text();
+    }
+}
+
 // Every failure says what is wrong, in the words of the loader that found it or of its library.
 TEST(CqdLoaderRegistry, FailedLoadsNameTheirReason) {
     ScratchDir dir;
