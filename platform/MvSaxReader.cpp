@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
