@@ -2,6 +2,9 @@
 
 namespace {
 
+// A text this table gained after its first translations: a message file may leave it out.
+constexpr bool kAdded = true;
+
 // UTF-8 texts; the degree sign of the image rotations is U+00B0.
 const CqdMessageTableEntry kDefaultMessages[] = {
     // The interactive program's own texts
@@ -56,7 +59,8 @@ const CqdMessageTableEntry kDefaultMessages[] = {
      "This file was written by a later version of the software. It should be compatible but some data could be lost."},
     {1000012,
      "This file was written by a later version of the software. It is unreadable by this version of this software."},
-    {1000013, "%s could not be saved: %s"},
+    {1000013, "%s could not be saved: %s", kAdded},
+    {1000014, "%s must be a number.", kAdded},
     // Preferences kernel
     {2000000, "Border"},
     {2000001, "Blending factor"},
@@ -113,6 +117,11 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {4000017, "180°"},
     {4000018, "Flip Horizontally"},
     {4000019, "Flip vertically"},
+    {4000020, "Camera Center", kAdded},
+    {4000021, "Principal Point", kAdded},
+    {4000022, "Rotation", kAdded},
+    {4000023, "Pixel Aspect", kAdded},
+    {4000024, "Distortion", kAdded},
     // Mosaic kernel
     {5000000, "Cannot adjust image. Do you want to force the stitch at that position?"},
     {5000001, "Cannot adjust image: adjust manually."},
@@ -172,6 +181,26 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000055, "Unrecoverable error. QuickTime export failed."},
     {5000056, "Cleaning up"},
     {5000057, "Panorama conversion not supported"},
+    {5000058, "The panorama could not be prepared for rendering.", kAdded},
+    {5000059, "The panorama has no reference view to size the output from.", kAdded},
+    {5000060, "The output would be less than one pixel high.", kAdded},
+    {5000061, "No panorama is chosen to convert.", kAdded},
+    {5000062, "The conversion has no output name.", kAdded},
+    {5000063, "The face set of %s is incomplete: %s cannot be found.", kAdded},
+    {5000064, "The face set could not be read: %s", kAdded},
+    {5000065, "The faces of a cube must be square: %s is %d x %d pixels.", kAdded},
+    {5000066, "The faces of a cube must all be of one size: %s is %d x %d pixels, %s %d x %d.", kAdded},
+    {5000067, "The faces of %s are too small to convert (%d x %d pixels).", kAdded},
+    {5000068, "The panorama %s could not be read: %s", kAdded},
+    {5000069, "The panorama %s is too small to convert (%d x %d pixels).", kAdded},
+    {5000070,
+     "A 360-degree panorama is cut into faces a quarter of its width: the width of %s (%d pixels) must be a multiple "
+     "of 4.",
+     kAdded},
+    {5000071, "The faces of %s would be larger than %d pixels.", kAdded},
+    {5000072, "The conversion would write over its own source %s. Choose another output name or folder.", kAdded},
+    {5000073, "There is not enough memory to convert %s.", kAdded},
+    {5000074, "The QuickTime preview could not be read: %s", kAdded},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},
@@ -197,6 +226,11 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {6000021, "Tilt Angle"},
     {6000022, "Error when applying template."},
     {6000023, "Image missing or not enough images to use template."},
+    {6000024, "Rotation", kAdded},
+    {6000025, "Distortion", kAdded},
+    {6000026, "Number of Rows", kAdded},
+    {6000027, "Image Order", kAdded},
+    {6000028, "Image Rotation", kAdded},
     // Quicktime settings kernel
     {9000000, "Default Component"},
     {9000001, "Unknown codec"},

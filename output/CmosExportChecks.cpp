@@ -46,7 +46,9 @@ bool ConfirmOverwrite(const CqdString& path, bool& asked) {
         return false;
     }
     std::fclose(file);
-    std::remove(name);
+    // Only the empty file the test made goes; an existing output is replaced when its successor
+    // is complete.
+    if (!exists) ::unlink(name);
     return true;
 }
 
@@ -55,11 +57,6 @@ bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings) {
     for (const CqdString& path : GetExportOutputFiles(settings))
         if (!ConfirmOverwrite(path, asked)) return false;
     return true;
-}
-
-void DeleteExportOutputs(const CqdMerivaneRenderParams& settings) {
-    // unlink, not remove: a folder that happens to bear an output's name is not ours to delete.
-    for (const CqdString& path : GetExportOutputFiles(settings)) ::unlink(path.GetMultiByte());
 }
 
 int32_t MovieResultToRenderError(int32_t result) {
@@ -76,9 +73,9 @@ int32_t MovieResultToRenderError(int32_t result) {
     }
 }
 
-void PublishRenderError(int32_t error) {
+void PublishRenderError(int32_t error, const CqdString& text) {
     if (error == kRenderFailed)
-        PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed));
+        PublishMessage(text.IsEmpty() ? CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed) : text);
     else if (error == kRenderOutOfMemory)
         PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageOutOfMemory));
 }
