@@ -57,6 +57,29 @@ TEST(CsgMeshEdit, RemovalsAdvanceTheStampThemselves) {
     EXPECT_MESH_CONSISTENT(node.GetTopoMesh());
 }
 
+TEST(CsgMeshEdit, AFaceOverAListedVertexWithoutEdgesIsRefused) {
+    // The creator would list such a corner a second time with its first edge, and the mesh
+    // would destroy it twice. A face over vertices with edges, and over new ones, is made.
+    CsgMesh node;
+    CqdTopoMesh& mesh = node.GetTopoMesh();
+    CqdTopoMeshCreator creator(mesh);
+    CqdVertex* lone = creator.MakeVertex(5, 5, 0);
+    MeshBuilder b(mesh);
+    BuildTriangle(b);
+    auto* fresh = new CqdVertex(1, 1, 0);
+    auto withLone = MakeList<CqdVertex*>({b[1], lone, b[2]});
+    EXPECT_EQ(node.MakeFace(withLone), nullptr);
+    EXPECT_EQ(mesh.CountVertices(), 4);
+    EXPECT_EQ(mesh.CountEdges(), 3);
+    EXPECT_EQ(mesh.CountFaces(), 1);
+    EXPECT_FALSE(lone->GetFirstHalfEdge());
+    auto withFresh = MakeList<CqdVertex*>({b[2], b[1], fresh});
+    EXPECT_NE(node.MakeFace(withFresh), nullptr);
+    EXPECT_EQ(mesh.CountVertices(), 5);
+    EXPECT_EQ(mesh.CountFaces(), 2);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CsgMeshEdit, WholeMeshQueries) {
     CsgMesh node;
     CqdTopoMeshCreator(node.GetTopoMesh()).MakeBox(1, 1, 1, 1);
@@ -204,6 +227,7 @@ TEST(CsgMeshEdit, ImportingTwoTrianglesSharingAnEdge) {
     ObjFile file("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n");
     CsgMesh node;
     EXPECT_TRUE(node.ImportObj(file.Path()));
+    EXPECT_EQ(node.GetImportRefusedFaces(), 0);
     EXPECT_EQ(node.GetVertexCount(), 4);
     EXPECT_EQ(node.GetEdgeCount(), 5);
     EXPECT_EQ(node.GetFaceCount(), 2);
@@ -252,6 +276,7 @@ TEST(CsgMeshEdit, ABadFileImportsNothing) {
     ObjFile refused("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 5 5 5\nf 1 2 3\nf 1 2 3\nf 1 1 2\n");
     CsgMesh other;
     EXPECT_TRUE(other.ImportObj(refused.Path()));
+    EXPECT_EQ(other.GetImportRefusedFaces(), 2);
     EXPECT_EQ(other.GetVertexCount(), 3);
     EXPECT_EQ(other.GetFaceCount(), 1);
     EXPECT_MESH_CONSISTENT(other.GetTopoMesh());

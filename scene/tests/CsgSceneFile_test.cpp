@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "image/CqdImage.h"
 #include "image/PNGLoader.h"
@@ -77,8 +78,7 @@ bool WriteScene(CqdDatabase& database, const std::string& projectPath, std::stri
     return true;
 }
 
-bool ReadSceneText(CqdDatabase& database, const std::string& text,
-                   const CqdSceneFileForm::ReadContext& context) {
+bool ReadSceneText(CqdDatabase& database, const std::string& text, const CqdSceneFileForm::ReadContext& context) {
     CqdmlDocument document;
     std::string error;
     EXPECT_TRUE(QdmlParseText(text, document, &error)) << error;
@@ -319,6 +319,37 @@ TEST_F(CsgSceneFileTest, TwoMaterialsOfOneNameSaveTwoPictures) {
     EXPECT_TRUE(std::filesystem::exists(dir / "Wood (2).png"));
 }
 
+// A file in the project's folder that is not one of the project's own pictures (the user's, or
+// another project's) keeps its bytes; the project's own pictures are written again in place.
+TEST_F(CsgSceneFileTest, APictureNeverReplacesAFileThatIsNotTheProjects) {
+    const std::string users = dir / "Wood.png";
+    std::ofstream(users, std::ios::binary) << "the user's own file";
+    std::filesystem::create_symlink(dir / "nowhere", dir / "Wood (2).png");
+    CqdDatabase database;
+    auto* material = Add(database, std::make_unique<CsgTexturableColorMaterial>(), 10);
+    material->SetName("Wood");
+    auto owned = std::make_unique<CsgFileTexture>();
+    CsgFileTexture* texture = owned.get();
+    texture->SetImage(std::make_unique<CsgFileTexture::Image>(
+        *static_cast<CsgFileTexture::Image*>(MakePattern(ImageTypeRGB8, 3, 3).get())));
+    material->SetTexture(texture);
+    Add(database, std::move(owned));
+    // Saved anew; saved again in the same session; saved after the project was read back.
+    for (const char* when : {"first save", "second save", "after a load"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a load") texture->SetFileName(CqdString(dir / "Wood (3).png"));
+        std::string text;
+        ASSERT_TRUE(WriteScene(database, dir / "project.qdm", text));
+        EXPECT_NE(text.find("img=\"Wood (3).png\""), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Wood (4).png"));
+        EXPECT_TRUE(RunTool("pngcheck -q '" + dir / "Wood (3).png'"));
+        std::ifstream in(users, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "Wood (2).png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    }
+}
+
 // The picture of one material may sit where another material's picture is about to be written;
 // it must be read before it is overwritten.
 TEST_F(CsgSceneFileTest, APictureNamedLikeAnotherMaterialIsReadBeforeItIsReplaced) {
@@ -400,7 +431,8 @@ TEST_F(CsgSceneFileTest, HostileElementsFailTheLoad) {
     }
     // Properties of other kinds, and unknown children, are passed over.
     CqdDatabase database;
-    ASSERT_TRUE(ReadSceneText(database, "<QDML><SOBJ n=\"a\"><VCLR n=\"c\"/><VINT n=\"k\" v=\"3\"/><ODD/></SOBJ></QDML>"));
+    ASSERT_TRUE(
+        ReadSceneText(database, "<QDML><SOBJ n=\"a\"><VCLR n=\"c\"/><VINT n=\"k\" v=\"3\"/><ODD/></SOBJ></QDML>"));
     const auto groups = EntitiesOf<CsgGroup>(database);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->GetOwnPropertyCount(), 1);
@@ -451,7 +483,8 @@ TEST_F(CsgSceneFileTest, ProjectFilesCarryTheScene) {
     auto* only = Add(kept, std::make_unique<CsgGroup>());
     only->SetName("Kept");
     EXPECT_FALSE(kept.ReadProjectFile(CqdString(hostile), -1, nullptr));
-    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos) << kept.GetFileError().GetMultiByte();
+    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos)
+        << kept.GetFileError().GetMultiByte();
     const auto left = EntitiesOf<CsgGroup>(kept);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], only);
