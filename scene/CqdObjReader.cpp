@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/CqdDiagnostics.h"
+#include "platform/MvRegularFile.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ bool CqdObjReader::Parse(std::string_view text) {
 bool CqdObjReader::Read(const CqdString& path) {
     Clear();
     m_error.clear();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.ToUtf8().c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(MvOpenRegularFileStream(path.ToUtf8()), std::fclose);
     if (!file) {
         m_error = "The file was not opened";
         CqdDiagnosticText("The file was not opened\n");

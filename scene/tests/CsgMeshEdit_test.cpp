@@ -1,6 +1,7 @@
 // The mesh node's editing front: removals, triangulation through the tesselator, merging across
 // node transforms, mirrored copies and OBJ import.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,11 @@ using V = CqdVect3<double>;
 class ObjFile {
 public:
     explicit ObjFile(const std::string& text) {
+        // Named by the process and a count, not by an address, which test programs running side
+        // by side may share.
+        static int made = 0;
         m_path = std::filesystem::temp_directory_path() /
-                 ("mesh_node_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".obj");
+                 ("mesh_node_" + std::to_string(::getpid()) + "_" + std::to_string(++made) + ".obj");
         std::ofstream(m_path, std::ios::binary) << text;
     }
     ~ObjFile() { std::filesystem::remove(m_path); }

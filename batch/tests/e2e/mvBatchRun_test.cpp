@@ -1,9 +1,11 @@
 // Whole runs of the real program on a small project: loading, the settings of the command line,
 // equalisation, the render's refusals and a render, with what a user sees of each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,21 @@ protected:
 };
 
 TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
-    const Result result = Run({"--norender", "missing.qdm"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(StartsWith(result.out, "\nLoading file missing.qdm...")) << result.out;
-    EXPECT_TRUE(EndsWith(result.out, "\n" + kHint)) << result.out;
-    EXPECT_EQ(result.err, "ERROR: File not found or error during loading\n");
+    // Nothing, and things that are no project: a named pipe nobody writes to and a directory are
+    // refused at once, not waited on; an empty and a cut file fail to parse.
+    MakeProject();
+    ASSERT_EQ(::mkfifo(folder.File("pipe.qdm").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("folder.qdm"));
+    std::ofstream(folder.File("empty.qdm"), std::ios::binary).flush();
+    std::ofstream(folder.File("cut.qdm"), std::ios::binary) << Project().substr(0, Project().size() / 2);
+    for (const char* name : {"missing.qdm", "pipe.qdm", "folder.qdm", "empty.qdm", "cut.qdm"}) {
+        SCOPED_TRACE(name);
+        const Result result = Run({"--norender", name});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(StartsWith(result.out, std::string("\nLoading file ") + name + "...")) << result.out;
+        EXPECT_TRUE(EndsWith(result.out, "\n" + kHint)) << result.out;
+        EXPECT_EQ(result.err, "ERROR: File not found or error during loading\n");
+    }
 }
 
 TEST_F(BatchRun, NoRenderLoadsAndLeavesTheProjectAsItWas) {
@@ -267,6 +279,19 @@ TEST_F(BatchRun, ShotFileThatIsGoneIsKept) {
     EXPECT_NE(Project().find("<LUT"), std::string::npos);
     for (const char* name : {"img_001.png", "img_002.png", "img_003.png"})
         EXPECT_NE(Project().find(name), std::string::npos) << name;
+}
+
+// A shot file that is a named pipe is no picture: the run goes on as for a file that is gone
+// instead of waiting for someone to write to it.
+TEST_F(BatchRun, ShotFileThatIsANamedPipeIsNotWaitedOn) {
+    MakeProject();
+    std::filesystem::remove(folder.File("img_003.png"));
+    ASSERT_EQ(::mkfifo(folder.File("img_003.png").c_str(), 0600), 0);
+    const std::string before = Project();
+    const Result result = Run({"--norender", "ring.qdm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\n");
+    EXPECT_EQ(Project(), before);
 }
 
 TEST_F(BatchRun, EqualizeSavesTheProject) {
