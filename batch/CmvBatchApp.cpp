@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "core/CqdMessageServer.h"
 #include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
+#include "core/CqdProgressKernel.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
 #include "project/CqdDatabase.h"
 #include "scene/CsgMeshFactory.h"
@@ -114,6 +117,37 @@ constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
 
 CqdString BatchText(int id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
+// Set by the signal handler, read by the progress checks (on any thread) and between the run's
+// steps. The handler does nothing else: a lock-free atomic store is safe whatever it interrupts.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void NoteInterruption(int) { g_interrupted.store(true); }
+
+// SIGINT and SIGTERM noted for the time of a run, the handlers found before restored after it.
+class InterruptionHandlers {
+public:
+    InterruptionHandlers() {
+        g_interrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = &NoteInterruption;
+        sigemptyset(&action.sa_mask);
+        // A write or a read the signal comes in goes on; the second signal of a kind ends the
+        // program as it would have without us, for a run that no longer answers.
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &m_previous[i]);
+    }
+    ~InterruptionHandlers() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &m_previous[i], nullptr);
+    }
+    InterruptionHandlers(const InterruptionHandlers&) = delete;
+    InterruptionHandlers& operator=(const InterruptionHandlers&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    struct sigaction m_previous[std::size(kSignals)]{};
+};
+
 }  // namespace
 
 CmvBatchApp::CmvBatchApp() : CmvBatchApp(CmvBatchConsole()) {}
@@ -122,6 +156,7 @@ CmvBatchApp::CmvBatchApp(const CmvBatchConsole& console) : m_console(console) {
     SetVersionResource({MV_VERSION_MAJOR, MV_VERSION_MINOR, MV_VERSION_RELEASE, MV_VERSION_BUILD});
     SubscribeType(CqdMessagePromptNotifier::TypeId);
     SubscribeType(CqdPromptOverwriteFileNotifier::kTypeId);
+    Subscribe(CqdProgressNotifier::kTypeId, CqdProgressNotifier::kSubId);
 }
 
 CmvBatchApp::~CmvBatchApp() {
@@ -131,6 +166,7 @@ CmvBatchApp::~CmvBatchApp() {
 
 int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
     const std::new_handler previous = std::set_new_handler(&CqxApplication::OnOutOfMemory);
+    const InterruptionHandlers interruption;
     int status = -1;
     try {
         status = app.Run(argc, argv);
@@ -139,6 +175,8 @@ int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
     std::set_new_handler(previous);
     return status;
 }
+
+bool CmvBatchApp::IsInterrupted() { return g_interrupted.load(); }
 
 int CmvBatchApp::Run(int argc, char** argv) {
     if (!InitInstance()) return 1;
@@ -168,22 +206,26 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         CqdGetFullPath(CqdString(options.project), options.project);
         CqdGetFullPath(CqdString(options.images), options.images);
         m_console.Write(BatchText(kBatchApplyingTemplate));
-        TakeLastPrompt();
         // A template that cannot be applied must not leave an older project at the path to be
         // loaded and rendered in its place.
-        if (!engine.ApplyTemplate(options.templateFile, options.project, options.images)) {
-            // The kernel's message, when it gave one, has ended the line.
-            const CqdString prompt = TakeLastPrompt();
-            if (prompt.IsEmpty()) m_console.WriteLine();
-            PrintError(prompt.IsEmpty() ? BatchText(kTemplateFailedMessage) : prompt, false);
-            return 1;
-        }
+        const bool applied = RunReportedStep(
+            [&] {
+                const bool done = engine.ApplyTemplate(options.templateFile, options.project, options.images);
+                // The progress line ends before any message or error line.
+                if (!done || IsInterrupted()) m_console.WriteLine();
+                return done;
+            },
+            BatchText(kTemplateFailedMessage));
+        if (IsInterrupted()) return ReportInterruption();
+        if (!applied) return 1;
         m_console.WriteLine(BatchText(kBatchTemplateApplied));
     }
 
     WriteFormatted(kBatchLoading, options.project);
-    if (!engine.Load(options.project)) {
-        m_console.WriteLine();
+    const bool loaded = engine.Load(options.project);
+    if (!loaded || IsInterrupted()) m_console.WriteLine();
+    if (IsInterrupted()) return ReportInterruption();
+    if (!loaded) {
         PrintError(BatchText(kBatchLoadFailed), true);
         return 1;
     }
@@ -207,8 +249,11 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         PrintError(BatchText(kBatchNoSelectedStitch), false);
         return 1;
     }
+    // What an interrupted step left in memory is never saved.
     if (fromTemplate) {
-        if (!engine.PrepareAndAutoStitch()) {
+        const bool stitched = engine.PrepareAndAutoStitch();
+        if (IsInterrupted()) return ReportInterruption();
+        if (!stitched) {
             PrintError(BatchText(kBatchStitchFailed), false);
             return 1;
         }
@@ -216,11 +261,16 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     }
     if (options.equalize) {
         engine.Equalize();
+        if (IsInterrupted()) return ReportInterruption();
         if (!SaveProject(engine)) return 1;
     }
     if (!options.render) return 0;
+    if (IsInterrupted()) return ReportInterruption();
 
-    switch (engine.Render()) {
+    const int rendered = engine.Render();
+    // Outputs put in place before the signal came are a finished render.
+    if (rendered != CmvBatchEngine::kRendered && IsInterrupted()) return ReportInterruption();
+    switch (rendered) {
         case CmvBatchEngine::kSizeMissing:
             PrintError(BatchText(kBatchSizeMissing), false);
             return 1;
@@ -236,16 +286,45 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
 }
 
 bool CmvBatchApp::SaveProject(CmvBatchEngine& engine) {
-    TakeLastPrompt();
-    if (engine.CqdKernel::Save()) return true;
-    // The kernel has told why on the console; the error line repeats it.
-    CqdString text = TakeLastPrompt();
-    if (text.IsEmpty())
-        text.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
-                    CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
-                    engine.GetDatabase()->GetFileError().GetMultiByte());
-    PrintError(text, false);
-    return false;
+    // Filled once the save has failed, when the reason is known; the step's report reads it then.
+    CqdString failure;
+    return RunReportedStep(
+        [&] {
+            if (engine.CqdKernel::Save()) return true;
+            failure.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
+                           CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
+                           engine.GetDatabase()->GetFileError().GetMultiByte());
+            return false;
+        },
+        failure);
+}
+
+bool CmvBatchApp::RunReportedStep(const std::function<bool()>& step, const CqdString& failureText) {
+    {
+        const std::lock_guard lock(m_promptMutex);
+        m_holdPrompts = true;
+        m_heldPrompts.clear();
+    }
+    const bool done = step();
+    std::vector<CqdString> held;
+    {
+        const std::lock_guard lock(m_promptMutex);
+        m_holdPrompts = false;
+        held.swap(m_heldPrompts);
+    }
+    CqdString error;
+    if (!done) {
+        error = held.empty() ? failureText : held.back();
+        if (!held.empty()) held.pop_back();
+    }
+    for (const CqdString& text : held) m_console.WriteLine(text);
+    if (!done && !IsInterrupted()) PrintError(error, false);
+    return done;
+}
+
+int CmvBatchApp::ReportInterruption() {
+    PrintError(BatchText(kBatchInterrupted), false);
+    return 1;
 }
 
 void CmvBatchApp::WriteFormatted(int messageId, const CqdString& value) {
@@ -255,21 +334,21 @@ void CmvBatchApp::WriteFormatted(int messageId, const CqdString& value) {
 }
 
 void CmvBatchApp::OnNotify(CqdNotifier& notifier) {
-    if (auto* prompt = dynamic_cast<CqdMessagePromptNotifier*>(&notifier)) {
+    if (auto* progress = dynamic_cast<CqdProgressNotifier*>(&notifier)) {
+        if (IsInterrupted()) progress->SetContinue(false);
+    } else if (auto* prompt = dynamic_cast<CqdMessagePromptNotifier*>(&notifier)) {
         if (prompt->GetButtons() != CqdMessagePromptNotifier::ButtonsOk) return;
+        {
+            const std::lock_guard lock(m_promptMutex);
+            if (m_holdPrompts) {
+                m_heldPrompts.push_back(prompt->GetText());
+                return;
+            }
+        }
         m_console.WriteLine(prompt->GetText());
-        const std::lock_guard lock(m_promptMutex);
-        m_lastPrompt = prompt->GetText();
     } else if (auto* overwrite = dynamic_cast<CqdPromptOverwriteFileNotifier*>(&notifier)) {
         overwrite->SetAnswer(true);
     }
-}
-
-CqdString CmvBatchApp::TakeLastPrompt() {
-    const std::lock_guard lock(m_promptMutex);
-    CqdString text = m_lastPrompt;
-    m_lastPrompt.Empty();
-    return text;
 }
 
 void CmvBatchApp::PrintUsage() {

@@ -2,12 +2,19 @@
 // kernels' prompts on the console (OK-only messages are printed, every overwrite is confirmed) and
 // running one batch job from the command line: message file, preferences, options, template,
 // load, automatic stitching, equalisation and rendering, with a console text on every path and
-// the exit status 0 (done) or 1 (refused or failed).
+// the exit status 0 (done) or 1 (refused, failed or interrupted).
+//
+// SIGINT and SIGTERM stop a run cleanly: the handler only notes the signal; the computation then
+// running stops at its next progress check (the kernels' cancel path), nothing more is saved or
+// put in place, the temporaries are removed, one line on standard error says so and the exit
+// status is 1. A second signal of the same kind ends the program at once.
 //
 //     int main(int argc, char** argv) { CmvBatchApp app; return CmvBatchApp::RunGuarded(app, argc, argv); }
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "batch/CmvBatchConsole.h"
 #include "core/CqdString.h"
@@ -47,11 +54,15 @@ public:
     using CqxApplication::Run;
     // The whole run; the exit status.
     virtual int Run(int argc, char** argv);
-    // The program's entry: Run with exhausted memory reported to the allocation-failure handler;
-    // exhausted memory or any failure that escapes Run gives -1, with nothing printed.
+    // The program's entry: Run with exhausted memory reported to the allocation-failure handler and
+    // SIGINT and SIGTERM noted as an interruption; exhausted memory or any failure that escapes Run
+    // gives -1, with nothing printed.
     static int RunGuarded(CmvBatchApp& app, int argc, char** argv);
+    // Whether SIGINT or SIGTERM has come during RunGuarded.
+    static bool IsInterrupted();
 
-    // Message prompts with the OK button alone are printed; overwrites are always allowed.
+    // Message prompts with the OK button alone are printed; overwrites are always allowed; a
+    // progress check after an interruption cancels the computation.
     void OnNotify(CqdNotifier& notifier) override;
     // The batch program has no window.
     CtkMainWindow* GetMainWindow() override { return nullptr; }
@@ -69,12 +80,18 @@ private:
     int RunJob(CmvBatchEngine& engine, CmvBatchOptions& options);
     // Saves the project to its file; false, after the error line, when that fails.
     bool SaveProject(CmvBatchEngine& engine);
-    // The text of the last message printed by OnNotify, which is then forgotten.
-    CqdString TakeLastPrompt();
+    // A step whose failure the run reports itself: the kernels' messages published meanwhile are
+    // held, and printed after it; when it failed, the last of them is the error line (or
+    // `failureText`, read after the step, when there is none), so that no text is printed twice.
+    // An interrupted step prints no error line: the interruption is the run's error.
+    bool RunReportedStep(const std::function<bool()>& step, const CqdString& failureText);
+    // The error line of an interrupted run; the exit status.
+    int ReportInterruption();
     // The message, filled with the value, without a line end.
     void WriteFormatted(int messageId, const CqdString& value);
 
     CmvBatchConsole m_console;
     std::mutex m_promptMutex;
-    CqdString m_lastPrompt;
+    bool m_holdPrompts = false;
+    std::vector<CqdString> m_heldPrompts;
 };

@@ -90,7 +90,10 @@ int CmvBatchEngine::Render() {
     const bool freeAspect = type == CmosOutput::kExportCylinderMovie || type == CmosOutput::kExportPlane ||
                             type == CmosOutput::kExportCylinder;
     if (freeAspect && (!m_widthGiven || !m_heightGiven)) return kSizeMissing;
-    if (GetOutputFileName(settings, CmosOutput::kFileImage, kCubeFaceFront).IsEmpty()) return kOutputMissing;
+    // Without a folder the export would choose one; the batch program writes only where it is told.
+    if (settings.outputDirectory.IsEmpty() ||
+        GetOutputFileName(settings, CmosOutput::kFileImage, kCubeFaceFront).IsEmpty())
+        return kOutputMissing;
     CqdStitch* stitch = GetBatchStitch();
     if (!stitch) return kNotExported;
     SetReferenceCamera(m_referenceWidth, m_referenceHeight, stitch->GetViewingCamera());

@@ -26,7 +26,7 @@ public:
     enum RenderResult : int {
         kRendered = 0,
         kSizeMissing = 1,    // a cylindrical QuickTime VR, planar or cylindrical export needs both sizes
-        kOutputMissing = 2,  // no output directory
+        kOutputMissing = 2,  // no output directory or no output name
         kNotExported = 3,    // the export was refused, could not be prepared or failed
     };
     // Thread priorities of SetPriority's levels 0, 1 and 2.

@@ -50,30 +50,38 @@ const CqdMessageTableEntry kBatchOwnMessages[] = {
     {37, "%d processor%s detected"},
     {38, "%d processor%s enabled"},
     {39, "Render timer = %g seconds"},
+    // Texts added after the table's first translations: a message file may leave them out.
     // Stitching, equalisation and rendering work on the one selected stitch of the project.
-    {40, "The project must have exactly one selected stitch"},
+    {40, "The project must have exactly one selected stitch", true},
+    {41, "Interrupted: the run stopped, and the outputs it had not finished were not written", true},
 };
 
 #undef MV_USAGE_CONTINUATION
 
-// The shared ids: the kernels' and the value checks' texts (with the project save's failure text
-// 1000013, which the batch program prints too) and the application base's.
+// The shared ids: the kernels' and the value checks' texts and the application base's, each
+// range with the texts the interactive program's table added to its block later (the project
+// save's failure text 1000013 among them), which a message file may leave out there too.
 struct IdRange {
     int first;
     int last;
 };
 constexpr IdRange kSharedRanges[] = {
-    {1000000, 1000013}, {4000000, 4000019}, {5000000, 5000057},
+    {1000000, 1000012}, {4000000, 4000019}, {5000000, 5000057},
     {6000000, 6000023}, {9000000, 9000032}, {14000006, 14000015},
 };
 
+bool IsShared(const CqdMessageTableEntry& entry) {
+    for (const IdRange& range : kSharedRanges) {
+        const bool inBlock = entry.id / 1000000 == range.first / 1000000;
+        if ((entry.id >= range.first && entry.id <= range.last) || (inBlock && entry.optional)) return true;
+    }
+    return false;
+}
+
 std::vector<CqdMessageTableEntry> BuildTable() {
     std::vector<CqdMessageTableEntry> table(std::begin(kBatchOwnMessages), std::end(kBatchOwnMessages));
-    for (const CqdMessageTableEntry& entry : CmvDefaultMessages()) {
-        for (const IdRange& range : kSharedRanges) {
-            if (entry.id >= range.first && entry.id <= range.last) table.push_back(entry);
-        }
-    }
+    for (const CqdMessageTableEntry& entry : CmvDefaultMessages())
+        if (IsShared(entry)) table.push_back(entry);
     return table;
 }
 

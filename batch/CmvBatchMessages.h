@@ -1,8 +1,9 @@
 // The batch program's built-in English message table and its start-up check of the message file
-// "mvBatch.strings". Ids 1 to 40 are the batch program's own texts (usage, option names, errors,
+// "mvBatch.strings". Ids 1 to 41 are the batch program's own texts (usage, option names, errors,
 // progress words); the rest are the interactive program's shared texts that the kernels, the value
 // checks and the application base print, taken id for id from its table (CmvDefaultMessages), so a
-// shared text is written in one place only. A translation defines every id of the table.
+// shared text is written in one place only. A translation defines every required id of the table;
+// the texts added later (optional ones) keep their English text when it leaves them out.
 #pragma once
 
 #include <span>
@@ -42,6 +43,7 @@ enum CmvBatchMessageId : int {
     kBatchStitchFailed = 34,
     kBatchRenderFailed = 35,
     kBatchNoSelectedStitch = 40,
+    kBatchInterrupted = 41,
 };
 
 // Every id of the table with its English text, in table order: the batch ids, then the shared ids
@@ -50,7 +52,7 @@ std::span<const CqdMessageTableEntry> CmvBatchMessages();
 
 // Registers every pair of the table in the message server, replacing texts already there.
 void CmvBatchRegisterDefaultMessages();
-// True when the message server holds a text for every id of the table.
+// True when the message server holds a text for every required id of the table.
 bool CmvBatchHasAllMessages();
 // Run once right after "mvBatch.strings" is loaded; see CqdValidateMessages.
 bool CmvBatchValidateMessages();

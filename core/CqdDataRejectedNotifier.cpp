@@ -53,3 +53,8 @@ void CqdDataRejectedNotifier::SetNotGreaterThanMessage(CqdString name, CqdString
     const CqdString format = CqdGetMessageFormat(1000009, "%s%s");
     m_message.Format(format.GetMultiByte(), name.GetMultiByte(), other.GetMultiByte());
 }
+
+void CqdDataRejectedNotifier::SetNotANumberMessage(CqdString name) {
+    const CqdString format = CqdGetMessageFormat(1000014, "%s");
+    m_message.Format(format.GetMultiByte(), name.GetMultiByte());
+}

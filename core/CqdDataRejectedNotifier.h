@@ -19,7 +19,8 @@ public:
     CqdDataRejectedNotifier() : CqdNotifier(kTypeId, kSubId) {}
     explicit CqdDataRejectedNotifier(const CqdDataControl& control);
 
-    // Each message names the value first; the format texts are messages 1000000 to 1000009.
+    // Each message names the value first; the format texts are messages 1000000 to 1000009, and
+    // 1000014 for a value that is no number at all (whatever bounds the value has).
     void SetMessage(CqdString text) { m_message = std::move(text); }
     void SetIntMinimumMessage(CqdString name, int minimum);
     void SetDoubleMinimumMessage(CqdString name, double minimum);
@@ -30,6 +31,7 @@ public:
     void SetBooleanMessage(CqdString name);
     void SetNotLowerThanMessage(CqdString name, CqdString other);
     void SetNotGreaterThanMessage(CqdString name, CqdString other);
+    void SetNotANumberMessage(CqdString name);
 
     int32_t GetIndex() const { return m_index; }
     int32_t GetDataId() const { return m_dataId; }

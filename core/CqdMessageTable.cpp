@@ -130,7 +130,7 @@ bool CqdHasAllMessages(std::span<const CqdMessageTableEntry> table) {
     const CqdMessageServer& server = CqdMessageServer::GetInstance();
     CqdString text;
     for (const CqdMessageTableEntry& entry : table) {
-        if (!server.Lookup(entry.id, text)) return false;
+        if (!entry.optional && !server.Lookup(entry.id, text)) return false;
     }
     return true;
 }
@@ -138,9 +138,11 @@ bool CqdHasAllMessages(std::span<const CqdMessageTableEntry> table) {
 bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table) {
     CqdMessageServer& server = CqdMessageServer::GetInstance();
     if (CqdHasAllMessages(table)) {
+        CqdString text;
         for (const CqdMessageTableEntry& entry : table) {
             const CqdString builtIn(entry.text);
-            if (!CqdSamePlaceholders(builtIn, server.GetMessage(entry.id))) server.SetMessage(entry.id, builtIn);
+            if (!server.Lookup(entry.id, text) || !CqdSamePlaceholders(builtIn, text))
+                server.SetMessage(entry.id, builtIn);
         }
         return true;
     }

@@ -1,8 +1,11 @@
 // Built-in message tables and the start-up check of the message file against them. A program
 // declares its English texts once as an array of CqdMessageTableEntry; CqdValidateMessages, run
-// right after the message file has been loaded, keeps the file's texts when it defines every id
-// of the table, and otherwise replaces the whole server table by the built-in one and publishes
-// a CqdMessagePromptNotifier telling the user that the message file is invalid.
+// right after the message file has been loaded, keeps the file's texts when it defines every
+// required id of the table, and otherwise replaces the whole server table by the built-in one and
+// publishes a CqdMessagePromptNotifier telling the user that the message file is invalid.
+//
+// Texts added to a table after translations of it exist are optional: a file without them is
+// still complete, and they keep their built-in English text, so that the translations stay valid.
 //
 // Texts of the file are format texts for CqdString::Format and the like, so a file text is only
 // kept when its printf placeholders agree in number, order and argument type with the built-in
@@ -16,6 +19,8 @@
 struct CqdMessageTableEntry {
     int id;
     const char* text;  // UTF-8
+    // A message file may leave it out; the built-in text then stands.
+    bool optional = false;
 };
 
 // The fixed English notice; it is not a message id, so it never depends on the file it reports.
@@ -23,10 +28,11 @@ extern const char* const kCqdInvalidMessageFileText;
 
 // SetMessage of every entry, in table order.
 void CqdRegisterMessages(std::span<const CqdMessageTableEntry> table);
-// True when the server has a text for every id of the table.
+// True when the server has a text for every required id of the table.
 bool CqdHasAllMessages(std::span<const CqdMessageTableEntry> table);
-// True when the file was complete (ids with disagreeing placeholders then revert to the built-in
-// text); false after replacing the table by the built-in one and publishing the notice.
+// True when the file was complete (optional ids it lacks, and ids with disagreeing placeholders,
+// then get the built-in text); false after replacing the table by the built-in one and publishing
+// the notice.
 bool CqdValidateMessages(std::span<const CqdMessageTableEntry> table);
 
 // True when both texts hold the same sequence of printf conversions by argument type: "%d" and

@@ -71,11 +71,14 @@ CmosDeleteShotMarkersAction::CmosDeleteShotMarkersAction(CqdStitch* stitch, int3
 }
 
 void CmosDeleteShotMarkersAction::Do() {
-    if (CmosKernel* kernel = Kernel()) kernel->ApplyPrepareShotDeletion(m_shotId);
+    CmosKernel* kernel = Kernel();
+    if (!kernel || !kernel->GetDatabase()) return;
+    m_markers = kernel->GetDatabase()->GetMarkerDatabase();
+    kernel->ApplyPrepareShotDeletion(m_shotId);
 }
 
 void CmosDeleteShotMarkersAction::Undo() {
-    if (CmosKernel* kernel = Kernel()) kernel->PrepareShot(m_shotId);
+    if (CmosKernel* kernel = Kernel()) kernel->ReplaceMarkerDatabase(m_markers);
 }
 
 // ---- stitch and unstitch ---------------------------------------------------------------------

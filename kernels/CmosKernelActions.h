@@ -68,8 +68,13 @@ public:
     CmosDeleteShotMarkersAction(CqdStitch* stitch, int32_t shotId);
     CqdString GetClassName() const override { return CqdString("CmosDeleteShotMarkersAction"); }
     void Do() override;
-    // Extracts the shot's features again.
+    // Gives every marker back as it was, under its own id: features extracted again would get new
+    // ids, and the points matched on other shots and the locators' markers, which refer to the
+    // shot's ids, would lose their partners.
     void Undo() override;
+
+private:
+    CqdMarkerDatabase m_markers;
 };
 
 // Stitching one shot. Undo and redo put back the whole grouping of the stitch (every member's

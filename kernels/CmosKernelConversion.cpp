@@ -4,8 +4,8 @@
 // cut into faces a quarter of its width square, or, for a cylindrical movie, taken as the cylinder
 // itself at the movie's stepped width. Everything about the source is read and checked before an
 // output is touched; the outputs then go through the export's own writer, so a conversion names
-// its files, asks before overwriting and fails (deleting what it wrote, with a message) as an
-// export does.
+// its files, asks before overwriting and fails (dropping what it wrote, keeping the files that were
+// there, with a message) as an export does.
 #include <filesystem>
 #include <new>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "core/CqdDataControl.h"
 #include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "geometry/CylinderToCube.h"
 #include "image/CqdImageConversion.h"
@@ -34,6 +35,22 @@ using namespace CmosOutput;
 namespace fs = std::filesystem;
 
 constexpr int32_t kMessageNotSupported = 5000057;  // "Panorama conversion not supported"
+// The refusals of a source, with the values their texts name.
+enum RefusalMessage : int32_t {
+    kNoSourceChosen = 5000061,      // "No panorama is chosen to convert."
+    kNoOutputName = 5000062,        // "The conversion has no output name."
+    kIncompleteSet = 5000063,       // source, the missing faces
+    kUnreadableSet = 5000064,       // why
+    kFaceNotSquare = 5000065,       // face, width, height
+    kFacesOfTwoSizes = 5000066,     // face, width, height, first face, width, height
+    kFacesTooSmall = 5000067,       // source, width, height
+    kUnreadablePanorama = 5000068,  // source, why
+    kPanoramaTooSmall = 5000069,    // source, width, height
+    kWidthNotQuartered = 5000070,   // source, width
+    kFacesTooLarge = 5000071,       // source, largest side
+    kOverTheSource = 5000072,       // source
+    kNoMemory = 5000073,            // source
+};
 // The smallest face a conversion makes or takes; a panorama cut into faces is four of them wide.
 constexpr int32_t kMinFaceSide = 2;
 
@@ -46,15 +63,26 @@ struct ConversionInput {
 
 // Thrown while the source is read: the message the user is shown instead of a conversion.
 struct Refusal {
-    std::string text;
+    CqdString text;
 };
+
+// The refusal's message filled with its values; `placeholders` lists their conversions, so that
+// a translated text that would read other values is never used.
+template <typename... Values>
+Refusal Refuse(int32_t messageId, const char* placeholders, const Values&... values) {
+    Refusal refusal;
+    const CqdString format = CqdGetMessageFormat(messageId, placeholders);
+    if constexpr (sizeof...(values) == 0)
+        refusal.text = format;
+    else
+        refusal.text.Format(format.GetMultiByte(), values...);
+    return refusal;
+}
 
 bool IsConvertibleType(int32_t type) {
     return type == kExportCylinderMovie || type == kExportCubeMovie || type == kExportShockwave ||
            type == kExportVrml || type == kExportCubeFaces;
 }
-
-std::string Size(const CqdImage& image) { return std::to_string(image.width) + " x " + std::to_string(image.height); }
 
 std::vector<CqdString> FaceFileNames(const CqdString& path, int32_t kind) {
     std::vector<CqdString> names;
@@ -85,26 +113,26 @@ void RefuseIncompleteSet(const CqdString& source, const CqdImage& image) {
             missing += (missing.empty() ? "" : ", ") + CqdGetFileName(name).ToUtf8();
         }
     }
-    if (named && present > 1)
-        throw Refusal{"The face set of " + source.ToUtf8() + " is incomplete: " + missing + " cannot be found."};
+    if (named && present > 1) throw Refuse(kIncompleteSet, "%s%s", source.GetMultiByte(), missing.c_str());
 }
 
 // The six faces of a set: all there (else the set was not detected), all loaded, square and of
 // one size.
 void ReadFaceSet(const CqdString& source, int32_t kind, bool forMovie, ConversionInput& input) {
     std::string why;
-    if (!LoadCubeFaces(source, input.faces, nullptr, forMovie, &why))
-        throw Refusal{"The face set could not be read: " + why};
+    if (!LoadCubeFaces(source, input.faces, nullptr, forMovie, &why)) throw Refuse(kUnreadableSet, "%s", why.c_str());
     const std::vector<CqdString> names = FaceFileNames(source, kind);
     const CqdImage& first = *input.faces[0];
     if (first.width != first.height)
-        throw Refusal{"The faces of a cube must be square: " + names[0].ToUtf8() + " is " + Size(first) + " pixels."};
-    for (size_t i = 1; i < input.faces.size(); ++i)
-        if (input.faces[i]->width != first.width || input.faces[i]->height != first.height)
-            throw Refusal{"The faces of a cube must all be of one size: " + names[i].ToUtf8() + " is " +
-                          Size(*input.faces[i]) + " pixels, " + names[0].ToUtf8() + " " + Size(first) + "."};
+        throw Refuse(kFaceNotSquare, "%s%d%d", names[0].GetMultiByte(), first.width, first.height);
+    for (size_t i = 1; i < input.faces.size(); ++i) {
+        const CqdImage& face = *input.faces[i];
+        if (face.width != first.width || face.height != first.height)
+            throw Refuse(kFacesOfTwoSizes, "%s%d%d%s%d%d", names[i].ToUtf8().c_str(), face.width, face.height,
+                         names[0].ToUtf8().c_str(), first.width, first.height);
+    }
     if (first.width < kMinFaceSide)
-        throw Refusal{"The faces of " + source.ToUtf8() + " are too small to convert (" + Size(first) + " pixels)."};
+        throw Refuse(kFacesTooSmall, "%s%d%d", source.GetMultiByte(), first.width, first.height);
 }
 
 // One 360-degree image: the cylindrical movie's panorama at the movie's width, or six faces a
@@ -112,16 +140,16 @@ void ReadFaceSet(const CqdString& source, int32_t kind, bool forMovie, Conversio
 void ReadPanorama(const CqdString& source, CqdMerivaneRenderParams& s, ConversionInput& input) {
     std::string why;
     std::unique_ptr<CqdImage> panorama = CqdLoaderRegistry::Instance().Load(source.GetMultiByte(), &why);
-    if (!panorama) throw Refusal{"The panorama " + source.ToUtf8() + " could not be read: " + why};
+    if (!panorama) throw Refuse(kUnreadablePanorama, "%s%s", source.GetMultiByte(), why.c_str());
     RefuseIncompleteSet(source, *panorama);
     if (panorama->width < 4 * kMinFaceSide || panorama->height < 2)
-        throw Refusal{"The panorama " + source.ToUtf8() + " is too small to convert (" + Size(*panorama) + " pixels)."};
+        throw Refuse(kPanoramaTooSmall, "%s%d%d", source.GetMultiByte(), panorama->width, panorama->height);
 
     if (s.exportType == kExportCylinderMovie) {
         // The movie's height follows from the reference view, as an export's does, not from the
         // image: the image is resampled to the size an export of these settings would render.
         SetOutputWidth(s, panorama->width);
-        if (const CqdString reason = CheckOutputSize(s); !reason.IsEmpty()) throw Refusal{reason.ToUtf8()};
+        if (const int32_t refusal = CheckOutputSize(s)) throw Refuse(refusal, "");
         input.panorama = panorama->Resample(s.outputWidth, s.outputHeight, nullptr);
         panorama.reset();
         if (!input.panorama || !ConvertImageType(input.panorama, ImageTypeRGBA8)) throw std::bad_alloc();
@@ -129,13 +157,9 @@ void ReadPanorama(const CqdString& source, CqdMerivaneRenderParams& s, Conversio
         return;
     }
 
-    if (panorama->width % 4 != 0)
-        throw Refusal{"A 360-degree panorama is cut into faces a quarter of its width: the width of " +
-                      source.ToUtf8() + " (" + std::to_string(panorama->width) + " pixels) must be a multiple of 4."};
+    if (panorama->width % 4 != 0) throw Refuse(kWidthNotQuartered, "%s%d", source.GetMultiByte(), panorama->width);
     const int32_t side = panorama->width / 4;
-    if (side > kMaxCubeFaceSide)
-        throw Refusal{"The faces of " + source.ToUtf8() + " would be larger than " + std::to_string(kMaxCubeFaceSide) +
-                      " pixels."};
+    if (side > kMaxCubeFaceSide) throw Refuse(kFacesTooLarge, "%s%d", source.GetMultiByte(), kMaxCubeFaceSide);
     if (!CutSphereIntoFaces(panorama, input.faces, s.exportType == kExportCubeMovie, side, &why))
         throw std::bad_alloc();
     s.outputWidth = side;
@@ -149,8 +173,7 @@ void RefuseWritingOverTheSource(const CqdMerivaneRenderParams& s, const std::vec
         for (const CqdString& source : sources) {
             std::error_code error;
             if (fs::equivalent(fs::path(output.ToUtf8()), fs::path(source.ToUtf8()), error))
-                throw Refusal{"The conversion would write over its own source " + source.ToUtf8() +
-                              ". Choose another output name or folder."};
+                throw Refuse(kOverTheSource, "%s", source.GetMultiByte());
         }
     }
 }
@@ -194,8 +217,8 @@ void CmosKernel::ConvertPanorama() {
 
     ConversionInput input;
     try {
-        if (source.IsEmpty()) throw Refusal{"No panorama is chosen to convert."};
-        if (s.outputName.IsEmpty()) throw Refusal{"The conversion has no output name."};
+        if (source.IsEmpty()) throw Refuse(kNoSourceChosen, "");
+        if (s.outputName.IsEmpty()) throw Refuse(kNoOutputName, "");
         const int32_t kind = DetectFaceFileSet(source);
         std::vector<CqdString> sources{source};
         if (kind != kNoFaceSet) {
@@ -211,9 +234,9 @@ void CmosKernel::ConvertPanorama() {
         }
         RefuseWritingOverTheSource(s, sources);
     } catch (const Refusal& refusal) {
-        return PublishPromptText(CqdString(refusal.text), CqdMessagePromptNotifier::IconInformation);
+        return PublishPromptText(refusal.text, CqdMessagePromptNotifier::IconInformation);
     } catch (const std::bad_alloc&) {
-        return PublishPromptText(CqdString("There is not enough memory to convert " + source.ToUtf8() + "."),
+        return PublishPromptText(Refuse(kNoMemory, "%s", source.GetMultiByte()).text,
                                  CqdMessagePromptNotifier::IconInformation);
     }
 
@@ -236,6 +259,7 @@ void CmosKernel::ConvertPanorama() {
             }
         }
         if (result == kExportWriteOk) result = writer.Finish();
+        if (result == kExportWriteOk) result = writer.Commit();
         if (result != kExportWriteOk) writer.Abort(kRenderFailed);
     } catch (const std::bad_alloc&) {
         writer.Abort(kRenderFailed);

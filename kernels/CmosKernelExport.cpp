@@ -4,7 +4,9 @@
 // RenderAndExport renders the single image or the six cube faces tile by tile and hands each to
 // the export writer (or, for a preview, to the user interface through notifiers), and cleans up
 // whatever happened. A refused, failed or cancelled export leaves the projection of the working
-// copy at 0 and deletes every file the export may have written; the camera description stays.
+// copy at 0 and the files of the outputs' names as they were: the writer puts the new outputs in
+// place only once they are all complete and a last check of the progress has not been cancelled.
+// The camera description is written before the render and stays.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -41,6 +43,8 @@ enum StatusText : int32_t {
     kWritingShockwave = 5000026,
     kCleaningUp = 5000056,
 };
+
+constexpr int32_t kMessageNotPrepared = 5000058;  // "The panorama could not be prepared for rendering."
 
 // The face texts by face code 2 to 7: front, right, back, left, top, bottom.
 constexpr int32_t kFaceTexts[] = {5000017, 5000020, 5000018, 5000019, 5000021, 5000022};
@@ -116,9 +120,9 @@ void CmosKernel::PrepareExport(bool preview) {
     }
     NormalizeRenderSettings(s);
 
-    // Refused before anything is asked or deleted: an output the settings cannot size.
-    if (const CqdString reason = CheckOutputSize(s); !reason.IsEmpty()) {
-        PublishPromptText(reason, CqdMessagePromptNotifier::IconInformation);
+    // Refused before anything is asked: an output the settings cannot size.
+    if (const int32_t refusal = CheckOutputSize(s)) {
+        PublishPrompt(refusal, CqdMessagePromptNotifier::IconInformation);
         return EndPreparation();
     }
     if (!preview && !ConfirmExportOutputs(s)) return EndPreparation();
@@ -137,8 +141,7 @@ void CmosKernel::PrepareExport(bool preview) {
     if (!allocated) {
         PublishRenderError(kRenderOutOfMemory);
     } else if (!PrepareRenderer(stitch, s, m_workingSet)) {
-        PublishPromptText(CqdString("The panorama could not be prepared for rendering."),
-                          CqdMessagePromptNotifier::IconInformation);
+        PublishPrompt(kMessageNotPrepared, CqdMessagePromptNotifier::IconInformation);
     } else {
         return;
     }
@@ -260,13 +263,18 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
         if (writer) {
             if (s.exportType == kExportCubeMovie) PublishStatus(kWritingQuickTime);
             if (s.exportType == kExportShockwave) PublishStatus(kWritingShockwave);
+            // A cancel that came after the last render still stops the export, up to the moment
+            // its outputs are put in place.
+            if (!CheckContinue()) throw RenderFailure{kRenderCancelled};
             check(writer->Finish());
+            if (!CheckContinue()) throw RenderFailure{kRenderCancelled};
+            check(writer->Commit());
         }
         s.cubeFace = 0;
     } catch (const RenderFailure& failure) {
         s.cubeFace = 0;
-        // The writer stops an unfinished movie or scene, deletes every output of the export and
-        // shows the error's message (none for a cancel).
+        // The writer stops an unfinished movie or scene, drops the outputs it has not put in
+        // place and shows the error's message (none for a cancel).
         if (writer) writer->Abort(failure.error);
         throw;
     } catch (const std::bad_alloc&) {
@@ -282,8 +290,7 @@ void CmosKernel::RenderAndExport(bool preview) {
         m_busy = false;
         return;
     }
-    // Nothing was prepared (refused, failed, or never asked for): nothing to render, and the
-    // outputs on disk are not this export's to delete.
+    // Nothing was prepared (refused, failed, or never asked for): nothing to render.
     const bool prepared = m_exportSettings.projection != 0 && m_workingSet.outputImage;
     if (prepared && m_exportSettings.writeCameraFile) WriteCameraFile();
 

@@ -1,7 +1,6 @@
 #include "kernels/CmvkMerivaneKernel.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -50,6 +49,11 @@ constexpr int32_t kImageWidthName = 6000018;
 constexpr int32_t kImageHeightName = 6000019;
 constexpr int32_t kImagesPerRowName = 6000020;
 constexpr int32_t kTiltName = 6000021;
+constexpr int32_t kRotationName = 6000024;
+constexpr int32_t kDistortionName = 6000025;
+constexpr int32_t kRowCountName = 6000026;
+constexpr int32_t kImageOrderName = 6000027;
+constexpr int32_t kImageRotationName = 6000028;
 constexpr int32_t kFirstRotationMessage = 4000014;
 
 // Rejection formats (block 1).
@@ -57,6 +61,7 @@ constexpr int32_t kIntMinimum = 1000000;
 constexpr int32_t kDoubleMinimum = 1000001;
 constexpr int32_t kIntRange = 1000004;
 constexpr int32_t kDoubleRange = 1000005;
+constexpr int32_t kNotANumber = 1000014;
 
 // The mosaic kernel's ids that the device ids stand for.
 constexpr int32_t kMosaicFocalId = 5000027;
@@ -138,6 +143,9 @@ void CmvkMerivaneKernel::Reject(const CqdDataControl& control, const CqdString& 
                                 double high) {
     CqdDataRejectedNotifier rejected(control);
     switch (messageId) {
+        case kNotANumber:
+            rejected.SetNotANumberMessage(name);
+            break;
         case kIntMinimum:
             rejected.SetIntMinimumMessage(name, int(low));
             break;
@@ -627,7 +635,7 @@ void CmvkMerivaneKernel::ApplyStitchingCameraData(CqdDataControl& control) {
         camera.focal = m_viewHeight / (2 * std::tan(value * kDegreesToRadians / 2));
     } else {
         if (!number) {
-            Reject(control, CqdString("Rotation"), kDoubleRange, -180, 180);
+            Reject(control, Message(kRotationName), kDoubleRange, -180, 180);
             return;
         }
         CqdVect3<double> angles = AnglesFromRotationZYX(camera.rotation);
@@ -773,9 +781,9 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
     double value = 0;
     const bool number = ReadNumber(control, value);
     // The choice lists offer only their keys; anything else is refused as out of range.
-    auto choice = [&](const char* name, int32_t low, int32_t high, int32_t& field) {
+    auto choice = [&](int32_t nameId, int32_t low, int32_t high, int32_t& field) {
         if (!number || value != std::floor(value) || value < low || value > high) {
-            Reject(control, CqdString(name), kIntRange, low, high);
+            Reject(control, Message(nameId), kIntRange, low, high);
             return false;
         }
         field = int32_t(value);
@@ -815,7 +823,7 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
                 if (accepted)
                     layout.distortion = value;
                 else
-                    Reject(control, CqdString("Distortion"), kDoubleRange, -DBL_MAX, DBL_MAX);
+                    Reject(control, Message(kDistortionName), kNotANumber, 0, 0);  // any number will do
                 break;
             case kLayoutWidthId:
                 accepted = count(kImageWidthName, layout.imageWidth);
@@ -824,13 +832,13 @@ void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
                 accepted = count(kImageHeightName, layout.imageHeight);
                 break;
             case kRowCountId:
-                accepted = choice("Number of Rows", 1, TemplateLayout::kMaxRows, layout.rowCount);
+                accepted = choice(kRowCountName, 1, TemplateLayout::kMaxRows, layout.rowCount);
                 break;
             case kImageOrderId:
-                accepted = choice("Image Order", 0, 1, layout.imageOrder);
+                accepted = choice(kImageOrderName, 0, 1, layout.imageOrder);
                 break;
             case kImageRotationId:
-                accepted = choice("Image Rotation", 0, 3, layout.imageRotation);
+                accepted = choice(kImageRotationName, 0, 3, layout.imageRotation);
                 break;
             default:
                 break;

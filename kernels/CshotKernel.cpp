@@ -1,6 +1,5 @@
 #include "kernels/CshotKernel.h"
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -40,22 +39,21 @@ void AddStateItems(CqdDataControl& control) {
     for (int i = 0; i < 3; ++i) control.AddItem(keys[i], Message(kFirstStateMessage + i));
 }
 
-// The values the property pages edit as doubles, each with the name a refusal shows. The focal
-// length and the pixel aspect divide image coordinates and must be above 0; the others may be any
-// finite number.
+// The values the property pages edit as doubles, each with the message that names it in a
+// refusal. The focal length and the pixel aspect divide image coordinates and must be above 0; the
+// others may be any finite number.
 struct ValueRule {
     int32_t dataId;
-    const char* name;
-    int32_t nameMessage;  // 0: the literal name
+    int32_t nameMessage;
     bool positive;
 };
 constexpr ValueRule kValueRules[] = {
-    {CshotKernel::kCentreId, "Camera Center", 0, false},
-    {CshotKernel::kPrincipalPointId, "Principal Point", 0, false},
-    {CshotKernel::kRotationId, "Rotation", 0, false},
-    {CshotKernel::kFrameFocalId, "", kFocalLengthName, true},
-    {CshotKernel::kFrameAspectId, "Pixel Aspect", 0, true},
-    {CshotKernel::kFrameDistortionId, "Distortion", 0, false},
+    {CshotKernel::kCentreId, 4000020, false},          // "Camera Center"
+    {CshotKernel::kPrincipalPointId, 4000021, false},  // "Principal Point"
+    {CshotKernel::kRotationId, 4000022, false},        // "Rotation"
+    {CshotKernel::kFrameFocalId, kFocalLengthName, true},
+    {CshotKernel::kFrameAspectId, 4000023, true},       // "Pixel Aspect"
+    {CshotKernel::kFrameDistortionId, 4000024, false},  // "Distortion"
 };
 
 }  // namespace
@@ -114,12 +112,13 @@ bool CshotKernel::AcceptDouble(const CqdDataControl& control) {
         if (rule.dataId != control.GetDataId()) continue;
         const double value = control.GetDouble();
         if (std::isfinite(value) && (!rule.positive || value > 0)) return true;
-        const CqdString name = rule.nameMessage ? Message(rule.nameMessage) : CqdString(rule.name);
+        const CqdString name = Message(rule.nameMessage);
         CqdDataRejectedNotifier rejected(control);
-        if (rule.positive)
+        // Infinity and NaN are no numbers to compute with, whatever the value's bounds.
+        if (std::isfinite(value))
             rejected.SetDoubleMinimumMessage(name, 0);
         else
-            rejected.SetDoubleRangeMessage(name, -DBL_MAX, DBL_MAX);
+            rejected.SetNotANumberMessage(name);
         Publish(rejected);
         return false;
     }

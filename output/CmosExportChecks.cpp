@@ -27,6 +27,7 @@ void PublishMessage(const CqdString& text) {
 
 bool ConfirmOverwrite(const CqdString& path, bool& asked) {
     const char* name = path.GetMultiByte();
+    const bool exists = ::access(name, F_OK) == 0;
     if (FILE* existing = std::fopen(name, "rb")) {
         std::fclose(existing);
         if (!asked) {
@@ -44,7 +45,9 @@ bool ConfirmOverwrite(const CqdString& path, bool& asked) {
         return false;
     }
     std::fclose(file);
-    std::remove(name);
+    // Only the empty file the test made goes; an existing output is replaced when its successor
+    // is complete.
+    if (!exists) ::unlink(name);
     return true;
 }
 
@@ -53,11 +56,6 @@ bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings) {
     for (const CqdString& path : GetExportOutputFiles(settings))
         if (!ConfirmOverwrite(path, asked)) return false;
     return true;
-}
-
-void DeleteExportOutputs(const CqdMerivaneRenderParams& settings) {
-    // unlink, not remove: a folder that happens to bear an output's name is not ours to delete.
-    for (const CqdString& path : GetExportOutputFiles(settings)) ::unlink(path.GetMultiByte());
 }
 
 int32_t MovieResultToRenderError(int32_t result) {
@@ -74,9 +72,9 @@ int32_t MovieResultToRenderError(int32_t result) {
     }
 }
 
-void PublishRenderError(int32_t error) {
+void PublishRenderError(int32_t error, const CqdString& text) {
     if (error == kRenderFailed)
-        PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed));
+        PublishMessage(text.IsEmpty() ? CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed) : text);
     else if (error == kRenderOutOfMemory)
         PublishMessage(CqdMessageServer::GetInstance().GetMessage(kMessageOutOfMemory));
 }

@@ -126,8 +126,8 @@ void FillOutputData(const CqdMerivaneRenderParams& s, CqdDataControl& control, c
             break;
         case kResultingFileNameId:
             control.SetString(type >= kExportCylinderMovie && type <= kExportVrml
-                                  ? GetOutputFileName(s, kFileMain, kCubeFaceFront)
-                                  : GetOutputFileName(s, kFileImage, kCubeFaceFront));
+                                  ? GetWrittenFileName(s, kFileMain, kCubeFaceFront)
+                                  : GetWrittenFileName(s, kFileImage, kCubeFaceFront));
             control.SetEnabled(false);
             break;
         case kFormatOptionsId: {

@@ -35,19 +35,6 @@ bool Fail(std::string* error, std::string why) {
     return false;
 }
 
-// The preview the preferences name as a file for a cylindrical movie, ready for the maker (RGBA8,
-// rows reversed); null when none is asked for or the file does not load.
-std::unique_ptr<CqdImage> LoadMoviePreview(const CqdPreferencesKernel* preferences) {
-    if (!preferences) return nullptr;
-    const CqdPreferences& record = *preferences->GetPreferences();
-    if (!record.GetQtMakePreview() || record.GetQtPreviewSource() != 1 || record.GetQtPreviewFile().IsEmpty())
-        return nullptr;
-    std::unique_ptr<CqdImage> preview = CqdLoaderRegistry::Instance().Load(record.GetQtPreviewFile().GetMultiByte());
-    if (!preview || !ConvertImageType(preview, ImageTypeRGBA8)) return nullptr;
-    FlipImageRows(*preview);
-    return preview;
-}
-
 // A VRML string body: the syntax ends a string at '"' and takes '\' as an escape.
 std::string VrmlString(const CqdString& text) {
     std::string escaped;
@@ -60,24 +47,50 @@ std::string VrmlString(const CqdString& text) {
 
 }  // namespace
 
+bool LoadMoviePreview(const CqdPreferencesKernel* preferences, std::unique_ptr<CqdImage>& preview, std::string* error) {
+    preview.reset();
+    if (!preferences) return true;
+    const CqdPreferences& record = *preferences->GetPreferences();
+    if (!record.GetQtMakePreview() || record.GetQtPreviewSource() != 1 || record.GetQtPreviewFile().IsEmpty())
+        return true;
+    const std::string path = record.GetQtPreviewFile().GetMultiByte();
+    std::string why;
+    preview = CqdLoaderRegistry::Instance().Load(path, &why);
+    if (!preview) return Fail(error, path + ": " + why);
+    if (!ConvertImageType(preview, ImageTypeRGBA8)) {
+        preview.reset();
+        return Fail(error, path + ": not enough memory");
+    }
+    FlipImageRows(*preview);
+    return true;
+}
+
+bool MakeCylinderMovie(const CqdImage& panorama, const CqdImage* preview, const CqdString& path,
+                       CqtPrefsKernel* quickTime, std::string* error) {
+    CqtPanoramaMovieMaker maker;
+    if (quickTime) quickTime->FillMovieSettings(maker.Settings());
+    if (maker.MakeFromImage(panorama, preview, path)) return true;
+    return Fail(error, std::string(path.GetMultiByte()) + ": the movie could not be made");
+}
+
 bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& settings,
-                       const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime, std::string* error) {
-    const CqdString path = GetOutputFileName(settings, kFileImage, settings.cubeFace);
-    if (path.IsEmpty()) return Fail(error, "The output has no name");
+                       const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime, std::string* error,
+                       const std::string& writeTo) {
+    const CqdString target = GetOutputFileName(settings, kFileImage, settings.cubeFace);
+    if (target.IsEmpty()) return Fail(error, "The output has no name");
+    const CqdString path = writeTo.empty() ? target : CqdString(writeTo.c_str());
 
     if (settings.exportType == kExportCylinderMovie) {
-        std::unique_ptr<CqdImage> preview = LoadMoviePreview(preferences);
-        CqtPanoramaMovieMaker maker;
-        if (quickTime) quickTime->FillMovieSettings(maker.Settings());
-        if (maker.MakeFromImage(image, preview.get(), path)) return true;
-        return Fail(error, std::string(path.GetMultiByte()) + ": the movie could not be made");
+        std::unique_ptr<CqdImage> preview;
+        return LoadMoviePreview(preferences, preview, error) &&
+               MakeCylinderMovie(image, preview.get(), path, quickTime, error);
     }
 
     std::unique_ptr<CqdImageSaver> saver = CreateImageSaver(settings.imageFormat);
     if (!saver) return Fail(error, "No image format is chosen for the output");
     if (preferences) saver->ApplyPreferences(*preferences->GetPreferences());
     if (saver->Save(image, path.GetMultiByte())) return true;
-    return Fail(error, std::string(path.GetMultiByte()) + ": " + saver->GetErrorMessage());
+    return Fail(error, std::string(target.GetMultiByte()) + ": " + saver->GetErrorMessage());
 }
 
 std::string FormatVrml(const CqdMerivaneRenderParams& settings) {
@@ -98,10 +111,10 @@ std::string FormatVrml(const CqdMerivaneRenderParams& settings) {
     return text;
 }
 
-bool WriteVrml(const CqdMerivaneRenderParams& settings, std::string* error) {
+bool WriteVrml(const CqdMerivaneRenderParams& settings, std::string* error, const std::string& writeTo) {
     const CqdString path = GetOutputFileName(settings, kFileMain, kCubeFaceFront);
     if (path.IsEmpty()) return Fail(error, "The output has no name");
-    return WriteWholeFile(path.GetMultiByte(), FormatVrml(settings), error);
+    return WriteWholeFile(writeTo.empty() ? std::string(path.GetMultiByte()) : writeTo, FormatVrml(settings), error);
 }
 
 std::string FormatCameraFile(const CqdMerivaneRenderParams& settings, const CqdString& application,

@@ -9,6 +9,7 @@
 // complete, so a failure never leaves a half-written file or destroys an older one.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/CqdString.h"
@@ -23,22 +24,36 @@ namespace CmosOutput {
 // Film-back width of a camera description whose stitch has no first shot or no camera device.
 constexpr double kDefaultFilmBackWidth = 36.0;
 
-// Writes the rendered image to the image path of the settings' current cube face. The saver of
-// the image format starts from its own defaults and takes the saved-file options of the
-// preferences (when given). A cylindrical movie export instead makes the movie from the image
-// through a panorama movie maker filled by the QuickTime settings kernel (when given), with the
-// preview image file the preferences may name. False when the format has no saver or the save or
-// the movie fails; `error` (when given) then says why.
+// Writes the rendered image to the image path of the settings' current cube face, or to
+// `writeTo` when given (a temporary that takes the output's place later). The saver of the image
+// format starts from its own defaults and takes the saved-file options of the preferences (when
+// given). A cylindrical movie export instead makes the movie from the image (MakeCylinderMovie),
+// with the preview image file the preferences may name. False when the format has no saver, the
+// save or the movie fails, or the preview named cannot be read; `error` (when given) then says
+// why.
 bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& settings,
-                       const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime,
-                       std::string* error = nullptr);
+                       const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime, std::string* error = nullptr,
+                       const std::string& writeTo = std::string());
+
+// The preview picture a cylindrical movie takes from the file the preferences name, ready for the
+// movie maker (RGBA8, rows reversed), in `preview`; null when the preferences ask for none. False
+// when one is asked for and cannot be read, with `error` (when given) naming the file and why.
+bool LoadMoviePreview(const CqdPreferencesKernel* preferences, std::unique_ptr<CqdImage>& preview,
+                      std::string* error = nullptr);
+// Makes the cylindrical movie of the panorama at `path` (the maker's naming: ".mov" is added when
+// the path does not end in it) through a panorama movie maker filled by the QuickTime settings
+// kernel (when given), with the preview picture (or none). False, with `error`, when it fails.
+bool MakeCylinderMovie(const CqdImage& panorama, const CqdImage* preview, const CqdString& path,
+                       CqtPrefsKernel* quickTime, std::string* error = nullptr);
 
 // The text of the VRML background: the six face images by file name, without directory. Names
 // are UTF-8 as the header declares, with '"' and '\' escaped as the VRML string syntax asks.
 std::string FormatVrml(const CqdMerivaneRenderParams& settings);
-// Writes FormatVrml to the main file of the settings (the ".wrl" file). False when the path is
-// empty or the file cannot be written; an older file then stays as it was.
-bool WriteVrml(const CqdMerivaneRenderParams& settings, std::string* error = nullptr);
+// Writes FormatVrml to the main file of the settings (the ".wrl" file), or to `writeTo` when
+// given. False when the path is empty or the file cannot be written; an older file then stays as
+// it was.
+bool WriteVrml(const CqdMerivaneRenderParams& settings, std::string* error = nullptr,
+               const std::string& writeTo = std::string());
 
 // The text of the camera description: the output size and field of view, the projection and the
 // image name (for a cube the face set's pattern, "room_[flbrud].jpg" or "room[123456].jpg").

@@ -197,13 +197,28 @@ void SetReferenceCamera(CqdMerivaneRenderParams& settings, int32_t width, int32_
     settings.viewingCamera = camera;
 }
 
-CqdString CheckOutputSize(const CqdMerivaneRenderParams& settings) {
+int32_t CheckOutputSize(const CqdMerivaneRenderParams& settings) {
     if (settings.referenceWidth <= 0 || settings.referenceHeight <= 0 || !(settings.referenceFocal > 0.0) ||
         !std::isfinite(settings.referenceFocal))
-        return CqdString("The panorama has no reference view to size the output from.");
-    if (settings.outputHeight < 1 || settings.outputWidth < 1)
-        return CqdString("The output would be less than one pixel high.");
-    return CqdString();
+        return kMessageNoReferenceView;
+    if (settings.outputHeight < 1 || settings.outputWidth < 1) return kMessageOutputTooLow;
+    return 0;
+}
+
+CqdString GetMovieFileName(const CqdString& path) {
+    const std::string text = path.ToUtf8();
+    // Only the file's own name counts: a folder called "x.mov" says nothing about the movie.
+    const size_t nameStart = text.rfind('/') == std::string::npos ? 0 : text.rfind('/') + 1;
+    const bool hasSuffix = text.size() - nameStart >= 4 && text[text.size() - 4] == '.' &&
+                           (text[text.size() - 3] | 0x20) == 'm' && (text[text.size() - 2] | 0x20) == 'o' &&
+                           (text[text.size() - 1] | 0x20) == 'v';
+    return hasSuffix ? path : path + CqdString(".mov");
+}
+
+CqdString GetWrittenFileName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face) {
+    const CqdString path = GetOutputFileName(settings, kind, face);
+    const bool movie = settings.exportType == kExportCylinderMovie || settings.exportType == kExportCubeMovie;
+    return movie && kind != kFileCamera && !path.IsEmpty() ? GetMovieFileName(path) : path;
 }
 
 std::vector<CqdString> GetExportOutputFiles(const CqdMerivaneRenderParams& settings) {
@@ -211,9 +226,9 @@ std::vector<CqdString> GetExportOutputFiles(const CqdMerivaneRenderParams& setti
     if (settings.outputName.IsEmpty()) return files;
     const int32_t type = settings.exportType;
     if (type >= kExportCylinderMovie && type <= kExportVrml)
-        files.push_back(GetOutputFileName(settings, kFileMain, kCubeFaceFront));
+        files.push_back(GetWrittenFileName(settings, kFileMain, kCubeFaceFront));
     else if (type == kExportPlane || type == kExportSphere || type == kExportCylinder)
-        files.push_back(GetOutputFileName(settings, kFileImage, kCubeFaceFront));
+        files.push_back(GetWrittenFileName(settings, kFileImage, kCubeFaceFront));
     if (type == kExportVrml || type == kExportCubeFaces) {
         // The faces are named under the cube projection these types render, also before the
         // settings have been normalised.

@@ -63,6 +63,14 @@ CqdString GetOutputFileName(const CqdMerivaneRenderParams& settings, int32_t kin
 CqdString GetOutputDirectory(const CqdMerivaneRenderParams& settings);
 CqdString GetOutputFileBaseName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face);
 
+// The file a QuickTime VR movie named `path` is written to: the path itself when its file name
+// ends in ".mov" (in any case), otherwise the path with ".mov" appended.
+CqdString GetMovieFileName(const CqdString& path);
+// The file an export writes for GetOutputFileName: the same path, except that a movie (export
+// types 1 and 2) is written to its GetMovieFileName, also without the add-extension flag. The
+// overwrite checks, the resulting file name shown and the writing itself all use this name.
+CqdString GetWrittenFileName(const CqdMerivaneRenderParams& settings, int32_t kind, int32_t face);
+
 // Projection from the export type, the format a VRML background can name (JPEG or PNG), then the
 // width rules again. Settings without an export type 1 to 8 are left alone.
 void NormalizeRenderSettings(CqdMerivaneRenderParams& settings);
@@ -88,12 +96,16 @@ double WidthToSizePercent(double width);
 void SetReferenceCamera(CqdMerivaneRenderParams& settings, int32_t width, int32_t height,
                         const CqdCameraParameters& camera);
 
-// Why an export of these (normalised) settings cannot produce an image: no reference camera
-// (width, height or focal length 0), or an output height below 1. Empty when it can.
-CqdString CheckOutputSize(const CqdMerivaneRenderParams& settings);
+// Why an export of these (normalised) settings cannot produce an image, as the id of the message
+// that says so: no reference camera (width, height or focal length 0), or an output height below
+// 1. 0 when it can.
+constexpr int32_t kMessageNoReferenceView = 5000059;
+constexpr int32_t kMessageOutputTooLow = 5000060;
+int32_t CheckOutputSize(const CqdMerivaneRenderParams& settings);
 
-// Every file an export of these settings writes, in the order its overwrite checks run: the main
-// file for types 1 to 4, the image for types 5, 7 and 8, then the six faces for types 4 and 6.
+// Every file an export of these settings writes (GetWrittenFileName), in the order its overwrite
+// checks run: the main file for types 1 to 4, the image for types 5, 7 and 8, then the six faces
+// for types 4 and 6.
 // Empty for an empty output name or no export type. The camera description is not among them: it
 // outlives a failed export.
 std::vector<CqdString> GetExportOutputFiles(const CqdMerivaneRenderParams& settings);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/CmosOutputSettings.h"
 #include "output/CqtPrefsKernel.h"
 
 using namespace MvQt;
@@ -21,14 +22,6 @@ constexpr int kCubeFaces = 6;
 // each fits its slot with the terminating zero.
 constexpr int kAnnotationCharacters = QtvrBuildParameters::kAnnotationSize - 1;
 
-bool EndsWithMovieSuffix(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (path.size() - nameStart < 4) return false;
-    const char* end = path.c_str() + path.size() - 4;
-    return end[0] == '.' && (end[1] | 0x20) == 'm' && (end[2] | 0x20) == 'o' && (end[3] | 0x20) == 'v';
-}
-
 // The annotation's first characters as UTF-8 in its slot, never cutting a character in two.
 void CopyAnnotation(const CqdString& text, std::array<char, QtvrBuildParameters::kAnnotationSize>& slot) {
     int keep = std::min(text.GetLength(), kAnnotationCharacters);
@@ -39,6 +32,26 @@ void CopyAnnotation(const CqdString& text, std::array<char, QtvrBuildParameters:
     while (bytes > 0 && bytes < narrow.size() && (uint8_t(narrow[bytes]) & 0xC0) == 0x80) --bytes;
     std::memcpy(slot.data(), narrow.data(), bytes);
     slot[bytes] = 0;
+}
+
+// The movie's compressors take 8 bits per channel. A 16-bit picture (a project of 16-bit shots
+// renders one) is brought down by rounding each value to the nearest of the 256 levels, v / 257,
+// so that white stays white and no level is darkened by truncation. Null for any other type, or
+// when the memory cannot be had.
+std::unique_ptr<CqdImage> EightBitCopy(const CqdImage& image) {
+    if (image.GetType() != ImageTypeRGBA16) return nullptr;
+    try {
+        auto copy = std::make_unique<CqdImageRGBA8>(image.width, image.height);
+        const size_t values = size_t(image.width) * 4;
+        for (int32_t y = 0; y < image.height; ++y) {
+            const auto* in = reinterpret_cast<const uint16_t*>(image.rows[y]);
+            uint8_t* out = copy->rows[y];
+            for (size_t i = 0; i < values; ++i) out[i] = uint8_t((uint32_t(in[i]) + 128) / 257);
+        }
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 int32_t RoundedQuotient(int32_t side, int32_t tileSize) {
@@ -68,11 +81,9 @@ int32_t CqtPanoramaMovieMaker::TileCount(int32_t wanted, int32_t side) {
 // --- files -----------------------------------------------------------------------------------
 
 OSErr CqtPanoramaMovieMaker::SetFileName(const CqdString& name) {
-    const std::string path = name.GetMultiByte();
-    // Only the name's own ending counts: a folder called "x.mov" says nothing about the movie.
-    const bool hasSuffix = EndsWithMovieSuffix(path);
-    m_stem = hasSuffix ? path.substr(0, path.size() - 4) : path;
-    const std::string names[] = {hasSuffix ? path : path + ".mov", m_stem + ".til", m_stem + ".pre"};
+    const std::string movie = CmosOutput::GetMovieFileName(name).GetMultiByte();
+    m_stem = movie.substr(0, movie.size() - 4);
+    const std::string names[] = {movie, m_stem + ".til", m_stem + ".pre"};
     FSSpec* specs[] = {&m_movieFile, &m_tileFile, &m_previewFile};
     for (int i = 0; i < 3; ++i) {
         const OSErr error = NativePathNameToFSSpec(names[i], specs[i], 0);
@@ -165,6 +176,10 @@ OSErr CqtPanoramaMovieMaker::Begin(const CqdString& name, int32_t faceSize, int3
 
 OSErr CqtPanoramaMovieMaker::AddImage(const CqdImage& face, const CqdImage* previewFace) {
     if (m_abortCode != kNoErr) return m_abortCode;
+    if (face.GetType() == ImageTypeRGBA16) {
+        const std::unique_ptr<CqdImage> eight = EightBitCopy(face);
+        return eight ? AddImage(*eight, previewFace) : Fail(kErrMemFull);
+    }
     if (!m_tiles.media || face.width != m_faceSize || face.height != m_faceSize) return Fail(kErrParam);
     const CqtParametersQTVR& qtvr = m_settings.qtvr;
     const CqtParametersPreview& preview = m_settings.preview;
@@ -224,6 +239,10 @@ OSErr CqtPanoramaMovieMaker::Finish(bool abort) {
 // --- cylinder ----------------------------------------------------------------------------------
 
 bool CqtPanoramaMovieMaker::MakeFromImage(const CqdImage& panorama, const CqdImage* preview, const CqdString& name) {
+    if (panorama.GetType() == ImageTypeRGBA16) {
+        const std::unique_ptr<CqdImage> eight = EightBitCopy(panorama);
+        return eight ? MakeFromImage(*eight, preview, name) : Fail(kErrMemFull) == kNoErr;
+    }
     EnterMovies();
     // Whatever an earlier movie of this maker left open goes first.
     Abort(kNoErr);

@@ -5,8 +5,9 @@
 // A maker serves one movie. The caller constructs it, has the QuickTime settings kernel fill
 // Settings() (CqtPrefsKernel::FillMovieSettings), and then either, for a cube, calls Begin, then
 // AddImage for the six faces in the order front, right, back, left, top, bottom, then Finish (with
-// abort true when it gives up); or, for a cylinder, calls MakeFromImage once. Images are RGBA8
-// and are read in buffer order: the first row in memory is the picture's top row.
+// abort true when it gives up); or, for a cylinder, calls MakeFromImage once. Images are RGBA8,
+// or RGBA16 brought to 8 bits by rounding, and are read in buffer order: the first row in memory
+// is the picture's top row.
 //
 // Results are 16-bit movie-layer errors (0 on success); a failure ends the movie, and every later
 // call answers it. The final movie appears only complete; temporary files get names of their own

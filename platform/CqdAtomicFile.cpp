@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-CqdAtomicFile::CqdAtomicFile(std::string target) : m_target(std::move(target)) {
+CqdAtomicFile::CqdAtomicFile(std::string target, const std::string& suffix) : m_target(std::move(target)) {
     if (m_target.empty() || m_target.back() == '/') {
         m_error = m_target.empty() ? "no file name" : "\"" + m_target + "\" names a folder, not a file";
         return;
@@ -20,9 +20,9 @@ CqdAtomicFile::CqdAtomicFile(std::string target) : m_target(std::move(target)) {
     std::random_device seed;
     std::mt19937_64 random(seed() ^ (uint64_t(getpid()) << 32));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%012llx", (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
-        std::string name = folder + "." + base + suffix;
+        char unique[24];
+        std::snprintf(unique, sizeof unique, ".%012llx", (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
+        std::string name = folder + "." + base + unique + suffix;
         // O_EXCL: never take over a file someone else made; 0666 lets the umask decide, as for
         // any newly created file.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

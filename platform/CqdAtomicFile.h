@@ -9,12 +9,14 @@
 class CqdAtomicFile {
 public:
     // Creates an empty, uniquely named temporary beside `target`; IsReady tells whether it could.
-    explicit CqdAtomicFile(std::string target);
+    // The temporary's name ends in `suffix`, for writers that name their files by extension.
+    explicit CqdAtomicFile(std::string target, const std::string& suffix = std::string());
     ~CqdAtomicFile();
     CqdAtomicFile(const CqdAtomicFile&) = delete;
     CqdAtomicFile& operator=(const CqdAtomicFile&) = delete;
 
     bool IsReady() const { return !m_tempName.empty(); }
+    const std::string& Target() const { return m_target; }
     // The temporary to write, by stdio or by a library that opens files by name.
     const std::string& TempName() const { return m_tempName; }
     // Renames the finished temporary over the target; false when that fails (the temporary is then

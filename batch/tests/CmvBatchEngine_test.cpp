@@ -102,21 +102,26 @@ TEST_F(BatchEngine, RenderNeedsBothSizesForTypesWithoutAFixedAspect) {
     }
 }
 
+// Neither no output at all nor a name without a folder: the export would pick a folder the user
+// never gave.
 TEST_F(BatchEngine, RenderWithoutOutputDirectoryTouchesNothing) {
     for (int type : {1, 2, 3, 4, 5, 6, 7, 8}) {
-        CmvBatchEngine fresh(&preferences, capture.Console());
-        AddStitch(fresh, 2, 2);
-        fresh.SetExportType(type);
-        if (type == 1 || type == 5 || type == 8) {
-            fresh.SetWidth(1000);
-            fresh.SetHeight(500);
+        for (const char* name : {"", "pano"}) {
+            CmvBatchEngine fresh(&preferences, capture.Console());
+            AddStitch(fresh, 2, 2);
+            fresh.SetExportType(type);
+            fresh.GetRenderParams().outputName = CqdString(name);
+            if (type == 1 || type == 5 || type == 8) {
+                fresh.SetWidth(1000);
+                fresh.SetHeight(500);
+            }
+            fresh.GetDatabase()->SetModified(false);
+            const CqdMerivaneRenderParams before = fresh.GetRenderParams();
+            EXPECT_EQ(fresh.Render(), CmvBatchEngine::kOutputMissing) << type;
+            EXPECT_FALSE(fresh.GetDatabase()->IsModified()) << type;
+            EXPECT_EQ(fresh.GetRenderParams().referenceWidth, before.referenceWidth) << type;
+            EXPECT_EQ(fresh.GetRenderParams().projection, before.projection) << type;
         }
-        fresh.GetDatabase()->SetModified(false);
-        const CqdMerivaneRenderParams before = fresh.GetRenderParams();
-        EXPECT_EQ(fresh.Render(), CmvBatchEngine::kOutputMissing) << type;
-        EXPECT_FALSE(fresh.GetDatabase()->IsModified()) << type;
-        EXPECT_EQ(fresh.GetRenderParams().referenceWidth, before.referenceWidth) << type;
-        EXPECT_EQ(fresh.GetRenderParams().projection, before.projection) << type;
     }
 }
 

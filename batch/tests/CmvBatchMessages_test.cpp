@@ -29,19 +29,43 @@ protected:
     PromptRecorder prompts;
 };
 
-TEST_F(BatchMessages, TableHoldsTheBatchIdsThenEverySharedRangeWhole) {
-    std::vector<int> ids;
-    for (const CqdMessageTableEntry& entry : CmvBatchMessages()) ids.push_back(entry.id);
+// The 197 ids a translation must define, in table order: the batch ids 1 to 39, then every shared
+// range whole. The texts added later come with them but are optional: the batch program's own
+// (40, 41), and those the shared blocks gained.
+TEST_F(BatchMessages, TableHoldsTheRequiredIdsAndTheAddedTextsAsOptional) {
+    std::vector<int> required, optional;
+    for (const CqdMessageTableEntry& entry : CmvBatchMessages())
+        (entry.optional ? optional : required).push_back(entry.id);
     std::vector<int> expected;
-    for (int id = 1; id <= 40; ++id) expected.push_back(id);
-    for (const auto& [first, last] : {std::pair{1000000, 1000013},
+    for (int id = 1; id <= 39; ++id) expected.push_back(id);
+    for (const auto& [first, last] : {std::pair{1000000, 1000012},
                                       {4000000, 4000019},
                                       {5000000, 5000057},
                                       {6000000, 6000023},
                                       {9000000, 9000032},
                                       {14000006, 14000015}})
         for (int id = first; id <= last; ++id) expected.push_back(id);
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(required, expected);
+    EXPECT_EQ(required.size(), 197u);
+
+    std::vector<int> added{40, 41, 1000013, 1000014};
+    for (int id = 4000020; id <= 4000024; ++id) added.push_back(id);
+    for (int id = 5000058; id <= 5000074; ++id) added.push_back(id);
+    for (int id = 6000024; id <= 6000028; ++id) added.push_back(id);
+    EXPECT_EQ(optional, added);
+}
+
+// A translation of exactly the required ids stays in force; the added texts are then English.
+TEST_F(BatchMessages, TableOfTheRequiredIdsAloneStays) {
+    for (const CqdMessageTableEntry& entry : CmvBatchMessages())
+        if (!entry.optional) CqdMessageServer::GetInstance().SetMessage(entry.id, CqdString(entry.text));
+    CqdMessageServer::GetInstance().SetMessage(28, CqdString("fertig!"));
+    EXPECT_TRUE(CmvBatchHasAllMessages());
+    EXPECT_TRUE(CmvBatchValidateMessages());
+    EXPECT_EQ(Text(28), "fertig!");
+    EXPECT_EQ(Text(40), "The project must have exactly one selected stitch");
+    EXPECT_EQ(Text(1000013), "%s could not be saved: %s");
+    EXPECT_TRUE(prompts.texts.empty());
 }
 
 TEST_F(BatchMessages, NoFileRegistersEnglishAndSaysSo) {

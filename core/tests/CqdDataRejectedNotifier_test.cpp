@@ -64,6 +64,8 @@ TEST_F(CqdDataRejectedNotifierTest, MessagesAreTheBoundTextsFilledIn) {
          "Max cannot be lower than Min"},
         {"not greater", [](auto& n) { n.SetNotGreaterThanMessage(CqdString("Min"), CqdString("Max")); },
          "Min cannot be greater than Max"},
+        {"not a number", [](auto& n) { n.SetNotANumberMessage(CqdString("Distortion")); },
+         "Distortion must be a number."},
         {"own text", [](auto& n) { n.SetMessage(CqdString("No.")); }, "No."},
     };
     for (const Row& row : rows) {

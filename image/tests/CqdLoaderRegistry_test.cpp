@@ -190,7 +190,11 @@ TEST(CqdAtomicFile, ReplacesTheTargetOnlyOnCommit) {
     EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"out.bin"});
     {
-        CqdAtomicFile file(target);
+        // A writer that names its files by extension gets a temporary that ends in it.
+        CqdAtomicFile file(target, ".mov");
+        ASSERT_TRUE(file.IsReady());
+        EXPECT_EQ(file.TempName().substr(file.TempName().size() - 4), ".mov");
+        EXPECT_EQ(file.TempName().rfind(std::string(dir / ".out.bin."), 0), 0u) << file.TempName();
         WriteBytes(file.TempName(), {9});
         EXPECT_TRUE(file.Commit());
     }

@@ -252,6 +252,25 @@ TEST_F(StitchedProjectTest, PreparingADeletionDropsTheShotsMarkers) {
     EXPECT_EQ(UndoTexts().back().ToUtf8(), "Image prepared for deletion");
 }
 
+// The shot's points matched on its neighbours refer to its own marker ids: undo must give the
+// very markers back, not features extracted again under new ids.
+TEST_F(StitchedProjectTest, UndoOfAPreparedDeletionGivesTheSavedProjectBack) {
+    const int32_t shot = shots[1];
+    const auto [first, last] = Range(shot);
+    ASSERT_GT(FineMarkerCount(shots[2], first, last), 0);
+    const std::string before = Saved();
+    kernel.PrepareShotDeletion(stitch, shot);
+    const std::string after = Saved();
+    ASSERT_NE(after, before);
+    main.Undo(1);
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(Range(shot), std::make_pair(first, last));
+    main.Redo(1);
+    EXPECT_EQ(Saved(), after);
+    main.Undo(1);
+    EXPECT_EQ(Saved(), before);
+}
+
 TEST_F(StitchedProjectTest, UnlinkingRemovesTheLinkAndThePointsMatchedAcrossIt) {
     const int32_t a = shots[1], b = shots[2];
     const auto [firstA, lastA] = Range(a);

@@ -370,7 +370,8 @@ TEST_F(ConversionTest, EveryOutputIsAskedAboutOnce) {
     EXPECT_NE(Read(Out("room3.png")), "old");
 }
 
-TEST_F(ConversionTest, AFailedWriteDeletesTheOutputsAndSaysSo) {
+// An earlier conversion's files stay as they were: nothing of a failed one takes their place.
+TEST_F(ConversionTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
     WriteFaceSet("cube", 32);
     Save(Tagged(256, 128, 90), In("sphere.png"));
     const std::string failed = "Error during file save (possible error is out of disk space).";
@@ -393,9 +394,19 @@ TEST_F(ConversionTest, AFailedWriteDeletesTheOutputsAndSaysSo) {
         preferences.GetPreferences()->SetQtCodecType(c.brokenCodec ? 0 : int32_t(MvQt::kJpegCodecType));
         Settings().exportType = c.type;
         Settings().imageFormat = c.format;
+        CqdMerivaneRenderParams named = Settings();
+        CmosOutput::NormalizeRenderSettings(named);
+        std::vector<std::string> old;
+        for (const CqdString& output : CmosOutput::GetExportOutputFiles(named)) {
+            std::ofstream(output.GetMultiByte()) << "old";
+            old.push_back(fs::path(output.GetMultiByte()).filename().string());
+        }
+        std::sort(old.begin(), old.end());
+        ASSERT_FALSE(old.empty());
         Convert(In(c.source));
         EXPECT_EQ(Prompts(), std::vector<std::string>{failed});
-        EXPECT_TRUE(Files().empty());
+        EXPECT_EQ(Files(), old);
+        for (const std::string& name : old) EXPECT_EQ(Read(Out(name)), "old") << name;
     }
 }
 

@@ -289,6 +289,27 @@ TEST_F(ExportTest, TheOverwriteQuestionIsAskedOncePerExport) {
     EXPECT_EQ(Files().size(), 7u);
 }
 
+// Without the add-extension flag a movie is still written to "room.mov": that is the file the
+// question names, and a declined question keeps it.
+TEST_F(ExportTest, AMovieWithoutTheExtensionIsAskedAboutUnderTheNameItIsWrittenTo) {
+    Settings().addExtension = false;
+    for (const int32_t type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ClearOutputs();
+        log.Clear();
+        Choose(type, 2, 120);
+        Write("room.mov", "old");
+        log.overwrite = false;
+        EXPECT_EQ(Export(), 0);
+        EXPECT_EQ(log.Count("overwrite? " + Out("room.mov")), 1);
+        EXPECT_EQ(Read("room.mov"), "old");
+        log.overwrite = true;
+        EXPECT_NE(Export(), 0);
+        EXPECT_EQ(Files(), std::vector<std::string>{"room.mov"});
+        EXPECT_NE(Read("room.mov"), "old");
+    }
+}
+
 TEST_F(ExportTest, ATargetThatCannotBeWrittenIsRefusedAndKept) {
     Choose(5, 2, 100);
     Write("room.jpg", "old");
@@ -308,23 +329,62 @@ TEST_F(ExportTest, ATargetThatCannotBeWrittenIsRefusedAndKept) {
     }
 }
 
-TEST_F(ExportTest, CancellingOnTheFourthFaceDeletesEveryFaceAndKeepsTheCameraFile) {
-    Choose(6, 2, 100);
-    Settings().writeCameraFile = true;
-    kernel.cancelAtStage = kCubeFaceLeft - 1;  // the fourth face
-    EXPECT_EQ(Export(), 0);
-    EXPECT_EQ(Files(), std::vector<std::string>{"room.cam"});
-    EXPECT_EQ(log.Count("prompt"), 0);
-    EXPECT_EQ(log.Count("status Rendering cube / Top side"), 0);
-    EXPECT_EQ(RunTool("xmllint --noout '" + Out("room.cam") + "'").status, 0);
+// An earlier export's files are the user's panorama until this export has all of its own: a
+// cancel during the render, or after it but before the outputs are put in place, leaves them as
+// they were, and nothing of the new ones.
+TEST_F(ExportTest, ACancelledExportKeepsTheOldOutputsAndTheCameraFile) {
+    const struct {
+        const char* name;
+        int32_t type;
+        int cancelAtStage;     // as the stage opens
+        int cancelAfterStage;  // once that many have ended
+    } cases[] = {
+        {"cube faces, fourth face", 6, kCubeFaceLeft - 1, -1},
+        {"cube faces, after the last", 6, -1, 6},
+        {"vrml, after the last face", 4, -1, 6},
+        {"plane, after the image", 5, -1, 1},
+        {"cylindrical movie, after the image", 1, -1, 1},
+        {"cubic movie, after the last face", 2, -1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearOutputs();
+        log.Clear();
+        Choose(c.type, 2, 120);
+        Settings().writeCameraFile = true;
+        std::vector<std::string> old{"room.cam"};
+        for (const CqdString& output : CmosOutput::GetExportOutputFiles(Settings())) {
+            old.push_back(fs::path(output.GetMultiByte()).filename().string());
+            Write(old.back(), "old");
+        }
+        std::sort(old.begin(), old.end());
+        kernel.cancelAfter = -1;
+        kernel.endedStages = 0;
+        kernel.cancelAtStage = c.cancelAtStage;
+        kernel.cancelAfterStage = c.cancelAfterStage;
+        EXPECT_EQ(Export(), 0);
+        EXPECT_EQ(Files(), old);
+        for (const std::string& name : old) {
+            if (name != "room.cam") {
+                EXPECT_EQ(Read(name), "old") << name;
+            }
+        }
+        EXPECT_EQ(log.Count("prompt"), 0);
+        if (c.cancelAtStage > 0) {
+            EXPECT_EQ(log.Count("status Rendering cube / Top side"), 0);
+        }
+        EXPECT_EQ(RunTool("xmllint --noout '" + Out("room.cam") + "'").status, 0);
+    }
 }
 
-TEST_F(ExportTest, AFailedWriteDeletesTheOutputsAndSaysSo) {
+TEST_F(ExportTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
     Choose(6, 9, 100);  // a format without a saver
+    for (const char* name : {"room_f", "room_d"}) Write(name, "old");
     Settings().writeCameraFile = true;
     EXPECT_EQ(Export(), 0);
     EXPECT_EQ(log.Count("prompt Error during file save (possible error is out of disk space)."), 1);
-    EXPECT_EQ(Files(), std::vector<std::string>{"room.cam"});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"room.cam", "room_d", "room_f"}));
+    EXPECT_EQ(Read("room_f"), "old");
 }
 
 TEST_F(ExportTest, AProjectWithoutAReferenceViewIsRefusedBeforeAnythingIsTouched) {

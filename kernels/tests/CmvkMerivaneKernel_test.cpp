@@ -10,6 +10,7 @@
 #include "core/CmvDefaultMessages.h"
 #include "core/CqdPreferencesKernel.h"
 #include "core/CqdProgressKernel.h"
+#include "core/tests/XmlTestFiles.h"
 #include "geometry/CqdRotation.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/CmvkKernel.h"
@@ -304,6 +305,31 @@ TEST_F(ApplicationKernelTest, DeleteShotsIsOneGroupAndSparesTheLastStitchedShot)
     EXPECT_EQ(UndoTexts().back().ToUtf8(), "Delete shots");
 }
 
+// Deleting an unstitched shot prepares it for deletion within the group: undoing the group gives
+// back its markers under their own ids, so that its points matched on another shot find their
+// partners again.
+TEST_F(ApplicationKernelTest, UndoingADeletionGivesTheShotsMarkersBack) {
+    const int32_t a = kernel.AddImageFile(Picture("m1.tif", 64, 48), 0, false);
+    const int32_t b = kernel.AddImageFile(Picture("m2.tif", 64, 48), 0, false);
+    Stitch()->AddShot(db->FindShot(a));
+    Stitch()->AddShot(db->FindShot(b));
+    const int32_t first = db->AddMarker(CqdMarker(10, 12), 4, 0, a);
+    const int32_t last = db->AddMarker(CqdMarker(30, 20), 4, 0, a);
+    ASSERT_TRUE(db->AddMarkerWithId(CqdMarker(3, 12), 4, 0, b, first));
+    db->GetMarkerDatabase().SetShotIdRange(a, first, last);
+    const auto saved = [&] {
+        EXPECT_TRUE(db->WriteProjectFile(CqdString(folder.File("saved.qdm")))) << db->GetFileError().ToUtf8();
+        return ReadBytes(folder.File("saved.qdm"));
+    };
+    const std::string before = saved();
+    db->SetSelection(a);
+    kernel.RunCommand(6000058, -1);
+    ASSERT_EQ(db->FindShot(a), nullptr);
+    kernel.Undo(1);
+    ASSERT_NE(db->FindShot(a), nullptr);
+    EXPECT_EQ(saved(), before);
+}
+
 TEST_F(ApplicationKernelTest, TheDeviceIdsShowTheFirstShotsDeviceAndKeepTheFilmBackAspect) {
     EXPECT_TRUE(Fill(kernel, 6000005).IsUnserved());
     ASSERT_GT(kernel.AddImageFile(Picture("fb.tif", 300, 200), 0, false), 0);
@@ -400,7 +426,13 @@ TEST_F(ApplicationKernelTest, TheCreateTemplateLayoutValidatesAndEnablesItsRows)
     KernelNotifierLog log({1000002});
     SendString(kernel, 6000025, CqdString("1e99"));
     SendString(kernel, 6000026, CqdString("480px"));
-    EXPECT_EQ(log.Count(1000002), 2);
+    // Any number is a distortion; what is refused is said to be no number, not to be out of range.
+    SendString(kernel, 6000024, CqdString("small"));
+    SendDouble(kernel, 6000029, 2);
+    EXPECT_EQ(log.Texts(1000002), (std::vector<std::string>{"Image Width must be an integer greater or equal to 1.",
+                                                            "Image Height must be an integer greater or equal to 1.",
+                                                            "Distortion must be a number.",
+                                                            "Image Order must be an integer between 0 and 1."}));
 
     // Leaving the dialog with Cancel drops the edits; with OK commits them.
     EXPECT_EQ(kernel.GetTemplateLayout().rowCount, 1);

@@ -292,11 +292,13 @@ TEST_F(ShotKernelTest, ValuesThatAreNotNumbersOrNotPositiveAreRefused) {
         const char* message;
     } cases[] = {
         {4000031, -1, 0.0, "Focal Length must be greater than 0."},
-        {4000031, -1, inf, "Focal Length must be greater than 0."},
+        {4000031, -1, inf, "Focal Length must be a number."},
         {4000032, -1, -1.0, "Pixel Aspect must be greater than 0."},
-        {4000033, -1, nan, "Distortion must be between -1.79769e+308 and 1.79769e+308."},
-        {4000028, 0, inf, "Camera Center must be between -1.79769e+308 and 1.79769e+308."},
-        {4000030, 0, nan, "Rotation must be between -1.79769e+308 and 1.79769e+308."},
+        {4000032, -1, nan, "Pixel Aspect must be a number."},
+        {4000033, -1, nan, "Distortion must be a number."},
+        {4000028, 0, inf, "Camera Center must be a number."},
+        {4000029, 1, -inf, "Principal Point must be a number."},
+        {4000030, 0, nan, "Rotation must be a number."},
     };
     for (const Case& c : cases) SendDouble(server, c.dataId, c.value, c.param);
     ASSERT_EQ(log.Count(1000002), int(std::size(cases)));

@@ -34,7 +34,9 @@ public:
         stages.push_back(n);
         if (n == cancelAtStage) cancelAfter = checks;
     }
-    void EndStage() override { ++endedStages; }
+    void EndStage() override {
+        if (++endedStages == cancelAfterStage) cancelAfter = checks;
+    }
 
     CqdImage* LockShotImage(int32_t shotId, int32_t) override {
         CqdDatabase* database = GetDatabase();
@@ -62,9 +64,11 @@ public:
     }
 
     int64_t checks = 0;
-    // Cancels at the next check after this many checks, or when the stage of that number opens.
+    // Cancels at the next check after this many checks, when the stage of that number opens, or
+    // once that many stages have ended.
     int64_t cancelAfter = -1;
     int64_t cancelAtStage = -1;
+    int cancelAfterStage = -1;
     bool sixteenBits = false;
     bool failPreparation = false;
     int64_t advanced = 0;

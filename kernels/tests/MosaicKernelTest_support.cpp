@@ -56,10 +56,12 @@ void NotifierLog::OnNotify(CqdNotifier& n) {
         case 1000006:
             events.push_back("format setup");
             break;
-        case CqdPromptOverwriteFileNotifier::kTypeId:
-            events.push_back("overwrite?");
-            static_cast<CqdPromptOverwriteFileNotifier&>(n).SetAnswer(overwrite);
+        case CqdPromptOverwriteFileNotifier::kTypeId: {
+            auto& question = static_cast<CqdPromptOverwriteFileNotifier&>(n);
+            events.push_back("overwrite? " + question.GetPath().ToUtf8());
+            question.SetAnswer(overwrite);
             break;
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST_F(ExportChecks, AbsentFileNeedsNoQuestionAndLeavesNothing) {
     EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(ExportChecks, ExistingFileIsRemovedOnlyWhenTheUserAgrees) {
+// The old file is the user's panorama until its replacement is complete: agreeing to overwrite it
+// leaves it as it is for the export to replace.
+TEST_F(ExportChecks, ExistingFileIsAskedAboutAndKept) {
     User user;
     Touch("room.jpg");
     user.overwrite = false;
@@ -80,7 +82,8 @@ TEST_F(ExportChecks, ExistingFileIsRemovedOnlyWhenTheUserAgrees) {
     user.overwrite = true;
     EXPECT_TRUE(ConfirmOverwrite(P("room.jpg"), asked));
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"room.jpg"});
+    EXPECT_EQ(mvqt_test::ReadFile(Path("room.jpg")), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(user.questions.size(), 2u);
     EXPECT_TRUE(user.messages.empty());
 }
@@ -118,19 +121,29 @@ TEST_F(ExportChecks, AVrmlExportAsksOnceForItsSevenFiles) {
     User user;
     EXPECT_TRUE(ConfirmExportOutputs(Settings(kExportVrml)));
     EXPECT_EQ(user.questions, std::vector<std::string>{Path("room.wrl")});
-    // Every old output is gone before the render, so a cancelled one leaves none behind; the
-    // camera description is not an output the export checks.
-    EXPECT_EQ(Files(), std::vector<std::string>{"room.cam"});
+    // The old outputs stay until the new ones replace them; the faces not there leave nothing.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"room.cam", "room.wrl", "room_b.jpg", "room_d.jpg", "room_f.jpg"}));
 }
 
-TEST_F(ExportChecks, AFailedCubeExportDeletesEveryFaceButKeepsTheCameraFile) {
-    for (const char* name : {"room_f.jpg", "room_r.jpg", "room_b.jpg", "room.cam", "other.jpg"}) Touch(name);
-    DeleteExportOutputs(Settings(kExportCubeFaces));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"other.jpg", "room.cam"}));
-
+// A movie is written to "name.mov" also without the add-extension flag: that is the file asked
+// about, and the one a refusal names.
+TEST_F(ExportChecks, AMovieIsCheckedUnderTheNameItIsWrittenTo) {
     Touch("room.mov");
-    DeleteExportOutputs(Settings(kExportCubeMovie));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"other.jpg", "room.cam"}));
+    for (const int32_t type : {kExportCylinderMovie, kExportCubeMovie}) {
+        for (const bool addExtension : {false, true}) {
+            CqdMerivaneRenderParams s = Settings(type);
+            s.addExtension = addExtension;
+            EXPECT_EQ(GetExportOutputFiles(s), std::vector<CqdString>{P("room.mov")}) << type << addExtension;
+            User user;
+            EXPECT_TRUE(ConfirmExportOutputs(s));
+            EXPECT_EQ(user.questions, std::vector<std::string>{Path("room.mov")}) << type << addExtension;
+        }
+    }
+    // A name that is already the movie's own keeps it, in any case.
+    CqdMerivaneRenderParams s = Settings(kExportCubeMovie);
+    s.addExtension = false;
+    s.outputName = CqdString("room.MOV");
+    EXPECT_EQ(GetExportOutputFiles(s), std::vector<CqdString>{P("room.MOV")});
 }
 
 TEST_F(ExportChecks, RenderErrorsBecomeTheirMessages) {

@@ -43,7 +43,7 @@ protected:
         s.outputOrientation = movie ? 5 : 0;
         s.outputWidth = width;
         NormalizeRenderSettings(s);
-        EXPECT_TRUE(CheckOutputSize(s).IsEmpty());
+        EXPECT_EQ(CheckOutputSize(s), 0);
         return s;
     }
 
@@ -66,6 +66,7 @@ protected:
             error = computation.RenderAs(mosaic, s, work) ? writer.Write(*work.outputImage, 0) : kRenderCancelled;
         }
         if (error == kExportWriteOk) error = writer.Finish();
+        if (error == kExportWriteOk) error = writer.Commit();
         if (error != kExportWriteOk) writer.Abort(error);
         return error;
     }
@@ -146,14 +147,20 @@ TEST_F(ExportEndToEnd, VrmlBackgroundWithItsFaces) {
     EXPECT_NE(r.output.find("room_u.jpg"), std::string::npos) << r.output;
 }
 
+// A project of 16-bit shots renders its movies at 16 bits per channel, as its images.
 TEST_F(ExportEndToEnd, QuickTimeMovies) {
     CqtPrefsKernel quickTime;
     const struct {
         int32_t type, width, movieWidth;
-    } cases[] = {{kExportCylinderMovie, 250, 240}, {kExportCubeMovie, 128, 128}};
+        bool sixteenBits;
+    } cases[] = {{kExportCylinderMovie, 250, 240, false},
+                 {kExportCubeMovie, 128, 128, false},
+                 {kExportCylinderMovie, 250, 240, true},
+                 {kExportCubeMovie, 128, 128, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.sixteenBits ? "16 bits" : "8 bits");
         std::filesystem::remove(Path("room.mov"));
-        CqdMerivaneRenderParams s = Prepare(c.type, 2, c.width, 0, false);
+        CqdMerivaneRenderParams s = Prepare(c.type, 2, c.width, 0, c.sixteenBits);
         EXPECT_EQ(s.outputWidth, c.movieWidth);
         ASSERT_EQ(Export(s, &quickTime), kExportWriteOk) << c.type;
         EXPECT_EQ(Files(), std::vector<std::string>{"room.mov"});

@@ -63,14 +63,22 @@ protected:
         NormalizeRenderSettings(s);
         return s;
     }
-    // Begin, the six faces, Finish, as the driver runs a cube; the first error, or kExportWriteOk.
-    int32_t WriteCube(CmosExportWriter& writer, const CqdImage& face, int32_t stopBefore = 8) {
+    // Begin, the six faces (or the one image), Finish and Commit, as the driver runs an export;
+    // the first error, or kExportWriteOk. A cancel comes before face `stopBefore` (8: after the
+    // last, before the outputs are put in place).
+    int32_t WriteAll(CmosExportWriter& writer, const CqdImage& face, int32_t stopBefore = 9, bool single = false) {
         int32_t error = writer.Begin();
-        for (int32_t f = kCubeFaceFront; f <= kCubeFaceBottom && error == kExportWriteOk; ++f) {
+        for (int32_t f = single ? 0 : kCubeFaceFront; f <= (single ? 0 : kCubeFaceBottom) && error == kExportWriteOk;
+             ++f) {
             if (f == stopBefore) return kRenderCancelled;
             error = writer.Write(face, f);
         }
-        return error == kExportWriteOk ? writer.Finish() : error;
+        if (error == kExportWriteOk) error = writer.Finish();
+        if (error == kExportWriteOk && stopBefore == 8) return kRenderCancelled;
+        return error == kExportWriteOk ? writer.Commit() : error;
+    }
+    int32_t WriteCube(CmosExportWriter& writer, const CqdImage& face, int32_t stopBefore = 9) {
+        return WriteAll(writer, face, stopBefore);
     }
 };
 
@@ -85,25 +93,67 @@ TEST_F(ExportWriter, CubeFacesAndVrmlBackgroundAreWrittenInFull) {
     EXPECT_EQ(RunTool("identify -format '%w %h ' '" + Path("room_u.png") + "'").output, "128 128 ");
 }
 
-TEST_F(ExportWriter, CancellingOnTheFourthFaceDeletesEveryFaceButTheCameraFile) {
-    const auto face = Face<CqdImageRGB8>(128, 40);
-    const CqdMerivaneRenderParams s = Settings(kExportCubeFaces);
-    ASSERT_TRUE(WriteCameraFile(s, CqdString("Merivane"), 0.0));
-    Messages messages;
-    CmosExportWriter writer(s, nullptr, nullptr);
-    const int32_t error = WriteCube(writer, *face, kCubeFaceLeft);
-    ASSERT_EQ(error, kRenderCancelled);
-    EXPECT_EQ(Files().size(), 4u);  // three faces and the camera file
-    writer.Abort(error);
-    EXPECT_EQ(Files(), std::vector<std::string>{"room.cam"});
-    EXPECT_TRUE(messages.texts.empty());
+// Whatever ends an export before its outputs are put in place, every file of an output's name is
+// as it was (the user's earlier panorama), and nothing the export wrote remains.
+TEST_F(ExportWriter, AnExportThatEndsEarlyLeavesTheEarlierOutputsAsTheyWere) {
+    CqtPrefsKernel quickTime;
+    const auto rgb = Face<CqdImageRGB8>(128, 40);
+    const auto rgba = Face<CqdImageRGBA8>(128, 40);
+    const auto wide = Face<CqdImageRGBA8>(240, 40);
+    const struct {
+        const char* name;
+        int32_t type;
+        int32_t stopBefore;  // a face, 8 after Finish
+    } cases[] = {
+        {"cube faces, fourth face", kExportCubeFaces, kCubeFaceLeft},
+        {"cube faces, after the last", kExportCubeFaces, 8},
+        {"vrml, after the last", kExportVrml, 8},
+        {"plane, after the image", kExportPlane, 8},
+        {"cylindrical movie, after the image", kExportCylinderMovie, 8},
+        {"cubic movie, second face", kExportCubeMovie, kCubeFaceRight},
+        {"cubic movie, after the last", kExportCubeMovie, 8},
+        {"shockwave, after the last", kExportShockwave, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        CqdMerivaneRenderParams s = Settings(c.type);
+        if (c.type == kExportCylinderMovie) s.outputWidth = 240;
+        const std::vector<CqdString> outputs = GetExportOutputFiles(s);
+        ASSERT_FALSE(outputs.empty());
+        for (const CqdString& output : outputs) mvqt_test::WriteFile(output.GetMultiByte(), {'o', 'l', 'd'});
+        const std::vector<std::string> before = Files();
+
+        Messages messages;
+        CmosExportWriter writer(s, nullptr, &quickTime);
+        const bool single = c.type == kExportPlane || c.type == kExportCylinderMovie;
+        const CqdImage& image = c.type == kExportCylinderMovie ? static_cast<const CqdImage&>(*wide)
+                                : c.type == kExportCubeMovie   ? static_cast<const CqdImage&>(*rgba)
+                                                               : static_cast<const CqdImage&>(*rgb);
+        ASSERT_EQ(WriteAll(writer, image, c.stopBefore, single), kRenderCancelled) << writer.GetError();
+        writer.Abort(kRenderCancelled);
+        EXPECT_EQ(Files(), before);
+        for (const CqdString& output : outputs)
+            EXPECT_EQ(mvqt_test::ReadFile(output.GetMultiByte()), (std::vector<uint8_t>{'o', 'l', 'd'}))
+                << output.GetMultiByte();
+        EXPECT_TRUE(messages.texts.empty());
+
+        // Run to the end, the same export replaces every one of them.
+        CmosExportWriter complete(s, nullptr, &quickTime);
+        ASSERT_EQ(WriteAll(complete, image, 9, single), kExportWriteOk) << complete.GetError();
+        EXPECT_EQ(Files(), before);
+        for (const CqdString& output : outputs)
+            EXPECT_NE(mvqt_test::ReadFile(output.GetMultiByte()), (std::vector<uint8_t>{'o', 'l', 'd'}))
+                << output.GetMultiByte();
+    }
 }
 
-TEST_F(ExportWriter, AFailedWriteIsASaveErrorThatRemovesTheOutputs) {
+TEST_F(ExportWriter, AFailedWriteIsASaveErrorThatPutsNothingInPlace) {
     const auto face = Face<CqdImageRGB8>(128, 40);
     Messages messages;
     // The VRML background cannot be put where a folder of its name stands: its faces are written,
-    // then the export fails and takes them away again.
+    // then the export fails, and none of them takes its place.
     std::filesystem::create_directory(Path("room.wrl"));
     CmosExportWriter writer(Settings(kExportVrml), nullptr, nullptr);
     const int32_t error = WriteCube(writer, *face);
@@ -138,7 +188,7 @@ TEST_F(ExportWriter, ShockwaveCubeIsWrittenWholeOrNotAtAll) {
     CmosExportWriter blocked(Settings(kExportShockwave), nullptr, nullptr);
     const int32_t error = WriteCube(blocked, *face);
     ASSERT_EQ(error, kRenderFailed);
-    EXPECT_NE(blocked.GetError().find("write"), std::string::npos) << blocked.GetError();
+    EXPECT_NE(blocked.GetError().find(Path("room.w3d")), std::string::npos) << blocked.GetError();
     blocked.Abort(error);
     EXPECT_EQ(Files(), std::vector<std::string>{"room.w3d"});
     EXPECT_TRUE(std::filesystem::is_directory(Path("room.w3d")));
@@ -171,16 +221,37 @@ TEST_F(ExportWriter, CubicMovieIsMadeFromTheSixFacesWithAPreviewFromFile) {
     EXPECT_EQ(probe.status, 0) << probe.output;
     EXPECT_NE(probe.output.find("video"), std::string::npos) << probe.output;
 
-    // A preview file that does not load fails the export before any face is rendered.
-    preferences.GetPreferences()->SetQtPreviewFile(CqdString(Path("none.png").c_str()));
-    CmosExportWriter missing(Settings(kExportCubeMovie), &preferences, &quickTime);
-    EXPECT_EQ(missing.Begin(), kRenderFailed);
-    EXPECT_NE(missing.GetError().find("none.png"), std::string::npos) << missing.GetError();
     // A writer told to take no preview faces from a file does not read it.
     CmosExportWriter withoutFile(Settings(kExportCubeMovie), &preferences, &quickTime);
     withoutFile.SetPreviewFacesFromFile(false);
     EXPECT_EQ(withoutFile.Begin(), kExportWriteOk) << withoutFile.GetError();
     withoutFile.Abort(kRenderCancelled);
+}
+
+// A preview picture that cannot be read fails either movie before anything is rendered, and the
+// user is told which file and why, not that the disk may be full.
+TEST_F(ExportWriter, APreviewThatCannotBeReadFailsBothMoviesAlikeAndSaysWhy) {
+    CqdPreferencesKernel preferences;
+    preferences.GetPreferences()->SetQtMakePreview(true);
+    preferences.GetPreferences()->SetQtPreviewSource(1);
+    mvqt_test::WriteFile(Path("broken.png"), {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    CqtPrefsKernel quickTime;
+    for (const char* preview : {"none.png", "broken.png"}) {
+        for (const int32_t type : {kExportCylinderMovie, kExportCubeMovie}) {
+            SCOPED_TRACE(std::string(preview) + " " + std::to_string(type));
+            preferences.GetPreferences()->SetQtPreviewFile(CqdString(Path(preview).c_str()));
+            Messages messages;
+            CmosExportWriter writer(Settings(type), &preferences, &quickTime);
+            const int32_t error = writer.Begin();
+            ASSERT_EQ(error, kRenderFailed);
+            writer.Abort(error);
+            ASSERT_EQ(messages.texts.size(), 1u);
+            const std::string prefix = "The QuickTime preview could not be read: " + Path(preview) + ": ";
+            EXPECT_EQ(messages.texts[0].substr(0, prefix.size()), prefix) << messages.texts[0];
+            EXPECT_GT(messages.texts[0].size(), prefix.size()) << "the reason follows";
+        }
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"broken.png"}));
 }
 
 TEST_F(ExportWriter, AnAbortedMovieLeavesNoFiles) {

@@ -130,6 +130,14 @@ TEST_F(OutputData, ResultingNameAndOptionsFollowTheType) {
         EXPECT_FALSE(options.IsUnserved());
         EXPECT_TRUE(Fill(kOptionsSummaryId).IsVisible());
     }
+    // Without the extension a movie is still written to "room.mov", and that is the name shown.
+    dialog.addExtension = false;
+    for (const auto& [type, name] : {std::pair{1, "/out/room.mov"}, {2, "/out/room.mov"}, {5, "/out/room"}}) {
+        dialog.exportType = type;
+        NormalizeRenderSettings(dialog);
+        EXPECT_EQ(std::string(Fill(kResultingFileNameId).GetString().GetMultiByte()), name) << type;
+    }
+    dialog.addExtension = true;
     preferences.GetPreferences()->SetPngCompression(9);
     dialog.exportType = 5;
     dialog.imageFormat = 4;

@@ -144,7 +144,7 @@ TEST(OutputWidth, NoReferenceCameraGivesNoHeightAndNoUndefinedFocal) {
         EXPECT_EQ(s.outputWidth, 2000);
         EXPECT_EQ(s.outputHeight, 0) << type;
         EXPECT_DOUBLE_EQ(s.viewingCamera.focal, 500.0);
-        EXPECT_FALSE(CheckOutputSize(s).IsEmpty());
+        EXPECT_EQ(CheckOutputSize(s), kMessageNoReferenceView);
     }
 }
 
@@ -154,15 +154,15 @@ TEST(OutputWidth, CheckOutputSizeRefusesWhatCannotBeRendered) {
         int32_t refWidth, refHeight;
         double refFocal;
         int32_t width;
-        bool ok;
+        int32_t refusal;  // the message id, 0 for none
     } cases[] = {
-        {"sound", 800, 600, 700.0, 2000, true},
-        {"reference width 0", 0, 600, 700.0, 2000, false},
-        {"reference height 0", 800, 0, 700.0, 2000, false},
-        {"focal 0", 800, 600, 0.0, 2000, false},
-        {"focal not a number", 800, 600, std::nan(""), 2000, false},
+        {"sound", 800, 600, 700.0, 2000, 0},
+        {"reference width 0", 0, 600, 700.0, 2000, kMessageNoReferenceView},
+        {"reference height 0", 800, 0, 700.0, 2000, kMessageNoReferenceView},
+        {"focal 0", 800, 600, 0.0, 2000, kMessageNoReferenceView},
+        {"focal not a number", 800, 600, std::nan(""), 2000, kMessageNoReferenceView},
         // A panoramic strip 100 wide and 200000 high would be 0 high at width 100.
-        {"height below 1", 200000, 1, 700.0, 100, false},
+        {"height below 1", 200000, 1, 700.0, 100, kMessageOutputTooLow},
     };
     for (const Case& c : cases) {
         CqdMerivaneRenderParams s = Settings(5, 2);
@@ -170,7 +170,7 @@ TEST(OutputWidth, CheckOutputSizeRefusesWhatCannotBeRendered) {
         s.referenceHeight = c.refHeight;
         s.referenceFocal = c.refFocal;
         SetOutputWidth(s, c.width);
-        EXPECT_EQ(CheckOutputSize(s).IsEmpty(), c.ok) << c.label;
+        EXPECT_EQ(CheckOutputSize(s), c.refusal) << c.label;
     }
 }
 

@@ -528,4 +528,33 @@ TEST_F(MovieMakerEndToEnd, CylinderMovieReadByTheVideoTools) {
     EXPECT_EQ(std::string(software->begin() + 4, software->end()), "Quandor Software");
 }
 
+// A 16-bit panorama (a project of 16-bit shots renders one) makes the movie at 8 bits, each level
+// rounded: 129 is nearer 257 x 1 than 0, and 25829 nearer 257 x 101 than 257 x 100, where cutting
+// the low byte would give 0 and 100. An even grey survives the tiles' JPEG at the lossless setting
+// exactly, so the level is read back from the decoded frame.
+TEST_F(MovieMakerEndToEnd, SixteenBitPanoramasAreRoundedToEightBits) {
+    maker.Settings().movieCodec.quality = kCodecLosslessQuality;
+    const struct {
+        uint16_t level;
+        int eightBits;
+    } cases[] = {{0, 0}, {129, 1}, {25829, 101}, {65535, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        CqdImageRGBA16 panorama(240, 24);
+        for (int y = 0; y < panorama.height; ++y)
+            for (int x = 0; x < panorama.width; ++x) {
+                CqdRGBA16& pixel = panorama.At(x, y);
+                pixel.r = pixel.g = pixel.b = c.level;
+                pixel.a = 65535;
+            }
+        const std::string movie = Path("grey" + std::to_string(c.level) + ".mov");
+        ASSERT_TRUE(maker.MakeFromImage(panorama, nullptr, CqdString(movie.c_str())));
+        const mvqt_test::ToolResult frame =
+            mvqt_test::RunTool("ffmpeg -v error -i '" + movie + "' -map 0:v:1 -frames:v 1 -pix_fmt gray -f rawvideo -");
+        ASSERT_EQ(frame.status, 0) << frame.output;
+        ASSERT_EQ(frame.output.size(), 10u * 24u);
+        for (const char value : frame.output) ASSERT_EQ(uint8_t(value), c.eightBits);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct Run {
     long fileSizeLimit = 0;
     // Standard input closed rather than empty: a program that tried to ask would fail to read.
     bool closeInput = false;
+    // Standard output into this descriptor (which the caller reads) instead of collected.
+    int outputDescriptor = -1;
+    // Called with the program's process id while it runs; Execute waits for its end after that.
+    std::function<void(pid_t)> whileRunning;
 };
 
 // A copy of the program in a folder of its own, where it looks for its message file: a hard link
@@ -85,7 +90,8 @@ inline Result Execute(const Run& run) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = run.outputDescriptor >= 0 ? run.outputDescriptor
+                                                  : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         if (run.closeInput) close(0);
@@ -100,6 +106,7 @@ inline Result Execute(const Run& run) {
         _exit(127);
     }
     if (pid > 0) {
+        if (run.whileRunning) run.whileRunning(pid);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

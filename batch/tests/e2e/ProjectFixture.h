@@ -1,6 +1,7 @@
 // Projects on disk for the runs of the real program, written by the project writer:
 // - the ring: the renderer tests' three overlapping shots of a smooth scene, saved as PNG files
-//   beside the project and stitched with their true cameras in one stitch, which the file selects;
+//   (of 8 or 16 bits per channel) beside the project and stitched with their true cameras in one
+//   stitch, which the file selects;
 // - the row template: the stitching tests' generated row of eight shots of a photograph, without
 //   images, every shot at the rig's nominal rotation, as a template a user would apply to a new
 //   series of those shots.
@@ -34,6 +35,9 @@ struct FixtureProject {
     // The render settings' output; a project without an output name has no output at all.
     std::string outputDirectory;
     std::string outputName;
+    // The ring's pictures as RGB of 16 bits per channel, each level v of the 8-bit picture as
+    // v x 257.
+    bool sixteenBitShots = false;
 };
 
 inline bool WriteProject(const std::string& path, const FixtureProject& project) {
@@ -80,7 +84,9 @@ inline bool WriteRingProject(const std::string& folder, const std::string& name,
         const CqdCameraParameters record = MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120);
         const SyntheticShot picture(record, 160, 120);
         const std::string image = folder + "/img_00" + std::to_string(k + 1) + ".png";
-        if (!CqdPNGSaver().Save(picture.image, image)) return false;
+        const bool saved = project.sixteenBitShots ? CqdPNGSaver().Save(CqdImageRGB16(picture.image, nullptr), image)
+                                                   : CqdPNGSaver().Save(picture.image, image);
+        if (!saved) return false;
         project.shots.push_back({record, 160, 120, image});
     }
     project.viewingCamera = MakeCameraRecord(0, 0.1, 80, 160, 120);

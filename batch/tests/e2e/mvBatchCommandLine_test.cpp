@@ -191,6 +191,20 @@ TEST_F(MessageFile, CompleteFileIsUsed) {
     EXPECT_EQ(result.err, "ERROR: Breite: eine ganze Zahl von 100 bis 1000000.\n");
 }
 
+// A translation of exactly the ids every translation defines, made before texts were added to the
+// table, stays in force.
+TEST_F(MessageFile, FileOfTheRequiredIdsAloneIsUsed) {
+    WriteStrings([](int id, std::string text) {
+        for (const CqdMessageTableEntry& entry : CmvBatchMessages())
+            if (entry.id == id && entry.optional) return std::string();
+        return id == kBatchWrongParameterCount ? std::string("Falsche Anzahl von Parametern") : text;
+    });
+    const Result result = RunWith({});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\n" + kIndentedHint);
+    EXPECT_EQ(result.err, "ERROR: Falsche Anzahl von Parametern\n");
+}
+
 TEST_F(MessageFile, TextWithOtherPlaceholdersFallsBackToEnglish) {
     WriteStrings([](int id, std::string text) { return id == 1000004 ? std::string("%s %s %n") : text; });
     const Result result = RunWith({"--width", "50", "a.qdm"});

@@ -2,6 +2,7 @@
 // equalisation, the render's refusals and a render, with what a user sees of each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "batch/tests/e2e/BatchRun.h"
 #include "batch/tests/e2e/ProjectFixture.h"
 #include "image/CqdLoaderRegistry.h"
+#include "platform/tests/MvQtTestSupport.h"
 
 namespace {
 
@@ -89,6 +91,99 @@ TEST_F(BatchRun, RenderWithoutAnOutput) {
     EXPECT_EQ(result.err, "ERROR: Ouput destination missing. Please specify the --output option\n");
 }
 
+// A project that names its output but no folder for it (a relative output path in a file that
+// does not say where it was saved) is refused as one without an output: the run writes nowhere it
+// was not told, not even beside the project.
+TEST_F(BatchRun, AnOutputNameWithoutAFolderIsNoOutput) {
+    batchrun::FixtureProject options;
+    options.outputName = "pano";
+    MakeProject(options);
+    std::string project = Project();
+    const size_t root = project.find("<QDML ");
+    const size_t path = project.find(" path=\"", root);
+    ASSERT_LT(path, project.find('>', root));
+    project.erase(path, project.find('"', path + 8) + 1 - path);
+    ASSERT_NE(project.find("path=\"pano\""), std::string::npos) << project;
+    batchrun::WriteFile(folder.File("ring.qdm"), project);
+    const Result result = Run({"--type", "cube", "--format", "jpg", "ring.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR: Ouput destination missing. Please specify the --output option\n");
+    EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\n");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("pano", 0), std::string::npos) << entry.path();
+}
+
+// A movie's bytes without the moment it was written: the creation and modification times of the
+// movie, track and media headers zeroed.
+void ZeroMovieTimes(std::string& bytes, size_t from, size_t to) {
+    const auto be32 = [&bytes](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    for (size_t at = from; at + 8 <= to;) {
+        uint64_t size = be32(at);
+        const std::string type = bytes.substr(at + 4, 4);
+        size_t header = 8;
+        if (size == 1 && at + 16 <= to) {
+            size = uint64_t(be32(at + 8)) << 32 | be32(at + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = to - at;
+        }
+        if (size < header || at + size > to) return;
+        if (type == "moov" || type == "trak" || type == "mdia") ZeroMovieTimes(bytes, at + header, at + size);
+        if ((type == "mvhd" || type == "tkhd" || type == "mdhd") && size >= header + 12) {
+            const size_t times = bytes[at + header] == 1 ? 16 : 8;
+            std::fill_n(bytes.begin() + std::ptrdiff_t(at + header + 4), std::min(times, size - header - 4), '\0');
+        }
+        at += size;
+    }
+}
+
+// Both QuickTime VR movies of the ring, from 8-bit and from 16-bit shots: ffprobe reads every one
+// and ffmpeg decodes every frame of it. The 8-bit project's movies are byte for byte the ones the
+// export has always made, but for the clock (their checksums with the times zeroed).
+TEST_F(BatchRun, EveryProjectMakesBothMovies) {
+    const struct {
+        const char* type;
+        bool sixteenBits;
+        const char* checksum;  // of the 8-bit project's movie
+    } cases[] = {
+        {"qt4", false, "1bd67cd1fd6625d86a1af640d73f01b96293a8916cfcfeda79f4abf33c950cf6"},
+        {"qt5", false, "7f3ce7e277a0851d2d19570dcf35af088490ea71dd5db2b2aec528dfe2b495c0"},
+        {"qt4", true, nullptr},
+        {"qt5", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.sixteenBits ? ", 16 bits" : ", 8 bits"));
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directories(folder.File("out"));
+        batchrun::FixtureProject options;
+        options.sixteenBitShots = c.sixteenBits;
+        MakeProject(options);
+        const Result result =
+            Run({"--type", c.type, "--width", "480", "--height", "120", "--output", "out/pano", "ring.qdm"});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::string movie = folder.File("out/pano.mov");
+        const mvqt_test::ToolResult probe = mvqt_test::RunTool(
+            "ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '" + movie + "'");
+        ASSERT_EQ(probe.status, 0) << probe.output;
+        EXPECT_NE(probe.output.find_first_of("123456789"), std::string::npos) << probe.output;
+        const mvqt_test::ToolResult decoded =
+            mvqt_test::RunTool("ffmpeg -v error -i '" + movie + "' -map 0:v -f null -");
+        EXPECT_EQ(decoded.status, 0) << decoded.output;
+        EXPECT_EQ(decoded.output, "");
+        if (c.checksum) {
+            std::string bytes = ReadBytes(movie);
+            ZeroMovieTimes(bytes, 0, bytes.size());
+            batchrun::WriteFile(folder.File("timeless.mov"), bytes);
+            const mvqt_test::ToolResult sum = mvqt_test::RunTool("sha256sum '" + folder.File("timeless.mov") + "'");
+            EXPECT_EQ(sum.output.substr(0, 64), c.checksum);
+        }
+    }
+}
+
 TEST_F(BatchRun, RenderWritesThePanoramaAndOverwritesItWithoutAsking) {
     MakeProject();
     // The image format's extension is added to the name given.
@@ -131,21 +226,28 @@ TEST_F(BatchRun, ExportThatCannotBePreparedIsARenderError) {
     EXPECT_EQ(result.err, "ERROR: Error during render\n");
 }
 
-// The export reports its own failure, removes what it wrote, and the run ends as failed.
-TEST_F(BatchRun, FailedWriteIsARenderError) {
+// A disk too full for the new panorama: the export reports its own failure, the earlier panorama
+// stays as it was with nothing of the new one beside it, and the run ends as failed.
+TEST_F(BatchRun, FailedWriteIsARenderErrorThatKeepsTheEarlierOutput) {
     MakeProject();
     std::filesystem::create_directory(folder.File("out"));
     batchrun::Run run;
     run.arguments = {"--type",   "plan", "--format", "png",      "--width", "400",
                      "--height", "200",  "--output", "out/pano", "ring.qdm"};
     run.directory = folder.Path().string();
+    ASSERT_EQ(batchrun::Execute(run).status, 0);
+    const std::string earlier = ReadBytes(folder.File("out/pano.png"));
+    ASSERT_GT(earlier.size(), 4096u);
     run.fileSizeLimit = 4096;
     const Result result = batchrun::Execute(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("\nError during file save (possible error is out of disk space).\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.err, "ERROR: Error during render\n");
-    EXPECT_TRUE(std::filesystem::is_empty(folder.File("out")));
+    EXPECT_EQ(ReadBytes(folder.File("out/pano.png")), earlier);
+    const std::vector<std::filesystem::directory_entry> files(std::filesystem::directory_iterator(folder.File("out")),
+                                                              std::filesystem::directory_iterator());
+    EXPECT_EQ(files.size(), 1u);
 }
 
 // Nobody answers the question for a shot file that is not found: the load goes on, and a save
@@ -190,7 +292,9 @@ TEST_F(BatchRun, ProjectThatCannotBeSavedEndsTheRun) {
     const Result result = batchrun::Execute(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(StartsWith(result.err, "ERROR: ring.qdm could not be saved: ")) << result.err;
-    EXPECT_NE(result.out.find("\nring.qdm could not be saved: "), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    // Said once: not also on standard output.
+    EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\nEqualizing...\n");
     EXPECT_EQ(Project(), before);
 }
 
@@ -236,8 +340,8 @@ TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {
     MakeProject();
     const Result result = Run({"--template", "missing.qdt", "--images", "img_001.png", "new.qdm"});
     EXPECT_EQ(result.status, 1);
-    // The kernel's message ends the progress line; the error line repeats it.
-    EXPECT_EQ(result.out, "\nReplacing images in template...Error when applying template.\n");
+    // The kernel's message is the error line, said once.
+    EXPECT_EQ(result.out, "\nReplacing images in template...\n");
     EXPECT_EQ(result.err, "ERROR: Error when applying template.\n");
     EXPECT_FALSE(std::filesystem::exists(folder.File("new.qdm")));
 }

@@ -1,0 +1,193 @@
+// A real run of the program interrupted by a signal over the outputs of an earlier run, at three
+// points of its render: while it prepares, while it renders, and while it writes. Whatever point
+// and signal, the earlier outputs and the project are as they were, byte for byte, no temporary
+// is left, one line on standard error says what happened and the exit status is 1. A kill, which
+// no program can answer, still leaves the earlier outputs whole.
+//
+// The point is chosen without any timing: the program's standard output is a pipe that the test
+// has filled so far that the program's own lines up to the chosen point fit and the chosen line
+// does not. The program then waits in that line's write, the test sees it waiting there, sends the
+// signal and only then reads the pipe, so the program goes on from exactly that line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/tests/e2e/BatchRun.h"
+#include "batch/tests/e2e/ProjectFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batchrun::Result;
+
+const std::string kInterrupted =
+    "ERROR: Interrupted: the run stopped, and the outputs it had not finished were not written\n";
+
+// Whether the process's main thread waits to write into a full pipe.
+bool WaitsInPipeWrite(pid_t pid) {
+    return ReadBytes("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos;
+}
+
+// Runs the program in `folder` with `arguments` until it waits to write the line `at`, which
+// follows the output `before`; then sends it `signal`, lets it go on and collects what it printed.
+// The status is -2 when the program never came to wait there (what it printed, or the error, then
+// says why).
+Result RunUntil(const std::string& folder, const std::vector<std::string>& arguments, const std::string& before,
+                const std::string& at, int signal) {
+    Result result;
+    result.status = -2;
+    // The pipe of one page, filled up to the room the program's lines leave; the kernel may be short
+    // of memory for a moment on a busy machine, which is no failure of the program.
+    int out[2] = {-1, -1};
+    int filler = -1;
+    for (int attempt = 0; attempt < 50 && filler < 0; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (pipe2(out, O_CLOEXEC) != 0) continue;
+        const int capacity = fcntl(out[1], F_SETPIPE_SZ, 4096);
+        const int wanted = capacity - int(before.size()) - int(at.size() - 1);
+        if (capacity > 0 && wanted >= 0 &&
+            write(out[1], std::string(size_t(wanted), '#').data(), size_t(wanted)) == wanted) {
+            filler = wanted;
+        } else {
+            result.err = std::string("the pipe could not be set up: ") + std::strerror(errno);
+            close(out[0]);
+            close(out[1]);
+        }
+    }
+    if (filler < 0) return result;
+    result.err.clear();
+    bool waiting = false;
+    std::string printed;
+    batchrun::Run run;
+    run.arguments = arguments;
+    run.directory = folder;
+    run.outputDescriptor = out[1];
+    run.whileRunning = [&](pid_t pid) {
+        close(out[1]);
+        // The program has printed everything before the chosen line and waits to print that one.
+        // The deadline only keeps a broken run from hanging the suite; nothing is timed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        siginfo_t ended{};
+        while (!waiting && std::chrono::steady_clock::now() < deadline) {
+            // Ended early: looked at without reaping it, which Execute does.
+            if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+            int queued = 0;
+            ioctl(out[0], FIONREAD, &queued);
+            waiting = queued == filler + int(before.size()) && WaitsInPipeWrite(pid);
+            if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(pid, waiting ? signal : SIGKILL);
+        char buffer[4096];
+        for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+            if (got > 0) printed.append(buffer, size_t(got));
+            if (got < 0 && errno != EINTR) break;
+        }
+    };
+    result = batchrun::Execute(run);
+    close(out[0]);
+    result.out = printed.substr(std::min(printed.size(), size_t(filler)));
+    if (!waiting) result.status = -2;
+    return result;
+}
+
+// Every file of the folder, hidden ones too, with its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+    return files;
+}
+
+class BatchInterruption : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(batchrun::WriteRingProject(folder.Path().string(), "ring.qdm"));
+        fs::create_directory(folder.File("out"));
+    }
+    // A whole run, as the earlier one whose outputs are there.
+    Result Run(const std::vector<std::string>& arguments) {
+        batchrun::Run run;
+        run.arguments = arguments;
+        run.directory = folder.Path().string();
+        return batchrun::Execute(run);
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(BatchInterruption, EarlierOutputsAndTheProjectStayAsTheyWere) {
+    const std::string start = "\nLoading file ring.qdm...done!\n";
+    const std::vector<std::string> faces{"--type", "cube",       "--format", "png",      "--width",
+                                         "128",    "--lettered", "--output", "out/room", "ring.qdm"};
+    const std::vector<std::string> movie{"--type", "qt5", "--width", "128", "--output", "out/room", "ring.qdm"};
+    std::string cube = start + "Preparing...\n";
+    for (const char* side : {"Front", "Right", "Back", "Left", "Top", "Bottom"})
+        cube += std::string("Rendering cube - ") + side + " side\n";
+    const struct {
+        const char* point;
+        const std::vector<std::string>& arguments;
+        std::string before;  // what the program prints before the point
+        std::string at;      // the line it waits to print there
+    } points[] = {
+        {"preparing", faces, start, "Preparing...\n"},
+        {"rendering the third face", faces,
+         start + "Preparing...\nRendering cube - Front side\n"
+                 "Rendering cube - Right side\n",
+         "Rendering cube - Back side\n"},
+        {"writing the movie", movie, cube, "Writing QuickTime file\n"},
+    };
+    const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+
+    for (const auto& point : points) {
+        const Result earlier = Run(point.arguments);
+        ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
+        // The points are where the program prints what the test expects.
+        ASSERT_EQ(earlier.out.rfind(point.before + point.at, 0), 0u) << earlier.out;
+        const std::map<std::string, std::string> before = Contents(folder.Path().string());
+        ASSERT_GT(before.size(), 4u);
+
+        for (const auto& signal : signals) {
+            SCOPED_TRACE(std::string(signal.name) + " while " + point.point);
+            const Result run = RunUntil(folder.Path().string(), point.arguments, point.before, point.at, signal.number);
+            if (signal.number == SIGKILL) {
+                // Nothing runs after a kill: its temporaries may stay, the earlier files do.
+                EXPECT_EQ(run.status, -1) << run.out << run.err;
+                const std::map<std::string, std::string> after = Contents(folder.Path().string());
+                for (const auto& [name, bytes] : before) {
+                    ASSERT_TRUE(after.count(name)) << name;
+                    EXPECT_EQ(after.at(name), bytes) << name;
+                }
+                for (const auto& [name, bytes] : after)
+                    if (!before.count(name)) fs::remove(folder.File(name));
+                continue;
+            }
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_EQ(run.err, kInterrupted);
+            EXPECT_EQ(run.out.rfind(point.before + point.at, 0), 0u) << run.out;
+            const std::map<std::string, std::string> after = Contents(folder.Path().string());
+            EXPECT_EQ(after.size(), before.size());
+            for (const auto& [name, bytes] : after) {
+                ASSERT_TRUE(before.count(name)) << "left behind: " << name;
+                EXPECT_EQ(bytes, before.at(name)) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
