@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/CmvCommandHandler.h"
+#include "app/CmvPlaneView.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPreferences.h"
 #include "core/CqdStopwatch.h"
@@ -138,7 +139,11 @@ void CmvCommandHandler::Render(bool showDialog, bool run) {
         if (cubic) cubic->DropAllTextures();
     } else {
         plane = GetPlanePreview();
-        if (plane) plane->SetImage(nullptr);
+        // The old picture goes before the new one is rendered, not only out of sight.
+        if (auto* planar = dynamic_cast<CmvPlaneView*>(plane))
+            planar->ReleaseImage();
+        else if (plane)
+            plane->SetImage(nullptr);
     }
     CmvExecuteCommand(5000051, false);
     const int width = static_cast<int>(0.75 * client.Width());

@@ -159,8 +159,9 @@ public:
     void SetModified(bool modified) { m_modified = modified; }
     bool IsModified() const { return m_modified; }
 
-    // Selections: one list of ids per element type, newest addition first. Every change sets
-    // the modified flag. An iterator stays valid until ClearAllSelections.
+    // Selections: one list of ids per element type, newest addition first. They are not saved,
+    // so a change leaves the modified flag as it is. An iterator stays valid until
+    // ClearAllSelections.
     bool HasSelection(int32_t type) const;
     bool IsCurrentSelectionType(int32_t type) const { return type == m_selectionType; }
     int32_t GetSelectionType() const { return m_selectionType; }

@@ -3,6 +3,7 @@
 // keeps the grabbed direction under the pointer, context menus, and nothing at all without a
 // viewing camera.
 #include <gtest/gtest.h>
+#include <wx/event.h>
 
 #include <cmath>
 
@@ -14,7 +15,9 @@
 #include "core/CqdVirtualKey.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "project/CqdStitch.h"
+#include "toolkit/CtkKeymapLayout.h"
 #include "toolkit/tests/ScriptedBox.h"
+#include "toolkit/tests/TableKeymap.h"
 #include "toolkit/wx/CqxGLCanvas.h"
 
 namespace {
@@ -62,6 +65,28 @@ TEST_F(ViewTools, PlusAndMinusStepTheFocalLengthByTenAndRepeatWhileHeld) {
     camera().focal = 10.5;
     KeyPress(VK_SUBTRACT);
     EXPECT_DOUBLE_EQ(camera().focal, 0.5);
+}
+
+// A key as the window system reports it to the view: wx's key code is the character the key
+// types without Shift.
+void PressKeyOn(wxWindow& window, int keyCode) {
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+        wxKeyEvent key(type);
+        key.m_keyCode = keyCode;
+        key.SetEventObject(&window);
+        window.ProcessWindowEvent(key);
+    }
+}
+
+TEST_F(ViewTools, ThePlusKeyOfTheKeyboardInUseZooms) {
+    const CtkKeymapLayout german(TableKeymap::German());
+    const CqdKeyboardLayout* previous = CqdKeyboardLayout::SetCurrent(&german);
+    // The German keyboard's "+" is a key of its own.
+    PressKeyOn(*view, '+');
+    EXPECT_DOUBLE_EQ(camera().focal, 190);
+    PressKeyOn(*view, '-');
+    EXPECT_DOUBLE_EQ(camera().focal, 180);
+    CqdKeyboardLayout::SetCurrent(previous);
 }
 
 TEST_F(ViewTools, AZoomDragChangesTheFocalLengthByTheLengthOfEachStep) {
