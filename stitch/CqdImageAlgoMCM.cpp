@@ -481,32 +481,44 @@ CqdVect2<double> RefineOffset(const CqdImageGrayF& a, const CqdImageGrayF& cache
     return RefineOffsetIn(a, view.View(), i, j, windowHalf, bestX, bestY);
 }
 
+namespace {
+
+// A lens's pixel frame at the matching level: its focal lengths, skew and principal point, scaled with the level.
+struct PixelFrame {
+    double fx, fy, skew, cx, cy;
+
+    PixelFrame(const MatchLens& lens, double scale) {
+        const auto& k = lens.intrinsics.m;
+        fx = k[0][0] * scale, fy = k[1][1] * scale, skew = k[0][1] * scale;
+        cx = k[0][2] * scale, cy = k[1][2] * scale;
+    }
+    bool Valid() const { return fx != 0 && fy != 0; }
+    CqdVect2<double> Normalised(const CqdVect2<double>& p) const {
+        const double ny = (p.y - cy) / fy;
+        return {(p.x - cx - skew * ny) / fx, ny};
+    }
+    CqdVect2<double> Pixel(const CqdVect2<double>& n) const { return {fx * n.x + skew * n.y + cx, fy * n.y + cy}; }
+};
+
+}  // namespace
+
 bool MatchMapping::ToIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {
     if (!FollowsLenses()) {
         out = p;
         return true;
     }
-    const auto& k = lens->intrinsics.m;
-    const double fx = k[0][0] * m_scale, fy = k[1][1] * m_scale, skew = k[0][1] * m_scale;
-    const double cx = k[0][2] * m_scale, cy = k[1][2] * m_scale;
-    if (fx == 0 || fy == 0) return false;
-    const double ny = (p.y - cy) / fy;
-    const double nx = (p.x - cx - skew * ny) / fx;
-    const CqdVect2<double> u = UndistortOffset(lens->distortion, {nx, ny});
-    out = {fx * u.x + skew * u.y + cx, fy * u.y + cy};
+    const PixelFrame frame(*lens, m_scale);
+    if (!frame.Valid()) return false;
+    out = frame.Pixel(UndistortOffset(lens->distortion, frame.Normalised(p)));
     return true;
 }
 
 bool MatchMapping::FromIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {
-    const auto& k = lens->intrinsics.m;
-    const double fx = k[0][0] * m_scale, fy = k[1][1] * m_scale, skew = k[0][1] * m_scale;
-    const double cx = k[0][2] * m_scale, cy = k[1][2] * m_scale;
-    if (fx == 0 || fy == 0) return false;
-    const double ny = (p.y - cy) / fy;
-    const double nx = (p.x - cx - skew * ny) / fx;
+    const PixelFrame frame(*lens, m_scale);
+    if (!frame.Valid()) return false;
     CqdVect2<double> d;
-    if (!DistortOffset(lens->distortion, {nx, ny}, d)) return false;
-    out = {fx * d.x + skew * d.y + cx, fy * d.y + cy};
+    if (!DistortOffset(lens->distortion, frame.Normalised(p), d)) return false;
+    out = frame.Pixel(d);
     return true;
 }
 
