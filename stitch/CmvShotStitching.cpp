@@ -551,6 +551,22 @@ int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPoin
             lastPass.Restore(mosaic);
             return -1;
         }
+        // A pair the first pass linked by a false match is placed where that match put it, and a
+        // search near there finds the false match again, or nothing: a linked pair whose match
+        // now leaves its overlap unexplained is searched again by widening radii before it is
+        // refused.
+        std::vector<CmvPairMatchTask> wider;
+        for (const CmvPairMatchTask& t : tasks) {
+            const CmvDirectedMatch* ab = run.Find(t.shot, t.neighbour);
+            if (t.search != CmvPairMatchTask::Search::kWidening && (!ab || !MatchExplainsOverlap(*ab))) {
+                wider.push_back(t);
+                wider.back().search = CmvPairMatchTask::Search::kWidening;
+            }
+        }
+        if (!wider.empty() && !run.Compute(wider, true)) {
+            lastPass.Restore(mosaic);
+            return -1;
+        }
         std::set<std::pair<int32_t, int32_t>> refused;
         for (const CmvPairMatchTask& t : tasks) {
             const CmvDirectedMatch* ab = run.Find(t.shot, t.neighbour);

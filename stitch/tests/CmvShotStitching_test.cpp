@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -17,7 +18,8 @@ namespace {
 constexpr double kDegree = M_PI / 180.0;
 
 // A computation that stops answering "continue" after a given number of checks and counts what
-// the operations report.
+// the operations report. Pictures are locked and released on the matching threads, so those
+// counts are atomic.
 class CountingComputation : public QuietComputation {
 public:
     // Answers "stop" from the given stage on.
@@ -33,8 +35,8 @@ public:
     int cancelAtStage = -1;
     int64_t advanced = 0;
     int stages = 0;
-    int locks = 0;
-    int releases = 0;
+    std::atomic<int> locks{0};
+    std::atomic<int> releases{0};
 };
 
 // One shot set with its pictures served by a computation, its points prepared and a mosaic at
@@ -321,7 +323,7 @@ TEST(ShotStitching, FirstShotOfAnEmptyStitchIsPlacedWithoutItsImage) {
     EXPECT_EQ(centre.z, 0.0);
     EXPECT_EQ(f.cameras[0]->GetFirstPrincipalPoint().x, 320.0);
     EXPECT_EQ(f.cameras[0]->GetFirstPrincipalPoint().y, 240.0);
-    EXPECT_EQ(computation.locks, 0);
+    EXPECT_EQ(computation.locks.load(), 0);
 
     // Missing point sets fail before anything is looked at.
     EXPECT_FALSE(computation.StitchShot(f.mosaic, 1, false, true, false, nullptr, &fine));
@@ -370,7 +372,7 @@ TEST(ShotStitching, StitchedShotMergesTheGroupsItJoins) {
     // The rotation estimated from the two neighbours placed at their true rotations.
     EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation), 0.2 * kDegree);
     // Every image locked was given back.
-    EXPECT_EQ(p.computation.locks, p.computation.releases);
+    EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }
 
 TEST(ShotStitching, QuickCheckChangesNothing) {
@@ -386,7 +388,7 @@ TEST(ShotStitching, QuickCheckChangesNothing) {
     EXPECT_EQ(RotationAngleBetween(p.camera(2).GetFirstRotation(), rotationBefore), 0.0);
     // Without fine points the pair cannot be checked.
     EXPECT_FALSE(p.computation.StitchShot(p.mosaic(), 2, true, true, false, &p.coarse, nullptr));
-    EXPECT_EQ(p.computation.locks, p.computation.releases);
+    EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }
 
 TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched) {
@@ -395,7 +397,7 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
     EXPECT_EQ(counter, 5 + 8 + 1);  // one stitch per shot, and the closing solution
     EXPECT_EQ(p.mosaic().CountIndexedShots(), 0);
-    EXPECT_EQ(p.computation.locks, 0);
+    EXPECT_EQ(p.computation.locks.load(), 0);
 
     // Cancelled once the second stitch has begun: the run stops at its next check, and the two
     // shots stitched stay stitched.

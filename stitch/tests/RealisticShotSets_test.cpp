@@ -8,8 +8,9 @@
 //   - a template 2 degrees off (or less) is always accepted; one 3 degrees off may also fail, but
 //     only as a reported failure, never as an accepted misalignment;
 //   - the exposure row equalises to less than half its overlap luma difference.
-// Generating and stitching every set takes minutes, so by default only the two rows run, on seed
-// 1, from the template 2 degrees and 5 % off; the rest on request:
+// Generating and stitching every set takes minutes, so by default only the two rows run, from the
+// template 2 degrees and 5 % off, the open row on seeds 1 and 2 and the exposure row on seed 1; the
+// rest on request:
 //   MV_ENGINE_REALISTIC=1  runs every case on seeds 1 and 2;
 //   MV_ENGINE_SEEDS=n      runs them on seeds 1 to n (and implies the first).
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ int SeedCount() {
 // What runs when nothing is asked for: the open rows, where a false or a missing pair has no loop
 // to be caught by, the exposure row with its equalisation, both at 1024 x 768.
 bool RunsByDefault(ShotSetKind kind) { return kind == ShotSetKind::kRow6 || kind == ShotSetKind::kExposureRow6; }
+
+// The seeds of the default selection. The open row's second seed has a pair whose first match from
+// the template is false, at its end where no loop can catch it.
+int DefaultSeedCount(ShotSetKind kind) { return kind == ShotSetKind::kRow6 ? 2 : 1; }
 
 // A set made once per seed, with its features, for every template the cases start it from.
 struct PreparedSet {
@@ -102,7 +107,7 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
     const bool everything = SeedCount() > 0;
     if (!everything && !RunsByDefault(GetParam()))
         GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
-    const int seeds = everything ? SeedCount() : 1;
+    const int seeds = everything ? SeedCount() : DefaultSeedCount(GetParam());
     for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
         std::shared_ptr<PreparedSet> prepared = Prepared(GetParam(), seed);
         ASSERT_TRUE(prepared);
