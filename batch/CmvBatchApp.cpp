@@ -226,7 +226,11 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     if (!loaded || IsInterrupted()) m_console.WriteLine();
     if (IsInterrupted()) return ReportInterruption();
     if (!loaded) {
-        PrintError(BatchText(kBatchLoadFailed), true);
+        // The reader's reason, which names the file and the element at fault, ends the line.
+        CqdString error = BatchText(kBatchLoadFailed);
+        if (const CqdString& cause = engine.GetDatabase()->GetFileError(); !cause.IsEmpty())
+            error += CqdString(": ") + cause;
+        PrintError(error, true);
         return 1;
     }
     m_console.WriteLine(BatchText(kBatchLoaded));

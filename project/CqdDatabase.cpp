@@ -164,8 +164,13 @@ void CqdDatabase::GetWriterVersion(int32_t& major, int32_t& minor, int32_t& rele
     build = m_writerVersion[3];
 }
 
-std::unique_ptr<CqdEntity> CqdDatabase::CreateMesh(const CqdmlMesh& element, int32_t entityOffset) const {
-    return m_meshFactory ? m_meshFactory(element, entityOffset) : nullptr;
+std::unique_ptr<CqdEntity> CqdDatabase::CreateMesh(const CqdmlMesh& element, int32_t entityOffset,
+                                                   std::string* error) const {
+    if (!m_meshFactory) return nullptr;
+    std::string reason;
+    std::unique_ptr<CqdEntity> mesh = m_meshFactory(element, entityOffset, reason);
+    if (!mesh && error) *error = std::move(reason);
+    return mesh;
 }
 
 // ---- emptying ----

@@ -109,7 +109,11 @@ bool CqdKernel::Load(const CqdString& path) {
         return true;
     }
     NewProject();
-    Prompt(CqdMessageServer::GetInstance().GetMessage(kMessageLoadFailed));
+    // What the reader found wrong (the file, the element, the reason) follows on a line of its
+    // own: a project that will not open says why.
+    CqdString text = CqdMessageServer::GetInstance().GetMessage(kMessageLoadFailed);
+    if (const CqdString& cause = m_database->GetFileError(); !cause.IsEmpty()) text += CqdString("\n") + cause;
+    Prompt(text);
     return false;
 }
 

@@ -239,10 +239,15 @@ bool CqdProjectFileReader::ReadScene(const CqdSceneFileForm& form) {
                 return Fail(Named("MTL", m_root->GetMaterial(i)->GetId()) + " is not a material this project can take");
     for (auto& texture : textures)
         if (m_staged.AddEntity(texture) == -1) return Fail("no id is left for another texture");
-    for (std::size_t i = 0; i < m_root->GetSceneObjectCount(); ++i)
-        if (!form.ReadSceneObject(m_staged, *m_root->GetSceneObject(i), nullptr, context.entityOffset))
-            return Fail("SOBJ \"" + m_root->GetSceneObject(i)->GetName() +
-                        "\" is not a scene object this project can take");
+    // The form names the node it refused and why, when it knows; a project that will not open
+    // says so rather than only that it failed.
+    for (std::size_t i = 0; i < m_root->GetSceneObjectCount(); ++i) {
+        std::string why;
+        if (!form.ReadSceneObject(m_staged, *m_root->GetSceneObject(i), nullptr, context.entityOffset, why))
+            return Fail(!why.empty() ? why
+                                     : "SOBJ \"" + m_root->GetSceneObject(i)->GetName() +
+                                           "\" is not a scene object this project can take");
+    }
     // The scene registers its entities itself: none may take an id the project already uses.
     for (CqdMapIterator<CqdEntity*> it = m_staged.GetEntityIterator(); !it.IsDone(); it.Next())
         if (m_target.m_entities.Contains(it.GetKey())) return Fail("a scene element's id is already taken");

@@ -232,13 +232,18 @@ bool CsgSceneFileForm::ReadMaterial(CqdDatabase& database, const CqdmlMaterial& 
 }
 
 bool CsgSceneFileForm::ReadSceneObject(CqdDatabase& database, const CqdmlSceneObject& element, CqdEntity* parent,
-                                       std::int32_t entityOffset) const {
+                                       std::int32_t entityOffset, std::string& error) const {
     std::unique_ptr<CqdEntity> entity;
+    std::string meshError;
     if (const CqdmlMesh* mesh = element.GetMesh())
-        entity = database.CreateMesh(*mesh, entityOffset);
+        entity = database.CreateMesh(*mesh, entityOffset, &meshError);
     else
         entity = std::make_unique<CsgGroup>();
-    if (!entity) return false;
+    if (!entity) {
+        // The node named is the one holding the mesh, however deep in its tree.
+        if (!meshError.empty()) error = "SOBJ \"" + element.GetName() + "\": " + meshError;
+        return false;
+    }
     entity->SetName(CqdString(element.GetName()));
     ReadProperties(element, *entity);
     auto* node = dynamic_cast<CsgTransformed*>(entity.get());
@@ -251,7 +256,7 @@ bool CsgSceneFileForm::ReadSceneObject(CqdDatabase& database, const CqdmlSceneOb
     // A node the database cannot take leaves its parent as it is destroyed here.
     if (database.AddEntity(entity) == -1) return false;
     for (std::size_t i = 0; i < element.GetSceneObjectCount(); ++i)
-        if (!ReadSceneObject(database, *element.GetSceneObject(i), registered, entityOffset)) return false;
+        if (!ReadSceneObject(database, *element.GetSceneObject(i), registered, entityOffset, error)) return false;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
@@ -168,6 +169,27 @@ TEST(CMainFrame, AProjectsSceneObjectsSurviveOpenAndSave) {
     EXPECT_NE(written.find("n=\"Paint\""), std::string::npos);
     EXPECT_NE(written.find("<SOBJ"), std::string::npos);
     EXPECT_NE(written.find("<MESH"), std::string::npos);
+    OpenTiny();
+}
+
+TEST(CMainFrame, AFailedOpenSaysWhichSceneElementIsWrongAndWhy) {
+    // The test project with a scene object whose mesh names a vertex past the end: the project
+    // is refused whole, and the box names the file, the scene object and the mesh's fault.
+    const std::string path = testing::TempDir() + "/bad-mesh.qdm";
+    {
+        std::ifstream in(apptest::DataPath("tiny.qdm"));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        text.replace(text.rfind("</QDML>"), 7,
+                     "<SOBJ n=\"Box\"><MESH><V/><V x=\"1\"/><V y=\"1\"/><F v=\"1 2 4\"/></MESH></SOBJ></QDML>");
+        std::ofstream(path) << text;
+    }
+    scripted::Box box;
+    EXPECT_FALSE(CmvGetDocument()->OnOpenDocument(CqdString(path)));
+    EXPECT_EQ(box.events, (std::vector<std::string>{"beep",
+                                                    "show Error during file load. Reverting to an empty document.\n"
+                                                    "bad-mesh.qdm: SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"}));
+    EXPECT_EQ(CmvGetDocument()->GetTitle().GetMultiByte(), std::string("Untitled"));
+    EXPECT_TRUE(CmvGetKernel()->GetDatabase()->GetShotIterator().IsDone());
     OpenTiny();
 }
 

@@ -217,7 +217,7 @@ TEST(CqdDatabaseTest, MeshesComeFromTheFactory) {
     EXPECT_FALSE(without.HasMeshFactory());
     const CqdmlMesh element;
     int32_t offsetSeen = -1;
-    CqdSetDefaultMeshFactory([&](const CqdmlMesh&, int32_t offset) {
+    CqdSetDefaultMeshFactory([&](const CqdmlMesh&, int32_t offset, std::string&) {
         offsetSeen = offset;
         return std::make_unique<CqdEntity>();
     });

@@ -133,6 +133,7 @@ protected:
 
 // ---- load, save, new project ----
 
+// The prompt says why the file was refused, as the reader put it.
 TEST(CqdKernelLoadTest, AFileThatCannotBeReadEmptiesTheProject) {
     CmvRegisterDefaultMessages();
     CqdKernel kernel;  // with the database's own reader
@@ -145,7 +146,9 @@ TEST(CqdKernelLoadTest, AFileThatCannotBeReadEmptiesTheProject) {
 
     EXPECT_FALSE(kernel.Load(CqdString("/nowhere/broken.qdm")));
     EXPECT_EQ(recorder.events, (Events{"name /nowhere/broken.qdm", "name ", "database emptied", "selection 6",
-                                       "prompt Error during file load. Reverting to an empty document."}));
+                                       "prompt Error during file load. Reverting to an empty document.\n"
+                                       "broken.qdm: the file cannot be read: Cannot open /nowhere/broken.qdm: "
+                                       "No such file or directory"}));
     EXPECT_TRUE(kernel.GetProjectName().IsEmpty());
     EXPECT_EQ(kernel.GetUndoCount(), 0);
     EXPECT_EQ(kernel.GetDatabase()->FindShot(-1), nullptr);

@@ -7,12 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdSubscriber.h"
 #include "image/CqdImage.h"
 #include "image/PNGLoader.h"
 #include "image/tests/ImageTestSupport.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdElementId.h"
+#include "project/CqdKernel.h"
 #include "project/CqdShot.h"
 #include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlMaterial.h"
@@ -62,8 +69,10 @@ bool ReadScene(CqdDatabase& database, const CqdmlProject& root, CqdSceneFileForm
                 return false;
     for (auto& texture : textures)
         if (database.AddEntity(texture) == -1) return false;
+    std::string error;
     for (std::size_t i = 0; i < root.GetSceneObjectCount(); ++i)
-        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, context.entityOffset)) return false;
+        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, context.entityOffset, error))
+            return false;
     return true;
 }
 
@@ -488,6 +497,65 @@ TEST_F(CsgSceneFileTest, ProjectFilesCarryTheScene) {
     const auto left = EntitiesOf<CsgGroup>(kept);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], only);
+}
+
+// The message prompts a kernel publishes, in order.
+class PromptLog : public CqdSubscriber {
+public:
+    PromptLog() { SubscribeType(CqdMessagePromptNotifier::TypeId); }
+    void OnNotify(CqdNotifier& notifier) override {
+        if (auto* prompt = dynamic_cast<CqdMessagePromptNotifier*>(&notifier))
+            texts.emplace_back(prompt->GetText().GetMultiByte());
+    }
+    std::vector<std::string> texts;
+};
+
+// One bad number in a scene mesh refuses the whole project, and the refusal names the scene
+// object that holds the mesh (however deep in its tree) and what is wrong with the mesh: in the
+// database's file error, and in the prompt of the kernel's load.
+TEST_F(CsgSceneFileTest, ABadMeshFailsTheLoadNamingItsNodeAndTheReason) {
+    const char* const kTriangle = "<V/><V x=\"1\"/><V y=\"1\"/>";
+    const struct {
+        const char* name;
+        std::string scene;
+        const char* cause;
+    } cases[] = {
+        {"a face naming a vertex past the end",
+         std::string("<SOBJ n=\"Box\"><MESH>") + kTriangle + "<F v=\"1 2 4\"/></MESH></SOBJ>",
+         "SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"},
+        {"a mesh deep in a group, after a good one",
+         std::string("<SOBJ n=\"Room\"><SOBJ n=\"Floor\"><MESH>") + kTriangle +
+             "<F v=\"1 2 3\"/></MESH></SOBJ><SOBJ n=\"Wall\"><MESH>" + kTriangle +
+             "<F v=\"1 2 3\"/><F v=\"3 2 0\"/></MESH></SOBJ></SOBJ>",
+         "SOBJ \"Wall\": MESH: face 2 names vertex 0 of 3"},
+        {"a material group naming a face past the end",
+         std::string("<SOBJ n=\"Lid\"><MESH>") + kTriangle + "<F v=\"1 2 3\"/><MG m=\"2\" f=\"1 2\"/></MESH></SOBJ>",
+         "SOBJ \"Lid\": MESH: material group 1 names face 2 of 1"},
+    };
+    CmvRegisterDefaultMessages();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "bad.qdm";
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<QDML v=\"1.1.0\" path=\"" << path
+                            << "\">" << c.scene << "</QDML>\n";
+        const std::string fileError = std::string("bad.qdm: ") + c.cause;
+
+        CqdDatabase kept;
+        auto* only = Add(kept, std::make_unique<CsgGroup>());
+        only->SetName("Kept");
+        EXPECT_FALSE(kept.ReadProjectFile(CqdString(path), -1, nullptr));
+        EXPECT_EQ(kept.GetFileError().GetMultiByte(), fileError);
+        const auto left = EntitiesOf<CsgGroup>(kept);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0], only);
+
+        CqdKernel kernel;
+        PromptLog prompts;
+        EXPECT_FALSE(kernel.Load(CqdString(path)));
+        EXPECT_EQ(prompts.texts,
+                  std::vector<std::string>{"Error during file load. Reverting to an empty document.\n" + fileError});
+    }
+    CqdMessageServer::GetInstance().Clear();
 }
 
 }  // namespace

@@ -45,19 +45,47 @@ protected:
 
 TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
     // Nothing, and things that are no project: a named pipe nobody writes to and a directory are
-    // refused at once, not waited on; an empty and a cut file fail to parse.
+    // refused at once, not waited on; an empty and a cut file fail to parse; one bad number in a
+    // scene mesh refuses the whole project. The one error line ends with the reason, naming the
+    // file and, where there is one, the element at fault; a file that is there stays as it was.
     MakeProject();
     ASSERT_EQ(::mkfifo(folder.File("pipe.qdm").c_str(), 0600), 0);
     std::filesystem::create_directory(folder.File("folder.qdm"));
     std::ofstream(folder.File("empty.qdm"), std::ios::binary).flush();
     std::ofstream(folder.File("cut.qdm"), std::ios::binary) << Project().substr(0, Project().size() / 2);
-    for (const char* name : {"missing.qdm", "pipe.qdm", "folder.qdm", "empty.qdm", "cut.qdm"}) {
-        SCOPED_TRACE(name);
-        const Result result = Run({"--norender", name});
+    std::string withMesh = Project();
+    const size_t end = withMesh.rfind("</QDML>");
+    ASSERT_NE(end, std::string::npos);
+    withMesh.insert(end, "<SOBJ n=\"Box\"><MESH><V/><V x=\"1\"/><V y=\"1\"/><F v=\"1 2 4\"/></MESH></SOBJ>");
+    batchrun::WriteFile(folder.File("mesh.qdm"), withMesh);
+    const struct {
+        const char* name;
+        const char* reasonEnd;  // how the reason after the file name ends
+    } cases[] = {
+        {"missing.qdm", "the file cannot be read: Cannot open missing.qdm: No such file or directory"},
+        {"pipe.qdm", "the file cannot be read: Cannot open pipe.qdm: it is a named pipe, not a file"},
+        {"folder.qdm", "the file cannot be read: Cannot open folder.qdm: it is a directory, not a file"},
+        {"empty.qdm", "the file cannot be read: line 1: invalid document structure"},
+        {"cut.qdm", ": unexpected end of input"},
+        {"mesh.qdm", "SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        const bool isFile = std::filesystem::is_regular_file(path);
+        const std::string before = isFile ? ReadBytes(path) : std::string();
+        const Result result = Run({"--norender", c.name});
         EXPECT_EQ(result.status, 1);
-        EXPECT_TRUE(StartsWith(result.out, std::string("\nLoading file ") + name + "...")) << result.out;
+        EXPECT_TRUE(StartsWith(result.out, std::string("\nLoading file ") + c.name + "...")) << result.out;
         EXPECT_TRUE(EndsWith(result.out, "\n" + kHint)) << result.out;
-        EXPECT_EQ(result.err, "ERROR: File not found or error during loading\n");
+        EXPECT_TRUE(
+            StartsWith(result.err, std::string("ERROR: File not found or error during loading: ") + c.name + ": "))
+            << result.err;
+        EXPECT_TRUE(EndsWith(result.err, std::string(c.reasonEnd) + "\n")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        if (isFile) {
+            EXPECT_EQ(ReadBytes(path), before);
+        }
     }
 }
 
