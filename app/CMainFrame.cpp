@@ -1,9 +1,10 @@
 #include "app/CMainFrame.h"
 
 #include <wx/accel.h>
+#include <wx/aui/auibar.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 
 #include "app/CmvApp.h"
 #include "app/CmvCommandTable.h"
@@ -11,14 +12,18 @@
 #include "app/CmvDocTemplate.h"
 #include "app/CmvDropTarget.h"
 #include "app/CmvFrameViews.h"
+#include "core/CqdMessageServer.h"
 #include "core/CqdPreferencesKernel.h"
 #include "core/CqdPreferencesNotifiers.h"
+#include "core/CqdVirtualKey.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdKernelNotifiers.h"
 #include "toolkit/CqxCommandUI.h"
 #include "toolkit/CtkApplication.h"
+#include "toolkit/CtkKeyboardState.h"
 #include "toolkit/wx/CmvGLView.h"
+#include "toolkit/wx/CqdFormatOptionsDlg.h"
 #include "toolkit/wx/CqdImage2DView.h"
 #include "toolkit/wx/CqdImageStripView.h"
 #include "toolkit/wx/CqxProgressDlg.h"
@@ -69,6 +74,19 @@ void SetHelpStrings(wxMenu* menu) {
     }
 }
 
+// The status bar's lock indicators: field, key, and the class library's text id.
+struct Indicator {
+    int field;
+    std::uint32_t key;
+    int message;
+};
+constexpr Indicator kIndicators[] = {{1, VK_CAPITAL, 59137}, {2, VK_NUMLOCK, 59138}, {3, VK_SCROLL, 59139}};
+
+// The class library's text of the status bar while nothing is pointed at ("Ready").
+constexpr int kIdleMessage = 57345;
+
+wxString IdleText() { return CtkWxString(CqdMessageServer::GetInstance().GetMessage(kIdleMessage)); }
+
 }  // namespace
 
 CMainFrame::CMainFrame(CmvDoc* document) : m_document(document) {
@@ -79,6 +97,8 @@ CMainFrame::CMainFrame(CmvDoc* document) : m_document(document) {
     if (m_document) m_document->GetToolController().SetCommands(this);
     Subscribe(CqdDatabaseNotifier::kTypeId, 4);
     Subscribe(kPreferencesNotifierType, 1);
+    // "Options..." of the render setup asks for the dialog of the chosen output format.
+    CqdInstallFormatOptionsDlgs(*this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -93,6 +113,10 @@ bool CMainFrame::CreateFrame() {
     if (!OnCreate()) return false;
     wxFrame::Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseEvent, this);
     wxFrame::Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+    wxFrame::Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        UpdateIndicators();
+    });
     UpdateFrameTitle();
     return true;
 }
@@ -111,8 +135,9 @@ bool CMainFrame::BuildToolBar() {
     const std::vector<CtkToolBarButton>* buttons =
         application ? application->GetResources().FindToolBar(kMainToolBar) : nullptr;
     if (buttons == nullptr) return false;
-    m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TOP, CtkWxIdFromCommand(kToolBarId));
-    if (m_toolBar == nullptr) return false;
+    // A bar of the dock manager, so that the user can dock it on any side or let it float.
+    m_toolBar = new wxAuiToolBar(this, CtkWxIdFromCommand(kToolBarId), wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
     m_toolBar->SetToolBitmapSize(wxSize(16, 16));
     for (const CtkToolBarButton& button : *buttons) {
         if (button.commandId == 0) {
@@ -121,10 +146,15 @@ bool CMainFrame::BuildToolBar() {
         }
         m_toolBar->AddTool(CtkWxIdFromCommand(button.commandId), CtkWxString(button.tip), CtkWxPicture(button.xpm),
                            CtkWxString(button.tip), button.commandId == kFullScreen ? wxITEM_CHECK : wxITEM_NORMAL);
-        m_toolBar->SetToolLongHelp(CtkWxIdFromCommand(button.commandId),
-                                   CtkWxString(CmvGetCommandPrompt(button.commandId)));
     }
-    return m_toolBar->Realize();
+    if (!m_toolBar->Realize()) return false;
+    m_toolBar->Bind(wxEVT_MOTION, &CMainFrame::OnToolBarMotion, this);
+    m_toolBar->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        event.Skip();
+        ShowPrompt(0);
+    });
+    DockToolBar(m_toolBar, CqdString("Standard"));
+    return true;
 }
 
 void CMainFrame::SetAccelerators() {
@@ -149,7 +179,7 @@ bool CMainFrame::OnCreate() {
     if (m_statusBar == nullptr) return false;
     const int widths[] = {-1, 60, 60, 60};
     m_statusBar->SetStatusWidths(4, widths);
-    m_statusBar->SetStatusText("Ready", 0);
+    ShowPrompt(0);
     // 5. The "2D View" bar with the image strip, docked at the bottom.
     m_viewBar = new CtkViewBar;
     CtkCreateContext context;
@@ -296,7 +326,7 @@ bool CMainFrame::UpdateFrameCommand(int commandId, void* extra) {
         case kViewToolBar:
             if (item) {
                 item->Enable(true);
-                item->SetCheck(m_toolBar && m_toolBar->IsShown());
+                item->SetCheck(m_toolBar && IsBarShown(m_toolBar));
             }
             return true;
         default:
@@ -326,9 +356,8 @@ bool CMainFrame::RunFrameCommand(int commandId) {
             return true;
         case kFullScreen:
             ToggleFullScreen();
-            // The frame's own bars are not part of the saved layouts: they come back here.
+            // The status bar is not part of the saved layouts: it comes back here.
             if (!IsFullScreenMode()) {
-                if (m_toolBar) m_toolBar->Show();
                 if (m_statusBar) m_statusBar->Show();
                 SendSizeEvent();
             }
@@ -343,10 +372,7 @@ bool CMainFrame::RunFrameCommand(int commandId) {
             }
             return true;
         case kViewToolBar:
-            if (m_toolBar) {
-                m_toolBar->Show(!m_toolBar->IsShown());
-                SendSizeEvent();
-            }
+            if (m_toolBar) ShowBar(m_toolBar, !IsBarShown(m_toolBar));
             return true;
         default:
             break;
@@ -373,25 +399,71 @@ void CMainFrame::OnNotify(CqdNotifier& notifier) {
 
 void CMainFrame::OnFullScreen() {
     if (m_viewBar) ShowBar(m_viewBar, false);
-    if (m_toolBar) m_toolBar->Hide();
+    if (m_toolBar) ShowBar(m_toolBar, false);
     if (m_statusBar) m_statusBar->Hide();
     SendSizeEvent();
 }
 
-void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
+void CMainFrame::ShowPrompt(int commandId) {
     if (m_statusBar == nullptr) return;
-    const CqdString prompt = CmvGetCommandPrompt(CtkCommandFromWxId(event.GetMenuId()));
-    m_statusBar->SetStatusText(prompt.IsEmpty() ? wxString("Ready") : CtkWxString(prompt), 0);
+    const CqdString prompt = CmvGetCommandPrompt(commandId);
+    m_statusBar->SetStatusText(prompt.IsEmpty() ? IdleText() : CtkWxString(prompt), 0);
+}
+
+void CMainFrame::OnMenuHighlight(wxMenuEvent& event) { ShowPrompt(CtkCommandFromWxId(event.GetMenuId())); }
+
+void CMainFrame::OnToolBarMotion(wxMouseEvent& event) {
+    event.Skip();
+    const wxAuiToolBarItem* tool = m_toolBar ? m_toolBar->FindToolByPosition(event.GetX(), event.GetY()) : nullptr;
+    ShowPrompt(tool && tool->GetKind() != wxITEM_SEPARATOR ? CtkCommandFromWxId(tool->GetId()) : 0);
+}
+
+void CMainFrame::UpdateCommandTexts() {
+    if (wxMenuBar* bar = GetMenuBar())
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) SetHelpStrings(bar->GetMenu(i));
+    for (wxAuiToolBar* toolBar : {m_toolBar, GetFullScreenBar()}) {
+        if (toolBar == nullptr) continue;
+        for (size_t i = 0; i < toolBar->GetToolCount(); ++i) {
+            wxAuiToolBarItem* tool = toolBar->FindToolByIndex(static_cast<int>(i));
+            if (tool == nullptr || tool->GetKind() == wxITEM_SEPARATOR) continue;
+            const int command = CtkCommandFromWxId(tool->GetId());
+            tool->SetShortHelp(CtkWxString(CmvGetCommandTooltip(command)));
+            tool->SetLongHelp(CtkWxString(CmvGetCommandPrompt(command)));
+        }
+    }
+    if (m_statusBar && m_statusBar->GetStatusText(0).empty()) ShowPrompt(0);
+}
+
+void CMainFrame::UpdateIndicators() {
+    if (m_statusBar == nullptr || m_statusBar->GetFieldsCount() < 4) return;
+    const CtkKeyboardState& keys = CtkKeyboardState::GetCurrent();
+    for (const Indicator& indicator : kIndicators) {
+        const wxString text = keys.IsKeyToggled(indicator.key)
+                                  ? CtkWxString(CqdMessageServer::GetInstance().GetMessage(indicator.message))
+                                  : wxString();
+        if (m_statusBar->GetStatusText(indicator.field) != text) m_statusBar->SetStatusText(text, indicator.field);
+    }
+}
+
+bool CMainFrame::IsComputing() {
+    for (wxWindow* child : GetChildren())
+        if (dynamic_cast<CqxProgressDlg*>(child) && child->IsShown()) return true;
+    return false;
+}
+
+bool CMainFrame::AcceptsDrops() {
+    // Nor while a modal dialog waits for the user: the drop would change the project under it.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return false;
+    return !IsComputing();
 }
 
 void CMainFrame::OnCloseEvent(wxCloseEvent& event) {
-    // A computation on the stack (its progress dialog is up) keeps the frame, the document and
-    // the kernels alive: the close is refused.
-    for (wxWindow* child : GetChildren()) {
-        if (dynamic_cast<CqxProgressDlg*>(child) && child->IsShown() && event.CanVeto()) {
-            event.Veto();
-            return;
-        }
+    // A computation on the stack keeps the frame, the document and the kernels alive: the close
+    // is refused.
+    if (IsComputing() && event.CanVeto()) {
+        event.Veto();
+        return;
     }
     if (m_document && event.CanVeto() && !m_document->CanCloseFrame()) {
         event.Veto();

@@ -20,9 +20,9 @@ class CmvDoc;
 class CmvDropTarget;
 class CtkViewBar;
 class CtkViewContainerWnd;
+class wxAuiToolBar;
 class wxMenuBar;
 class wxStatusBar;
-class wxToolBar;
 
 class CMainFrame : public CtkFrameWnd, public CmvCommandHandler {
 public:
@@ -60,7 +60,7 @@ public:
     // The main view.
     CmvGLView* GetMainView() const { return m_mainView; }
     CtkViewBar* GetViewBar() const { return m_viewBar; }
-    wxToolBar* GetToolBarControl() const { return m_toolBar; }
+    wxAuiToolBar* GetToolBarControl() const { return m_toolBar; }
     wxStatusBar* GetStatusBarControl() const { return m_statusBar; }
     CtkViewContainerWnd* GetCubicPreviewWindow() const { return m_cubicPreview.get(); }
     CtkViewContainerWnd* GetPlanePreviewWindow() const { return m_planarPreview.get(); }
@@ -71,6 +71,15 @@ public:
     void UpdateFrameTitle();
     // The recent-file items of the File menu from the template's list.
     void UpdateRecentFileMenu();
+    // The commands' prompts and tooltips from the message table, once it is loaded.
+    void UpdateCommandTexts();
+    // The caps, num and scroll lock indicators of the status bar as the keys are.
+    void UpdateIndicators();
+    // Whether a computation runs on the user-interface thread (its progress dialog is up).
+    bool IsComputing();
+    // Whether the window takes files dropped on it now: not while a computation runs, which a
+    // drop would reach into, nor while a modal dialog is up.
+    bool AcceptsDrops() override;
 
 private:
     bool OnCreate();
@@ -82,10 +91,12 @@ private:
     void OnCloseEvent(wxCloseEvent& event);
     void OnDestroyWindow();
     void OnMenuHighlight(wxMenuEvent& event);
+    void OnToolBarMotion(wxMouseEvent& event);
+    void ShowPrompt(int commandId);
 
     CmvDoc* m_document;
     wxStatusBar* m_statusBar = nullptr;
-    wxToolBar* m_toolBar = nullptr;
+    wxAuiToolBar* m_toolBar = nullptr;
     CtkViewBar* m_viewBar = nullptr;
     CmvGLView* m_mainView = nullptr;
     std::unique_ptr<CtkViewContainerWnd> m_cubicPreview;

@@ -49,7 +49,6 @@ Cmv3DToolSelect::Cmv3DToolSelect(bool multiSelect) : m_multiSelect(multiSelect) 
 void Cmv3DToolSelect::OnButtonDown(const CqdToolEvent& event) {
     m_dragFinished = m_fromStrip = false;
     m_anchor = event.GetPressPoint();
-    m_offset = CqdPoint(0, 0);
     const bool toggle = m_toggle;
     m_toggle = m_dragStarted = m_selectionChanged = false;
     SaveViewingCamera(Get3DView());
@@ -108,7 +107,7 @@ void Cmv3DToolSelect::OnDrag(const CqdToolEvent& event) {
         CancelDrag();
         return;
     }
-    kernel->UpdatePendingCameraChange(NewCameras(GetDragRotation(m_anchor, PointIn(event, *view) + m_offset)));
+    kernel->UpdatePendingCameraChange(NewCameras(GetDragRotation(m_anchor, PointIn(event, *view))));
 }
 
 void Cmv3DToolSelect::OnButtonUp(const CqdToolEvent&) {
@@ -158,8 +157,9 @@ void Cmv3DToolSelect::DropFromStrip(const CqdToolEvent& event) {
     CqdRect client;
     view->GetClientRect(client);
     const int w = client.Width(), h = client.Height();
+    // The shot is placed in the middle of the view, then dragged from there to the pointer, which
+    // it follows until the release: it lands where it is dropped, its middle under the pointer.
     m_anchor = CqdPoint(w / 2, h / 2);
-    m_offset = m_anchor - PointIn(event, *view);
     const int stitched = stitch->GetIndexedShotCount();
 
     CqdCameraParameters& viewing = view->GetViewingCamera();
@@ -185,9 +185,8 @@ void Cmv3DToolSelect::DropFromStrip(const CqdToolEvent& event) {
         controller->ExecuteCommand(CmosKernel::kAddShotsCommand, false);
         CollectSelection(*kernel);
         kernel->ChangeShotCameras(m_shots, true);
-        // The shot follows the pointer from here, starting where it was placed: the current point
-        // plus the offset is the anchor.
         m_dragStarted = true;
+        kernel->UpdatePendingCameraChange(NewCameras(GetDragRotation(m_anchor, PointIn(event, *view))));
     } else {
         controller->ExecuteCommand(CmosKernel::kAddAndStitchCommand, false);
         m_dragFinished = true;

@@ -1,10 +1,10 @@
 // The 3D half of the selection tool. A click picks the shot under the pointer, stepping through
 // stacked shots on repeated clicks; Ctrl + click adds or removes a shot; a drag of more than 2.5
 // pixels moves the movable selected shots across the sphere as one undoable "Shot Dragging" step.
-// A single unstitched shot dragged in from the image strip is added to the selected stitch where
-// it enters the view and follows the pointer (one undo group "Add shot to stitch", undone when the
-// pointer leaves the view again); the first shot of an empty stitch is placed in front of the
-// viewer at 80 % of the view instead and stitched at once.
+// A single unstitched shot dragged in from the image strip is added to the selected stitch with its
+// middle under the pointer, and follows the pointer, so that it lands where it is dropped (one undo
+// group "Add shot to stitch", undone when the pointer leaves the view again); the first shot of an
+// empty stitch is placed in front of the viewer at 80 % of the view instead and stitched at once.
 //
 // CmvToolSelect owns one and hands it the events of the 3D view.
 #pragma once
@@ -43,7 +43,6 @@ public:
     bool HasSelectionChanged() const { return m_selectionChanged; }
     void ClearPressFlags() { m_dragStarted = m_selectionChanged = false; }
     const CqdPoint& GetAnchor() const { return m_anchor; }
-    const CqdPoint& GetOffset() const { return m_offset; }
 
 private:
     const bool m_multiSelect;
@@ -53,5 +52,4 @@ private:
     bool m_fromStrip = false;
     bool m_dragFinished = false;
     CqdPoint m_anchor;
-    CqdPoint m_offset;
 };

@@ -64,6 +64,8 @@ bool CmvApp::InitInstance() {
     // 9. The message file; an incomplete one gives the English texts and one information box.
     CqdMessageServer::GetInstance().Load(CqdFindProgramFile(CqdString("Merivane.strings")));
     CmvValidateMessages();
+    // The frame was made before the texts were there.
+    frame->UpdateCommandTexts();
     // 10. Name, rescue file, preferences.
     if (!Initialize(CqdString("Merivane"), CqdString("rescue.qdm"))) return false;
     // 11. The splash; it hides itself.

@@ -12,6 +12,7 @@
 #include "app/CmvToolController.h"
 #include "core/CqdCacheManager.h"
 #include "core/CqdMessageServer.h"
+#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "core/CqdPreferences.h"
 #include "core/CqdShotNotFoundNotifier.h"
@@ -46,6 +47,7 @@ enum Message : int {
     kSaveTemplateTitle = 3,
     kLoadingImages = 4,
     kPreferencesCaption = 9,
+    kHelpMissing = 18,
 };
 
 CqdString Text(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
@@ -317,14 +319,14 @@ void CmvCommandHandler::ArrangeIcons() {
     if (CqdImageStripView* strip = GetImageStrip()) strip->Rearrange();
 }
 
-CqdString CmvCommandHandler::GetHelpPath() { return CqdGetApplicationDirectory() + CqdString("help/start.htm"); }
+CqdString CmvCommandHandler::GetHelpPath() { return CqdFindProgramFile(CqdString(kHelpPage)); }
 
 bool CmvCommandHandler::OnHelp() {
     const CqdString path = GetHelpPath();
     if (CqxLauncher::Open(path)) return true;
-    // Help that is not there is said so, with the place it was looked for.
+    // Help that cannot be shown is said so, with the place it was looked for.
     CqdString text;
-    text.Format("The help file %s could not be opened.", path.GetMultiByte());
+    text.Format(CqdGetMessageFormat(kHelpMissing, "%s").GetMultiByte(), path.GetMultiByte());
     CqxMessagePrompter prompter;
     prompter.Prompt(text, 1, 0, 1, -1);
     return false;

@@ -75,6 +75,8 @@ public:
     virtual void ShowPlanePreview(int width, int height) = 0;
     // The image strip of the "2D View" bar while it is shown.
     virtual CqdImageStripView* GetImageStrip();
+    // Whether files dropped on the frame are taken now.
+    virtual bool AcceptsDrops() { return true; }
 
     // Commands.
     void LoadImages();
@@ -101,8 +103,10 @@ public:
 
     CmvPropertySheet* GetPropertySheet() const { return m_propertySheet; }
 
-    // The help page: "help/start.htm" beside the program.
-    static CqdString GetHelpPath();
+    // The help page "help/start.htm": beside the program, else in the installation's shared
+    // folder (the path beside the program when neither has it).
+    virtual CqdString GetHelpPath();
+    static constexpr const char* kHelpPage = "help/start.htm";
     // The maker's Tech Center page.
     static constexpr const char* kTechCenterAddress = "https://www.quandor.com/techcenter";
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/CmvCommandHandler.h"
+#include "app/CmvPlaneView.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPreferences.h"
 #include "core/CqdStopwatch.h"
@@ -138,7 +139,11 @@ void CmvCommandHandler::Render(bool showDialog, bool run) {
         if (cubic) cubic->DropAllTextures();
     } else {
         plane = GetPlanePreview();
-        if (plane) plane->SetImage(nullptr);
+        // The old picture goes before the new one is rendered, not only out of sight.
+        if (auto* planar = dynamic_cast<CmvPlaneView*>(plane))
+            planar->ReleaseImage();
+        else if (plane)
+            plane->SetImage(nullptr);
     }
     CmvExecuteCommand(5000051, false);
     const int width = static_cast<int>(0.75 * client.Width());
@@ -235,8 +240,11 @@ void CmvCommandHandler::UseTemplate() {
     if (dialog) dialog->SetText(CommandHandlerRenderText(kStitchingShots));
     const int32_t result = kernel->AutoStitch(stitch);
     if (result == 0) {
+        // The kernel has put the cameras back; the box says which shots failed and why.
+        CqdString text = CommandHandlerRenderText(kStitchingError);
+        for (const CqdString& reason : kernel->DescribeAutoStitchProblems()) text += CqdString("\n") + reason;
         CqxMessagePrompter prompter;
-        prompter.Prompt(CommandHandlerRenderText(kStitchingError), 1, 0, 1, -1);
+        prompter.Prompt(text, 1, 0, 1, -1);
         return;
     }
     if (result != 1) return;

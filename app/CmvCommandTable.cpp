@@ -1,8 +1,10 @@
 #include "app/CmvCommandTable.h"
 
+#include <string>
 #include <vector>
 
 #include "app/CmvPictures.h"
+#include "core/CqdMessageServer.h"
 #include "toolkit/CtkResources.h"
 
 namespace {
@@ -10,46 +12,38 @@ namespace {
 using namespace CmvCommands;
 
 constexpr CmvCommandBinding kCommands[] = {
-    {32070, "Open &Template", "Ctrl+T", "Open, create and process a new document using a template", "Open template",
-     kUseTemplate, false},
-    {32069, "Save As T&emplate...", nullptr, "Save the active document as a template with a new name",
-     "Save As Template", kSaveAsTemplate, false},
-    {32071, "&Create Template...", nullptr, "Create a template based on camera parameters", "Create template",
-     kCreateTemplate, false},
-    {32001, "&Load Images...", "Ctrl+L", "Add images to the project", "Load", kLoadImages, false},
-    {57643, "&Undo", "Ctrl+Z", "Undo the last action", "Undo", 1000011, true},
-    {57644, "&Redo", "Ctrl+Y", "Redo the previously undone action", "Redo", 1000012, true},
-    {32067, "&Select All", "Ctrl+A", "Select all the images", "Select all", kSelectAll, false},
-    {32066, "0\u00b0", nullptr, "Reset the thumbnail rotation", "Rotate None", 4000069, false},
-    {32064, "90\u00b0 CW", nullptr, "Set the thumbnail rotation to 90\u00b0 clockwise", "Rotate 90\u00b0 CW", 4000070,
-     false},
-    {32063, "90\u00b0 CCW", nullptr, "Set the thumbnail rotation to 90\u00b0 counter clockwise", "Rotate 90\u00b0 CCW",
-     4000071, false},
-    {32065, "180\u00b0", nullptr, "Set the thumbnail upside down", "Rotate 180\u00b0", 4000072, false},
-    {32010, "Pre&ferences...", nullptr, "Change default settings", "Preferences", kPreferences, false},
-    {32002, "&Properties", "Alt+Enter", "Edit the properties of the current selection", "Properties", kProperties,
-     false},
-    {32006, "&Pan", "Alt+LM", "Pan the Stitching View or the Image Strip", "Pan", kPanTool, false},
-    {32026, "&Zoom", "Alt+Ctrl+LM", "Enter interactive mode to zoom in/out a view", "Zoom", kZoomTool, false},
-    {32027, "&Roll", "Alt+RM", "Enter interactive mode to roll in a view", "Roll", kRollTool, false},
-    {32007, "&Look At", "=", "Look at the selected image", "Look at selected", 6000059, false},
-    {32015, "&Arrange Icons", nullptr, "Arrange the icons in the Image Strip", "Arrange Icons", kArrangeIcons, false},
-    {32000, "&Stitch Image", "Enter", "Stitch the selected image", "Stitch", 5000037, true},
-    {32004, "&Unstitch Image", "Shift+Enter", "Unstitch the selected image", "Unstitch", 5000039, true},
-    {32017, "&Detach Image", "Backspace", "Detach image from the Stitching Window", "Detach Image", 5000036, true},
-    {32005, "D&elete Image", "Delete", "Delete selected image", "Delete", 6000058, true},
-    {32008, "&Adjust All Images", nullptr, "Adjust all the images", "Adjust All Images", 5000043, true},
-    {32009, "&Close Panorama", nullptr, "Enter interactive mode to close the panorama", "Close Panorama", 5000044,
-     false},
-    {32011, "&Equalize All Images", nullptr, "Equalize all the images", "Equalization", 5000045, true},
-    {32012, "Re&set Equalization", nullptr, "Reset equalization data", "Reset Equalization", 5000046, true},
-    {32003, "&Render...", "Ctrl+R", "Render and export the result", "Render and Export", kRender, false},
-    {32068, "Panorama &Conversion...", nullptr, "Convert an already rendered file and re-export the result",
-     "Panorama Conversion", kPanoramaConversion, false},
-    {32032, "&Image Strip", nullptr, "Show or hide the Image Strip", "Image Strip", kImageStrip, false},
-    {32034, "&Contents", "F1", "Show the help contents", "Help", kHelp, false},
-    {32072, nullptr, nullptr, "Stitch manually the selected image", "Force Stitch", 5000038, true},
-    {32018, nullptr, nullptr, "Close all the possible links", "Close links", 5000047, true},
+    {32070, "Open &Template", "Ctrl+T", kUseTemplate, false},
+    {32069, "Save As T&emplate...", nullptr, kSaveAsTemplate, false},
+    {32071, "&Create Template...", nullptr, kCreateTemplate, false},
+    {32001, "&Load Images...", "Ctrl+L", kLoadImages, false},
+    {57643, "&Undo", "Ctrl+Z", 1000011, true},
+    {57644, "&Redo", "Ctrl+Y", 1000012, true},
+    {32067, "&Select All", "Ctrl+A", kSelectAll, false},
+    {32066, "0\u00b0", nullptr, 4000069, false},
+    {32064, "90\u00b0 CW", nullptr, 4000070, false},
+    {32063, "90\u00b0 CCW", nullptr, 4000071, false},
+    {32065, "180\u00b0", nullptr, 4000072, false},
+    {32010, "Pre&ferences...", nullptr, kPreferences, false},
+    {32002, "&Properties", "Alt+Enter", kProperties, false},
+    {32006, "&Pan", "Alt+LM", kPanTool, false},
+    {32026, "&Zoom", "Alt+Ctrl+LM", kZoomTool, false},
+    {32027, "&Roll", "Alt+RM", kRollTool, false},
+    {32007, "&Look At", "=", 6000059, false},
+    {32015, "&Arrange Icons", nullptr, kArrangeIcons, false},
+    {32000, "&Stitch Image", "Enter", 5000037, true},
+    {32004, "&Unstitch Image", "Shift+Enter", 5000039, true},
+    {32017, "&Detach Image", "Backspace", 5000036, true},
+    {32005, "D&elete Image", "Delete", 6000058, true},
+    {32008, "&Adjust All Images", nullptr, 5000043, true},
+    {32009, "&Close Panorama", nullptr, 5000044, false},
+    {32011, "&Equalize All Images", nullptr, 5000045, true},
+    {32012, "Re&set Equalization", nullptr, 5000046, true},
+    {32003, "&Render...", "Ctrl+R", kRender, false},
+    {32068, "Panorama &Conversion...", nullptr, kPanoramaConversion, false},
+    {32032, "&Image Strip", nullptr, kImageStrip, false},
+    {32034, "&Contents", "F1", kHelp, false},
+    {32072, nullptr, nullptr, 5000038, true},
+    {32018, nullptr, nullptr, 5000047, true},
 };
 
 constexpr CmvAccelerator kAccelerators[] = {
@@ -62,28 +56,26 @@ constexpr CmvAccelerator kAccelerators[] = {
     {kAccelCtrl, 'Z', kEditUndo}, {kAccelCtrl | kAccelShift, 'Z', kEditRedo},
 };
 
-// The class library's own items and those of the frame base, with their prompts.
+// The class library's own items and those of the frame base.
 struct StandardItem {
     int commandId;
     const char* menuText;
     const char* shortcut;
-    const char* prompt;
-    const char* tooltip;
 };
 
 constexpr StandardItem kStandardItems[] = {
-    {kFileNew, "&New", "Ctrl+N", "Create a new document", "New"},
-    {kFileOpen, "&Open...", "Ctrl+O", "Open an existing document", "Open"},
-    {kFileSave, "&Save", "Ctrl+S", "Save the active document", "Save"},
-    {kFileSaveAs, "Save &As...", nullptr, "Save the active document with a new name", "Save As"},
-    {kFirstRecentFile, "Recent File", nullptr, "Open this document", nullptr},
-    {kAppExit, "E&xit", nullptr, "Quit the application; prompts to save documents", "Exit"},
-    {kViewStatusBar, "&Status", nullptr, "Show or hide the status bar", "Toggle StatusBar"},
-    {kViewToolBar, "Standard &Toolbar", nullptr, "Show or hide the toolbar", "Toggle ToolBar"},
-    {kFullScreenBar, "F&ull screen toolbar", nullptr, "Show or hide the full screen toolbar", "Full screen toolbar"},
-    {kFullScreen, "&Full screen", nullptr, "Switch between full screen and normal display", "Full screen"},
-    {kTechCenterCommand, "&Tech Center", nullptr, "Open the Tech Center web page", "Tech Center"},
-    {kAppAbout, "&About Merivane...", nullptr, "Display program information, version number and copyright", "About"},
+    {kFileNew, "&New", "Ctrl+N"},
+    {kFileOpen, "&Open...", "Ctrl+O"},
+    {kFileSave, "&Save", "Ctrl+S"},
+    {kFileSaveAs, "Save &As...", nullptr},
+    {kFirstRecentFile, "Recent File", nullptr},
+    {kAppExit, "E&xit", nullptr},
+    {kViewStatusBar, "&Status", nullptr},
+    {kViewToolBar, "Standard &Toolbar", nullptr},
+    {kFullScreenBar, "F&ull screen toolbar", nullptr},
+    {kFullScreen, "&Full screen", nullptr},
+    {kTechCenterCommand, "&Tech Center", nullptr},
+    {kAppAbout, "&About Merivane...", nullptr},
 };
 
 const StandardItem* FindStandard(int commandId) {
@@ -109,10 +101,12 @@ bool IsCheckItem(int commandId) {
     }
 }
 
-// The item of a command id: its text, with the shortcut after a tab when it is an accelerator of
-// the window (the tools' keys and gestures are not, and stay out of the item, where the window
-// system would take them as accelerators of its own).
-CtkMenuItem CommandTableItem(int commandId) {
+// The item of a command id: its text and the shortcut the menu shows for it. An accelerator of the
+// window follows a tab, where the window system shows it and takes it as its own. The tools' keys
+// and mouse gestures are not the window's: shown after a tab, the window system would take Enter
+// or Delete from the views (or drop what it cannot parse, such as Alt+LM), so they are part of
+// the item's text, in brackets. A context menu may spell a shortcut its own way.
+CtkMenuItem CommandTableItem(int commandId, const char* shownShortcut = nullptr) {
     const char* text = nullptr;
     const char* shortcut = nullptr;
     if (const CmvCommandBinding* binding = CmvFindCommand(commandId)) {
@@ -122,13 +116,16 @@ CtkMenuItem CommandTableItem(int commandId) {
         text = item->menuText;
         shortcut = item->shortcut;
     }
+    if (shownShortcut) shortcut = shownShortcut;
     std::string label = text ? text : "";
     bool accelerator = false;
     for (const CmvAccelerator& a : kAccelerators)
         if (a.commandId == commandId) accelerator = true;
-    if (shortcut && accelerator) label += std::string("\t") + shortcut;
-    return CtkMenuItem::Command(commandId, CqdString(label),
-                                IsCheckItem(commandId) ? CtkMenuItem::Kind::Check : CtkMenuItem::Kind::Command);
+    if (shortcut) label += accelerator ? std::string("\t") + shortcut : std::string(" (") + shortcut + ")";
+    CtkMenuItem item = CtkMenuItem::Command(
+        commandId, CqdString(label), IsCheckItem(commandId) ? CtkMenuItem::Kind::Check : CtkMenuItem::Kind::Command);
+    if (commandId == kTechCenterCommand) item.xpm = CmvTechCenterPicture();
+    return item;
 }
 
 CtkMenuItem Separator() { return CtkMenuItem::Separator(); }
@@ -166,7 +163,7 @@ std::vector<CtkMenuItem> MainMenu() {
 
 std::vector<CtkMenuItem> StitchingWindowMenu() {
     return {CtkMenuItem::Popup(CqdString("Stitching Window"),
-                               {CommandTableItem(32000), CommandTableItem(32004), CommandTableItem(32017),
+                               {CommandTableItem(32000), CommandTableItem(32004), CommandTableItem(32017, "BackSpace"),
                                 CommandTableItem(32008), Separator(), CommandTableItem(32007)})};
 }
 
@@ -180,12 +177,7 @@ std::vector<CtkMenuItem> ImageStripMenu() {
 }
 
 CtkToolBarButton Button(int commandId) {
-    CqdString tip;
-    if (const CmvCommandBinding* binding = CmvFindCommand(commandId))
-        tip = CqdString(binding->tooltip);
-    else if (const StandardItem* item = FindStandard(commandId))
-        tip = CqdString(item->tooltip ? item->tooltip : "");
-    return CtkToolBarButton{commandId, CmvToolBarPicture(commandId), tip};
+    return CtkToolBarButton{commandId, CmvToolBarPicture(commandId), CmvGetCommandTooltip(commandId)};
 }
 
 CtkToolBarButton ToolSeparator() { return CtkToolBarButton{}; }
@@ -202,11 +194,22 @@ const CmvCommandBinding* CmvFindCommand(int commandId) {
 
 std::span<const CmvAccelerator> CmvAccelerators() { return kAccelerators; }
 
+namespace {
+
+// The command's string resource: the prompt, a line break, the tooltip.
+std::string CommandText(int commandId) { return CqdMessageServer::GetInstance().GetMessage(commandId).GetMultiByte(); }
+
+}  // namespace
+
 CqdString CmvGetCommandPrompt(int commandId) {
-    if (const CmvCommandBinding* binding = CmvFindCommand(commandId)) return CqdString(binding->prompt);
-    if (const StandardItem* item = FindStandard(commandId)) return CqdString(item->prompt);
-    if (commandId > kFirstRecentFile && commandId <= kLastRecentFile) return CqdString("Open this document");
-    return CqdString();
+    const std::string text = CommandText(commandId);
+    return CqdString(text.substr(0, text.find('\n')));
+}
+
+CqdString CmvGetCommandTooltip(int commandId) {
+    const std::string text = CommandText(commandId);
+    const std::size_t lineBreak = text.find('\n');
+    return CqdString(lineBreak == std::string::npos ? std::string() : text.substr(lineBreak + 1));
 }
 
 void CmvAddResources(CtkResources& resources) {
@@ -222,4 +225,5 @@ void CmvAddResources(CtkResources& resources) {
     resources.AddToolBar(kFullScreenToolBar, {Button(kFullScreen)});
     resources.AddBitmap(kTechCenterBitmap, CmvTechCenterPicture());
     resources.AddBitmap(kSplashBitmap, CmvSplashPicture());
+    CmvAddCursors(resources);
 }

@@ -1,6 +1,7 @@
 // The commands of Merivane's main window as tables: the 32 bindings of menu and toolbar command ids
 // to data ids (a data id below 17 is local: the command handler gives it its meaning), with each
-// command's menu text, the shortcut shown for it, its status-bar prompt and its tooltip; the menu
+// command's menu text and the shortcut shown for it (its status-bar prompt and its tooltip are the
+// message of the command id, so that a translation has them); the menu
 // bar, the two context menus and the two toolbars by resource id, built from those texts; and the
 // accelerators. CmvAddResources puts the menus, toolbars and pictures into the program's resources,
 // where the main frame and the tools find them by id.
@@ -16,9 +17,7 @@ class CtkResources;
 struct CmvCommandBinding {
     int commandId;
     const char* menuText;  // null: the command is in no menu
-    const char* shortcut;  // the shortcut the menu shows after a tab, or null
-    const char* prompt;
-    const char* tooltip;
+    const char* shortcut;  // the shortcut the menu shows for it, or null
     int32_t dataId;
     bool wait;  // the busy cursor while the data id is sent
 };
@@ -104,5 +103,7 @@ std::span<const CmvAccelerator> CmvAccelerators();
 // The menu bar 101, the context menus 120 and 121, the toolbars 101 and 200 and the pictures of the
 // main window.
 void CmvAddResources(CtkResources& resources);
-// A command's status-bar prompt (the first half of its string resource); empty for an unknown id.
+// A command's status-bar prompt and its tooltip: the two halves, at the line break, of the message
+// of its command id; empty for an unknown id.
 CqdString CmvGetCommandPrompt(int commandId);
+CqdString CmvGetCommandTooltip(int commandId);

@@ -5,6 +5,7 @@
 
 #include "app/Cmv3DView.h"
 #include "app/CmvToolController.h"
+#include "image/CqdImage.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/CmvkKernel.h"
 
@@ -34,7 +35,18 @@ int CmvCubicView::Pick(const CqdPoint&, std::vector<int>&) { return 1; }
 
 void CmvCubicView::Clear() { Cmv3DView::ClearBackground(GetKernel()); }
 
+void CmvCubicView::DropAllTextures() {
+    m_waitingFaces.clear();
+    CmvGLView::DropAllTextures();
+}
+
+void CmvCubicView::UploadWaitingFaces() {
+    for (const auto& [face, image] : m_waitingFaces) UploadTexture(face, *image, 0.0, nullptr);
+    m_waitingFaces.clear();
+}
+
 void CmvCubicView::Draw() {
+    UploadWaitingFaces();
     glViewport(0, 0, GetViewportWidth(), GetViewportHeight());
     CmvkKernel* kernel = GetKernel();
     if (!kernel || !kernel->CmvkMerivaneKernel::GetSelectedStitch() || GetViewportHeight() < 1) return;
@@ -78,10 +90,16 @@ void CmvCubicView::Draw() {
 void CmvCubicView::OnNotify(CqdNotifier& notifier) {
     if (notifier.GetSubId() == CmosCubeSideRenderedNotifier::kSubId) {
         if (const auto* side = dynamic_cast<const CmosCubeSideRenderedNotifier*>(&notifier)) {
-            if (side->GetAbort())
+            if (side->GetAbort()) {
                 DropAllTextures();
-            else if (side->GetImage())
-                UploadTexture(side->GetFace(), *side->GetImage(), 0.0, nullptr);
+            } else if (const CqdImage* image = side->GetImage()) {
+                // The notifier's image is good only for the publish: a face that must wait is
+                // copied.
+                if (EnsureAttached() && MakeCurrent())
+                    UploadTexture(side->GetFace(), *image, 0.0, nullptr);
+                else if (std::unique_ptr<CqdImage> copy = image->CloneImage())
+                    m_waitingFaces[side->GetFace()] = std::move(copy);
+            }
         }
     }
     Redraw(nullptr);

@@ -5,6 +5,7 @@
 #include "app/CmvApp.h"
 #include "app/CmvDocTemplate.h"
 #include "app/CmvToolController.h"
+#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
@@ -64,6 +65,8 @@ bool CmvDoc::OnNewDocument() {
     DeleteContents();
     m_pathName = CqdString();
     SetTitle(CqdString(kDefaultTitle));
+    // The frame shows the new title, not the name of the project that was there.
+    UpdateTitle();
     return true;
 }
 
@@ -124,7 +127,7 @@ void CmvDoc::SetTitle(const CqdString& title) { m_title = title; }
 bool CmvDoc::SaveModified() {
     if (!IsModified()) return true;
     CqdString text;
-    text.Format("Save changes to %s?", m_title.GetMultiByte());
+    text.Format(CqdGetMessageFormat(kSaveChangesMessage, "%s").GetMultiByte(), m_title.GetMultiByte());
     CqxMessagePrompter prompter;
     switch (prompter.Prompt(text, 1, 3, 1, -1)) {
         case 2:  // Cancel

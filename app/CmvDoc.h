@@ -40,6 +40,8 @@ class CmvDoc : public CqdCommonDoc<CmvApp, CmvkKernel, CmvToolController> {
 public:
     // The title of a document without a path.
     static constexpr const char* kDefaultTitle = "Untitled";
+    // The class library's question before a modified project goes: "Save changes to %s?".
+    static constexpr int kSaveChangesMessage = 61442;
 
     CmvDoc();
     ~CmvDoc() override;

@@ -85,13 +85,22 @@ bool CmvDropTarget::OnDrop(const std::vector<CqdString>& paths) {
     return true;
 }
 
-wxDragResult CmvDropTarget::OnEnter(wxCoord, wxCoord, wxDragResult) { return wxDragCopy; }
+// The paths of a drag are known only at its drop: until then the drag is welcome unless the
+// window takes no drops now.
+wxDragResult CmvDropTarget::OnEnter(wxCoord, wxCoord, wxDragResult) {
+    return m_handler.AcceptsDrops() ? wxDragCopy : wxDragNone;
+}
 
-wxDragResult CmvDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult) { return wxDragCopy; }
+wxDragResult CmvDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult) {
+    return m_handler.AcceptsDrops() ? wxDragCopy : wxDragNone;
+}
 
 void CmvDropTarget::OnLeave() { OnDragLeave(); }
 
 bool CmvDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) {
+    // The window system delivers drops also while a computation pumps its events: the files
+    // would be loaded, or another project opened, under the running work.
+    if (!m_handler.AcceptsDrops()) return false;
     std::vector<CqdString> paths;
     for (const wxString& name : names) paths.push_back(CtkQdString(name));
     OnDragEnter(paths);

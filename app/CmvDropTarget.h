@@ -2,7 +2,8 @@
 // question), one template file opens the "Template" dialog with that template, anything else
 // (images, folders of images, several files) is added to the project as shots. The effect of a
 // drag (none, copy or move) is decided from the dragged paths and kept until the drag leaves or
-// ends with a drop.
+// ends with a drop. While the window takes no drops (a computation runs, a modal dialog is up)
+// every drag shows "no drop" and a drop does nothing.
 #pragma once
 
 #include <wx/dnd.h>

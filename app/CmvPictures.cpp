@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/CmvToolDefault.h"
+#include "app/CmvToolPan.h"
+#include "app/CmvToolRoll.h"
+#include "app/CmvToolRollShot.h"
+#include "app/CmvToolSelect.h"
+#include "app/CmvToolZoom.h"
+#include "toolkit/CtkCursorDrawing.h"
+#include "toolkit/CtkResources.h"
+
 namespace {
 
 // An XPM picture held as its lines, with the pointer array wx reads.
@@ -144,4 +153,101 @@ const char* const* CmvSplashPicture() {
         }
     }
     return xpm.Finish();
+}
+
+namespace {
+
+// The pointer of the default tool: an arrow with its tip at the hot spot.
+void Arrow(CtkCursorDrawing& drawing) {
+    drawing.Polygon({{1, 1}, {1, 21}, {6, 16.5}, {10, 25}, {13, 23.5}, {9, 15}, {15.5, 15}});
+}
+
+CtkCursorResource DefaultCursor() {
+    CtkCursorDrawing drawing;
+    Arrow(drawing);
+    return drawing.Finish(1, 1);
+}
+
+// Four arrows from the middle: the view follows the pointer every way.
+CtkCursorResource PanCursor() {
+    CtkCursorDrawing drawing;
+    drawing.Line(16, 6, 16, 26);
+    drawing.Line(6, 16, 26, 16);
+    drawing.ArrowHead(16, 2, 270);
+    drawing.ArrowHead(16, 30, 90);
+    drawing.ArrowHead(2, 16, 180);
+    drawing.ArrowHead(30, 16, 0);
+    return drawing.Finish(16, 16);
+}
+
+// A turning arrow round the middle.
+CtkCursorResource RollCursor() {
+    CtkCursorDrawing drawing;
+    drawing.Arc(16, 16, 11, 40, 320);
+    drawing.ArrowHead(16 + 11 * 0.766 + 2, 16 - 11 * 0.643 + 2.5, 45);
+    drawing.Line(13, 16, 19, 16, 1);
+    drawing.Line(16, 13, 16, 19, 1);
+    return drawing.Finish(16, 16);
+}
+
+// A magnifying glass with a plus, its hot spot in the lens.
+CtkCursorResource ZoomCursor() {
+    CtkCursorDrawing drawing;
+    drawing.Arc(12, 12, 9, 0, 360);
+    drawing.Line(19, 19, 28, 28, 4);
+    drawing.Line(8, 12, 16, 12);
+    drawing.Line(12, 8, 12, 16);
+    return drawing.Finish(12, 12);
+}
+
+// Roll and zoom do nothing over the image strip: a crossed-out circle.
+CtkCursorResource NotHereCursor() {
+    CtkCursorDrawing drawing;
+    drawing.Arc(16, 16, 10, 0, 360, 3);
+    drawing.Line(9, 9, 23, 23, 3);
+    return drawing.Finish(16, 16);
+}
+
+// The arrow carrying a picture: shots move with the pointer.
+CtkCursorResource DragShotsCursor() {
+    CtkCursorDrawing drawing;
+    Arrow(drawing);
+    drawing.Line(17, 19, 29, 19);
+    drawing.Line(29, 19, 29, 29);
+    drawing.Line(29, 29, 17, 29);
+    drawing.Line(17, 29, 17, 19);
+    return drawing.Finish(1, 1);
+}
+
+// A picture with a turning arrow round it: shots turn about the pressed point.
+CtkCursorResource RollShotsCursor() {
+    CtkCursorDrawing drawing;
+    drawing.Line(11, 12, 21, 12);
+    drawing.Line(21, 12, 21, 20);
+    drawing.Line(21, 20, 11, 20);
+    drawing.Line(11, 20, 11, 12);
+    drawing.Arc(16, 16, 13, 200, 480);
+    drawing.ArrowHead(16 + 13 * 0.342 - 2.5, 16 + 13 * 0.94 - 0.5, 200);
+    // The point the shots turn about.
+    drawing.Line(14, 16, 18, 16, 1);
+    return drawing.Finish(16, 16);
+}
+
+}  // namespace
+
+void CmvAddCursors(CtkResources& resources) {
+    static const CtkCursorResource kDefault = DefaultCursor();
+    static const CtkCursorResource kPan = PanCursor();
+    static const CtkCursorResource kRoll = RollCursor();
+    static const CtkCursorResource kZoom = ZoomCursor();
+    static const CtkCursorResource kNotHere = NotHereCursor();
+    static const CtkCursorResource kDragShots = DragShotsCursor();
+    static const CtkCursorResource kRollShots = RollShotsCursor();
+    resources.AddCursor(CmvToolDefault::kCursor, kDefault);
+    resources.AddCursor(CmvToolPan::kCursor, kPan);
+    resources.AddCursor(CmvToolRoll::kCursorGL, kRoll);
+    resources.AddCursor(CmvToolZoom::kCursor, kZoom);
+    resources.AddCursor(CmvToolZoom::kCursor2D, kNotHere);
+    resources.AddCursor(CmvToolSelect::kDragCursor, kDragShots);
+    resources.AddCursor(CmvToolRollShot::kCursor, kRollShots);
 }

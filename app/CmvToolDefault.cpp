@@ -94,8 +94,14 @@ void CmvToolDefault::OnKeyUp(const CqdToolEvent&) {
         case kAutoStitch:
             if (kernel) {
                 CtkApplication::BeginWaitCursor();
-                if (kernel->PrepareShots()) kernel->AutoStitch(kernel->GetSelectedStitch());
+                const bool failed = kernel->PrepareShots() && kernel->AutoStitch(kernel->GetSelectedStitch()) == 0;
                 CtkApplication::EndWaitCursor();
+                // A failed stitch is undone; the box says which shots failed and why.
+                CqdString reasons;
+                if (failed)
+                    for (const CqdString& reason : kernel->DescribeAutoStitchProblems())
+                        reasons += (reasons.IsEmpty() ? CqdString() : CqdString("\n")) + reason;
+                if (!reasons.IsEmpty()) CqxMessagePrompter().Prompt(reasons, 1, 0, 1, -1);
             }
             break;
         default:

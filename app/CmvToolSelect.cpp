@@ -13,8 +13,6 @@
 namespace {
 
 constexpr std::int32_t kToolSelectShotElementType = 1;
-// The cursor while the 3D half drags shots.
-constexpr int kDragCursor = 108;
 
 bool IsStrip(CqdPane* pane) { return dynamic_cast<CqdImageStrip*>(pane) != nullptr; }
 
@@ -153,6 +151,10 @@ void CmvToolSelect::OnButtonUp(const CqdToolEvent& event) {
         return;
     }
     if (!event.HasFlags(ToolEventControl)) kernel->SelectOnly(picked);
+}
+
+bool CmvToolSelect::PaintsUnder() const {
+    return IsMoving() || IsTracking() ? CqdImageStripToolSelect::PaintsUnder() : true;
 }
 
 void CmvToolSelect::Draw(Cqd2DDraw& draw) {

@@ -17,6 +17,9 @@ class CmvToolController;
 
 class CmvToolSelect : public CqdImageStripToolSelect {
 public:
+    // The cursor while the 3D half drags shots.
+    enum : int { kDragCursor = 108 };
+
     CmvToolSelect();
     ~CmvToolSelect() override;
 
@@ -28,6 +31,9 @@ public:
     void OnDrag(const CqdToolEvent& event) override;
     void OnButtonUp(const CqdToolEvent& event) override;
     void Draw(Cqd2DDraw& draw) override;
+    // The strip's rubber band and moving outlines are drawn over the strip as it is; every other
+    // paint (the 3D view while shots are clicked or dragged there) draws the scene afresh.
+    bool PaintsUnder() const override;
 
     // The strip half's move ends because the thumbnails left the strip: the hand-over begins.
     void CancelMove() override;

@@ -54,12 +54,23 @@ bool CqdSplashScreen::Show(wxWindow* parent) {
         m_owner = nullptr;
         return false;
     }
+    // The picture's size is asked for as the least size too, and again once the window is on
+    // screen: a window manager may give a borderless window it has not seen yet a size of its own.
+    m_owner->SetMinClientSize(size);
     m_owner->CentreOnScreen();
     m_owner->Show();
+    m_owner->SetClientSize(size);
+    wxWindow::SetSize(0, 0, size.x, size.y);
+    m_owner->CentreOnScreen();
     m_shown = true;
     wxWindow::Refresh();
     wxWindow::Update();
-    if (m_aboutMode) CaptureMouse();
+    if (m_aboutMode) {
+        // The keys go to it too: any key closes it, as a click does.
+        m_owner->Raise();
+        wxWindow::SetFocus();
+        CaptureMouse();
+    }
     if (m_timeout > 0) SetTimer(kTimerId, m_timeout);
     return true;
 }
@@ -88,6 +99,10 @@ void CqdSplashScreen::Click(const CqdPoint& point) {
 void CqdSplashScreen::OnButtonDown(const CqdToolEvent& event) { Click(event.GetPoint()); }
 
 void CqdSplashScreen::OnDoubleClick(const CqdToolEvent& event) { Click(event.GetPoint()); }
+
+void CqdSplashScreen::OnKeyDown(const CqdToolEvent&) {
+    if (m_aboutMode && m_closable) Hide();
+}
 
 void CqdSplashScreen::OnTimer(int timerId) {
     if (timerId != kTimerId) return;

@@ -1,7 +1,8 @@
 // The product picture with a version line over it, in a borderless window centred on the screen.
 // At start-up (aboutMode false) it disappears by itself after three seconds or at a click on it;
-// from Help > About (aboutMode true) it stays until the user clicks into it, and while it is up it
-// holds the pointer, so clicks elsewhere in the program are swallowed. The window is its own tool:
+// from Help > About (aboutMode true) it stays until the user clicks into it or presses a key, and
+// while it is up it holds the pointer, so clicks elsewhere in the program are swallowed. Both show
+// the picture at its size. The window is its own tool:
 // its clicks arrive as tool events. It draws through the 2D drawing layer.
 //
 // Made with new and not kept: the object goes with its window, which goes with the main window.
@@ -50,9 +51,11 @@ public:
     CqdTool* GetTool() override { return this; }
     std::string_view GetToolClass() const override { return "CqdSplashScreen"; }
     int GetCursor(const CqdToolEvent& event) override;
-    // A click hides the window; in about mode a click outside it is ignored.
+    // A click hides the window; in about mode a click outside it is ignored, and a key hides it
+    // too.
     void OnButtonDown(const CqdToolEvent& event) override;
     void OnDoubleClick(const CqdToolEvent& event) override;
+    void OnKeyDown(const CqdToolEvent& event) override;
     // The time-out.
     void OnTimer(int timerId) override;
     // Whether a click at the point (window coordinates) lies outside the picture: on its first

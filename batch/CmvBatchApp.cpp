@@ -226,7 +226,11 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     if (!loaded || IsInterrupted()) m_console.WriteLine();
     if (IsInterrupted()) return ReportInterruption();
     if (!loaded) {
-        PrintError(BatchText(kBatchLoadFailed), true);
+        // The reader's reason, which names the file and the element at fault, ends the line.
+        CqdString error = BatchText(kBatchLoadFailed);
+        if (const CqdString& cause = engine.GetDatabase()->GetFileError(); !cause.IsEmpty())
+            error += CqdString(": ") + cause;
+        PrintError(error, true);
         return 1;
     }
     m_console.WriteLine(BatchText(kBatchLoaded));
@@ -255,6 +259,9 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         if (IsInterrupted()) return ReportInterruption();
         if (!stitched) {
             PrintError(BatchText(kBatchStitchFailed), false);
+            // Which shots failed and why, one error line each. The project on disk keeps the
+            // template's cameras, and nothing is rendered from a stitch that failed.
+            for (const CqdString& reason : engine.DescribeAutoStitchProblems()) PrintError(reason, false);
             return 1;
         }
         if (!SaveProject(engine)) return 1;

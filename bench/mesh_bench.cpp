@@ -5,11 +5,18 @@
 // faster, and an allocation should not cost more with more blocks.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CqdCollection.h"
+#include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlMesh.h"
+#include "qdml/CqdmlParser.h"
 #include "scene/CqdMeshDocument.h"
 #include "scene/CqdTopoMesh.h"
 #include "scene/CqdTopoMeshCreator.h"
@@ -73,6 +80,58 @@ void BM_ReadMeshElement(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_ReadMeshElement)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Range lists make huge faces from short text: one face of n corners, or a fan of n triangles
+// about one vertex. A load that compared every corner with every other, or searched the apex's
+// whole edge list for every spoke, would cost in proportion to n squared.
+std::string HugeMeshText(int n, bool fan) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n<MESH>\n";
+    const int rim = fan ? n + 1 : n;
+    if (fan) text += "<V x=\"0\" y=\"0\" z=\"1\"/>\n";
+    for (int i = 0; i < rim; ++i)
+        text += "<V x=\"" + std::to_string(i % 1000) + "\" y=\"" + std::to_string(i / 1000) + "\" z=\"0\"/>\n";
+    if (!fan) text += "<F v=\"1-" + std::to_string(n) + "\"/>\n";
+    for (int i = 0; fan && i < n; ++i)
+        text += "<F v=\"1 " + std::to_string(i + 2) + " " + std::to_string(i + 3) + "\"/>\n";
+    return text + "</MESH>\n";
+}
+
+// The time is the mesh's read from the parsed element; "parse_s" is the QDML parse of the text
+// before it, timed once.
+void BM_LoadHugeFaceOrFan(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const bool fan = state.range(1) != 0;
+    const std::string path = (std::filesystem::temp_directory_path() / "mv_mesh_bench.qdm").string();
+    std::ofstream(path, std::ios::binary) << HugeMeshText(n, fan);
+    CqdmlDocument document;
+    CqdmlParser parser;
+    const auto start = std::chrono::steady_clock::now();
+    const bool parsed = parser.Parse(path, document) && document.GetRootElement();
+    state.counters["parse_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::remove(path.c_str());
+    if (!parsed) {
+        state.SkipWithError("the text did not parse");
+        return;
+    }
+    const auto* element = static_cast<const CqdmlMesh*>(document.GetRootElement());
+    for (auto _ : state) {
+        CqdTopoMesh mesh;
+        CqdMeshReadReport report;
+        if (!ReadMeshFromDocument(mesh, element, 0, &report) || mesh.CountFaces() != (fan ? n : 1)) {
+            state.SkipWithError("the mesh did not load whole");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_LoadHugeFaceOrFan)
+    ->ArgNames({"n", "fan"})
+    ->Args({80000, 0})
+    ->Args({80000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Blocks of 1000 records, all full but the last, which has one free record: an allocation that
 // searched the blocks from the first would cost in proportion to their number.

@@ -1,11 +1,45 @@
-# mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>])
+# mv_add_test(<name> [SHARDS <n>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>] COMMAND <program> <args...>)
+#
+# Registers a GoogleTest program with CTest. With SHARDS n > 1 it becomes the n entries <name>_1 .. <name>_n,
+# each running every n-th of the program's cases (the test framework's own sharding): the long programs then
+# spread over the cores and each part stays well inside CTest's time limit on a slow, shared machine, while
+# every case still runs exactly once.
+function(mv_add_test name)
+    cmake_parse_arguments(ARG "" "SHARDS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+    if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+        add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+        set(entries ${name})
+    else()
+        set(entries "")
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(index RANGE ${last})
+            math(EXPR number "${index} + 1")
+            add_test(NAME ${name}_${number} COMMAND ${ARG_COMMAND})
+            set_property(TEST ${name}_${number} APPEND PROPERTY ENVIRONMENT
+                         GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+            list(APPEND entries ${name}_${number})
+        endforeach()
+    endif()
+    foreach(entry ${entries})
+        if(ARG_LABELS)
+            set_property(TEST ${entry} PROPERTY LABELS ${ARG_LABELS})
+        endif()
+        if(ARG_ENVIRONMENT)
+            set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
+        endif()
+    endforeach()
+endfunction()
+
+# mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>]
+#              [TEST_SHARDS <n>] [TEST_LABELS <labels...>] [TEST_ENVIRONMENT <VAR=value...>])
 #
 # Builds the static library mv_<name> from every .cpp/.c file of the calling
 # folder, and, when the folder has tests/*_test.cpp, the test program
-# <name>_tests registered with CTest. Sources are globbed so that a new class
+# <name>_tests registered with CTest (see mv_add_test; labelled <name> unless
+# TEST_LABELS says otherwise). Sources are globbed so that a new class
 # is just a new file pair.
 function(mv_subsystem name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;TEST_DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPENDS;PRIVATE;TEST_DEPENDS;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT srcs)
@@ -32,10 +66,13 @@ function(mv_subsystem name)
         target_compile_definitions(${name}_tests PRIVATE
             MV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
             MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-        # One CTest entry per test program: under the sanitizers, starting a
-        # program per test case would cost more than the tests themselves.
-        add_test(NAME ${name} COMMAND ${name}_tests --gtest_color=no)
-        set_tests_properties(${name} PROPERTIES LABELS ${name})
+        # One CTest entry per test program (or per shard of a long one): under the
+        # sanitizers, starting a program per test case would cost more than the tests.
+        if(NOT ARG_TEST_LABELS)
+            set(ARG_TEST_LABELS ${name})
+        endif()
+        mv_add_test(${name} SHARDS ${ARG_TEST_SHARDS} LABELS ${ARG_TEST_LABELS} ENVIRONMENT ${ARG_TEST_ENVIRONMENT}
+                    COMMAND ${name}_tests --gtest_color=no)
     endif()
 endfunction()
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/MvRegularFile.h"
+
 namespace {
 
 // The longest line, line end excluded, that a message file may hold.
@@ -67,7 +69,7 @@ bool CqdMessageServer::Load(const CqdString& path) {
 
 bool CqdMessageServer::Read(const CqdString& path, bool replace) {
     const CqdString narrowPath(path);
-    FILE* file = std::fopen(narrowPath.GetMultiByte(), "rb");
+    FILE* file = MvOpenRegularFileStream(narrowPath.GetMultiByte());
     if (!file) return false;
 
     // Editors on some systems start UTF-8 files with a byte-order mark; it is not part of an id.

@@ -93,8 +93,9 @@ void ReadScene(const CqdmlProject& root) {
         if (!form.ReadMaterial(database, *root.GetMaterial(i), context, textures)) return;
     for (auto& texture : textures)
         if (database.AddEntity(texture) == -1) return;
+    std::string error;
     for (std::size_t i = 0; i < root.GetSceneObjectCount(); ++i)
-        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, 0)) return;
+        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, 0, error)) return;
 }
 
 }  // namespace

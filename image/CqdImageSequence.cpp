@@ -1,5 +1,7 @@
 #include "image/CqdImageSequence.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "image/CqdImageOperations.h"
 #include "image/CqdLoaderRegistry.h"
 #include "platform/MvAviReader.h"
+#include "platform/MvRegularFile.h"
 
 namespace {
 
@@ -96,9 +99,9 @@ std::string ExpandPattern(const std::string& pattern, int n) {
 }
 
 bool Readable(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
+    const int fd = MvOpenRegularFile(name);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 
@@ -385,7 +388,7 @@ std::ostream& operator<<(std::ostream& out, const CqdImageSequence& s) {
 }
 
 bool IsAviFile(const CqdString& fileName) {
-    std::FILE* file = std::fopen(fileName.GetMultiByte(), "rb");
+    std::FILE* file = MvOpenRegularFileStream(fileName.GetMultiByte());
     if (!file) return false;
     std::uint8_t head[12];
     const bool ok = std::fread(head, 1, sizeof head, file) == sizeof head;

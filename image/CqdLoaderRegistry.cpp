@@ -15,6 +15,7 @@
 #include "image/TDILoader.h"
 #include "image/TGALoader.h"
 #include "image/TIFFLoader.h"
+#include "platform/MvRegularFile.h"
 
 namespace {
 
@@ -74,8 +75,9 @@ std::unique_ptr<CqdImage> CqdLoaderRegistry::Run(const std::string& fileName, bo
     if (fileName.empty()) return fail("no file name");
     // Declared before the stream so that it outlives the fclose that flushes it.
     std::unique_ptr<char[]> buffer;
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(fileName.c_str(), "rb"));
-    if (!stream) return fail(std::string("the file cannot be opened: ") + std::strerror(errno));
+    std::string why;
+    std::unique_ptr<std::FILE, FileCloser> stream(MvOpenRegularFileStream(fileName, &why));
+    if (!stream) return fail("the file cannot be opened: " + why);
     if (buffered) {
         constexpr size_t kBufferSize = 10240;
         buffer.reset(new char[kBufferSize]);

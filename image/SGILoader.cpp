@@ -102,12 +102,47 @@ bool DecodeScanline(const uint8_t* data, size_t length, uint8_t* row, int xsize)
     return true;
 }
 
+constexpr const char* kScanlinePastEnd = "the file ends before the picture does: an SGI scanline lies past its end";
+
+// Where each run-length scanline of the file lies: index row + channel * ysize.
+struct ScanlineTable {
+    std::vector<uint32_t> starts, lengths;
+};
+
+// Null when the file holds every scanline of file rows [firstRow, endRow), with the run-length
+// table read into `table`; otherwise why not. Tested before the picture is allocated, so that a
+// header of a few bytes cannot have a picture of gigabytes made and decoded from data the file
+// does not have.
+const char* CheckData(CqdFileReader& in, const SgiHeader& h, int firstRow, int endRow, ScanlineTable& table) {
+    if (h.storage == 0)
+        return in.Holds(kSgiHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * h.bytesPerSample)
+                   ? nullptr
+                   : CpqdLoader::kTruncated;
+    const size_t entries = size_t(h.ysize) * size_t(h.zsize);
+    if (!in.Holds(kSgiHeaderBytes, 8 * int64_t(entries))) return "the SGI scanline tables are cut short";
+    table.starts.resize(entries);
+    table.lengths.resize(entries);
+    in.Seek(kSgiHeaderBytes);
+    for (uint32_t& start : table.starts) start = in.U32BE();
+    for (uint32_t& length : table.lengths) length = in.U32BE();
+    if (!in.Ok()) return "the SGI scanline tables are cut short";
+    const int64_t size = in.Size();
+    // A scanline never needs more than twice its row and a few bytes; a longer one is damaged.
+    const uint32_t longest = 2 * uint32_t(h.xsize) + 10;
+    for (int c = 0; c < h.zsize; ++c)
+        for (int r = firstRow; r < endRow; ++r) {
+            const size_t index = size_t(r) + size_t(c) * size_t(h.ysize);
+            if (table.lengths[index] > longest) return kOverrun;
+            if (size >= 0 && int64_t(table.starts[index]) + table.lengths[index] > size) return kScanlinePastEnd;
+        }
+    return nullptr;
+}
+
 // Reads file rows [firstRow, endRow) of every channel of an uncompressed file, columns x to
 // x + w - 1, into `image`, whose row 0 takes file row endRow - 1.
 const char* ReadVerbatim(CqdFileReader& in, const SgiHeader& h, CqdImage& image, int firstRow, int endRow, int x,
                          int w) {
     const int64_t bps = h.bytesPerSample;
-    if (!in.Holds(kSgiHeaderBytes, int64_t(h.xsize) * h.ysize * h.zsize * bps)) return CpqdLoader::kTruncated;
     std::vector<uint8_t> samples(size_t(w) * size_t(bps));
     for (int c = 0; c < h.zsize; ++c) {
         for (int r = firstRow; r < endRow; ++r) {
@@ -121,13 +156,11 @@ const char* ReadVerbatim(CqdFileReader& in, const SgiHeader& h, CqdImage& image,
 }
 
 // The readers give null when every row was read, else the reason they stopped.
-const char* ReadRunLength(CqdFileReader& in, const SgiHeader& h, CqdImage& image, int firstRow, int endRow, int x,
-                          int w) {
-    const size_t entries = size_t(h.ysize) * size_t(h.zsize);
-    std::vector<uint32_t> starts(entries), lengths(entries);
-    for (uint32_t& s : starts) s = in.U32BE();
-    for (uint32_t& l : lengths) l = in.U32BE();
-    if (!in.Ok()) return "the SGI scanline tables are cut short";
+const char* ReadRunLength(CqdFileReader& in, const SgiHeader& h, const ScanlineTable& table, CqdImage& image,
+                          int firstRow, int endRow, int x, int w) {
+    const std::vector<uint32_t>& starts = table.starts;
+    const std::vector<uint32_t>& lengths = table.lengths;
+    const size_t entries = starts.size();
 
     // Files written row by row are read in that order, others channel by channel, so that an
     // ordinary file is read front to back without seeking.
@@ -147,8 +180,6 @@ const char* ReadRunLength(CqdFileReader& in, const SgiHeader& h, CqdImage& image
     int64_t position = kSgiHeaderBytes + 8 * int64_t(entries);
     auto readOne = [&](int r, int c) -> const char* {
         const size_t index = size_t(r) + size_t(c) * size_t(h.ysize);
-        // A scanline never needs more than the buffer; a longer one is damaged.
-        if (lengths[index] > bufferBytes) return kOverrun;
         if (starts[index] != position) {
             if (!in.Seek(starts[index])) return CpqdLoader::kTruncated;
             position = starts[index];
@@ -171,6 +202,20 @@ const char* ReadRunLength(CqdFileReader& in, const SgiHeader& h, CqdImage& image
     return nullptr;
 }
 
+// File rows [firstRow, endRow), columns x to x + w - 1, as a new image whose row 0 is file row
+// endRow - 1; null, with the reason, when the file cannot give them.
+std::unique_ptr<CqdImage> ReadRows(CqdFileReader& in, const SgiHeader& h, CqdLoadFile& file, int firstRow, int endRow,
+                                   int x, int w) {
+    if (w == 0 || endRow == firstRow) return CreateImage(TypeOf(h), w, endRow - firstRow);
+    ScanlineTable table;
+    if (const char* missing = CheckData(in, h, firstRow, endRow, table)) return file.Fail(missing);
+    std::unique_ptr<CqdImage> image = CreateImage(TypeOf(h), w, endRow - firstRow);
+    const char* failure = h.storage == 0 ? ReadVerbatim(in, h, *image, firstRow, endRow, x, w)
+                                         : ReadRunLength(in, h, table, *image, firstRow, endRow, x, w);
+    if (failure) return file.Fail(failure);
+    return image;
+}
+
 }  // namespace
 
 bool SGILoader::Probe(const Sniff& sniff) const { return sniff.header[0] == 0x01 && sniff.header[1] == 0xDA; }
@@ -179,11 +224,7 @@ std::unique_ptr<CqdImage> SGILoader::Load(CqdLoadFile& file) const {
     CqdFileReader in(file.stream);
     SgiHeader h;
     if (!SgiReadHeader(in, h, file)) return nullptr;
-    std::unique_ptr<CqdImage> image = CreateImage(TypeOf(h), h.xsize, h.ysize);
-    const char* failure = h.storage == 0 ? ReadVerbatim(in, h, *image, 0, h.ysize, 0, h.xsize)
-                                         : ReadRunLength(in, h, *image, 0, h.ysize, 0, h.xsize);
-    if (failure) return file.Fail(failure);
-    return image;
+    return ReadRows(in, h, file, 0, h.ysize, 0, h.xsize);
 }
 
 std::unique_ptr<CqdImage> SGILoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
@@ -192,16 +233,8 @@ std::unique_ptr<CqdImage> SGILoader::LoadRegion(CqdLoadFile& file, int x, int y,
     if (!SgiReadHeader(in, hd, file)) return nullptr;
     if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.xsize || int64_t(y) + h > hd.ysize)
         return file.Fail(RegionOutside(x, y, w, h, hd.xsize, hd.ysize));
-    std::unique_ptr<CqdImage> region = CreateImage(TypeOf(hd), w, h);
-    if (region->IsEmpty()) return region;
     // File rows count from the bottom of the picture.
-    const int firstRow = hd.ysize - y - h, endRow = hd.ysize - y;
-    // Region row 0 takes file row endRow - 1, which the readers place at image row
-    // endRow - 1 - r for file row r.
-    const char* failure = hd.storage == 0 ? ReadVerbatim(in, hd, *region, firstRow, endRow, x, w)
-                                          : ReadRunLength(in, hd, *region, firstRow, endRow, x, w);
-    if (failure) return file.Fail(failure);
-    return region;
+    return ReadRows(in, hd, file, hd.ysize - y - h, hd.ysize - y, x, w);
 }
 
 bool CqdSGISaver::Save(const CqdImage& image, const std::string& fileName) {

@@ -1,7 +1,9 @@
 #include "image/TIFFLoader.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -15,6 +17,10 @@
 #include "image/CqdFileCoder.h"
 
 namespace {
+
+constexpr const char* kStripsMissing = "the TIFF file ends before the picture does: strips are missing";
+constexpr const char* kStripsTooShort =
+    "the TIFF file ends before the picture does: strips are too short for their rows";
 
 // The library's messages about one file: its first error becomes the reason the operation failed,
 // its warnings go to the diagnostic sink. Messages the library gives without a file go to the sink
@@ -62,14 +68,40 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// Opens a file with this operation's own message handlers.
-TiffHandle Open(const std::string& fileName, const char* mode, Messages& messages) {
+using OptionsHandle = std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)>;
+
+// Open options with this operation's own message handlers.
+OptionsHandle Options(Messages& messages) {
     RouteProcessWideMessages();
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
-    if (!options) return nullptr;
+    OptionsHandle options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) return options;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffOnError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffOnWarning, &messages);
+    return options;
+}
+
+// Opens a file to be written.
+TiffHandle Open(const std::string& fileName, const char* mode, Messages& messages) {
+    const OptionsHandle options = Options(messages);
+    if (!options) return nullptr;
     return TiffHandle(TIFFOpenExt(fileName.c_str(), mode, options.get()));
+}
+
+// Reads the file the registry opened (a regular file, checked as it was opened) through a
+// descriptor of the library's own, which it closes.
+TiffHandle OpenForReading(CqdLoadFile& file, Messages& messages) {
+    const OptionsHandle options = Options(messages);
+    if (!options) return nullptr;
+    const int fd = ::dup(fileno(file.stream));
+    if (fd < 0) return nullptr;
+    // The library reads the header from where the descriptor stands, which the stream shares.
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    TiffHandle tif(TIFFFdOpenExt(fd, file.name.c_str(), "r", options.get()));
+    if (!tif) ::close(fd);
+    return tif;
 }
 
 // What a file holds and how it is to be read; `type` is ImageTypeFloat for files refused.
@@ -208,20 +240,64 @@ std::unique_ptr<CqdImage> ReadRegion(TIFF* tif, const TiffLayout& l, int x, int 
     return image;
 }
 
-// An uncompressed file must hold every row it claims; a short one is refused before the image
-// is allocated. The registry's stream is the same file.
-bool FitsInFile(TIFF* tif, const TiffLayout& l, std::FILE* stream) {
-    if (l.compression != COMPRESSION_NONE) return true;
+// The most bytes one byte of a strip can decode to under a compression whose limit the format
+// fixes, with some room: a PackBits run of 128 from 2 bytes; LZW codes of at most 12 bits, each
+// standing for at most one byte more than the longest before (about 1365 to 1); deflate about
+// 1032 to 1; JPEG at least a bit for every block of 8 x 8 samples of each component (about 1365
+// to 1 with the largest subsampling). The JPEG decoder fills a strip whose data ends early with
+// grey instead of failing, so without this bound a strip of a few bytes would stand for any
+// number of rows. 0 for schemes without such a limit, whose decoders fail where the data ends.
+double MostBytesPerByte(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1.0;
+        case COMPRESSION_PACKBITS:
+            return 64.0;
+        case COMPRESSION_LZW:
+        case COMPRESSION_JPEG:
+        case COMPRESSION_OJPEG:
+            return 1400.0;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1040.0;
+        default:
+            return 0.0;
+    }
+}
+
+// Null when the file can give every row it claims: each strip the picture needs lies within the
+// file and its bytes can decode to the rows it stands for. Otherwise why not, found before the
+// image is allocated, so that a few header bytes cannot have gigabytes allocated and rows decoded
+// that the file does not have. The registry's stream is the same file.
+const char* MissingRows(TIFF* tif, const TiffLayout& l, std::FILE* stream) {
     const int64_t size = CpqdLoader::StreamSize(stream);
-    const int64_t planes = l.Separate() ? l.samples : 1;
-    return size >= 0 && int64_t(TIFFScanlineSize64(tif)) * int64_t(l.height) * planes <= size;
+    if (size < 0) return nullptr;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const uint32_t stripsPerPlane = (l.height - 1) / rowsPerStrip + 1;
+    const uint32_t planes = l.Separate() ? l.samples : 1;
+    if (uint64_t(TIFFNumberOfStrips(tif)) < uint64_t(stripsPerPlane) * planes) return kStripsMissing;
+    const double ratio = MostBytesPerByte(l.compression);
+    const double lineBytes = double(TIFFScanlineSize64(tif));
+    for (uint32_t plane = 0; plane < planes; ++plane)
+        for (uint32_t k = 0; k < stripsPerPlane; ++k) {
+            const uint32_t strip = plane * stripsPerPlane + k;
+            const uint64_t offset = TIFFGetStrileOffset(tif, strip);
+            const uint64_t bytes = TIFFGetStrileByteCount(tif, strip);
+            if (bytes == 0 || offset > uint64_t(size) || bytes > uint64_t(size) - offset) return kStripsMissing;
+            const uint32_t rows = std::min(rowsPerStrip, l.height - k * rowsPerStrip);
+            const double slack = l.compression == COMPRESSION_NONE ? 0.0 : 16.0;
+            if (ratio > 0.0 && double(rows) * lineBytes > (double(bytes) + slack) * ratio) return kStripsTooShort;
+        }
+    return nullptr;
 }
 
 // Opens the file and reads its layout; null, with the reason, for a file that cannot be opened,
 // holds a layout the reader refuses or is too short for the rows it claims, so neither a whole nor
 // a region load allocates for it.
 TiffHandle OpenReadable(CqdLoadFile& file, TiffLayout& l, Messages& messages) {
-    TiffHandle tif = Open(file.name, "r", messages);
+    TiffHandle tif = OpenForReading(file, messages);
     if (!tif) {
         file.Fail(messages.error.empty() ? "the TIFF file cannot be opened" : messages.error);
         return nullptr;
@@ -232,8 +308,8 @@ TiffHandle OpenReadable(CqdLoadFile& file, TiffLayout& l, Messages& messages) {
         file.Fail(refusal);
         return nullptr;
     }
-    if (!FitsInFile(tif.get(), l, file.stream)) {
-        file.Fail(CpqdLoader::kTruncated);
+    if (const char* missing = MissingRows(tif.get(), l, file.stream)) {
+        file.Fail(missing);
         return nullptr;
     }
     return tif;

@@ -28,6 +28,7 @@
 #include "image/CqdEqualizationFunction.h"
 #include "kernels/CmosStitchState.h"
 #include "output/CmosExportChecks.h"
+#include "stitch/CmvAlignmentCheck.h"
 #include "stitch/CmvStitchingComputation.h"
 #include "stitch/RenderWorkingSet.h"
 
@@ -163,7 +164,16 @@ public:
     // Every shot of the project, with progress; false when cancelled.
     bool PrepareShots();
     // Automatic stitching, then auto-adjustment when it succeeded; -1 cancelled, 0 failed, 1 done.
+    // A run that leaves a shot unplaced or apart from the others, a linked pair misaligned, shots
+    // that overlap unlinked disagreeing there, or the focal length far from where it started
+    // (CheckAlignment) fails: the stitch, its cameras and
+    // its matched points are put back as they were before the run, and GetAutoStitchProblems says
+    // which shots failed and why.
     int32_t AutoStitch(CqdStitch* stitch);
+    const std::vector<CmvAlignmentProblem>& GetAutoStitchProblems() const { return m_autoStitchProblems; }
+    // The problems of the last automatic stitch as texts for the user, one a problem, naming the
+    // shots by their image files.
+    std::vector<CqdString> DescribeAutoStitchProblems();
     int32_t ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched);
     // Progress steps of an automatic stitch, plus the members when addShotCount is set.
     int64_t CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount);
@@ -282,6 +292,7 @@ private:
     bool m_busy = false;
     CqtPrefsKernel* m_qtPrefsKernel = nullptr;
     bool m_refined = false;
+    std::vector<CmvAlignmentProblem> m_autoStitchProblems;
     // Guards the marker database wherever the kernel writes it.
     std::mutex m_markerMutex;
     // The cache manager's memory percentage while an export runs with an empty cache.

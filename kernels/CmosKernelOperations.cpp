@@ -125,8 +125,17 @@ void CmosKernel::ReadBackMosaic(CqdStitch* stitch, CqdMosaic& mosaic) {
     }
     stitch->GetIndexSet().clear();
     mosaic.CollectStitchIndices(stitch->GetIndexSet());
-    for (const auto& [a, shotA] : stitch->GetMembers())
-        for (const auto& [b, shotB] : stitch->GetMembers()) stitch->SetLink(a, b, mosaic.AreShotsLinked(a, b));
+    // The flags of the pairs that either side holds one for; the others read as not linked already.
+    // (A flag for every pair of members would need memory in the square of their number.)
+    const CqdStitch::Members& members = stitch->GetMembers();
+    for (auto& [a, row] : stitch->GetLinks())
+        if (members.count(a))
+            for (auto& [b, flag] : row)
+                if (members.count(b)) flag = mosaic.AreShotsLinked(a, b);
+    for (const auto& [a, row] : mosaic.GetLinks())
+        if (members.count(a))
+            for (const auto& [b, flag] : row)
+                if (flag && members.count(b)) stitch->SetLink(a, b, true);
 
     // The first placed member gives the stitch its shared focal length and distortion, which
     // every member that is not an overlay then takes.

@@ -6,15 +6,24 @@
 #include <mutex>
 
 #include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageTable.h"
 #include "kernels/CmosKernel.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdMosaic.h"
+#include "project/CqdShot.h"
+#include "project/CqdStitch.h"
 
 namespace {
 
-constexpr int32_t kCannotAdjust = 5000001;         // "Cannot adjust image: adjust manually."
+constexpr int32_t kCannotAdjust = 5000001;                        // "Cannot adjust image: adjust manually."
 constexpr int32_t kKernelStitchingStitchFailedClosing = 5000002;  // "Stitch Failed, Exiting Close Panorama mode."
+// Why an automatic stitch failed, one line per shot, pair or focal length.
+constexpr int32_t kShotNotMatched = 5000075;
+constexpr int32_t kShotNotConnected = 5000076;
+constexpr int32_t kShotsMisaligned = 5000077;
+constexpr int32_t kFocalFarFromStart = 5000078;
+constexpr int32_t kShotsDisagree = 5000079;
 
 }  // namespace
 
@@ -153,9 +162,70 @@ void CmosKernel::JoinLinkedGroups(CqdMosaic& mosaic) {
 }
 
 int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
-    const int32_t result = ComputeAutoStitch(stitch, false);
+    m_autoStitchProblems.clear();
+    CqdDatabase* database = GetDatabase();
+    if (!stitch || !database || stitch->GetMembers().empty()) return ComputeAutoStitch(stitch, false);
+    // What the run may have to give back: the grouping, every member's camera and the matched
+    // points, as an undone stitch leaves them.
+    const int32_t reference = stitch->GetMembers().begin()->first;
+    CmosStitchState before;
+    before.Capture(*database, *stitch, reference, -1);
+    const double startFocal = before.memberCameras.at(reference).focal;
+    const bool refined = m_refined;
+
+    int32_t result = ComputeAutoStitch(stitch, false);
+    // A cancelled run keeps what it did, as a cancel of any other kind does.
+    if (result == -1) return result;
     if (result == 1) ComputeAutoAdjust(stitch);
-    return result;
+
+    ShotPointMap fine;
+    GetStitchPoints(kFineMarkerSet, fine);
+    CqdMosaic mosaic;
+    FillMosaic(stitch, mosaic);
+    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, this);
+    if (result == 1 && m_autoStitchProblems.empty()) return 1;
+    // A failed alignment is not a result: shots left where their start put them beside shots that
+    // moved, or a group solved into a wrong panorama, would be rendered as they are.
+    before.Restore(*this, *database, *stitch, reference, -1);
+    m_refined = refined;
+    PublishStitchChanged();
+    return 0;
+}
+
+std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
+    CqdDatabase* database = GetDatabase();
+    auto name = [database](int32_t id) -> std::string {
+        const CqdShot* shot = database ? database->FindShot(id) : nullptr;
+        if (shot && !shot->GetDisplayName().IsEmpty()) return shot->GetDisplayName().GetMultiByte();
+        if (shot && !shot->GetName().IsEmpty()) return shot->GetName().GetMultiByte();
+        return std::to_string(id);
+    };
+    std::vector<CqdString> texts;
+    for (const CmvAlignmentProblem& problem : m_autoStitchProblems) {
+        CqdString line;
+        switch (problem.kind) {
+            case CmvAlignmentProblem::kNotPlaced:
+                line.Format(CqdGetMessageFormat(kShotNotMatched, "%s").GetMultiByte(), name(problem.shot).c_str());
+                break;
+            case CmvAlignmentProblem::kNotConnected:
+                line.Format(CqdGetMessageFormat(kShotNotConnected, "%s").GetMultiByte(), name(problem.shot).c_str());
+                break;
+            case CmvAlignmentProblem::kMisaligned:
+                line.Format(CqdGetMessageFormat(kShotsMisaligned, "%s%s%f").GetMultiByte(), name(problem.shot).c_str(),
+                            name(problem.other).c_str(), problem.value);
+                break;
+            case CmvAlignmentProblem::kDisagreeing:
+                line.Format(CqdGetMessageFormat(kShotsDisagree, "%s%s").GetMultiByte(), name(problem.shot).c_str(),
+                            name(problem.other).c_str());
+                break;
+            case CmvAlignmentProblem::kFocalOff:
+                line.Format(CqdGetMessageFormat(kFocalFarFromStart, "%f%f").GetMultiByte(), problem.reference,
+                            problem.value);
+                break;
+        }
+        texts.push_back(line);
+    }
+    return texts;
 }
 
 int64_t CmosKernel::CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount) {

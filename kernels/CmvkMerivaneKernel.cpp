@@ -233,8 +233,9 @@ void CmvkMerivaneKernel::NewProject() {
 void CmvkMerivaneKernel::UpdateViewData() {
     CqdStitch* stitch = GetSelectedStitch();
     if (!stitch || stitch->GetShotCount() < 1) return;
+    // Looking around is no change of the project: the question whether to save it is not asked
+    // for a turn or a zoom of the view alone.
     for (int32_t id = kRotationXId; id <= kViewingAngleId; ++id) Refresh(id);
-    GetDatabase()->SetModified(true);
 }
 
 bool CmvkMerivaneKernel::OnShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,

@@ -145,8 +145,8 @@ public:
     // An empty project with its default camera device (36 x 24 mm, 54.43 degrees) and one stitch,
     // both selected, not modified; the 16-bit flag cleared.
     void NewProject();
-    // After the view's camera changed: refreshes the stitching-camera ids and marks the project
-    // modified, when the selected stitch holds a shot.
+    // After the view's camera changed: refreshes the stitching-camera ids, when the selected stitch
+    // holds a shot. The project does not count as modified for it.
     void UpdateViewData();
 
     // One shot per file, in one undo group; a refused file is announced and skipped, a cancel

@@ -21,6 +21,7 @@
 #include "image/CqdImage.h"
 #include "image/CqdLoaderRegistry.h"
 #include "kernels/CmvkMerivaneKernel.h"
+#include "platform/MvRegularFile.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdKernel.h"
 #include "project/CqdProjectFile.h"
@@ -90,11 +91,9 @@ bool SplitSeries(const std::string& path, ImageSeries& series) {
 }
 
 bool IsReadableFile(const std::string& name) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) return false;
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
+    const int fd = MvOpenRegularFile(name);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "output/CmosCubeFaceFiles.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/CqdPath.h"
@@ -7,6 +9,7 @@
 #include "image/CqdImageConversion.h"
 #include "image/CqdImageFlip.h"
 #include "image/CqdLoaderRegistry.h"
+#include "platform/MvRegularFile.h"
 
 namespace CmosOutput {
 
@@ -16,9 +19,9 @@ constexpr char16_t kFaceDigits[] = u"123456";
 constexpr char16_t kFaceLetters[] = u"frblud";
 
 bool CanOpen(const CqdString& path) {
-    FILE* file = std::fopen(path.GetMultiByte(), "r");
-    if (!file) return false;
-    std::fclose(file);
+    const int fd = MvOpenRegularFile(path.GetMultiByte());
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "output/CmosExportChecks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,17 +28,17 @@ void PublishMessage(const CqdString& text) {
 
 bool ConfirmOverwrite(const CqdString& path, bool& asked) {
     const char* name = path.GetMultiByte();
-    const bool exists = ::access(name, F_OK) == 0;
-    if (FILE* existing = std::fopen(name, "rb")) {
-        std::fclose(existing);
-        if (!asked) {
-            CqdPromptOverwriteFileNotifier question(path);
-            CqdPublisher::Publish(question);
-            if (!question.GetAnswer()) return false;
-            asked = true;
-        }
+    struct stat existing {};
+    const bool exists = ::stat(name, &existing) == 0;
+    if (exists && !asked) {
+        CqdPromptOverwriteFileNotifier question(path);
+        CqdPublisher::Publish(question);
+        if (!question.GetAnswer()) return false;
+        asked = true;
     }
-    FILE* file = std::fopen(name, "ab");
+    // Only a file can be replaced by the output: a directory, pipe or device in its place may not
+    // be written (and opening a pipe would wait for a reader forever).
+    FILE* file = exists && !S_ISREG(existing.st_mode) ? nullptr : std::fopen(name, "ab");
     if (!file) {
         CqdString text;
         text.Format(CqdGetMessageFormat(kMessageNotWritable, "%s").GetMultiByte(), name);

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/MvRegularFile.h"
 #include "platform/MvVideoLibrary.h"
 
 namespace {
@@ -181,6 +182,8 @@ std::unique_ptr<MvAviReader> MvAviReader::Open(const std::string& fileName) {
     // Only AVI files, as the movie sources of image sequences always were; other containers are not probed.
     const AVInputFormat* avi = av_find_input_format("avi");
     if (!avi) return nullptr;
+    // The library opens the file itself and would wait forever on a named pipe.
+    if (!MvIsRegularFile(fileName)) return nullptr;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, fileName.c_str(), avi, nullptr) < 0) return nullptr;
     impl->format.reset(raw);

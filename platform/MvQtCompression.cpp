@@ -9,6 +9,7 @@
 #include "platform/CqdPlatformImageImporter.h"
 #include "platform/MvQtBytes.h"
 #include "platform/MvQtCodecs.h"
+#include "platform/MvRegularFile.h"
 
 namespace MvQt {
 
@@ -327,7 +328,7 @@ OSErr GetGraphicsImporterForFile(const FSSpec& file, ComponentInstance* importer
     *importer = nullptr;
     try {
         auto state = std::make_unique<ImporterState>();
-        std::FILE* stream = std::fopen(file.path.c_str(), "rb");
+        std::FILE* stream = MvOpenRegularFileStream(file.path);
         if (!stream) {
             FSSpec probe;
             return NativePathNameToFSSpec(file.path, &probe, 0) == kErrFileNotFound ? kErrFileNotFound

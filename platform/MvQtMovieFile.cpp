@@ -18,6 +18,7 @@
 #include "platform/CqdAtomicFile.h"
 #include "platform/MvQtBytes.h"
 #include "platform/MvQtMovieModel.h"
+#include "platform/MvRegularFile.h"
 
 namespace MvQt {
 
@@ -803,15 +804,17 @@ OSErr ReadMovieHeader(const std::vector<uint8_t>& bytes, int64_t fileSize, Movie
 }  // namespace
 
 std::shared_ptr<const ByteSource> OpenFileSource(const std::string& path, OSErr* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = MvOpenRegularFile(path);
     if (fd < 0) {
-        *error = errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrIo;
+        *error = errno == ENOENT || errno == ENOTDIR  ? kErrFileNotFound
+                 : errno == EISDIR || errno == ENODEV ? kErrParam
+                                                      : kErrIo;
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        *error = kErrParam;
+        *error = kErrIo;
         return nullptr;
     }
     try {

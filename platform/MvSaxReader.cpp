@@ -1,15 +1,18 @@
 #include "platform/MvSaxReader.h"
 
-#include <memory>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
-#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/AttributeList.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -17,6 +20,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "platform/MvRegularFile.h"
 #include "platform/MvUtf8.h"
 
 using namespace xercesc;
@@ -65,9 +69,54 @@ XercesPlatform& Platform() {
 // Raised from a handler to abandon the parse; caught around parse().
 struct StopParsing {};
 
+// The bytes of a file we opened ourselves, so that only a regular file is ever read. A failed
+// read ends the input like the end of the file and is remembered, to be reported as what it is:
+// nothing is thrown through the library, which does not release everything it holds when a read
+// of its own throws.
+class DescriptorStream : public BinInputStream {
+public:
+    DescriptorStream(int fd, int& error) : m_fd(fd), m_error(error) {}
+
+    XMLFilePos curPos() const override { return m_position; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        while (m_error == 0) {
+            const ssize_t got = ::read(m_fd, toFill, maxToRead);
+            if (got >= 0) {
+                m_position += XMLFilePos(got);
+                return XMLSize_t(got);
+            }
+            if (errno != EINTR) m_error = errno;
+        }
+        return 0;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    const int m_fd;
+    int& m_error;
+    XMLFilePos m_position = 0;
+};
+
+class DescriptorSource : public InputSource {
+public:
+    DescriptorSource(int fd, const XMLCh* path, int& error) : InputSource(path), m_fd(fd), m_error(error) {}
+    BinInputStream* makeStream() const override { return new DescriptorStream(m_fd, m_error); }
+
+private:
+    const int m_fd;
+    int& m_error;
+};
+
 class Bridge : public HandlerBase {
 public:
-    explicit Bridge(MvSaxHandler& target) : m_target(target) {}
+    Bridge(MvSaxHandler& target, const int& readError) : m_target(target), m_readError(readError) {}
+
+    // A failed read is the cause of whatever the parser then finds wrong, so it is told first.
+    void ReportReadError() {
+        if (m_readError == 0 || m_readErrorReported) return;
+        m_readErrorReported = true;
+        m_target.Exception(std::string("The file could not be read: ") + std::strerror(m_readError));
+    }
 
     // Every external entity and DTD resolves to nothing: a file must never make us read
     // another file or the network.
@@ -104,9 +153,16 @@ public:
         m_target.Characters(m_characters);
     }
 
-    void warning(const SAXParseException& e) override { m_target.Warning(e.getLineNumber(), ToUtf8(e.getMessage())); }
-    void error(const SAXParseException& e) override { m_target.Error(e.getLineNumber(), ToUtf8(e.getMessage())); }
+    void warning(const SAXParseException& e) override {
+        ReportReadError();
+        m_target.Warning(e.getLineNumber(), ToUtf8(e.getMessage()));
+    }
+    void error(const SAXParseException& e) override {
+        ReportReadError();
+        m_target.Error(e.getLineNumber(), ToUtf8(e.getMessage()));
+    }
     void fatalError(const SAXParseException& e) override {
+        ReportReadError();
         m_target.FatalError(e.getLineNumber(), ToUtf8(e.getMessage()));
     }
     void resetErrors() override {}
@@ -121,6 +177,8 @@ private:
     }
 
     MvSaxHandler& m_target;
+    const int& m_readError;
+    bool m_readErrorReported = false;
     std::string m_texts;              // the tag's name, then each attribute's name and value
     std::vector<std::size_t> m_ends;  // where each of those texts ends in m_texts
     std::vector<MvSaxAttribute> m_attributes;
@@ -135,6 +193,17 @@ void MvReadXmlFile(const std::string& path, MvSaxHandler& handler) {
         handler.Exception("The XML parser could not be initialised: " + platform.GetError());
         return;
     }
+    std::string why;
+    const int fd = MvOpenRegularFile(path, &why);
+    if (fd < 0) {
+        handler.Exception("Cannot open " + path + ": " + why);
+        return;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    int readError = 0;
     try {
         SecurityManager security;
         security.setEntityExpansionLimit(kEntityExpansionLimit);
@@ -148,19 +217,19 @@ void MvReadXmlFile(const std::string& path, MvSaxHandler& handler) {
         parser.setSecurityManager(&security);
         parser.setExitOnFirstFatalError(true);
 
-        Bridge bridge(handler);
+        Bridge bridge(handler, readError);
         parser.setDocumentHandler(&bridge);
         parser.setErrorHandler(&bridge);
         parser.setEntityResolver(&bridge);
 
-        // The path is opened as a local file, never resolved as a URL.
+        // The file is read through our own descriptor; the path only names it in messages.
         TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
+        DescriptorSource source(fd, wide.str(), readError);
         try {
-            std::unique_ptr<LocalFileInputSource> source;
-            source = std::make_unique<LocalFileInputSource>(wide.str());
-            parser.parse(*source);
+            parser.parse(source);
         } catch (const StopParsing&) {
         }
+        bridge.ReportReadError();
     } catch (const OutOfMemoryException&) {
         handler.Exception("Out of memory while reading the XML file.");
     } catch (const XMLException& e) {

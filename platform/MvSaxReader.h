@@ -37,5 +37,6 @@ public:
     virtual void Exception(const std::string& message) = 0;
 };
 
-// Reads the file at path (UTF-8) and reports everything to handler. Never throws.
+// Reads the file at path (UTF-8) and reports everything to handler. Only a regular file is read:
+// a directory, pipe or device is reported through Exception and not opened. Never throws.
 void MvReadXmlFile(const std::string& path, MvSaxHandler& handler);

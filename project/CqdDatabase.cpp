@@ -79,6 +79,8 @@ void CqdDatabase::SetFrameRange(int32_t a, int32_t b) {
 }
 
 // ---- selections ----
+// A selection is not part of the project file: choosing shots changes nothing a save would keep,
+// so it leaves the modified flag alone.
 
 bool CqdDatabase::Contains(const Selection& list, int32_t elementId) {
     return std::find(list.begin(), list.end(), elementId) != list.end();
@@ -98,13 +100,11 @@ void CqdDatabase::SetSelection(int32_t elementId) {
     Selection& list = m_selections[m_selectionType];
     list.clear();
     list.push_back(elementId);
-    m_modified = true;
 }
 
 void CqdDatabase::AddToSelection(int32_t elementId) {
     m_selectionType = ElementTypeOf(elementId);
     m_selections[m_selectionType].push_front(elementId);
-    m_modified = true;
 }
 
 void CqdDatabase::ToggleSelection(int32_t elementId) {
@@ -118,20 +118,17 @@ void CqdDatabase::RemoveFromSelection(int32_t elementId) {
     Selection& list = m_selections[ElementTypeOf(elementId)];
     auto found = std::find(list.begin(), list.end(), elementId);
     if (found != list.end()) list.erase(found);
-    m_modified = true;
 }
 
 void CqdDatabase::ClearSelection(int32_t type) {
     auto found = m_selections.find(type);
     if (found != m_selections.end()) found->second.clear();
     if (type == m_selectionType) m_selectionType = kNoElementType;
-    m_modified = true;
 }
 
 void CqdDatabase::ClearAllSelections() {
     m_selections.clear();
     m_selectionType = kNoElementType;
-    m_modified = true;
 }
 
 // ---- markers, settings, handlers ----
@@ -167,8 +164,13 @@ void CqdDatabase::GetWriterVersion(int32_t& major, int32_t& minor, int32_t& rele
     build = m_writerVersion[3];
 }
 
-std::unique_ptr<CqdEntity> CqdDatabase::CreateMesh(const CqdmlMesh& element, int32_t entityOffset) const {
-    return m_meshFactory ? m_meshFactory(element, entityOffset) : nullptr;
+std::unique_ptr<CqdEntity> CqdDatabase::CreateMesh(const CqdmlMesh& element, int32_t entityOffset,
+                                                   std::string* error) const {
+    if (!m_meshFactory) return nullptr;
+    std::string reason;
+    std::unique_ptr<CqdEntity> mesh = m_meshFactory(element, entityOffset, reason);
+    if (!mesh && error) *error = std::move(reason);
+    return mesh;
 }
 
 // ---- emptying ----

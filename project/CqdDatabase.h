@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "core/CqdCachedMap.h"
@@ -159,8 +160,9 @@ public:
     void SetModified(bool modified) { m_modified = modified; }
     bool IsModified() const { return m_modified; }
 
-    // Selections: one list of ids per element type, newest addition first. Every change sets
-    // the modified flag. An iterator stays valid until ClearAllSelections.
+    // Selections: one list of ids per element type, newest addition first. They are not saved,
+    // so a change leaves the modified flag as it is. An iterator stays valid until
+    // ClearAllSelections.
     bool HasSelection(int32_t type) const;
     bool IsCurrentSelectionType(int32_t type) const { return type == m_selectionType; }
     int32_t GetSelectionType() const { return m_selectionType; }
@@ -212,10 +214,12 @@ public:
     CqdDisplayMessageHandler* GetDisplayMessageHandler() const { return m_displayMessageHandler; }
 
     // Meshes read from project files are made by the factory; a new database takes the one the
-    // scene library registered (none until it does). CreateMesh answers null without a factory.
+    // scene library registered (none until it does). CreateMesh answers null without a factory;
+    // when the factory refuses the element, error (if given) receives its reason.
     void SetMeshFactory(CqdMeshFactory factory) { m_meshFactory = std::move(factory); }
     bool HasMeshFactory() const { return static_cast<bool>(m_meshFactory); }
-    std::unique_ptr<CqdEntity> CreateMesh(const CqdmlMesh& element, int32_t entityOffset) const;
+    std::unique_ptr<CqdEntity> CreateMesh(const CqdmlMesh& element, int32_t entityOffset,
+                                          std::string* error = nullptr) const;
 
     // Project files (project/CqdProjectFile*.cpp). Read adds a project or template file to the
     // database (mode -1 reads everything; parent would receive the top-level scene objects) and

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <system_error>
 
 #include "core/CqdDataControl.h"
@@ -21,14 +23,40 @@ constexpr int kMessageSaveFailed = 1000013;
 // How many times the user is asked for a shot's image before the shot is left without one.
 constexpr int kShotQuestions = 2;
 
-// Files in the folder whose name is the given one in another letter case. Projects move between
-// file systems that ignore case and this one, which does not.
-CqdString FindIgnoringCase(const CqdString& folder, const CqdString& name) {
+using FolderListing = std::multimap<CqdString, std::string>;
+
+// Every entry of a folder under its name in lower case, in the folder's own order.
+FolderListing ListFolder(const CqdString& folder) {
+    FolderListing listing;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder.GetMultiByte(), error), end; !error && it != end;
          it.increment(error)) {
-        const CqdString entry(it->path().filename().string());
-        if (entry.EqualsNoCase(name) && it->is_regular_file(error)) return CqdString(it->path().string());
+        CqdString key(it->path().filename().string());
+        key.MakeLower();
+        listing.emplace(std::move(key), it->path().string());
+    }
+    return listing;
+}
+
+// The first file of the folder whose name is the given one in another letter case. Projects move
+// between file systems that ignore case and this one, which does not. With listings, each folder
+// is read once for all the shots that look in it.
+CqdString FindIgnoringCase(const CqdString& folder, const CqdString& name,
+                           std::map<CqdString, FolderListing>* listings) {
+    FolderListing own;
+    const FolderListing* listing = &own;
+    if (listings) {
+        auto [entry, made] = listings->try_emplace(folder);
+        if (made) entry->second = ListFolder(folder);
+        listing = &entry->second;
+    } else {
+        own = ListFolder(folder);
+    }
+    CqdString key = name;
+    key.MakeLower();
+    for (auto [it, end] = listing->equal_range(key); it != end; ++it) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(it->second, error)) return CqdString(it->second);
     }
     return CqdString();
 }
@@ -68,7 +96,11 @@ bool CqdKernel::Load(const CqdString& path) {
     m_database->SetCreateShotHandler(this);
     m_database->SetShotLoadedHandler(this);
     m_database->SetDisplayMessageHandler(this);
-    if (m_database->ReadProjectFile(path, -1, nullptr)) {
+    // The folders searched for moved images are read once for the whole load.
+    m_folderListings.emplace();
+    const bool read = m_database->ReadProjectFile(path, -1, nullptr);
+    m_folderListings.reset();
+    if (read) {
         m_database->SetModified(false);
         CqdDatabaseLoadedNotifier loaded;
         Publish(loaded);
@@ -77,7 +109,11 @@ bool CqdKernel::Load(const CqdString& path) {
         return true;
     }
     NewProject();
-    Prompt(CqdMessageServer::GetInstance().GetMessage(kMessageLoadFailed));
+    // What the reader found wrong (the file, the element, the reason) follows on a line of its
+    // own: a project that will not open says why.
+    CqdString text = CqdMessageServer::GetInstance().GetMessage(kMessageLoadFailed);
+    if (const CqdString& cause = m_database->GetFileError(); !cause.IsEmpty()) text += CqdString("\n") + cause;
+    Prompt(text);
     return false;
 }
 
@@ -368,12 +404,16 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& projectFile, const Cq
         std::vector<CqdString> folders;
         for (const CqdString& candidate : candidates) folders.push_back(CqdGetDirectory(candidate));
         for (const CqdString& folder : folders)
-            if (!folder.IsEmpty()) attempt(FindIgnoringCase(folder, name));
+            if (!folder.IsEmpty())
+                attempt(FindIgnoringCase(folder, name, m_folderListings ? &*m_folderListings : nullptr));
     }
     for (int question = 0; question < kShotQuestions && !found; ++question) {
         CqdShotNotFoundNotifier notFound(name);
         Publish(notFound);
-        if (notFound.IsFound()) found = TryImageSource(shot, notFound.GetPath());
+        if (!notFound.IsFound()) continue;
+        // Whoever answered may have moved files meanwhile.
+        if (m_folderListings) m_folderListings->clear();
+        found = TryImageSource(shot, notFound.GetPath());
     }
 
     if (!found) {

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/CqdActionManager.h"
@@ -133,6 +136,9 @@ private:
     static bool TryImageSource(CqdShot* shot, const CqdString& path);
 
     std::unique_ptr<CqdDatabase> m_database;
+    // The folders read while a project loads, for the search of images in another letter case:
+    // per folder, each entry's path under its file name in lower case, in the folder's order.
+    std::optional<std::map<CqdString, std::multimap<CqdString, std::string>>> m_folderListings;
     CqdActionManager m_actions{kHistoryLimit};
     CqdString m_projectName;
     bool m_menuTexts = false;

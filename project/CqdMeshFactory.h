@@ -1,6 +1,7 @@
 // How meshes read from a project file become live objects: the project reader hands each mesh
 // element, with the offset its entity ids take in this load, to the database's mesh factory,
-// which builds the mesh entity or answers null when the element does not describe one. The scene
+// which builds the mesh entity or answers null when the element does not describe one, saying
+// why in error (left empty when it cannot tell). The scene
 // library registers its factory here at start-up; every database made afterwards takes it. Until
 // then there is none, and the reader leaves meshes and scene objects out.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CqdString.h"
@@ -15,7 +17,8 @@
 
 class CqdmlMesh;
 
-using CqdMeshFactory = std::function<std::unique_ptr<CqdEntity>(const CqdmlMesh& element, int32_t entityOffset)>;
+using CqdMeshFactory =
+    std::function<std::unique_ptr<CqdEntity>(const CqdmlMesh& element, int32_t entityOffset, std::string& error)>;
 
 // Registered once at start-up, before any database is made.
 void CqdSetDefaultMeshFactory(CqdMeshFactory factory);
@@ -48,9 +51,10 @@ public:
     virtual bool ReadMaterial(CqdDatabase& database, const CqdmlMaterial& element, const ReadContext& context,
                               std::vector<std::unique_ptr<CqdEntity>>& textures) const = 0;
     // Builds one SOBJ tree under parent (null for a top-level object) and registers every node;
-    // mesh nodes come from the database's mesh factory. False fails the load.
+    // mesh nodes come from the database's mesh factory. False fails the load; error then names
+    // the refused node and why, when that is known (empty otherwise).
     virtual bool ReadSceneObject(CqdDatabase& database, const CqdmlSceneObject& element, CqdEntity* parent,
-                                 int32_t entityOffset) const = 0;
+                                 int32_t entityOffset, std::string& error) const = 0;
     // Appends one MTL per saved material and then one SOBJ tree per saved top-level scene group
     // to root, whose "path" is the project file's path; texture pictures are saved beside it.
     // False fails the save.

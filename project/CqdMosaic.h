@@ -60,6 +60,8 @@ public:
     void UnlinkShots(int32_t a, int32_t b);
     bool AreShotsLinked(int32_t a, int32_t b) const;
     bool IsShotLinked(int32_t a) const;
+    // Every flag set, true or false, by shot id and then linked shot id.
+    const std::map<int32_t, std::map<int32_t, bool>>& GetLinks() const { return m_links; }
 
 private:
     friend class CqdMosaicIterator;

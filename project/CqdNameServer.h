@@ -4,6 +4,7 @@
 // their 16-bit code units.
 #pragma once
 
+#include <map>
 #include <set>
 
 #include "core/CqdString.h"
@@ -20,10 +21,17 @@ public:
     // The first of name + " (n)", name + " (n+1)", ... that is not registered; registers nothing.
     CqdString MakeUnique(const CqdString& name, int n) const;
     // True when the name was registered.
-    bool Release(const CqdString& name) { return m_names.erase(name) != 0; }
-    void Clear() { m_names.clear(); }
+    bool Release(const CqdString& name);
+    void Clear() {
+        m_names.clear();
+        m_nextFree.clear();
+    }
     int GetCount() const { return static_cast<int>(m_names.size()); }
 
 private:
     std::set<CqdString> m_names;
+    // Per name that has been asked for while taken: every suffixed form from 2 up to, not
+    // including, this number is registered. Registering many alike names (a project of
+    // thousands of shots named alike) then costs one search each, not one per earlier name.
+    std::map<CqdString, long long> m_nextFree;
 };

@@ -17,16 +17,24 @@ CqdMatrix33 FlipYZ(const CqdMatrix33& r) {
     return {r(0, 0), r(0, 1), r(0, 2), -r(1, 0), -r(1, 1), -r(1, 2), -r(2, 0), -r(2, 1), -r(2, 2)};
 }
 
-// Reads one decimal number of a version, saturating instead of overflowing.
-int32_t VersionNumber(std::string_view& text) {
-    int64_t value = 0;
+// Reads one number of a version as "%d" does: blanks skipped, a sign, then at least one digit;
+// false, with the text left as it was, when no number stands there. Saturates instead of
+// overflowing.
+bool VersionNumber(std::string_view& text, int32_t& number) {
     std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t digits = i;
+    int64_t value = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
         ++i;
     }
+    if (i == digits) return false;
     text.remove_prefix(i);
-    return static_cast<int32_t>(value);
+    number = static_cast<int32_t>(negative ? -value : std::min<int64_t>(value, INT32_MAX));
+    return true;
 }
 
 // Looks a value up in a table of pairs (first to second); fallback when it has no row.
@@ -68,7 +76,7 @@ CqdProjectFileVersion JudgeProjectFileVersion(std::string_view version) {
     if (version == "1.1") version = "1.1.1";
     int32_t numbers[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        numbers[i] = VersionNumber(version);
+        if (!VersionNumber(version, numbers[i])) break;
         if (version.empty() || version.front() != '.') break;
         version.remove_prefix(1);
     }

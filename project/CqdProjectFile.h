@@ -32,7 +32,8 @@ struct CqdProjectFileVersion {
     // from the bottom edge and are turned over when read.
     bool old = false;
 };
-// "1.1" stands for "1.1.1"; missing numbers count 0; text after a number ends it.
+// "1.1" stands for "1.1.1"; the rest is read as "%d.%d.%d" reads it: a number may follow blanks and
+// carry a sign (" 2.0" and "+2.0" are 2.0), missing numbers count 0, other text ends the reading.
 CqdProjectFileVersion JudgeProjectFileVersion(std::string_view version);
 
 // A 24-bit serial from a file made an element id: the serial counted on from the counter its

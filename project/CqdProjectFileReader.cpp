@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -126,6 +127,14 @@ private:
     void Commit();
 
     int32_t Id(uint32_t serial, int32_t type) const { return ProjectFileId(serial, m_offsets[type], type); }
+    // A marker placed on a locator carries the locator's id. Every other marker is a point the
+    // feature search numbered, with the bare serial the database hands out for it (AddMarker):
+    // read so, a reopened project numbers its points as the session that saved it did, and
+    // orders them alike when it stitches on.
+    int32_t MarkerId(uint32_t serial) const {
+        const int32_t locator = Id(serial, kLocatorElement);
+        return m_staged.m_locators.Contains(locator) ? locator : ElementSerialOf(locator);
+    }
 
     CqdDatabase& m_target;
     const CqdString m_path;
@@ -230,10 +239,15 @@ bool CqdProjectFileReader::ReadScene(const CqdSceneFileForm& form) {
                 return Fail(Named("MTL", m_root->GetMaterial(i)->GetId()) + " is not a material this project can take");
     for (auto& texture : textures)
         if (m_staged.AddEntity(texture) == -1) return Fail("no id is left for another texture");
-    for (std::size_t i = 0; i < m_root->GetSceneObjectCount(); ++i)
-        if (!form.ReadSceneObject(m_staged, *m_root->GetSceneObject(i), nullptr, context.entityOffset))
-            return Fail("SOBJ \"" + m_root->GetSceneObject(i)->GetName() +
-                        "\" is not a scene object this project can take");
+    // The form names the node it refused and why, when it knows; a project that will not open
+    // says so rather than only that it failed.
+    for (std::size_t i = 0; i < m_root->GetSceneObjectCount(); ++i) {
+        std::string why;
+        if (!form.ReadSceneObject(m_staged, *m_root->GetSceneObject(i), nullptr, context.entityOffset, why))
+            return Fail(!why.empty() ? why
+                                     : "SOBJ \"" + m_root->GetSceneObject(i)->GetName() +
+                                           "\" is not a scene object this project can take");
+    }
     // The scene registers its entities itself: none may take an id the project already uses.
     for (CqdMapIterator<CqdEntity*> it = m_staged.GetEntityIterator(); !it.IsDone(); it.Next())
         if (m_target.m_entities.Contains(it.GetKey())) return Fail("a scene element's id is already taken");
@@ -341,7 +355,13 @@ bool CqdProjectFileReader::ReadShot(const CqdmlShot& element) {
     if (!Register(&CqdDatabase::m_shots, kShotElement, shot, element.GetId(), "SHOT", id)) return false;
 
     const CqdmlImagePlane* plane = element.GetImagePlane();
-    if (plane && !ReadImagePlane(*plane, filled, id, height)) return false;
+    if (plane) {
+        if (!ReadImagePlane(*plane, filled, id, height)) return false;
+    } else {
+        // A shot stored without its image plane (templates and other writers leave it out) still
+        // has its one picture: its camera is what the CFRM holds, and every save needs it.
+        filled.SetFrames(0, 0, 1);
+    }
     if (!ReadShotCamera(element, filled)) return false;
     m_loaded.push_back({&filled, plane ? plane->GetImagePath() : std::string()});
     return true;
@@ -356,8 +376,13 @@ bool CqdProjectFileReader::ReadImagePlane(const CqdmlImagePlane& plane, CqdShot&
     const int mode = plane.GetInterlaceMode();
     shot.SetFieldMode(mode >= 0 && mode <= 2 ? mode : 0);
 
-    uint32_t level = 0;
-    const std::size_t firstMarker = m_markers.size();
+    // The frame index of every image frame, and what the frames of each picture say of its sets.
+    struct Picture {
+        bool levelled = false;  // a frame with "rl" above 0 holds its coarse points
+        std::size_t plain = 0;  // frames without "rl"
+    };
+    std::vector<int32_t> indices(plane.GetImageFrameCount());
+    std::map<int32_t, Picture> pictures;
     for (std::size_t f = 0; f < plane.GetImageFrameCount(); ++f) {
         const CqdmlImageFrame& frame = *plane.GetImageFrame(f);
         int32_t index = FrameIndexFromFileFace(frame.GetFace());
@@ -366,17 +391,39 @@ bool CqdProjectFileReader::ReadImagePlane(const CqdmlImagePlane& plane, CqdShot&
             index = static_cast<int32_t>(frame.GetFaceIndex());
         }
         if (frame.GetRl() > kMaxLevel) return Fail(name + " has an impossible number of resolution levels");
+        indices[f] = index;
+        Picture& picture = pictures[index];
+        if (frame.GetRl() > 0)
+            picture.levelled = true;
+        else
+            ++picture.plain;
+    }
+
+    uint32_t level = 0;
+    const std::size_t firstMarker = m_markers.size();
+    for (std::size_t f = 0; f < plane.GetImageFrameCount(); ++f) {
+        const CqdmlImageFrame& frame = *plane.GetImageFrame(f);
+        const int32_t index = indices[f];
         if (frame.GetRl() > level) {
             level = frame.GetRl();
             shot.SetLevelCount(static_cast<int32_t>(level) + 1);
         }
-        const int32_t set = frame.GetRl() > 0 ? 0 : 4;
+        // The coarse points are stored with "rl" = level count - 1, which a shot of one level
+        // leaves out; the writer then puts them in the first frame of the picture and the fine
+        // points in the next one. So of several frames of one picture without "rl", the first
+        // holds the coarse points, unless a frame with "rl" holds them already.
+        int32_t set = 0;
+        if (frame.GetRl() == 0) {
+            Picture& picture = pictures[index];
+            set = !picture.levelled && picture.plain > 1 ? 0 : 4;
+            picture.levelled = true;
+        }
         for (std::size_t m = 0; m < frame.GetMarkerCount(); ++m) {
             const CqdmlMarker& marker = *frame.GetMarker(m);
             if (!AllFinite({marker.GetX(), marker.GetY()}))
                 return Fail(name + " has a marker whose position is not a number");
             const double y = m_old ? static_cast<double>(height) - marker.GetY() : marker.GetY();
-            const int32_t markerId = Id(marker.GetId(), kLocatorElement);
+            const int32_t markerId = MarkerId(marker.GetId());
             m_markers.push_back({CqdMarker(marker.GetX(), y), set, index, shotId, markerId,
                                  marker.GetKind() != kMarkerKindOutsideRange, true});
             // Marker ids come from the locators' counter: the next locator made must not reuse one.
@@ -456,8 +503,7 @@ bool CqdProjectFileReader::ReadShotCamera(const CqdmlShot& element, CqdShot& sho
 
 void CqdProjectFileReader::KeepFirstMarkers(std::size_t first) {
     // A marker is one value per (set, frame, shot, id): a second one under the same keys would
-    // make every lookup of that marker ambiguous, so only the first is kept. (Coarse markers of a
-    // shot with one resolution level are stored without "rl" and read back among the fine ones.)
+    // make every lookup of that marker ambiguous, so only the first is kept.
     std::vector<std::size_t> order(m_markers.size() - first);
     std::iota(order.begin(), order.end(), first);
     auto keys = [this](std::size_t i) {

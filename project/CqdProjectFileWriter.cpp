@@ -45,6 +45,20 @@ constexpr int kFileFaceNamingLettered = 1;
 constexpr int kProjectFileWriterLutEntries = 256;
 constexpr int kFileStateC = 1;
 constexpr int kFileStateV = 2;
+// The marker sets of the automatic feature search: coarse points, at the shot's coarsest
+// resolution level, and fine points.
+constexpr int32_t kCoarseSet = 0;
+constexpr int32_t kFineSet = 4;
+
+// The "rl" of a shot's coarse points: its coarsest resolution level.
+uint32_t CoarseLevel(const CqdShot& shot) { return static_cast<uint32_t>(std::max(shot.GetLevelCount() - 1, 0)); }
+
+// How a message names an element: by the name the user sees, or by its number when it has none.
+std::string Called(const char* kind, const CqdString& name, int32_t id) {
+    const std::string text = name.GetMultiByte();
+    if (text.empty()) return std::string(kind) + " " + std::to_string(ProjectFileSerial(id));
+    return std::string(kind) + " \"" + text + "\"";
+}
 
 // A field of view as a reader takes it back: within (0, 180) degrees once printed with six
 // digits (a value closer to 180 than 0.0005 would print as "180"); none for a focal length that
@@ -58,8 +72,7 @@ std::optional<double> FileFieldOfView(double focal, double width) {
     return FileFieldOfView(QdmlFovXFromFocalLength(focal, width));
 }
 
-void SetAngles(CqdmlRotation& element, const CqdMatrix33& rotation) {
-    const CqdVect3<double> angles = ProjectAnglesFromRotation(rotation);
+void SetAngles(CqdmlRotation& element, const CqdVect3<double>& angles) {
     element.SetX(angles.x);
     element.SetY(angles.y);
     element.SetZ(angles.z);
@@ -100,14 +113,27 @@ private:
         m_error = std::move(text);
         return false;
     }
-    void WriteLocator(const CqdLocator& locator);
+    // A value the reader would refuse fails the save, naming the element and the value to change
+    // (as the property sheet calls it), so that the user can mend it and save.
+    bool Refuse(const std::string& element, const char* value, double number, const char* rule) {
+        const std::string text = std::isnan(number) ? "nan" : CxmlFormatter::FormatDouble(number, 0);
+        return Fail(element + ": its " + value + " is " + text + "; it must be " + rule);
+    }
+    bool Finite(const std::string& element, const char* value, double number) {
+        return std::isfinite(number) || Refuse(element, value, number, "a number");
+    }
+    bool Finite(const std::string& element, const char* value, const CqdVect3<double>& v) {
+        return Finite(element, value, v.x) && Finite(element, value, v.y) && Finite(element, value, v.z);
+    }
+    bool WriteLocator(const CqdLocator& locator);
     void WriteReferenceSystem(const CqdMonoCalibrationManip& manip);
     bool WriteCameraInfo(const CqdCameraDevice& device);
     bool WriteShot(CqdShot& shot);
     void WriteImagePlane(CqdShot& shot, CqdmlImagePlane& plane);
-    void WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32_t set, int32_t frame, int face);
-    void WriteMosaic(CqdStitch& stitch);
-    void WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element);
+    // False when the shot has no marker of that set and frame (and none is written) unless kept.
+    bool WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32_t set, int32_t frame, int face, bool kept);
+    bool WriteMosaic(CqdStitch& stitch);
+    bool WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element);
     void WritePanorama(CqdmlMosaic& element);
 
     CqdDatabase& m_db;
@@ -117,7 +143,8 @@ private:
 };
 
 bool ProjectWriter::Build() {
-    for (auto it = m_db.GetLocatorIterator(); !it.IsDone(); it.Next()) WriteLocator(*it.GetValue());
+    for (auto it = m_db.GetLocatorIterator(); !it.IsDone(); it.Next())
+        if (!WriteLocator(*it.GetValue())) return false;
     for (auto it = m_db.GetMonoCalibrationManipIterator(); !it.IsDone(); it.Next()) {
         WriteReferenceSystem(*it.GetValue());
         m_root.SetReferenceSystemId(ProjectFileSerial(it.GetKey()));
@@ -126,12 +153,16 @@ bool ProjectWriter::Build() {
         if (!WriteCameraInfo(*it.GetValue())) return false;
     for (auto it = m_db.GetShotIterator(); !it.IsDone(); it.Next())
         if (!WriteShot(*it.GetValue())) return false;
-    for (auto it = m_db.GetStitchIterator(); !it.IsDone(); it.Next()) WriteMosaic(*it.GetValue());
+    for (auto it = m_db.GetStitchIterator(); !it.IsDone(); it.Next())
+        if (!WriteMosaic(*it.GetValue())) return false;
     // Materials and scene objects are written by the scene library's own part of the writer.
     return true;
 }
 
-void ProjectWriter::WriteLocator(const CqdLocator& locator) {
+bool ProjectWriter::WriteLocator(const CqdLocator& locator) {
+    if (locator.HasPosition() &&
+        !Finite(Called("locator", locator.GetName(), locator.GetElementId()), "position", locator.GetPosition()))
+        return false;
     CqdmlLocator& element = *m_root.NewLocator();
     element.SetId(ProjectFileSerial(locator.GetElementId()));
     element.SetName(locator.GetName().GetMultiByte());
@@ -149,6 +180,7 @@ void ProjectWriter::WriteLocator(const CqdLocator& locator) {
         c.SetGreen(locator.GetColor().g);
         c.SetBlue(locator.GetColor().b);
     }
+    return true;
 }
 
 void ProjectWriter::WriteReferenceSystem(const CqdMonoCalibrationManip& manip) {
@@ -171,8 +203,16 @@ void ProjectWriter::WriteReferenceSystem(const CqdMonoCalibrationManip& manip) {
 }
 
 bool ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
+    const std::string name = Called("camera device", device.GetName(), device.GetElementId());
     const std::optional<double> fov = FileFieldOfView(device.GetFieldOfView());
-    if (!fov) return Fail("camera " + std::string(device.GetName().GetMultiByte()) + " has no field of view");
+    if (!fov) return Refuse(name, "field of view", device.GetFieldOfView(), "between 0 and 180 degrees");
+    double x = 0.0, y = 0.0;
+    device.GetPrincipalPoint(x, y);
+    if (!Finite(name, "film back width", device.GetFilmBackWidth()) ||
+        !Finite(name, "film back height", device.GetFilmBackHeight()) ||
+        !Finite(name, "distortion", device.GetDistortion()) || !Finite(name, "principal point", x) ||
+        !Finite(name, "principal point", y))
+        return false;
     CqdmlCameraInfo& element = *m_root.NewCameraInfo();
     element.SetId(ProjectFileSerial(device.GetElementId()));
     element.SetName(device.GetName().GetMultiByte());
@@ -186,8 +226,6 @@ bool ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
     element.SetDistortionState(CameraStateToFile(device.GetDistortionState()));
     element.SetRadialDistortion(device.GetDistortion());
     element.SetPrincipalPointState(CameraStateToFile(device.GetPrincipalPointState()));
-    double x = 0.0, y = 0.0;
-    device.GetPrincipalPoint(x, y);
     element.SetPrincipalPointX(x);
     element.SetPrincipalPointY(1.0 - y);
 
@@ -205,17 +243,21 @@ bool ProjectWriter::WriteCameraInfo(const CqdCameraDevice& device) {
     // A stitch without a focal length leaves the device's field of view.
     if (const auto stitchFov = FileFieldOfView(stitch.GetFocal(), element.GetImageWidth())) element.SetFovX(*stitchFov);
     element.SetDistortionState(stitch.GetDistortionState() == 0 ? kFileStateV : kFileStateC);
+    if (!Finite(Called("stitch", stitch.GetName(), stitch.GetElementId()), "distortion", stitch.GetDistortion()))
+        return false;
     element.SetRadialDistortion(stitch.GetDistortion());
     return true;
 }
 
 bool ProjectWriter::WriteShot(CqdShot& shot) {
     const uint32_t serial = ProjectFileSerial(shot.GetElementId());
-    const std::string name = "shot " + std::string(shot.GetName().GetMultiByte());
+    const std::string name = Called("shot", shot.GetName(), shot.GetElementId());
     const int32_t w = shot.GetWidth();
     const int32_t h = shot.GetHeight();
     // Every camera value is stored relative to the image size.
-    if (w <= 0 || h <= 0) return Fail(name + " has no image size");
+    if (w <= 0 || h <= 0)
+        return Fail(name + ": its image size is " + std::to_string(w) + " x " + std::to_string(h) +
+                    "; width and height must be above 0");
     CqdCamera& camera = shot.GetCamera();
     double focal = 0.0, distortion = 0.0, aspect = 0.0, ppx = 0.0, ppy = 0.0;
     uint8_t cf = 0;
@@ -225,6 +267,14 @@ bool ProjectWriter::WriteShot(CqdShot& shot) {
         !camera.GetCfFlag(cf, 0) || !camera.GetPrincipalPoint(ppx, ppy, 0) || !camera.GetPosition(centre, 0) ||
         !camera.GetRotation(rotation, 0))
         return Fail(name + " has no camera for its first frame");
+    const std::optional<double> fov = FileFieldOfView(focal, w);
+    if (!(focal > 0.0) || !fov) return Refuse(name, "focal length", focal, "a number above 0");
+    if (!Finite(name, "pixel aspect", aspect) || !Finite(name, "distortion", distortion) ||
+        !Finite(name, "principal point", ppx) || !Finite(name, "principal point", ppy) ||
+        !Finite(name, "camera center", centre))
+        return false;
+    const CqdVect3<double> angles = ProjectAnglesFromRotation(rotation);
+    if (!Finite(name, "rotation", angles)) return false;
 
     CqdmlShot& element = *m_root.NewShot();
     element.SetId(serial);
@@ -239,8 +289,6 @@ bool ProjectWriter::WriteShot(CqdShot& shot) {
     element.SetColumn(shot.GetStripPosition().y);
 
     CqdmlCameraFrame& frame = *element.NewCameraFrame();
-    const std::optional<double> fov = FileFieldOfView(focal, w);
-    if (!fov) return Fail(name + " has no focal length");
     frame.SetFovX(*fov);
     frame.SetPixelRatio(aspect);
     frame.SetRadialDistortion(distortion);
@@ -248,7 +296,7 @@ bool ProjectWriter::WriteShot(CqdShot& shot) {
     frame.SetPrincipalPointX(ppx / w);
     frame.SetPrincipalPointY(1.0 - ppy / h);
     SetCentre(*frame.NewTranslation(), centre);
-    SetAngles(*frame.NewRotation(), rotation);
+    SetAngles(*frame.NewRotation(), angles);
 
     WriteImagePlane(shot, *element.NewImagePlane());
     return true;
@@ -260,11 +308,16 @@ void ProjectWriter::WriteImagePlane(CqdShot& shot, CqdmlImagePlane& plane) {
     const int32_t mode = shot.GetFieldMode();
     plane.SetInterlaceMode(mode == 1 ? kFileInterlaceEven : mode == 2 ? kFileInterlaceOdd : 0);
 
-    WriteImageFrame(shot, plane, 0, 0, 0);
+    // Coarse points of a shot with one resolution level go without "rl", which is what fine
+    // points go without: they are told apart by the fine frame of the same picture that follows
+    // them, so that frame is written even when it holds no point.
+    const bool coarse = WriteImageFrame(shot, plane, kCoarseSet, 0, 0, false);
+    const bool fineFollows = coarse && CoarseLevel(shot) == 0;
     if (shot.GetSourceKind() == kCubeSource) {
-        for (int32_t face = 0; face < 6; ++face) WriteImageFrame(shot, plane, 4, face, FileFaceFromFrameIndex(face));
+        for (int32_t face = 0; face < 6; ++face)
+            WriteImageFrame(shot, plane, kFineSet, face, FileFaceFromFrameIndex(face), face == 0 && fineFollows);
     } else {
-        WriteImageFrame(shot, plane, 4, 0, 0);
+        WriteImageFrame(shot, plane, kFineSet, 0, 0, fineFollows);
     }
 
     if (const CqdEqualizationFunction* table = shot.GetEqualizationFunction(); table && table->HasValues()) {
@@ -274,16 +327,17 @@ void ProjectWriter::WriteImagePlane(CqdShot& shot, CqdmlImagePlane& plane) {
     }
 }
 
-void ProjectWriter::WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32_t set, int32_t frame, int face) {
+bool ProjectWriter::WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32_t set, int32_t frame, int face,
+                                    bool kept) {
     CqdMarkerDatabase& markers = m_db.GetMarkerDatabase();
     const int32_t shotId = shot.GetElementId();
     CqdMarkerCursor cursor = markers.GetCursor(set, frame, shotId, 0);
-    if (!cursor.IsValid()) return;
+    if (!cursor.IsValid() && !kept) return false;
     int32_t first = 0, last = 0;
     const bool hasRange = markers.GetShotIdRange(shotId, first, last);
     CqdmlImageFrame& element = *plane.NewImageFrame();
     element.SetFace(face);
-    if (set == 0) element.SetRl(static_cast<uint32_t>(std::max(shot.GetLevelCount() - 1, 0)));
+    if (set == kCoarseSet) element.SetRl(CoarseLevel(shot));
     const double h = shot.GetHeight();
     for (; cursor.IsValid(); cursor.Next()) {
         const int32_t id = cursor.GetKey(kMarkerIdKey);
@@ -296,9 +350,10 @@ void ProjectWriter::WriteImageFrame(CqdShot& shot, CqdmlImagePlane& plane, int32
         if (!hasRange || key < static_cast<uint32_t>(first) || key > static_cast<uint32_t>(last))
             m.SetKind(kProjectFileWriterMarkerKindOutsideRange);
     }
+    return true;
 }
 
-void ProjectWriter::WriteMosaic(CqdStitch& stitch) {
+bool ProjectWriter::WriteMosaic(CqdStitch& stitch) {
     CqdmlMosaic& element = *m_root.NewMosaic();
     element.SetName(stitch.GetName().GetMultiByte());
     for (const auto& [id, shot] : stitch.GetMembers()) element.AddShotId(static_cast<int32_t>(ProjectFileSerial(id)));
@@ -323,23 +378,30 @@ void ProjectWriter::WriteMosaic(CqdStitch& stitch) {
         if (!linked && !written) element.NewStitching()->SetFirstShotId(ProjectFileSerial(id));
     }
 
-    WriteMosaicCamera(stitch, element);
+    if (!WriteMosaicCamera(stitch, element)) return false;
 
     WritePanorama(element);
+    return true;
 }
 
-void ProjectWriter::WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element) {
+bool ProjectWriter::WriteMosaicCamera(CqdStitch& stitch, CqdmlMosaic& element) {
     // A reader fills the stitch's camera from the first camera information, so a project without
     // one stores no camera for its stitch: such a file could not be opened again.
-    if (m_root.GetCameraInfoCount() == 0) return;
-    CqdmlCameraFrame& frame = *element.NewCameraFrame();
+    if (m_root.GetCameraInfoCount() == 0) return true;
     CqdCameraParameters& camera = stitch.GetViewingCamera();
+    const std::string name = Called("stitch", stitch.GetName(), stitch.GetElementId());
+    const CqdVect3<double> angles = ProjectAnglesFromRotation(camera.rotation);
+    if (!Finite(name, "viewing camera's distortion", camera.distortion) ||
+        !Finite(name, "viewing camera's center", camera.centre) || !Finite(name, "viewing camera's rotation", angles))
+        return false;
+    CqdmlCameraFrame& frame = *element.NewCameraFrame();
     // Without a field of view a reader keeps the camera's own focal length.
     if (m_root.GetShotCount() > 0)
         if (const auto fov = FileFieldOfView(camera.focal, m_root.GetShot(0)->GetWidth())) frame.SetFovX(*fov);
     frame.SetRadialDistortion(camera.distortion);
     SetCentre(*frame.NewTranslation(), camera.centre);
-    SetAngles(*frame.NewRotation(), camera.rotation);
+    SetAngles(*frame.NewRotation(), angles);
+    return true;
 }
 
 void ProjectWriter::WritePanorama(CqdmlMosaic& element) {
@@ -403,7 +465,8 @@ bool CqdDatabase::WriteProjectFile(const CqdString& path) {
         return false;
     }
     // Materials and scene objects are the scene library's; their texture pictures go beside the file.
-    if (const std::shared_ptr<const CqdSceneFileForm> scene = CqdGetSceneFileForm(); scene && !scene->Write(*this, *root)) {
+    if (const std::shared_ptr<const CqdSceneFileForm> scene = CqdGetSceneFileForm();
+        scene && !scene->Write(*this, *root)) {
         SetFileError(EIO, CqdString(fileName + ": the materials and scene objects cannot be saved"));
         return false;
     }

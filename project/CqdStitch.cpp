@@ -1,5 +1,6 @@
 #include "project/CqdStitch.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "geometry/CqdBinaryIO.h"
@@ -36,13 +37,15 @@ bool CqdStitch::IsLinked(int32_t a, int32_t b) const {
 void CqdStitch::AssignStitchIndices() {
     std::vector<int32_t> ids;
     std::vector<CqdShot*> shots;
+    ids.reserve(m_members.size());
+    shots.reserve(m_members.size());
     for (const auto& [id, shot] : m_members) {
         ids.push_back(id);
         shots.push_back(shot);
     }
     const size_t m = ids.size();
     int32_t n = 1;
-    std::set<size_t> pending;
+    std::vector<char> pending(m, 0);
 
     // Singles: linked to themselves and to nothing else.
     for (size_t i = 0; i < m; ++i) {
@@ -59,33 +62,59 @@ void CqdStitch::AssignStitchIndices() {
             if (shots[i]) shots[i]->SetStitchIndex(n);
             ++n;
         } else {
-            pending.insert(i);
+            pending[i] = 1;
         }
     }
 
-    // Reachability between members through links (Warshall's closure); links to shots that are
-    // not members reach nobody who could receive an index.
-    std::vector<char> reach(m * m, 0);
-    for (size_t i = 0; i < m; ++i)
-        for (size_t j = 0; j < m; ++j) reach[i * m + j] = IsLinked(ids[i], ids[j]) ? 1 : 0;
-    for (size_t k = 0; k < m; ++k)
-        for (size_t i = 0; i < m; ++i) {
-            if (!reach[i * m + k]) continue;
-            for (size_t j = 0; j < m; ++j)
-                if (reach[k * m + j]) reach[i * m + j] = 1;
+    // The links between members as lists of successors (positions in ids); links to shots that
+    // are not members reach nobody who could receive an index. Time and memory stay in
+    // proportion to the members and links, however many there are.
+    std::vector<size_t> first(m + 1, 0), successors;
+    for (size_t i = 0; i < m; ++i) {
+        if (const auto row = m_links.find(ids[i]); row != m_links.end()) {
+            for (const auto& [b, flag] : row->second) {
+                if (!flag) continue;
+                const auto at = std::lower_bound(ids.begin(), ids.end(), b);
+                if (at != ids.end() && *at == b) successors.push_back(size_t(at - ids.begin()));
+            }
         }
+        first[i + 1] = successors.size();
+    }
+    // Marks every member reachable from o through one link or more that is not marked yet, and
+    // hands each to visit. What a marked member reaches is marked already, so the walk stops there.
+    std::vector<size_t> stack;
+    auto walk = [&](size_t o, std::vector<char>& marked, auto&& visit) {
+        stack.assign(successors.begin() + first[o], successors.begin() + first[o + 1]);
+        while (!stack.empty()) {
+            const size_t j = stack.back();
+            stack.pop_back();
+            if (marked[j]) continue;
+            marked[j] = 1;
+            visit(j);
+            stack.insert(stack.end(), successors.begin() + first[j], successors.begin() + first[j + 1]);
+        }
+    };
 
-    // Groups, by their smallest pending member; a member without links uses up an index alone.
-    while (!pending.empty()) {
-        const size_t o = *pending.begin();
-        for (size_t j = 0; j < m; ++j) {
-            if (!reach[o * m + j]) continue;
-            if (shots[j]) shots[j]->SetStitchIndex(n);
-            pending.erase(j);
-        }
-        pending.erase(o);
-        m_indices.insert(n);
-        ++n;
+    // Groups, by their smallest pending member: each takes the next index and leaves, with every
+    // member it reaches, the pending ones. A member without links uses up an index alone.
+    std::vector<size_t> roots;
+    std::vector<char> reached(m, 0);
+    for (size_t o = 0; o < m; ++o) {
+        if (!pending[o]) continue;
+        roots.push_back(o);
+        walk(o, reached, [&](size_t j) { pending[j] = 0; });
+        pending[o] = 0;
+        m_indices.insert(n + int32_t(roots.size()) - 1);
+    }
+    // Along one-way links a member may be reached from several groups; the last group to reach
+    // it gives it its index. Walking the groups from the last, each member is indexed by the
+    // first walk that finds it.
+    std::vector<char> indexed(m, 0);
+    for (size_t r = roots.size(); r-- > 0;) {
+        const int32_t index = n + int32_t(r);
+        walk(roots[r], indexed, [&](size_t j) {
+            if (shots[j]) shots[j]->SetStitchIndex(index);
+        });
     }
 }
 

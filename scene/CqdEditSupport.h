@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CqdCollection.h"
@@ -11,6 +13,7 @@
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdHalfEdge.h"
+#include "scene/CqdTopoMesh.h"
 #include "scene/CqdVertex.h"
 
 namespace mesh_edit {
@@ -87,6 +90,31 @@ CqdCollection<T> ToCollection(const std::vector<T>& items) {
 template <typename T>
 std::vector<T> ToVector(const CqdCollection<T>& list) {
     return std::vector<T>(list.begin(), list.end());
+}
+
+// A face over a loop of edges whose sides for it the calling operation has just made or freed
+// (copies of another face's edges, or the outline of faces it took apart), appended to the mesh;
+// null when they give no ring. Built without the face test of MakeFaceFromEdges: over such sides
+// that test finds a face only where a face and its back face lie over the same edges, and
+// refusing the second of them would lose it.
+inline CqdFace* AddFaceOverFreeSides(CqdTopoMesh& mesh, CqdCollection<CqdEdge*>& loop) {
+    if (loop.Count() < 3) return nullptr;
+    auto face = std::make_unique<CqdFace>(loop);
+    if (!face->GetFirstHalfEdge()) return nullptr;
+    mesh.AddFace(face.get());
+    return face.release();
+}
+
+// The entries of a list, each once, in the order first met: an operation that takes a record
+// apart must not meet it again further down the list.
+template <typename T>
+CqdCollection<T*> Distinct(const CqdCollection<T*>& list) {
+    CqdCollection<T*> distinct;
+    distinct.Reserve(list.Count());
+    std::unordered_set<const T*> seen;
+    for (T* item : list)
+        if (seen.insert(item).second) distinct.Append(item);
+    return distinct;
 }
 
 // Whether list holds item, looking at its end first, where what an operation just appended is.

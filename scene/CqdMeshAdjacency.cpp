@@ -79,17 +79,42 @@ CqdHalfEdge* FaceHalfEdgeEndingAt(const CqdFace* face, const CqdVertex* vertex) 
     return found;
 }
 
-CqdEdge* FindEdge(const CqdVertex* a, const CqdVertex* b) {
-    if (!a || !b) return nullptr;
-    for (CqdHalfEdge* h : a->GetIncoming()) {
+namespace {
+
+// The edges of `from` that join it to `to`, in the order of from's incoming list: the first, and
+// whether there is another.
+CqdEdge* FirstEdgeJoining(const CqdVertex* from, const CqdVertex* to, bool& more) {
+    CqdEdge* first = nullptr;
+    more = false;
+    for (CqdHalfEdge* h : from->GetIncoming()) {
         CqdEdge* e = h->GetEdge();
         if (!e) continue;
         CqdVertex* v1 = nullptr;
         CqdVertex* v2 = nullptr;
         e->GetVertices(v1, v2);
-        if (v1 == b || v2 == b) return e;
+        if (v1 != to && v2 != to) continue;
+        if (first) {
+            more = true;
+            break;
+        }
+        first = e;
     }
-    return nullptr;
+    return first;
+}
+
+}  // namespace
+
+CqdEdge* FindEdge(const CqdVertex* a, const CqdVertex* b) {
+    if (!a || !b) return nullptr;
+    // Every edge between the two is on both lists, so the shorter one answers: a fan's apex may
+    // have a million edges while each rim vertex has three. Only when the two are joined twice
+    // does the order matter, and then a's list decides, as it always has.
+    bool more = false;
+    if (b->GetIncoming().Count() < a->GetIncoming().Count()) {
+        CqdEdge* e = FirstEdgeJoining(b, a, more);
+        if (!more) return e;
+    }
+    return FirstEdgeJoining(a, b, more);
 }
 
 CqdFace* FaceOfEdgeChain(CqdCollection<CqdEdge*>& edges) {

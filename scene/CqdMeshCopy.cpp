@@ -93,11 +93,10 @@ void AppendMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source) {
         if (CqdUV* uv = maps.CopyOf(e->GetFirstHalfEdge())) copy->GetFirstHalfEdge()->SetUV(0, uv);
         if (CqdUV* uv = maps.CopyOf(e->GetSecondHalfEdge())) copy->GetSecondHalfEdge()->SetUV(0, uv);
     }
-    CqdTopoMeshCreator creator(target);
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.begin(), ring.end());
-        CqdFace* copy = creator.MakeFaceFromEdges(loop);
+        CqdFace* copy = AddFaceOverFreeSides(target, loop);
         if (!copy) continue;
         copy->CollectCornerUVs();
         CopyMaterialIds(f, copy);
@@ -110,11 +109,10 @@ void AppendReversedMeshCopy(CqdTopoMesh& target, CqdTopoMesh& source,
     const std::vector<CqdEdge*> edges = ToVector(source.Edges());
     const std::vector<CqdFace*> faces = ToVector(source.Faces());
     const CopyMaps maps = CopyVerticesAndEdges(target, source, place, vertices, edges);
-    CqdTopoMeshCreator creator(target);
     for (CqdFace* f : faces) {
         const std::vector<CqdHalfEdge*> ring = Ring(f);
         CqdCollection<CqdEdge*> loop = maps.Loop(ring.rbegin(), ring.rend());
-        CqdFace* copy = creator.MakeFaceFromEdges(loop);
+        CqdFace* copy = AddFaceOverFreeSides(target, loop);
         if (!copy) continue;
         // The old ring forward and the new one backward from two before its first half-edge end
         // at a vertex and its copy in step.

@@ -20,7 +20,7 @@ CqdMeshPoolCore::CqdMeshPoolCore(std::size_t recordSize) : m_recordSize(recordSi
 void* CqdMeshPoolCore::Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_withFree.empty()) {
-        auto* base = static_cast<unsigned char*>(::operator new(m_recordSize * kBlockRecords));
+        auto* base = static_cast<unsigned char*>(::operator new(m_recordSize* kBlockRecords));
         const auto key = reinterpret_cast<std::uintptr_t>(base + (kBlockRecords - 1) * m_recordSize);
         try {
             auto made = m_blocks.emplace(key, Block{base, nullptr, 0, 0}).first;
@@ -81,4 +81,11 @@ std::size_t CqdMeshPoolCore::GetBlockCount() const {
 std::size_t CqdMeshPoolCore::GetRecordsInUse() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_inUse;
+}
+
+std::vector<std::size_t> CqdMeshPoolCore::GetFreeRecordsPerBlock() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::size_t> free;
+    for (const auto& [key, block] : m_blocks) free.push_back(kBlockRecords - block.inUse);
+    return free;
 }

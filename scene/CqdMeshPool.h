@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -51,6 +52,9 @@ public:
     // Counts for tests and diagnostics.
     std::size_t GetBlockCount() const;
     std::size_t GetRecordsInUse() const;
+    // Per block, in the order in which blocks are taken from (lowest first), how many of its
+    // records are free.
+    std::vector<std::size_t> GetFreeRecordsPerBlock() const;
 
 private:
     struct Block {
@@ -84,6 +88,7 @@ public:
     static void Release(void* record) { Core().Release(record); }
     static std::size_t GetBlockCount() { return Core().GetBlockCount(); }
     static std::size_t GetRecordsInUse() { return Core().GetRecordsInUse(); }
+    static std::vector<std::size_t> GetFreeRecordsPerBlock() { return Core().GetFreeRecordsPerBlock(); }
 
 private:
     // Never destroyed: entities released during static destruction still find their pool.

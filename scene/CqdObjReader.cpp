@@ -1,11 +1,14 @@
 #include "scene/CqdObjReader.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "core/CqdDiagnostics.h"
+#include "platform/MvRegularFile.h"
 
 namespace {
 
@@ -34,13 +37,28 @@ bool ParseInt(std::string_view token, std::int64_t& value) {
     return error == std::errc() && ptr == end;
 }
 
-// Appended piece by piece: g++ 12 warns of a false overlap in the optimised build otherwise.
+// Appended piece by piece: g++ 12 warns of a false overlap in the optimised build otherwise. A
+// file's bytes may be anything: control characters, bytes beyond ASCII, quotes and backslashes are
+// shown escaped, so that the message stays one readable line of plain text.
 std::string Quoted(std::string_view token) {
     constexpr std::size_t kShown = 40;
     std::string text;
-    text.reserve(kShown + 5);
+    text.reserve(4 * kShown + 5);
     text.push_back('"');
-    text.append(token.substr(0, kShown));
+    for (const char c : token.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            text.push_back('\\');
+            text.push_back(c);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            text.append("\\x");
+            text.push_back(kHex[byte >> 4]);
+            text.push_back(kHex[byte & 15]);
+        } else {
+            text.push_back(c);
+        }
+    }
     if (token.size() > kShown) text.append("...");
     text.push_back('"');
     return text;
@@ -141,16 +159,25 @@ bool CqdObjReader::Parse(std::string_view text) {
 bool CqdObjReader::Read(const CqdString& path) {
     Clear();
     m_error.clear();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.ToUtf8().c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(MvOpenRegularFileStream(path.ToUtf8()), std::fclose);
     if (!file) {
         m_error = "The file was not opened";
         CqdDiagnosticText("The file was not opened\n");
         return false;
     }
+    // The size is checked before anything is held, and again while reading, for a file that grows.
+    const auto tooLarge = [this] {
+        m_error = "the file is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB";
+        return false;
+    };
+    if (struct stat info{}; fstat(fileno(file.get()), &info) == 0 && info.st_size > 0 &&
+                            static_cast<std::uint64_t>(info.st_size) > kMaxFileSize)
+        return tooLarge();
     std::string text;
     char buffer[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        if (text.size() + got > kMaxFileSize) return tooLarge();
         text.append(buffer, got);
         if (got < sizeof buffer) break;
     }

@@ -31,12 +31,15 @@ class CqdObjReader {
 public:
     // Longest line accepted (a face of a few ten thousand corners).
     static constexpr std::size_t kMaxLineLength = 1 << 20;
+    // Largest file read: a larger one is refused before it is read.
+    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 30;
 
     CqdObjReader() = default;
 
     // Reads the file at path (its narrow name). True when it was read to its end; false when it
-    // cannot be opened ("The file was not opened" goes to the diagnostics) or holds a record it
-    // refuses (GetError says which). Both lists are empty after a failure.
+    // cannot be opened ("The file was not opened" goes to the diagnostics), is larger than
+    // kMaxFileSize or holds a record it refuses (GetError says which, with the file's bytes shown
+    // escaped). Both lists are empty after a failure.
     bool Read(const CqdString& path);
     // The same for the text of a file held in memory.
     bool Parse(std::string_view text);

@@ -282,6 +282,29 @@ bool CqdTopoMesh::RemoveEdge(CqdEdge* e) {
     return true;
 }
 
+bool CqdTopoMesh::RemoveEdgesAt(CqdVertex* v) {
+    // One edge at a time: removing one edge can take others at the vertex with it. An edge the
+    // cascade refuses (it carries the stamp) goes on its own only while no face holds it: a face
+    // whose ring ran through a destroyed half-edge would be read after release.
+    std::int32_t kept = 0;
+    while (v->GetIncoming().Count() > kept) {
+        CqdHalfEdge* h = v->GetIncoming().GetAt(kept);
+        CqdEdge* e = h->GetEdge();
+        if (!e) {
+            v->RemoveIncoming(h);
+        } else if (!m_edges.Contains(e) || !RemoveEdge(e)) {
+            CqdFace* f1 = nullptr;
+            CqdFace* f2 = nullptr;
+            e->GetFaces(f1, f2);
+            if (f1 || f2)
+                ++kept;
+            else
+                DestroyEdge(e);
+        }
+    }
+    return kept == 0;
+}
+
 bool CqdTopoMesh::RemoveVertex(CqdVertex* v) {
     if (!v || v->mark == m_stamp) return false;
     v->mark = m_stamp;
@@ -291,16 +314,9 @@ bool CqdTopoMesh::RemoveVertex(CqdVertex* v) {
         Deduplicate(faces);
         for (CqdFace* f : faces) RemoveFace(f);
         // Edges that never had a face (wire edges) are outside the face cascade; they go with
-        // the vertex, so that no listed edge keeps pointing at it.
-        while (!v->GetIncoming().IsEmpty()) {
-            CqdEdge* e = v->GetIncoming().GetAt(0)->GetEdge();
-            if (!e || !m_edges.Contains(e) || !RemoveEdge(e)) {
-                if (e)
-                    DestroyEdge(e);
-                else
-                    v->RemoveIncoming(v->GetIncoming().GetAt(0));
-            }
-        }
+        // the vertex, so that no listed edge keeps pointing at it. A face that refused its
+        // removal keeps the vertex too.
+        if (!RemoveEdgesAt(v)) return false;
     }
     if (UnlistVertex(v)) delete v;
     return true;
@@ -310,16 +326,7 @@ bool CqdTopoMesh::RemoveVertexAt(std::int32_t index) {
     CqdVertex* v = GetVertex(index);
     if (!v) return false;
     v->mark = m_stamp;
-    // One edge at a time: removing one edge can take others at the vertex with it.
-    while (!v->GetIncoming().IsEmpty()) {
-        CqdEdge* e = v->GetIncoming().GetAt(0)->GetEdge();
-        if (!e || !m_edges.Contains(e) || !RemoveEdge(e)) {
-            if (e)
-                DestroyEdge(e);
-            else
-                v->RemoveIncoming(v->GetIncoming().GetAt(0));
-        }
-    }
+    if (!RemoveEdgesAt(v)) return false;
     UnlistVertex(v);
     delete v;
     return true;

@@ -99,7 +99,8 @@ public:
     // vertices left without an edge.
     bool RemoveEdge(CqdEdge* e);
     // Removes the faces around the vertex (with what they leave bare), every edge still at the
-    // vertex, and the vertex.
+    // vertex, and the vertex. A face that refuses its removal (it carries the stamp) keeps the
+    // vertex and the edges it holds: false then, with the rest removed.
     bool RemoveVertex(CqdVertex* v);
     bool RemoveVertexAt(std::int32_t index);
     bool RemoveEdgeAt(std::int32_t index);
@@ -171,6 +172,9 @@ private:
     void DestroyEdge(CqdEdge* e);
     // Destroys the edges still at v (wire edges, which no cascade reaches), then v itself.
     void DestroyVertex(CqdVertex* v);
+    // Removes every edge at v, except those a face still holds after the cascade refused them;
+    // true when none is left.
+    bool RemoveEdgesAt(CqdVertex* v);
     void DeleteEdgeRecord(CqdEdge* e);
     bool HasFaceAround(const CqdVertex* v) const;
     void ReleaseUVList();

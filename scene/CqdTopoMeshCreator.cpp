@@ -1,6 +1,7 @@
 #include "scene/CqdTopoMeshCreator.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
@@ -16,11 +17,10 @@ namespace {
 // itself or a ring that passes one corner twice.
 bool HasDistinctCorners(const CqdCollection<CqdVertex*>& vertices) {
     if (vertices.Count() < 3) return false;
-    for (std::int32_t i = 0; i < vertices.Count(); ++i) {
-        if (!vertices.GetAt(i)) return false;
-        for (std::int32_t j = 0; j < i; ++j)
-            if (vertices.GetAt(j) == vertices.GetAt(i)) return false;
-    }
+    std::unordered_set<const CqdVertex*> seen;
+    seen.reserve(static_cast<std::size_t>(vertices.Count()));
+    for (const CqdVertex* v : vertices)
+        if (!v || !seen.insert(v).second) return false;
     return true;
 }
 

@@ -35,6 +35,21 @@ bool HasNullEdge(const CqdCollection<CqdEdge*>& chain) {
     return false;
 }
 
+// Whether the spoke or rung at some x(i), i below count, would join a vertex to itself: the
+// apex on the chain, or the two chains passing one vertex at the same place. Such an edge is no
+// edge of a mesh.
+bool JoinsItself(const CqdVertex* apex, const CqdCollection<CqdEdge*>& chain, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        if (ChainVertex(chain, i) == apex) return true;
+    return false;
+}
+
+bool JoinsItself(const CqdCollection<CqdEdge*>& a, const CqdCollection<CqdEdge*>& b, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        if (ChainVertex(a, i) == ChainVertex(b, i)) return true;
+    return false;
+}
+
 }  // namespace
 
 CqdFace* CqdTopoMeshCreator::AddDirectFace(CqdCollection<CqdEdge*>& edges) {
@@ -45,7 +60,7 @@ CqdFace* CqdTopoMeshCreator::AddDirectFace(CqdCollection<CqdEdge*>& edges) {
 
 bool CqdTopoMeshCreator::MakeFan(CqdVertex* apex, CqdCollection<CqdEdge*>& ring) {
     const std::int32_t n = ring.Count();
-    if (!apex || n < 3 || HasNullEdge(ring)) return false;
+    if (!apex || n < 3 || HasNullEdge(ring) || JoinsItself(apex, ring, n)) return false;
     auto* first = new CqdEdge(apex, ChainVertex(ring, 0));
     CqdEdge* previous = first;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -64,7 +79,7 @@ bool CqdTopoMeshCreator::MakeFan(CqdVertex* apex, CqdCollection<CqdEdge*>& ring)
 
 bool CqdTopoMeshCreator::MakeOpenFan(CqdVertex* apex, CqdCollection<CqdEdge*>& chain) {
     const std::int32_t n = chain.Count();
-    if (!apex || n < 3 || HasNullEdge(chain)) return false;
+    if (!apex || n < 3 || HasNullEdge(chain) || JoinsItself(apex, chain, n + 1)) return false;
     auto* previous = new CqdEdge(apex, ChainVertex(chain, 0));
     m_mesh->AddEdge(previous);
     for (std::int32_t i = 0; i < n; ++i) {
@@ -85,7 +100,8 @@ bool CqdTopoMeshCreator::MakeOpenBand(CqdCollection<CqdEdge*>& a, CqdCollection<
 
 bool CqdTopoMeshCreator::Band(CqdCollection<CqdEdge*>& a, CqdCollection<CqdEdge*>& b, bool closed) {
     const std::int32_t n = a.Count();
-    if (n < 3 || b.Count() != n || HasNullEdge(a) || HasNullEdge(b)) return false;
+    if (n < 3 || b.Count() != n || HasNullEdge(a) || HasNullEdge(b) || JoinsItself(a, b, closed ? n : n + 1))
+        return false;
     // A closed band reuses its first rung to close, and builds its faces directly; an open one
     // lists the first rung at once and has each face tested.
     auto* first = new CqdEdge(ChainVertex(b, 0), ChainVertex(a, 0));

@@ -116,10 +116,12 @@ public:
     // (or a corner twice), or p and q neighbours on the ring.
     bool SplitFace(CqdFace* face, CqdVertex* p, CqdVertex* q, CqdCollection<CqdFace*>& faces,
                    CqdCollection<CqdEdge*>& edges);
-    // As ConnectVertices, through new vertices at the points (no test for an existing edge).
+    // As ConnectVertices, through new vertices at the points (no test for an existing edge);
+    // kOutOfRange for a point that is not a number.
     int ConnectVerticesAlong(CqdVertex* p, CqdVertex* q, CqdCollection<CqdVect3<double>> points);
     // As SplitFace, the cut running through new vertices at the points. False when p or q is
-    // not a corner (or a corner twice), p is q, or a piece would have fewer than three sides.
+    // not a corner (or a corner twice), p is q, a piece would have fewer than three sides, or a
+    // point is not a number.
     bool SplitFaceAlong(CqdFace* face, CqdVertex* p, CqdVertex* q, CqdCollection<CqdVect3<double>> points,
                         CqdCollection<CqdFace*>& faces, CqdCollection<CqdEdge*>& edges,
                         CqdCollection<CqdVertex*>& vertices);
@@ -144,12 +146,14 @@ public:
     //
     // Moves face along d and joins it to where it was by a wall of quads (the side faces, then
     // the top, appended; the face's record goes). Every edge involved becomes sharp. kDone,
-    // kPerpendicular (d perpendicular to the face's normal) or kOutOfRange (no face).
+    // kPerpendicular (d perpendicular to the face's normal) or kOutOfRange (no face, or a d that
+    // is not a number).
     int ExtrudeFace(CqdFace* face, const CqdVect3<double>& d);
     // Moves a connected region of faces as one piece, by s·d, or with d zero by s along the
     // mean normal of the region's faces at each vertex (a vertex whose normals cancel out stays
     // in place). The region's inner edges and vertices go; the top faces (in list order), then
-    // the side faces (rim order) are appended. kDone, kPerpendicular or kNotConnected.
+    // the side faces (rim order) are appended. A face named more than once is moved once.
+    // kDone, kPerpendicular, kNotConnected, or kOutOfRange for a d or s that is not a number.
     int ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVect3<double>& d, double s);
 
     // Merging.
@@ -227,7 +231,8 @@ public:
     // Extrudes the faces step by step along the path (its first point is where the faces are),
     // turning them before each step to face the bisector of the incoming and outgoing
     // directions; the selection hands the new cap from step to step, and the final cap ends with
-    // the first face's former selection. kOutOfRange for fewer than two points or no face.
+    // the first face's former selection. A face named more than once is swept once. kOutOfRange
+    // for fewer than two points, no face or a null entry.
     int SweepFaces(CqdCollection<CqdFace*>* faces, CqdCollection<CqdVect3<double>>* path);
     // A band of faces between two closed loops of vertices (quads for equal lengths, triangles
     // for the longer loop's extra vertices); the faces the loops bound go first. kDone,
@@ -275,7 +280,11 @@ public:
 private:
     CqdVertex* SplitFrom(CqdEdge* e, CqdVertex* v, double d);
     void RemoveWithFaces(const std::vector<CqdVertex*>& vertices);
-    void CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d, std::vector<CqdVertex*>& removal);
+    // Cuts one side of a slot along the chain's half-edges w on that side; chain holds the
+    // chain's edges, which no merge of the cut may take away (the other side's walk holds their
+    // half-edges).
+    void CutSlotSide(const std::vector<CqdHalfEdge*>& w, const std::unordered_set<const CqdEdge*>& chain, double d,
+                     std::vector<CqdVertex*>& removal);
     struct ChamferPass;
     struct ChamferStep;
     static ChamferStep ChamferWalk(const ChamferPass& pass, CqdHalfEdge* v);

@@ -525,9 +525,15 @@ int CqdTopoMeshEditor::ChamferEdgesPass(CqdCollection<CqdEdge*> edges, std::int3
     }
     for (CqdFace* g : pass.covered)
         if (m_mesh->Faces().Contains(g)) g->mark = stamp;
+    // The border vertices' removals may have taken edges of the next set with their faces; the
+    // removals make nothing, so an edge still listed is the same edge.
+    const std::unordered_set<const CqdEdge*> listedEdges(m_mesh->Edges().begin(), m_mesh->Edges().end());
+    CqdCollection<CqdEdge*> left;
+    for (CqdEdge* e : next)
+        if (listedEdges.count(e)) left.Append(e);
 
     // A pass that left no edges for the next has nothing to go on with.
-    if (!next.IsEmpty()) ChamferEdgesPass(next, remaining - 1, total, x);
+    if (!left.IsEmpty()) ChamferEdgesPass(left, remaining - 1, total, x);
     return kDone;
 }
 

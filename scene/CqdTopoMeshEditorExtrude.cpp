@@ -22,11 +22,15 @@ CqdEdge* SharpEdge(CqdVertex* a, CqdVertex* b) {
 
 bool IsZero(const CqdVect3<double>& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
 
+bool IsFinite(const CqdVect3<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace
 
 int CqdTopoMeshEditor::ExtrudeFace(CqdFace* face, const CqdVect3<double>& d) {
     if (!m_mesh) return kNoMesh;
-    if (!face || !face->GetFirstHalfEdge()) return kOutOfRange;
+    // A vector that is not a number (a unit normal of a face without area, say) moves nothing
+    // anywhere a mesh can be saved.
+    if (!face || !face->GetFirstHalfEdge() || !IsFinite(d)) return kOutOfRange;
     if (face->ComputeNormal().Dot(d) == 0.0) return kPerpendicular;
     const std::vector<CqdHalfEdge*> ring = Ring(face);
     const std::size_t n = ring.size();
@@ -81,8 +85,12 @@ int CqdTopoMeshEditor::ExtrudeFace(CqdFace* face, const CqdVect3<double>& d) {
     return kDone;
 }
 
-int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVect3<double>& d, double s) {
+int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& given, const CqdVect3<double>& d, double s) {
     if (!m_mesh) return kNoMesh;
+    // A face named twice is one face of the region: its record goes with the first move.
+    CqdCollection<CqdFace*> faces = Distinct(given);
+    given.SetCursor(given.Count());
+    if (!IsFinite(d) || !std::isfinite(s)) return kOutOfRange;
     if (!IsConnectedFaceSet(faces)) return kNotConnected;
     const std::int32_t stamp = m_mesh->GetStamp();
     const std::int32_t inSet = stamp + 1;
@@ -147,7 +155,7 @@ int CqdTopoMeshEditor::ExtrudeFaces(CqdCollection<CqdFace*>& faces, const CqdVec
         CqdFace* g = faces.Current();
         CqdCollection<CqdEdge*> loop;
         for (CqdEdge* e : RingEdges(g)) loop.Append(edgeCopy[e]);
-        CqdFace* top = MakeFaceFromEdges(loop);
+        CqdFace* top = AddFaceOverFreeSides(*m_mesh, loop);
         if (top) {
             top->CollectCornerUVs();
             CopyMaterialIds(g, top);

@@ -94,7 +94,7 @@ int CqdTopoMeshEditor::MergeFacePair(CqdFace* f1, CqdFace* f2, CqdFace*& merged)
         if (h != rm) h->GetVertex()->mark = inSet;
         m_mesh->RemoveEdge(e);
     }
-    merged = MakeFaceFromEdges(loop);
+    merged = AddFaceOverFreeSides(*m_mesh, loop);
     if (merged) {
         merged->CollectCornerUVs();
         m_mesh->SetFaceSelected(merged, selected);
@@ -249,14 +249,14 @@ int CqdTopoMeshEditor::MergeEdgePair(CqdEdge* e1, CqdEdge* e2, CqdEdge*& merged)
     m_mesh->AddEdge(merged);
 
     loop1.Append(merged);
-    if (CqdFace* f = MakeFaceFromEdges(loop1)) {
+    if (CqdFace* f = AddFaceOverFreeSides(*m_mesh, loop1)) {
         MoveLastFaceTo(m_mesh->GetFaceList(), sIndex);
         f->CollectCornerUVs();
         CopyMaterialIds(sMaterials, f);
     }
     if (other) {
         loop2.Append(merged);
-        if (CqdFace* f = MakeFaceFromEdges(loop2)) {
+        if (CqdFace* f = AddFaceOverFreeSides(*m_mesh, loop2)) {
             MoveLastFaceTo(m_mesh->GetFaceList(), otherIndex);
             f->CollectCornerUVs();
             CopyMaterialIds(otherMaterials, f);

@@ -2,7 +2,6 @@
 // are cut along it), and embossed (the outlined faces extruded along their normal).
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -173,8 +172,16 @@ int CqdTopoMeshEditor::EmbossOutlineOnFace(CqdCollection<CqdVect3<double>>* outl
     if (outlined) ExtrudeFace(outlined, Unit(outlined->ComputeNormal()).Scale(distance));
 
     // Points that lay on the face's border: join them to the ends of that border edge and let
-    // the sliver between go.
-    std::map<CqdHalfEdge*, std::vector<CqdVertex*>> onBorder;
+    // the sliver between go. Each border stretch is held by its ends, in the order first met: a
+    // sliver's removal takes the edges it leaves bare with it, and with them the half-edges of
+    // stretches not yet reached.
+    struct Stretch {
+        const CqdHalfEdge* nearest;
+        CqdVertex* a;
+        CqdVertex* b;
+        std::vector<CqdVertex*> vertices;
+    };
+    std::vector<Stretch> onBorder;
     for (std::size_t k = 0; k < nearest.size() && k < static_cast<std::size_t>(outline->Count()); ++k) {
         if (nearest[k].second != 0.0 || !nearest[k].first) continue;
         CqdHalfEdge* w = nearest[k].first;
@@ -182,12 +189,22 @@ int CqdTopoMeshEditor::EmbossOutlineOnFace(CqdCollection<CqdVect3<double>>* outl
         CqdVertex* found = nullptr;
         for (CqdHalfEdge* x : Ring(w->GetFace()))
             if (x->GetVertex()->GetPosition() == outline->GetAt(static_cast<std::int32_t>(k))) found = x->GetVertex();
-        if (found) onBorder[w].push_back(found);
+        if (!found) continue;
+        auto entry = std::find_if(onBorder.begin(), onBorder.end(), [w](const Stretch& e) { return e.nearest == w; });
+        if (entry == onBorder.end()) entry = onBorder.insert(onBorder.end(), {w, w->GetVertex(), StartOf(w), {}});
+        entry->vertices.push_back(found);
     }
-    for (auto& [w, vertices] : onBorder) {
-        if (!w->GetFace()) continue;
-        CqdVertex* a = w->GetVertex();
-        CqdVertex* b = StartOf(w);
+    const auto listed = [this](CqdVertex* v) { return v && m_mesh->Vertices().Contains(v); };
+    for (Stretch& stretch : onBorder) {
+        CqdVertex* a = stretch.a;
+        CqdVertex* b = stretch.b;
+        if (!listed(a) || !listed(b)) continue;
+        CqdHalfEdge* w = HalfEdgeEndingAt(FindEdge(a, b), a);
+        if (!w || !w->GetFace()) continue;
+        std::vector<CqdVertex*>& vertices = stretch.vertices;
+        vertices.erase(std::remove_if(vertices.begin(), vertices.end(), [&](CqdVertex* x) { return !listed(x); }),
+                       vertices.end());
+        if (vertices.empty()) continue;
         CqdVertex* nearA = nullptr;
         CqdVertex* nearB = nullptr;
         double bestA = 99999.0;

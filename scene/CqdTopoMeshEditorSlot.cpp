@@ -2,6 +2,7 @@
 // around a set of faces, by drawing edges parallel to it on both sides and removing the strip
 // between together with the piece itself.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/CqdEditSupport.h"
@@ -213,8 +214,10 @@ int CqdTopoMeshEditor::CutSlotAlongEdges(CqdCollection<CqdEdge*>* edgeList, doub
         }
         sides.push_back(std::move(w));
     }
+    // The chain by identity: the merges of the cuts reset the marks of the edges round them.
+    const std::unordered_set<const CqdEdge*> chainEdges(edges.begin(), edges.end());
     std::vector<CqdVertex*> removal;
-    for (const std::vector<CqdHalfEdge*>& w : sides) CutSlotSide(w, d, removal);
+    for (const std::vector<CqdHalfEdge*>& w : sides) CutSlotSide(w, chainEdges, d, removal);
     for (CqdEdge* e : edges)
         if (m_mesh->Edges().Contains(e)) e->mark = stamp;
     for (CqdVertex* v : chain)
@@ -223,7 +226,8 @@ int CqdTopoMeshEditor::CutSlotAlongEdges(CqdCollection<CqdEdge*>* edgeList, doub
     return kDone;
 }
 
-void CqdTopoMeshEditor::CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d, std::vector<CqdVertex*>& removal) {
+void CqdTopoMeshEditor::CutSlotSide(const std::vector<CqdHalfEdge*>& w, const std::unordered_set<const CqdEdge*>& chain,
+                                    double d, std::vector<CqdVertex*>& removal) {
     if (w.size() == 2) {
         // One edge from border to border: cut across its two ends.
         CqdVertex* a = w[0]->GetVertex();
@@ -257,6 +261,9 @@ void CqdTopoMeshEditor::CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d
     // distance d on this side, joined to the one before.
     CqdVertex* p = w[0]->GetVertex();
     CqdHalfEdge* lh = w[0];
+    // Turns about the end of from through the faces of this side up to the edge to stopAt. Where
+    // that edge is missing (a cut that was refused), the turn stops at the chain instead of
+    // crossing it: faces of both sides merged into one would take a chain edge with them.
     const auto turn = [&](CqdHalfEdge* from, CqdVertex* stopAt, std::vector<CqdFace*>& faces,
                           std::vector<CqdVertex*>& far) {
         CqdHalfEdge* current = from;
@@ -264,17 +271,29 @@ void CqdTopoMeshEditor::CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d
             CqdHalfEdge* n = current->GetNext();
             if (!n) break;
             faces.push_back(n->GetFace());
+            if (chain.count(n->GetEdge())) break;
             const bool last = stopAt && n->GetVertex() == stopAt;
             if (!last) far.push_back(n->GetVertex());
             current = n->GetTwin();
             if (last || !current->GetFace()) break;
         }
     };
+    // Whether merging the faces would take away an edge of the chain (one with both its faces
+    // among them).
+    const auto holdsChainEdge = [&](const CqdCollection<CqdFace*>& faces) {
+        for (CqdFace* f : faces)
+            for (CqdHalfEdge* h : Ring(f))
+                if (chain.count(h->GetEdge()) && faces.Contains(FaceOf(h->GetTwin()))) return true;
+        return false;
+    };
+    const auto listed = [this](CqdVertex* v) { return m_mesh->Vertices().Contains(v); };
     for (auto it = w.rbegin(); it != w.rend(); ++it) {
+        // A chain half-edge outlives every cut of the slot: no merge takes a chain edge away.
         CqdHalfEdge* c = *it;
         CqdVertex* v = c->GetVertex();
         CqdVertex* j = StartOf(c);
-        if (!p || !m_mesh->Vertices().Contains(v) || !m_mesh->Vertices().Contains(j)) return;
+        // A merge may have taken the partner vertex as an inner vertex of its run.
+        if (!p || !listed(p) || !listed(v) || !listed(j)) return;
         removal.push_back(v);
         std::vector<CqdFace*> faces;
         std::vector<CqdVertex*> far;
@@ -292,11 +311,10 @@ void CqdTopoMeshEditor::CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d
         }
         lh = c;
         CqdFace* merged = nullptr;
-        std::sort(faces.begin(), faces.end());
-        faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-        if (faces.size() > 1) {
-            CqdCollection<CqdFace*> set = ToCollection(faces);
+        CqdCollection<CqdFace*> set = Distinct(ToCollection(faces));
+        if (set.Count() > 1 && !holdsChainEdge(set)) {
             if (MergeFaceSet(set) == kDone) merged = m_mesh->GetFace(m_mesh->CountFaces() - 1);
+            if (!listed(j) || !listed(p)) return;
         }
         const std::int32_t before = m_mesh->CountVertices();
         const CqdCollection<CqdVect3<double>> point = ToCollection(std::vector<CqdVect3<double>>{at.Add(offset)});
@@ -307,7 +325,7 @@ void CqdTopoMeshEditor::CutSlotSide(const std::vector<CqdHalfEdge*>& w, double d
         if (m_mesh->CountVertices() == before) return;
         p = m_mesh->GetVertex(m_mesh->CountVertices() - 1);
         for (CqdVertex* f : far)
-            if (m_mesh->Vertices().Contains(f)) ConnectVertices(p, f);
+            if (listed(f)) ConnectVertices(p, f);
         ConnectVertices(p, v);
     }
 }

@@ -1,5 +1,6 @@
 // Splitting edges and faces: the smallest edits of the editor, on which subdivision, chamfers,
 // slots and outlines are built.
+#include <cmath>
 #include <vector>
 
 #include "scene/CqdEditSupport.h"
@@ -28,6 +29,15 @@ std::size_t LastEndingAt(const std::vector<CqdHalfEdge*>& ring, const CqdVertex*
 }
 
 // The edges of ring's half-edges from the one after from up to and including to (cyclic).
+// Points a cut may run through: a vertex at a position that is not a number, which the
+// compound edits compute from faces without area or edges without length, would make the mesh
+// unsavable.
+bool AreFinite(const CqdCollection<CqdVect3<double>>& points) {
+    for (const CqdVect3<double>& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
+}
+
 std::vector<CqdHalfEdge*> Stretch(const std::vector<CqdHalfEdge*>& ring, std::size_t from, std::size_t to) {
     std::vector<CqdHalfEdge*> part;
     for (std::size_t i = (from + 1) % ring.size();; i = (i + 1) % ring.size()) {
@@ -133,6 +143,7 @@ bool CqdTopoMeshEditor::SplitFace(CqdFace* face, CqdVertex* p, CqdVertex* q, Cqd
 int CqdTopoMeshEditor::ConnectVerticesAlong(CqdVertex* p, CqdVertex* q, CqdCollection<CqdVect3<double>> points) {
     if (!m_mesh) return kNoMesh;
     if (p == q) return kSameVertex;
+    if (!AreFinite(points)) return kOutOfRange;
     if (points.IsEmpty()) return ConnectVertices(p, q);
     CqdFace* common = FirstCommonFace(p, q);
     if (!common) return kNoCommonFace;
@@ -143,7 +154,7 @@ int CqdTopoMeshEditor::ConnectVerticesAlong(CqdVertex* p, CqdVertex* q, CqdColle
 bool CqdTopoMeshEditor::SplitFaceAlong(CqdFace* face, CqdVertex* p, CqdVertex* q,
                                        CqdCollection<CqdVect3<double>> points, CqdCollection<CqdFace*>& faces,
                                        CqdCollection<CqdEdge*>& edges, CqdCollection<CqdVertex*>& vertices) {
-    if (!m_mesh || !face || p == q) return false;
+    if (!m_mesh || !face || p == q || !AreFinite(points)) return false;
     const std::vector<CqdHalfEdge*> ring = Ring(face);
     if (ring.size() < 3) return false;
     const bool selected = face->selected;

@@ -17,16 +17,19 @@ bool IsFinite(const CqdVect3<double>& v) { return std::isfinite(v.x) && std::isf
 
 }  // namespace
 
-int CqdTopoMeshEditor::SweepFaces(CqdCollection<CqdFace*>* faces, CqdCollection<CqdVect3<double>>* path) {
+int CqdTopoMeshEditor::SweepFaces(CqdCollection<CqdFace*>* given, CqdCollection<CqdVect3<double>>* path) {
     if (!m_mesh) return kNoMesh;
-    if (!faces || !path || path->Count() < 2 || faces->IsEmpty()) return kOutOfRange;
-    const bool selected = faces->GetAt(0)->selected;
-    const std::int32_t n = faces->Count();
+    if (!given || !path || path->Count() < 2 || given->IsEmpty() || given->Contains(nullptr)) return kOutOfRange;
+    // A face named twice is one face of the region, and one face alone is extruded on its own.
+    CqdCollection<CqdFace*> faces = Distinct(*given);
+    given->SetCursor(given->Count());
+    const bool selected = faces.GetAt(0)->selected;
+    const std::int32_t n = faces.Count();
     m_mesh->ClearSelection();
     std::vector<CqdFace*> working;
     CqdVect3<double> sum;
-    for (faces->First(); faces->IsValid(); faces->Next()) {
-        CqdFace* f = faces->Current();
+    for (faces.First(); faces.IsValid(); faces.Next()) {
+        CqdFace* f = faces.Current();
         m_mesh->SetFaceSelected(f, true);
         working.push_back(f);
         sum = sum.Add(f->ComputeNormal());

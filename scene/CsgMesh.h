@@ -115,7 +115,9 @@ public:
     int SweepFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& path);
     // The editor takes the outline first.
     int ImprintOutlineOnFaces(CqdCollection<CqdFace*>& faces, CqdCollection<CqdVect3<double>>& outline);
-    // A face over the vertices through the creator; null when refused.
+    // A face over the vertices through the creator; null when refused. A corner is a vertex of
+    // the mesh with edges, or a new vertex (in no list yet, it enters the mesh with the face);
+    // a face with a corner the mesh lists without edges is refused before anything is made.
     CqdFace* MakeFace(CqdCollection<CqdVertex*>& vertices);
 
     // The node's own operations.
@@ -142,8 +144,11 @@ public:
     int MakeMirrorOf(CsgMesh& source, const CqdVect3<double>& point, const CqdVect3<double>& normal);
     // Adds the faces of an OBJ file to the mesh (each vertex enters with the first face that uses
     // it). False, with nothing added, when the file cannot be read (GetImportError says why).
+    // The creator may refuse triangles of a file that was read (one over the sides of another, a
+    // corner named twice): GetImportRefusedFaces says how many of the last import's were left out.
     bool ImportObj(const CqdString& path);
     const std::string& GetImportError() const { return m_importError; }
+    std::int32_t GetImportRefusedFaces() const { return m_importRefusedFaces; }
 
     // Fills mesh with the unit cube, one quadrilateral a side (CqdTopoMeshCreator::MakeBox).
     bool BuildUnitBox(CqdTopoMesh& mesh);
@@ -182,5 +187,6 @@ public:
 private:
     CqdTopoMesh m_mesh;
     std::string m_importError;
+    std::int32_t m_importRefusedFaces = 0;
     CqdMeshReadReport m_readReport;
 };

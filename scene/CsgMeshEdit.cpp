@@ -2,6 +2,7 @@
 // node's own operations (triangulation through the tesselator, merging across node transforms,
 // mirrored copies, OBJ import).
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/CqdEdge.h"
@@ -100,6 +101,15 @@ int CsgMesh::ImprintOutlineOnFaces(CqdCollection<CqdFace*>& faces, CqdCollection
 }
 
 CqdFace* CsgMesh::MakeFace(CqdCollection<CqdVertex*>& vertices) {
+    // The creator lists a corner without edges with the first edge made at it; one the mesh
+    // already lists (made by MakeVertex, or left bare by an edit) would be listed twice, and
+    // destroyed twice with the mesh.
+    std::unordered_set<const CqdVertex*> bare;
+    for (const CqdVertex* v : vertices)
+        if (v && !v->GetFirstHalfEdge()) bare.insert(v);
+    if (!bare.empty())
+        for (const CqdVertex* v : m_mesh.Vertices())
+            if (bare.count(v)) return nullptr;
     return CqdTopoMeshCreator(m_mesh).MakeFace(vertices);
 }
 
@@ -247,6 +257,7 @@ bool CsgMesh::ImportObj(const CqdString& path) {
     CqdObjReader reader;
     const bool read = reader.Read(path);
     m_importError = reader.GetError();
+    m_importRefusedFaces = 0;
     std::vector<std::unique_ptr<CqdVertex>> table;
     table.reserve(reader.GetPositions().size());
     for (const CqdVect3<double>& p : reader.GetPositions()) table.push_back(std::make_unique<CqdVertex>(p.x, p.y, p.z));
@@ -256,7 +267,7 @@ bool CsgMesh::ImportObj(const CqdString& path) {
         corners.Append(table[static_cast<std::size_t>(t.a)].get());
         corners.Append(table[static_cast<std::size_t>(t.b)].get());
         corners.Append(table[static_cast<std::size_t>(t.c)].get());
-        creator.MakeFace(corners);
+        if (!creator.MakeFace(corners)) ++m_importRefusedFaces;
     }
     // The mesh holds the vertices that entered with a face (or an edge of a refused one); the
     // others were never part of it.

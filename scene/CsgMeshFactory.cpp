@@ -4,10 +4,12 @@
 #include "scene/CsgMesh.h"
 #include "scene/CsgSceneFile.h"
 
-std::unique_ptr<CqdEntity> CsgCreateMeshFromDocument(const CqdmlMesh& element, std::int32_t entityOffset) {
+std::unique_ptr<CqdEntity> CsgCreateMeshFromDocument(const CqdmlMesh& element, std::int32_t entityOffset,
+                                                     std::string& error) {
     auto mesh = std::make_unique<CsgMesh>();
-    if (!mesh->ReadFromDocument(&element, entityOffset)) return nullptr;
-    return mesh;
+    if (mesh->ReadFromDocument(&element, entityOffset)) return mesh;
+    error = mesh->GetReadReport().error;
+    return nullptr;
 }
 
 void CsgRegisterMeshFactory() {

@@ -1,6 +1,7 @@
 #include "scene/CsgSceneFile.h"
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -106,7 +107,8 @@ bool ReadValue(const CxmlElement* child, CqdEntity& entity) {
 void ReadProperties(const CqdmlSceneObject& element, CqdEntity& entity) {
     for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
         const CxmlElement* child = element.GetChild(i);
-        ReadValue<bool, CqdmlBooleanValue>(child, entity) || ReadValue<std::int32_t, CqdmlIntegerValue>(child, entity) ||
+        ReadValue<bool, CqdmlBooleanValue>(child, entity) ||
+            ReadValue<std::int32_t, CqdmlIntegerValue>(child, entity) ||
             ReadValue<double, CqdmlRealValue>(child, entity) || ReadValue<CqdString, CqdmlStringValue>(child, entity);
     }
 }
@@ -156,13 +158,24 @@ void WriteColor(CqdmlColor& element, const CqdColor& colour) {
 
 // The texture's picture goes beside the project under a name made from the material's; when
 // the picture cannot be had (its file is gone, or it is not an RGB picture) the texture keeps
-// its file, so the project still names what it named before.
+// its file, so the project still names what it named before. A file already in the folder is
+// never replaced unless it is one of the project's own pictures (ownPictures, full paths): a
+// user's "Wood.png", or another project's, keeps its bytes.
 bool WriteTextureMap(const CsgTexturableColorMaterial& material, const CqdString& projectPath,
-                     std::set<std::string>& takenNames, CqdmlTextureMap& element) {
+                     std::set<std::string>& takenNames, const std::set<std::string>& ownPictures,
+                     CqdmlTextureMap& element) {
     auto* texture = dynamic_cast<CsgFileTexture*>(material.GetTexturableColor().GetTexture());
     if (!texture) return false;
+    const CqdString folder = CqdGetDirectory(projectPath);
+    const auto occupied = [&](const std::string& candidate) {
+        const std::string path = std::string((folder + CqdString(candidate)).GetMultiByte()) + ".png";
+        if (ownPictures.count(path)) return false;
+        std::error_code error;
+        const auto type = std::filesystem::symlink_status(path, error).type();
+        return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
+    };
     const CqdString base =
-        CqdGetDirectory(projectPath) + CqdString(CsgFileTexture::TextureFileBase(material.GetName(), takenNames));
+        folder + CqdString(CsgFileTexture::TextureFileBase(material.GetName(), takenNames, occupied));
     CqdString saved = texture->GetFileName();
     // A picture that cannot be written fails the save rather than leave the project naming a
     // file that was never made.
@@ -208,10 +221,10 @@ bool CsgSceneFileForm::ReadMaterial(CqdDatabase& database, const CqdmlMaterial& 
     }
 
     std::unique_ptr<CqdEntity> entity = std::move(material);
-    const bool registered = element.GetId() != 0
-                                ? database.AddEntityWithId(entity, FileId(element.GetId(), context.entityOffset,
-                                                                          kEntityElement))
-                                : database.AddEntity(entity) != -1;
+    const bool registered =
+        element.GetId() != 0
+            ? database.AddEntityWithId(entity, FileId(element.GetId(), context.entityOffset, kEntityElement))
+            : database.AddEntity(entity) != -1;
     // A taken id fails the load rather than leave a material the meshes cannot name.
     if (!registered) return false;
     if (texture) textures.push_back(std::move(texture));
@@ -219,13 +232,18 @@ bool CsgSceneFileForm::ReadMaterial(CqdDatabase& database, const CqdmlMaterial& 
 }
 
 bool CsgSceneFileForm::ReadSceneObject(CqdDatabase& database, const CqdmlSceneObject& element, CqdEntity* parent,
-                                       std::int32_t entityOffset) const {
+                                       std::int32_t entityOffset, std::string& error) const {
     std::unique_ptr<CqdEntity> entity;
+    std::string meshError;
     if (const CqdmlMesh* mesh = element.GetMesh())
-        entity = database.CreateMesh(*mesh, entityOffset);
+        entity = database.CreateMesh(*mesh, entityOffset, &meshError);
     else
         entity = std::make_unique<CsgGroup>();
-    if (!entity) return false;
+    if (!entity) {
+        // The node named is the one holding the mesh, however deep in its tree.
+        if (!meshError.empty()) error = "SOBJ \"" + element.GetName() + "\": " + meshError;
+        return false;
+    }
     entity->SetName(CqdString(element.GetName()));
     ReadProperties(element, *entity);
     auto* node = dynamic_cast<CsgTransformed*>(entity.get());
@@ -238,7 +256,7 @@ bool CsgSceneFileForm::ReadSceneObject(CqdDatabase& database, const CqdmlSceneOb
     // A node the database cannot take leaves its parent as it is destroyed here.
     if (database.AddEntity(entity) == -1) return false;
     for (std::size_t i = 0; i < element.GetSceneObjectCount(); ++i)
-        if (!ReadSceneObject(database, *element.GetSceneObject(i), registered, entityOffset)) return false;
+        if (!ReadSceneObject(database, *element.GetSceneObject(i), registered, entityOffset, error)) return false;
     return true;
 }
 
@@ -247,12 +265,18 @@ bool CsgSceneFileForm::Write(CqdDatabase& database, CqdmlProject& root) const {
     std::set<std::string> takenNames;
     std::int32_t defaultMaterialId = 0;
     // Every picture is read before any is written: one material's picture may be the very file
-    // another material's picture is about to be written to.
+    // another material's picture is about to be written to. The files the textures name are the
+    // project's own pictures, which a save may write again (a texture saved in this session names
+    // its picture without the extension).
+    std::set<std::string> ownPictures;
     for (CqdMapIterator<CqdEntity*> it = database.GetEntityIterator(); !it.IsDone(); it.Next()) {
         auto* material = dynamic_cast<CsgTexturableColorMaterial*>(it.GetValue());
         if (!material || !material->TestFlag(kEntityIsWritten)) continue;
-        if (auto* texture = dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture()))
+        if (auto* texture = dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture())) {
             texture->GetImage();
+            const std::string file = texture->GetFileName().GetMultiByte();
+            ownPictures.insert({file, file + ".png"});
+        }
     }
     for (CqdMapIterator<CqdEntity*> it = database.GetEntityIterator(); !it.IsDone(); it.Next()) {
         CqdEntity* entity = it.GetValue();
@@ -265,7 +289,7 @@ bool CsgSceneFileForm::Write(CqdDatabase& database, CqdmlProject& root) const {
             const CqdTexturableColor& colour = material->GetTexturableColor();
             if (!colour.HasTexture())
                 WriteColor(*element->NewColor(), colour.GetColor());
-            else if (!WriteTextureMap(*material, projectPath, takenNames, *element->NewTextureMap()))
+            else if (!WriteTextureMap(*material, projectPath, takenNames, ownPictures, *element->NewTextureMap()))
                 return false;
         } else if (auto* standIn = dynamic_cast<CsgDefaultMaterial*>(entity)) {
             CqdmlMaterial* element = root.NewMaterial();

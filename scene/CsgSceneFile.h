@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "project/CqdMeshFactory.h"
@@ -18,7 +19,7 @@ public:
     bool ReadMaterial(CqdDatabase& database, const CqdmlMaterial& element, const ReadContext& context,
                       std::vector<std::unique_ptr<CqdEntity>>& textures) const override;
     bool ReadSceneObject(CqdDatabase& database, const CqdmlSceneObject& element, CqdEntity* parent,
-                         std::int32_t entityOffset) const override;
+                         std::int32_t entityOffset, std::string& error) const override;
     // Materials first, in ascending id (entities not marked written are passed over), then the
     // scene-object trees. A textured material saves its picture as the project's folder + a safe
     // file name made from the material's name + ".png"; a texture whose picture cannot be had

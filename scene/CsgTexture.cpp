@@ -65,7 +65,8 @@ bool CsgFileTexture::SaveImageAs(const CqdString& base, CqdString& savedName) {
     return false;
 }
 
-std::string CsgFileTexture::TextureFileBase(const CqdString& name, std::set<std::string>& taken) {
+std::string CsgFileTexture::TextureFileBase(const CqdString& name, std::set<std::string>& taken,
+                                            const std::function<bool(const std::string&)>& occupied) {
     std::string base;
     for (const char c : std::string(name.GetMultiByte())) {
         const auto byte = static_cast<unsigned char>(c);
@@ -86,7 +87,8 @@ std::string CsgFileTexture::TextureFileBase(const CqdString& name, std::set<std:
     }
     if (base.empty()) base = "Texture";
     std::string unique = base;
-    for (int n = 2; taken.count(Lowered(unique)); ++n) unique = base + " (" + std::to_string(n) + ")";
+    for (int n = 2; taken.count(Lowered(unique)) || (occupied && occupied(unique)); ++n)
+        unique = base + " (" + std::to_string(n) + ")";
     taken.insert(Lowered(unique));
     return unique;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,9 +63,10 @@ public:
 
     // A file name (without extension or folder) for the texture of a material called name: one
     // safe path component (no separators, no leading dots, no control characters, of bounded
-    // length) that no other name in taken has, compared without case. The answer is added to
-    // taken.
-    static std::string TextureFileBase(const CqdString& name, std::set<std::string>& taken);
+    // length) that no other name in taken has, compared without case, and for which occupied
+    // (when given) answers false. The answer is added to taken.
+    static std::string TextureFileBase(const CqdString& name, std::set<std::string>& taken,
+                                       const std::function<bool(const std::string&)>& occupied = {});
 
 private:
     std::unique_ptr<Image> m_image;

@@ -18,6 +18,11 @@ constexpr double kHighFocalPenalty = 0.5;
 constexpr double kLowPenaltyFocal = 10.0;
 constexpr double kHighPenaltyFocal = 6000.0;
 constexpr double kNoScore = 1e9;
+// The grid search refuses a focal length further than this share from where it started.
+constexpr double kSearchFocalReach = 0.2;
+// Two shots fold onto each other when a refinement leaves their optical axes less than this share
+// of the angle they had between them.
+constexpr double kFoldedShare = 0.5;
 // No grid axis is longer than this, whatever values a corrupt camera brings.
 constexpr int kMaxGridSteps = 10000;
 
@@ -97,16 +102,20 @@ bool OptimizeFocalDisto(FocalDistoContext& c, double focal, double distortion) {
     double x[2];
     const int n = Pack(c, focal, distortion, x);
     const int m = c.mosaic->GetShotCount();
-    const bool converged = miniLeastSquares(m, n, x, nullptr, nullptr, nullptr, FocalDistoResiduals,
-                                            static_cast<MiniJacobianFunctionData>(nullptr),
-                                            static_cast<MiniPrintFunctionData>(nullptr), &c, c.tolerance, 0) == 1;
+    // Fewer residuals than values: the driver refuses the drive and the start values, which
+    // prove nothing, would pass for a result.
+    const bool drivable = m >= n;
+    // The driver's own verdict is not the judge: a drive that stops at its evaluation limit still
+    // leaves values that the range check and the final re-solve can judge.
+    if (drivable)
+        miniLeastSquares(m, n, x, nullptr, nullptr, nullptr, FocalDistoResiduals,
+                         static_cast<MiniJacobianFunctionData>(nullptr), static_cast<MiniPrintFunctionData>(nullptr),
+                         &c, c.tolerance, 0);
     if (c.refineFocal) x[0] = std::fabs(x[0]);
     const double f = c.refineFocal ? x[0] : focal;
     const double k = c.refineDistortion ? x[n - 1] : distortion;
     Evaluate(c, f, k);
-    // A drive the driver refused or could not finish leaves the start values, which prove
-    // nothing; nor does a final re-solve that was rejected.
-    return converged && c.lastSolveAccepted && FocalDistoInRange(c, f, k);
+    return drivable && c.lastSolveAccepted && FocalDistoInRange(c, f, k);
 }
 
 namespace {
@@ -135,6 +144,9 @@ bool GridSearch(FocalDistoContext& c, double f0, double k0, bool runCoarse, cons
     };
     auto plausible = [&] {
         if (c.refineFocal && !(bestF < 2 * f0 && bestF < kMaxFocal)) return false;
+        // A grid point far from the start is where a degenerate solution scores best (the shots
+        // shrunk onto each other), not a lens the start was near.
+        if (c.refineFocal && !(std::fabs(bestF / f0 - 1) <= kSearchFocalReach)) return false;
         if (!c.refineDistortion) return true;
         return bestK < kMaxDistortion && (!plan.distortionLowerBound || bestK > kMinDistortion);
     };
@@ -187,17 +199,61 @@ bool AutoAdjustFocalDisto(FocalDistoContext& c, bool useSearch, bool adjusted) {
     return ok;
 }
 
+namespace {
+
+// The world direction of every shot's optical axis.
+std::map<int32_t, CqdVect3<double>> OpticalAxes(CqdMosaic& mosaic) {
+    std::map<int32_t, CqdVect3<double>> axes;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
+        CqdDisto1Camera camera;
+        if (FirstFrameCamera(mosaic, it.GetShotId(), camera))
+            axes[it.GetShotId()] = CameraPixelToWorldRay(camera, camera.Project({0.0, 0.0, 1.0}));
+    }
+    return axes;
+}
+
+double AngleOf(const CqdVect3<double>& a, const CqdVect3<double>& b) {
+    const double cross = std::hypot(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    return std::atan2(cross, a.x * b.x + a.y * b.y + a.z * b.z);
+}
+
+// Whether a refined mosaic is a panorama rather than a degenerate fit: no two linked shots folded
+// onto each other (their axes less than half as far apart as before), and the disagreement of the
+// shared points no larger than it was.
+bool RefinementSound(CqdMosaic& mosaic, const std::map<int32_t, CqdVect3<double>>& axesBefore, double residualBefore,
+                     double residualAfter) {
+    if (!(residualAfter <= residualBefore)) return false;
+    const std::map<int32_t, CqdVect3<double>> axes = OpticalAxes(mosaic);
+    for (const auto& [a, axisA] : axes)
+        for (const auto& [b, axisB] : axes) {
+            if (a >= b || !mosaic.AreShotsLinked(a, b) || !axesBefore.count(a) || !axesBefore.count(b)) continue;
+            if (AngleOf(axisA, axisB) < kFoldedShare * AngleOf(axesBefore.at(a), axesBefore.at(b))) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
 bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion,
                                               const ShotPointMap& points, bool& adjusted) {
     if (!refineFocal && !refineDistortion) return false;
     const CmvCameraSnapshot before(mosaic);
+    const std::map<int32_t, CqdVect3<double>> axesBefore = OpticalAxes(mosaic);
+    std::vector<double> residuals;
+    const double residualBefore = ComputeMarkerResiduals(mosaic, residuals, points);
     FocalDistoContext context;
     context.computation = this;
     context.mosaic = &mosaic;
     context.points = &points;
     context.refineFocal = refineFocal;
     context.refineDistortion = refineDistortion;
-    if (AutoAdjustFocalDisto(context, false, adjusted) || AutoAdjustFocalDisto(context, true, adjusted)) {
+    // Each attempt leaves its result in the mosaic; one that ends worse than the cameras started,
+    // or with shots folded onto each other, is no result.
+    auto sound = [&] {
+        return RefinementSound(mosaic, axesBefore, residualBefore, ComputeMarkerResiduals(mosaic, residuals, points));
+    };
+    if ((AutoAdjustFocalDisto(context, false, adjusted) && sound()) ||
+        (AutoAdjustFocalDisto(context, true, adjusted) && sound())) {
         adjusted = true;
         return true;
     }
@@ -236,19 +292,24 @@ double CmvStitchingComputationBasic::ComputeMarkerResiduals(CqdMosaic& mosaic, s
         if (!hasCamera[i] || shotPoints[i] == nullptr) continue;
         for (size_t j = i + 1; j < m; ++j) {
             if (!hasCamera[j] || shotPoints[j] == nullptr || !mosaic.AreShotsLinked(ids[i], ids[j])) continue;
+            // The disagreement in pixels (the chord times the focal length): as an angle it would
+            // shrink as the focal length grows, and the noise of the matches alone would pull the
+            // focal length up.
+            const double scale = 0.5 * (cameras[i].GetIntrinsics().m[0][0] + cameras[j].GetIntrinsics().m[0][0]);
             ForEachSharedPoint(*shotPoints[i], *shotPoints[j],
                                [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
                                    const CqdVect3<double> wi = CameraPixelToWorldRay(cameras[i], p);
                                    const CqdVect3<double> wj = CameraPixelToWorldRay(cameras[j], q);
                                    const double dx = wi.x - wj.x, dy = wi.y - wj.y, dz = wi.z - wj.z;
-                                   const double e = std::sqrt(dx * dx + dy * dy + dz * dz);
-                                   residuals[i] += e;
-                                   residuals[j] += e;
+                                   const double e2 = scale * scale * (dx * dx + dy * dy + dz * dz);
+                                   residuals[i] += e2;
+                                   residuals[j] += e2;
                                });
         }
     }
     double sum = 0.0;
     for (size_t i = 0; i < m; ++i) {
+        residuals[i] = std::sqrt(residuals[i]);
         if (hasCamera[i]) residuals[i] += FocalPenalty(cameras[i].GetIntrinsics().m[0][0]);
         sum += residuals[i] * residuals[i];
     }

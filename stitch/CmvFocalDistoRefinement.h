@@ -15,7 +15,11 @@ struct FocalDistoContext {
     CmvStitchingComputationBasic* computation = nullptr;
     CqdMosaic* mosaic = nullptr;
     const ShotPointMap* points = nullptr;
-    double tolerance = 0.001;
+    // The driver's relative tolerance on the values. The focal length and the coefficient trade
+    // off along a long narrow valley of the residuals, where steps of a thousandth stop the
+    // drive well short of the minimum (a ring of shots then ends a quarter of a percent off in
+    // focal length and a third off in distortion).
+    double tolerance = 1e-6;
     bool refineFocal = false;
     bool refineDistortion = false;
     // Whether the last evaluation's re-solve was accepted.

@@ -9,6 +9,8 @@
 #include "core/CqdVect2.h"
 #include "stitch/CqdImageLMS.h"
 
+class CqdMosaic;
+
 // The coarse pass of a pair match runs on `levels` pyramid levels: the smaller level count of the
 // two shots, one fewer for a narrow overlap (below 0.2, below 0.1 when forced) unless only one
 // level is left. The shot's coarse points, in pixels of its own coarsest level, reach the
@@ -27,3 +29,8 @@ CqdPointMap CoarsePointList(const std::map<int32_t, CqdVect2<double>>& points, d
 // Whether a pair match's score makes it a match: in test mode a score above 0.4, otherwise any
 // score but the matcher's failure.
 bool PairMatchAccepted(double score, bool test);
+
+// Gives every shot the stitch index of its connected group of links: groups numbered from 1 in the
+// order of their smallest shot id. A shot without links keeps no index, unless it had one (a shot
+// placed on its own), and then forms a group of its own.
+void AssignLinkedGroups(CqdMosaic& mosaic);

@@ -106,10 +106,16 @@ public:
     bool StitchShot(CqdMosaic& mosaic, int32_t shotId, bool test, bool onlyStitched, bool force,
                     const ShotPointMap* coarse, ShotPointMap* fine);
     // Stitches every shot of the mosaic against the shots its image overlaps, then (unless
-    // onlyStitched) solves every group's rotations. -1 cancelled, 0 a shot failed, 1 done. With
-    // a counter nothing changes: the counter grows by one per unit of work a real run does.
+    // onlyStitched) solves every group's rotations. A shot that does not stitch is passed over:
+    // the others link as they can, and the stitch indices are the connected groups of the links.
+    // -1 cancelled, 0 a shot with overlapping shots was left out of every group, 1 done. With a
+    // counter nothing changes: the counter grows by one per unit of work a real run does.
     int LinkOverlappingShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap* fine, bool onlyStitched,
                              int64_t* counter);
+    // How many threads pair matching may use: 0 (the default) one per core. Results are the same
+    // whatever the number.
+    void SetMatchThreads(int threads) { m_matchThreads = threads; }
+    int GetMatchThreads() const { return m_matchThreads; }
 
     // --- Exposure equalisation (CqdImageEqualizer.cpp) ------------------------------------------
     // Estimates the shot's luma table against every neighbour that covers enough of it and
@@ -141,14 +147,18 @@ public:
 
     // --- Focal length and distortion (CmvFocalDistoRefinement.cpp) ----------------------------
     // Refines the mosaic's shared focal length and/or distortion coefficient; sets `adjusted`
-    // on success. On failure every camera is as it was before the call.
+    // on success. A result that leaves the shared points disagreeing more than they did, or two
+    // linked shots folded onto each other, is no success. On failure every camera is as it was
+    // before the call.
     bool AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion, const ShotPointMap& points,
                     bool& adjusted);
     // Gives every shot the focal length and/or distortion and re-solves the rotations.
     bool RestitchWithFocalDisto(CqdMosaic& mosaic, bool setFocal, double focal, bool setDistortion, double distortion,
                                 const ShotPointMap& points);
-    // Per shot (mosaic order) the summed disagreement of the world rays of its shared points
-    // plus a focal-length penalty; returns the root of the sum of their squares.
+    // Per shot (mosaic order) the disagreement of the world rays of its shared points with its
+    // linked shots' (the root of their summed squares, in pixels: the chord between the two rays
+    // times the pair's focal length) plus a focal-length penalty; returns the root of the sum of
+    // their squares.
     double ComputeMarkerResiduals(CqdMosaic& mosaic, std::vector<double>& residuals, const ShotPointMap& points);
 
     // --- Parts -----------------------------------------------------------------------------
@@ -157,8 +167,14 @@ public:
     CmvRenderer* RendererFor(int32_t projection);
 
 private:
+    // LinkOverlappingShots's counting run.
+    int CountLinkSteps(CqdMosaic& mosaic, int64_t* counter);
+    // LinkOverlappingShots without onlyStitched.
+    int LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine);
+
     class Parts;
     std::unique_ptr<Parts> m_parts;
+    int m_matchThreads = 0;
 };
 
 // The computation the mosaic kernel derives from; virtual so that the kernel holds one.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "geometry/CqdCameraEstimation.h"
 #include "geometry/CqdRotation.h"
@@ -15,33 +16,48 @@ namespace {
 using stitch::kCellOutside;
 using stitch::kCellUnset;
 
-// The levels of a matching pass in float, made once per level however often the level is matched.
-struct FloatLevel {
-    std::unique_ptr<CqdImageGrayF> owned;
-    const CqdImageGrayF* image = nullptr;
+// Gauss-Newton steps of the offset between whole pixels, and the step below which it stops.
+constexpr int kOffsetSteps = 4;
+constexpr double kOffsetSettled = 1e-3;
+
+// One level of a matching pass as a one-channel picture: gray8, gray16 and float levels as they
+// are, colour levels through a grey copy made once however often the level is matched.
+struct GreyLevel {
+    const CqdImage* image = nullptr;
+    std::unique_ptr<CqdImage> owned;
 };
 
-// A float copy of a one-channel level (colour levels through their grey copy); the level itself
-// when it is float already. Null for other layouts.
-bool MakeFloatLevel(const CqdImage& level, FloatLevel& out) {
-    if (level.GetType() == ImageTypeFloat) {
-        out.image = &static_cast<const CqdImageGrayF&>(level);
-        return true;
+bool MakeGreyLevel(const CqdImage& level, GreyLevel& out) {
+    switch (level.GetType()) {
+        case ImageTypeFloat:
+        case ImageTypeGray8:
+        case ImageTypeGray16:
+            out.image = &level;
+            return true;
+        case ImageTypeRGB8:
+            out.owned = std::make_unique<CqdImageGray8>(level, nullptr);
+            break;
+        case ImageTypeRGB16:
+            out.owned = std::make_unique<CqdImageGray16>(level, nullptr);
+            break;
+        default:
+            return false;
     }
-    std::unique_ptr<CqdImage> grey;
-    const CqdImage* source = &level;
-    if (level.GetType() == ImageTypeRGB8) {
-        grey = std::make_unique<CqdImageGray8>(level, nullptr);
-    } else if (level.GetType() == ImageTypeRGB16) {
-        grey = std::make_unique<CqdImageGray16>(level, nullptr);
-    } else if (level.GetType() != ImageTypeGray8 && level.GetType() != ImageTypeGray16) {
-        return false;
-    }
-    if (grey) source = grey.get();
-    std::unique_ptr<CqdImageGrayF> copy = GreyToFloat(*source);
-    out.image = copy.get();
-    out.owned = std::move(copy);
+    out.image = out.owned.get();
     return true;
+}
+
+// Calls f with the level as the one-channel picture type it is.
+template <typename F>
+auto WithGreyType(const CqdImage& level, F&& f) {
+    switch (level.GetType()) {
+        case ImageTypeGray8:
+            return f(static_cast<const CqdImageGray8&>(level));
+        case ImageTypeGray16:
+            return f(static_cast<const CqdImageGray16&>(level));
+        default:
+            return f(static_cast<const CqdImageGrayF&>(level));
+    }
 }
 
 MatchStats NothingMatched(const CqdPointMap& first, CqdPointMap& second) {
@@ -66,6 +82,25 @@ CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool fi
     CqdImageLMSHomog fit(stitch::kLmsTrials, stitch::kLmsThreshold, stitch::kLmsMedianDivisor);
     fit.Solve(first, second, finest);
     return fit.GetModel();
+}
+
+// The fit of a match that follows the lenses: H relates the ideal pictures, so the pairs are fitted
+// and pruned there; the pruned ids leave `second`, whose positions stay those of the real picture.
+CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool finest, const MatchMapping& mapping) {
+    if (!mapping.FollowsLenses()) return FitHomography(first, second, finest);
+    CqdPointMap idealFirst, idealSecond;
+    for (const auto& [id, p] : first) {
+        auto q = second.find(id);
+        CqdVect2<double> a, b;
+        if (q == second.end() || !mapping.ToIdealFirst(p, a) || !mapping.ToIdealSecond(q->second, b)) continue;
+        idealFirst[id] = a;
+        idealSecond[id] = b;
+    }
+    const CqdMatrix33 h = FitHomography(idealFirst, idealSecond, finest);
+    if (finest)
+        for (auto it = second.begin(); it != second.end();)
+            it = first.count(it->first) && !idealSecond.count(it->first) ? second.erase(it) : std::next(it);
+    return h;
 }
 
 // Gathers the grey values of `count` pixels of one image, the pixel type dispatched once.
@@ -101,20 +136,145 @@ bool NearestIndex(double v, int size, int& index) {
 
 }  // namespace
 
-void ClearWarpCache(CqdImageGrayF& cache) { cache.Fill(kCellUnset); }
+namespace {
 
-bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
-                   int searchRadius) {
-    const double wb = b.width, hb = b.height;
-    // The bounding box of the mapped corners decides quickly that a rectangle is out of reach; a
-    // corner behind the second camera leaves no box to test, and every cell is tested instead.
+// A few hundred doubles on the stack, more on the heap: the windows of one point.
+class WindowScratch {
+public:
+    explicit WindowScratch(size_t count) {
+        if (count > m_local.size()) m_heap.resize(count);
+        m_data = count > m_local.size() ? m_heap.data() : m_local.data();
+    }
+    double* data() { return m_data; }
+    double& operator[](size_t k) { return m_data[k]; }
+
+private:
+    std::array<double, 256> m_local;
+    std::vector<double> m_heap;
+    double* m_data;
+};
+
+// A warp cache and where it lies: cell (x - originX, y - originY) holds the second picture at
+// H(x, y) for pixel (x, y) of the first. The cache of the interface starts at (-S, -S) and covers
+// the whole first picture; a pass of MatchPointsFloat keeps one that covers only its points.
+struct WarpCells {
+    float* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int originX = 0;
+    int originY = 0;
+    // The cell of pixel (x, y), or null outside the cache.
+    float* Cell(int x, int y) const {
+        const int cx = x - originX, cy = y - originY;
+        if (cx < 0 || cy < 0 || cx >= width || cy >= height) return nullptr;
+        return data + size_t(cy) * size_t(width) + size_t(cx);
+    }
+};
+
+// The cells of an interface cache, copied out and back, so that one cache code serves both.
+class InterfaceCache {
+public:
+    InterfaceCache(CqdImageGrayF& cache, int searchRadius)
+        : m_cache(cache), m_cells(size_t(cache.width) * cache.height) {
+        for (int y = 0; y < cache.height; ++y)
+            for (int x = 0; x < cache.width; ++x) m_cells[size_t(y) * cache.width + x] = cache.Row(y)[x].v;
+        m_view = {m_cells.data(), cache.width, cache.height, -searchRadius, -searchRadius};
+    }
+    ~InterfaceCache() {
+        for (int y = 0; y < m_cache.height; ++y)
+            for (int x = 0; x < m_cache.width; ++x) m_cache.Row(y)[x].v = m_cells[size_t(y) * m_cache.width + x];
+    }
+    InterfaceCache(const InterfaceCache&) = delete;
+    InterfaceCache& operator=(const InterfaceCache&) = delete;
+    const WarpCells& View() const { return m_view; }
+
+private:
+    CqdImageGrayF& m_cache;
+    std::vector<float> m_cells;
+    WarpCells m_view;
+};
+
+// The warped second picture at pixel position (x, y) of the first, bilinearly between cells;
+// false when a cell it needs is outside the cache, unsampled or outside the second picture.
+bool SampleCache(const WarpCells& cache, double x, double y, double& value) {
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float* r0 = cache.Cell(x0, y0);
+    const float* r1 = cache.Cell(x0, y0 + 1);
+    if (!r0 || !r1 || !cache.Cell(x0 + 1, y0 + 1)) return false;
+    const float c00 = r0[0], c10 = r0[1], c01 = r1[0], c11 = r1[1];
+    for (float c : {c00, c10, c01, c11})
+        if (c == kCellOutside || c == kCellUnset) return false;
+    const double fx = x - x0, fy = y - y0;
+    value = (1 - fy) * ((1 - fx) * c00 + fx * c10) + fy * ((1 - fx) * c01 + fx * c11);
+    return true;
+}
+
+template <typename ImageA>
+CqdVect2<double> RefineOffsetIn(const ImageA& a, const WarpCells& cache, int i, int j, int windowHalf, int bestX,
+                                int bestY) {
+    const int W = windowHalf;
+    const int side = 2 * W + 1, n = side * side;
+    // The warped window with a border of one sample, at the shifted positions: the gradient at a
+    // window sample is the central difference of its neighbours in this grid.
+    const int grid = side + 2;
+    WindowScratch first(static_cast<size_t>(n)), samples(static_cast<size_t>(grid) * grid);
+    double meanA = 0;
+    for (int v = -W, k = 0; v <= W; ++v)
+        for (int u = -W; u <= W; ++u, ++k) meanA += first[size_t(k)] = a.Row(j + v)[i + u].v;
+    meanA /= n;
+    double dx = 0, dy = 0;
+    for (int step = 0; step < kOffsetSteps; ++step) {
+        for (int v = -W - 1, k = 0; v <= W + 1; ++v)
+            for (int u = -W - 1; u <= W + 1; ++u, ++k)
+                if (!SampleCache(cache, i + bestX + u + dx, j + bestY + v + dy, samples[size_t(k)])) return {0, 0};
+        auto at = [&](int u, int v) { return samples[size_t(v + W + 1) * grid + size_t(u + W + 1)]; };
+        double meanC = 0;
+        for (int v = -W; v <= W; ++v)
+            for (int u = -W; u <= W; ++u) meanC += at(u, v);
+        meanC /= n;
+        // Gain and offset of the first window against the warped one.
+        double cov = 0, var = 0;
+        for (int v = -W, k = 0; v <= W; ++v)
+            for (int u = -W; u <= W; ++u, ++k) {
+                cov += (first[size_t(k)] - meanA) * (at(u, v) - meanC);
+                var += (at(u, v) - meanC) * (at(u, v) - meanC);
+            }
+        if (!(var > 0)) return {0, 0};
+        const double gain = cov / var, offset = meanA - gain * meanC;
+        double mxx = 0, mxy = 0, myy = 0, bx = 0, by = 0;
+        for (int v = -W, k = 0; v <= W; ++v)
+            for (int u = -W; u <= W; ++u, ++k) {
+                const double r = first[size_t(k)] - (gain * at(u, v) + offset);
+                const double ex = gain * (at(u + 1, v) - at(u - 1, v)) / 2;
+                const double ey = gain * (at(u, v + 1) - at(u, v - 1)) / 2;
+                mxx += ex * ex;
+                mxy += ex * ey;
+                myy += ey * ey;
+                bx += ex * r;
+                by += ey * r;
+            }
+        const double det = mxx * myy - mxy * mxy;
+        if (!(det > 0)) return {0, 0};
+        const double stepX = (myy * bx - mxy * by) / det, stepY = (mxx * by - mxy * bx) / det;
+        dx += stepX;
+        dy += stepY;
+        // Beyond a pixel the whole offset next to this one would have correlated better.
+        if (!(std::fabs(dx) <= 1 && std::fabs(dy) <= 1)) return {0, 0};
+        if (std::fabs(stepX) < kOffsetSettled && std::fabs(stepY) < kOffsetSettled) break;
+    }
+    return {dx, dy};
+}
+
+// Whether the search rectangle's mapped corners lie wholly outside a second picture of w x h (a
+// corner behind its camera leaves no box to decide on, and the cells decide one by one).
+bool RectangleMapsOutside(int w, int h, int x0, int y0, int x1, int y1, const MatchMapping& mapping) {
     const CqdVect2<double> corners[4] = {
         {double(x0), double(y0)}, {double(x1), double(y0)}, {double(x1), double(y1)}, {double(x0), double(y1)}};
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     int mapped = 0;
     for (const CqdVect2<double>& c : corners) {
         CqdVect2<double> m;
-        if (!ApplyHomography(h, c, m)) continue;
+        if (!mapping.Map(c, m)) continue;
         if (mapped++ == 0) {
             minX = maxX = m.x;
             minY = maxY = m.y;
@@ -126,89 +286,106 @@ bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0,
         }
     }
     if (mapped == 0) return true;
-    if (mapped == 4 && (maxX <= 0 || maxY <= 0 || minX >= wb - 1 || minY >= hb - 1)) return true;
+    return mapped == 4 && (maxX <= 0 || maxY <= 0 || minX >= w - 1 || minY >= h - 1);
+}
 
+// The cells of the rectangle that are still unsampled, each sampled, where the cache has them.
+template <typename ImageB>
+void SampleCells(const WarpCells& cache, const ImageB& b, int x0, int y0, int x1, int y1, const MatchMapping& mapping) {
+    const double wb = b.width, hb = b.height;
     for (int y = y0; y <= y1; ++y) {
-        CqdGrayT<float>* cells = cache.Row(y + searchRadius) + searchRadius;
         for (int x = x0; x <= x1; ++x) {
-            float& cell = cells[x].v;
-            if (cell != kCellUnset) continue;
+            float* cell = cache.Cell(x, y);
+            if (!cell || *cell != kCellUnset) continue;
             CqdVect2<double> m;
-            if (!ApplyHomography(h, {double(x), double(y)}, m) || m.x < 0 || m.y < 0 || m.x >= wb - 1 ||
-                m.y >= hb - 1) {
-                cell = kCellOutside;
+            if (!mapping.Map({double(x), double(y)}, m) || m.x < 0 || m.y < 0 || m.x >= wb - 1 || m.y >= hb - 1) {
+                *cell = kCellOutside;
                 continue;
             }
             const int iu = int(m.x), iv = int(m.y);
             const double fu = m.x - iu, fv = m.y - iv;
-            const CqdGrayT<float>* r0 = b.Row(iv) + iu;
-            const CqdGrayT<float>* r1 = b.Row(iv + 1) + iu;
-            cell = float(((1 - fu) * r0[0].v + fu * r0[1].v) * (1 - fv) + fv * ((1 - fu) * r1[0].v + fu * r1[1].v));
+            const auto* r0 = b.Row(iv) + iu;
+            const auto* r1 = b.Row(iv + 1) + iu;
+            *cell = float(((1 - fu) * r0[0].v + fu * r0[1].v) * (1 - fv) + fv * ((1 - fu) * r1[0].v + fu * r1[1].v));
         }
     }
+}
+
+template <typename ImageB>
+bool FillWarpCacheIn(const WarpCells& cache, const ImageB& b, int x0, int y0, int x1, int y1,
+                     const MatchMapping& mapping) {
+    if (RectangleMapsOutside(b.width, b.height, x0, y0, x1, y1, mapping)) return true;
+    SampleCells(cache, b, x0, y0, x1, y1, mapping);
     return false;
 }
 
-double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, const CqdImageGrayF& a,
-                             const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
-                             const MatchParams& params) {
+// The sub-pixel steps read this many cells beyond the search rectangle, so that a peak at its
+// edge is refined as well.
+constexpr int kRefineMargin = 2;
+
+// A window of the warped picture whose spread is below this share of its sum of squares is flat:
+// the correlation's denominator is then rounding noise.
+constexpr double kFlatWindowShare = 1e-12;
+
+template <typename ImageA, typename ImageB>
+double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& mapping, const ImageA& a, const ImageB& b,
+                               CqdVect2<double>& out, const WarpCells& cache, const MatchParams& params) {
     const int S = params.searchRadius, W = params.windowHalf;
     if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9)) return stitch::kMatchFailed;
     const int i = int(p.x), j = int(p.y);
     if (i - W < 0 || j - W < 0 || i + W >= a.width || j + W >= a.height) return stitch::kMatchFailed;
-    if (FillWarpCache(cache, b, i - W - S, j - W - S, i + W + S, j + W + S, h, S)) return stitch::kMatchFailed;
+    if (FillWarpCacheIn(cache, b, i - W - S, j - W - S, i + W + S, j + W + S, mapping)) return stitch::kMatchFailed;
+    const int m = W + S + kRefineMargin;
+    SampleCells(cache, b, i - m, j - m, i + m, j + m, mapping);
+    // Every cell the search reads lies in the cache.
+    if (!cache.Cell(i - W - S, j - W - S) || !cache.Cell(i + W + S, j + W + S)) return stitch::kMatchFailed;
 
     const int side = 2 * W + 1;
     const double n = double(side) * side;
-    double sumA = 0;
-    for (int y = j - W; y <= j + W; ++y) {
-        const CqdGrayT<float>* row = a.Row(y);
-        for (int x = i - W; x <= i + W; ++x) sumA += row[x].v;
-    }
-    const double meanA = sumA / n;
+    // The first window, less its mean, once.
+    WindowScratch first(static_cast<size_t>(side) * side);
+    double meanA = 0;
+    for (int y = -W, k = 0; y <= W; ++y)
+        for (int x = -W; x <= W; ++x, ++k) meanA += first[size_t(k)] = a.Row(j + y)[i + x].v;
+    meanA /= n;
     double va = 0;
-    for (int y = j - W; y <= j + W; ++y) {
-        const CqdGrayT<float>* row = a.Row(y);
-        for (int x = i - W; x <= i + W; ++x) va += (row[x].v - meanA) * (row[x].v - meanA);
+    for (size_t k = 0; k < size_t(side) * side; ++k) {
+        first[k] -= meanA;
+        va += first[k] * first[k];
     }
     // A flat first window correlates with nothing; a spread of 1 keeps the quotient defined.
     if (va == 0) va = 1;
     const double rootA = std::sqrt(va);
+
+    // The correlation of the first window with the warped window centred on (i + dx, j + dy),
+    // in one pass over its cells; false where a cell maps outside the second picture or the
+    // window is flat.
+    auto correlationAt = [&](int dx, int dy, double& correlation) {
+        double sumB = 0, squares = 0, cross = 0;
+        const double* f = first.data();
+        for (int y = -W; y <= W; ++y) {
+            const float* cells = cache.Cell(i + dx - W, j + dy + y);
+            for (int x = 0; x < side; ++x, ++f) {
+                const double c = cells[x];
+                if (cells[x] == kCellOutside) return false;
+                sumB += c;
+                squares += c * c;
+                cross += *f * c;
+            }
+        }
+        const double vb = squares - sumB * sumB / n;
+        if (!(vb > kFlatWindowShare * squares)) return false;
+        correlation = cross / (rootA * std::sqrt(vb));
+        return true;
+    };
 
     double best = params.threshold;
     int bestX = 0, bestY = 0;
     bool found = false;
     for (int dy = -S; dy <= S; ++dy) {
         for (int dx = -S; dx <= S; ++dx) {
-            // Cells of the window centred on (i + dx, j + dy): rows j + dy − W ... of the cache,
-            // offset by S.
-            double sumB = 0;
-            bool outside = false;
-            for (int y = j + dy - W; y <= j + dy + W && !outside; ++y) {
-                const CqdGrayT<float>* cells = cache.Row(y + S) + S;
-                for (int x = i + dx - W; x <= i + dx + W; ++x) {
-                    if (cells[x].v == kCellOutside) {
-                        outside = true;
-                        break;
-                    }
-                    sumB += cells[x].v;
-                }
-            }
-            if (outside) continue;
-            const double meanB = sumB / n;
-            double vb = 0, c = 0;
-            for (int y = -W; y <= W; ++y) {
-                const CqdGrayT<float>* cells = cache.Row(j + dy + y + S) + S + i + dx;
-                const CqdGrayT<float>* row = a.Row(j + y) + i;
-                for (int x = -W; x <= W; ++x) {
-                    const double db = cells[x].v - meanB;
-                    vb += db * db;
-                    c += (row[x].v - meanA) * db;
-                }
-            }
-            if (vb == 0) continue;
-            const double correlation = c / (rootA * std::sqrt(vb));
-            if (correlation > best) {
+            double correlation;
+            if (correlationAt(dx, dy, correlation) && correlation > best) {
                 best = correlation;
                 bestX = dx;
                 bestY = dy;
@@ -216,32 +393,62 @@ double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, co
             }
         }
     }
+    if (!found) {
+        out = {double(i), double(j)};
+        return stitch::kMatchFailed;
+    }
+    // The offset between whole pixels: the shift of the warped window that best explains the
+    // first window up to gain and offset, by Gauss-Newton steps from the best whole offset (the
+    // window and its gradient sampled bilinearly from the cache). Whole offsets alone snap every
+    // match to the pixel grid of the warped picture, half a pixel off on average, which biases
+    // what is fitted to the matches; an exact match stays exactly where it is.
+    const CqdVect2<double> sub = RefineOffsetIn(a, cache, i, j, W, bestX, bestY);
     // The point moves by the offset found and keeps its fraction: pairing it with the place of its
     // truncated pixel would shift every match by up to a pixel and bias the fitted homography.
-    if (found && ApplyHomography(h, {p.x + bestX, p.y + bestY}, out)) return best;
+    if (mapping.Map({p.x + bestX + sub.x, p.y + bestY + sub.y}, out)) return best;
     out = {double(i), double(j)};
     return stitch::kMatchFailed;
 }
 
-MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, const CqdImageGrayF& a,
-                            const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second) {
-    const int S = std::max(0, params.searchRadius);
-    std::unique_ptr<CqdImageGrayF> cache;
-    try {
-        const int64_t cw = int64_t(a.width) + 2 * int64_t(S), ch = int64_t(a.height) + 2 * int64_t(S);
-        if (cw > INT32_MAX || ch > INT32_MAX) throw std::bad_alloc();
-        cache = std::make_unique<CqdImageGrayF>(int(cw), int(ch));
-    } catch (const std::bad_alloc&) {
-        return NothingMatched(first, second);
-    }
-    ClearWarpCache(*cache);
+// One matching pass (MatchPointsFloat) on one-channel pictures of any sample type. The cache
+// covers the search rectangles of the points that can match, not the whole first picture (a point
+// too near the border, or whose rectangle maps wholly outside the second picture, is unmatched
+// whatever the cache holds); `storage` holds it, reused from pass to pass.
+template <typename ImageA, typename ImageB>
+MatchStats MatchPointsIn(const CqdPointMap& first, const MatchMapping& mapping, const ImageA& a, const ImageB& b,
+                         const MatchParams& params, CqdPointMap& second, std::vector<float>& storage) {
+    const int S = std::max(0, params.searchRadius), W = params.windowHalf;
     MatchParams used = params;
     used.searchRadius = S;
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (const auto& [id, p] : first) {
+        if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9)) continue;
+        const int i = int(p.x), j = int(p.y);
+        if (i - W < 0 || j - W < 0 || i + W >= a.width || j + W >= a.height) continue;
+        if (RectangleMapsOutside(b.width, b.height, i - W - S, j - W - S, i + W + S, j + W + S, mapping)) continue;
+        const int reach = W + S + kRefineMargin;
+        x0 = std::min<int64_t>(x0, i - reach);
+        y0 = std::min<int64_t>(y0, j - reach);
+        x1 = std::max<int64_t>(x1, i + reach);
+        y1 = std::max<int64_t>(y1, j + reach);
+    }
+    WarpCells cache;
+    if (x0 <= x1) {
+        try {
+            const int64_t cells = (x1 - x0 + 1) * (y1 - y0 + 1);
+            if (x1 - x0 + 1 > INT32_MAX || y1 - y0 + 1 > INT32_MAX || cells > INT32_MAX) throw std::bad_alloc();
+            if (storage.size() < size_t(cells)) storage.resize(size_t(cells));
+            std::fill(storage.begin(), storage.begin() + cells, kCellUnset);
+        } catch (const std::bad_alloc&) {
+            return NothingMatched(first, second);
+        }
+        cache = {storage.data(), int(x1 - x0 + 1), int(y1 - y0 + 1), int(x0), int(y0)};
+    }
     MatchStats stats;
     double sum = 0;
     for (const auto& [id, point] : first) {
         CqdVect2<double>& match = second[id];
-        const double score = SearchBestCorrelation(point, h, a, b, match, *cache, used);
+        const double score = SearchBestCorrelationIn(point, mapping, a, b, match, cache, used);
         if (score != stitch::kMatchFailed) {
             ++stats.matched;
             sum += score;
@@ -254,15 +461,118 @@ MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, cons
     return stats;
 }
 
+// A matching pass on two pyramid levels of any one-channel or colour type; nothing matches for
+// other layouts.
+MatchStats MatchLevels(const CqdPointMap& first, const MatchMapping& mapping, const CqdImage& a, const CqdImage& b,
+                       const MatchParams& params, CqdPointMap& second, std::vector<float>& storage) {
+    GreyLevel ga, gb;
+    if (!MakeGreyLevel(a, ga) || !MakeGreyLevel(b, gb)) return NothingMatched(first, second);
+    return WithGreyType(*ga.image, [&](const auto& ta) {
+        return WithGreyType(
+            *gb.image, [&](const auto& tb) { return MatchPointsIn(first, mapping, ta, tb, params, second, storage); });
+    });
+}
+
+}  // namespace
+
+CqdVect2<double> RefineOffset(const CqdImageGrayF& a, const CqdImageGrayF& cache, int i, int j, int windowHalf,
+                              int searchRadius, int bestX, int bestY) {
+    InterfaceCache view(const_cast<CqdImageGrayF&>(cache), searchRadius);  // read only
+    return RefineOffsetIn(a, view.View(), i, j, windowHalf, bestX, bestY);
+}
+
+namespace {
+
+// A lens's pixel frame at the matching level: its focal lengths, skew and principal point, scaled with the level.
+struct PixelFrame {
+    double fx, fy, skew, cx, cy;
+
+    PixelFrame(const MatchLens& lens, double scale) {
+        const auto& k = lens.intrinsics.m;
+        fx = k[0][0] * scale, fy = k[1][1] * scale, skew = k[0][1] * scale;
+        cx = k[0][2] * scale, cy = k[1][2] * scale;
+    }
+    bool Valid() const { return fx != 0 && fy != 0; }
+    CqdVect2<double> Normalised(const CqdVect2<double>& p) const {
+        const double ny = (p.y - cy) / fy;
+        return {(p.x - cx - skew * ny) / fx, ny};
+    }
+    CqdVect2<double> Pixel(const CqdVect2<double>& n) const { return {fx * n.x + skew * n.y + cx, fy * n.y + cy}; }
+};
+
+}  // namespace
+
+bool MatchMapping::ToIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {
+    if (!FollowsLenses()) {
+        out = p;
+        return true;
+    }
+    const PixelFrame frame(*lens, m_scale);
+    if (!frame.Valid()) return false;
+    out = frame.Pixel(UndistortOffset(lens->distortion, frame.Normalised(p)));
+    return true;
+}
+
+bool MatchMapping::FromIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const {
+    const PixelFrame frame(*lens, m_scale);
+    if (!frame.Valid()) return false;
+    CqdVect2<double> d;
+    if (!DistortOffset(lens->distortion, frame.Normalised(p), d)) return false;
+    out = frame.Pixel(d);
+    return true;
+}
+
+bool MatchMapping::Map(const CqdVect2<double>& p, CqdVect2<double>& out) const {
+    if (!FollowsLenses()) return ApplyHomography(m_h, p, out);
+    CqdVect2<double> ideal, mapped;
+    return ToIdeal(m_a, p, ideal) && ApplyHomography(m_h, ideal, mapped) && FromIdeal(m_b, mapped, out);
+}
+
+void ClearWarpCache(CqdImageGrayF& cache) { cache.Fill(kCellUnset); }
+
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
+                   int searchRadius) {
+    return FillWarpCache(cache, b, x0, y0, x1, y1, MatchMapping(h), searchRadius);
+}
+
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1,
+                   const MatchMapping& mapping, int searchRadius) {
+    InterfaceCache view(cache, searchRadius);
+    return FillWarpCacheIn(view.View(), b, x0, y0, x1, y1, mapping);
+}
+
+double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, const CqdImageGrayF& a,
+                             const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
+                             const MatchParams& params) {
+    return SearchBestCorrelation(p, MatchMapping(h), a, b, out, cache, params);
+}
+
+double SearchBestCorrelation(const CqdVect2<double>& p, const MatchMapping& mapping, const CqdImageGrayF& a,
+                             const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
+                             const MatchParams& params) {
+    InterfaceCache view(cache, params.searchRadius);
+    return SearchBestCorrelationIn(p, mapping, a, b, out, view.View(), params);
+}
+
+MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, const CqdImageGrayF& a,
+                            const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second) {
+    return MatchPointsFloat(first, MatchMapping(h), a, b, params, second);
+}
+
+MatchStats MatchPointsFloat(const CqdPointMap& first, const MatchMapping& mapping, const CqdImageGrayF& a,
+                            const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second) {
+    std::vector<float> storage;
+    return MatchPointsIn(first, mapping, a, b, params, second, storage);
+}
+
 MatchStats MatchPoints(const CqdPointMap& first, const CqdMatrix33& h, const CqdImage& a, const CqdImage& b,
                        const MatchParams& params, CqdPointMap& second) {
-    FloatLevel fa, fb;
+    std::vector<float> storage;
     try {
-        if (!MakeFloatLevel(a, fa) || !MakeFloatLevel(b, fb)) return NothingMatched(first, second);
+        return MatchLevels(first, MatchMapping(h), a, b, params, second, storage);
     } catch (const std::bad_alloc&) {
         return NothingMatched(first, second);
     }
-    return MatchPointsFloat(first, h, *fa.image, *fb.image, params, second);
 }
 
 void MeanAndVariance(const double* values, int count, double& mean, double& variance) {
@@ -281,6 +591,11 @@ bool SampleLuma(const CqdImage& image, int column, int row, double& value) {
 }
 
 double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
+                       int halfSize) {
+    return FinalMatchScore(MatchMapping(h), a, b, p, halfSize);
+}
+
+double FinalMatchScore(const MatchMapping& mapping, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
                        int halfSize) {
     if (halfSize < 0) return 0;
     const int side = 2 * halfSize + 1;
@@ -308,7 +623,7 @@ double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& 
         for (int dx = -halfSize; dx <= halfSize; ++dx, ++k) {
             if (!NearestIndex(p.x + dx, a.width, ax[k]) || !NearestIndex(p.y + dy, a.height, ay[k])) return 0;
             CqdVect2<double> m;
-            if (!ApplyHomography(h, {p.x + dx, p.y + dy}, m)) return 0;
+            if (!mapping.Map({p.x + dx, p.y + dy}, m)) return 0;
             if (!NearestIndex(m.x, b.width, bx[k]) || !NearestIndex(m.y, b.height, by[k])) return 0;
         }
     }
@@ -329,11 +644,14 @@ double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& 
 double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a, const GreyPyramid& b,
                                            const CqdPointMap& first, CqdPointMap& second, const MatchParams* coarse,
                                            LevelCallback callback, double parameter, int mode, bool copyBack,
-                                           int levels, void* user) {
+                                           int levels, void* user, MatchOptions* options) {
     constexpr double kFailed = stitch::kMatchFailed;
     if (levels < 0 || a.GetLevelCount() < std::max(levels, 1) || b.GetLevelCount() < std::max(levels, 1))
         return kFailed;
+    const MatchLens* lensA = options && options->lensB ? options->lensA : nullptr;
+    const MatchLens* lensB = lensA ? options->lensB : nullptr;
     CqdPointMap p = first, q = second;
+    std::vector<float> storage;  // the warp cache of every pass
     try {
         // One pass's checks: a mean below the level's threshold (none matched included) or a
         // refusing callback fails the match.
@@ -349,20 +667,26 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
                 params.windowHalf = std::max(stitch::kFineWindowHalf, coarse->windowHalf);
                 params.threshold = coarse->threshold;
             }
-            FloatLevel fa, fb;
-            if (!MakeFloatLevel(*a[level], fa) || !MakeFloatLevel(*b[level], fb)) return kFailed;
+            const MatchMapping mapping(h, lensA, lensB, std::ldexp(1.0, -level));
+            GreyLevel ga, gb;
+            if (!MakeGreyLevel(*a[level], ga) || !MakeGreyLevel(*b[level], gb)) return kFailed;
+            auto match = [&](const MatchParams& used) {
+                return MatchLevels(p, mapping, *ga.image, *gb.image, used, q, storage);
+            };
             if (!(mode == kMatchKnownPairs && q.size() >= 4)) {
-                if (!passes(MatchPointsFloat(p, h, *fa.image, *fb.image, params, q), params.threshold)) return kFailed;
+                if (!passes(match(params), params.threshold)) return kFailed;
             }
             CheckContinue();
             if (mode == kMatchTwice || mode == kMatchTwiceCoarsest) {
-                h = FitHomography(p, q, level == 0);
+                h = FitHomography(p, q, level == 0, mapping);
                 q.clear();
                 const MatchParams again{stitch::kFineSearchRadius, stitch::kFineWindowHalf, params.threshold};
-                if (!passes(MatchPointsFloat(p, h, *fa.image, *fb.image, again, q), params.threshold)) return kFailed;
+                if (!passes(match(again), params.threshold)) return kFailed;
                 CheckContinue();
             }
-            h = FitHomography(p, q, level == 0);
+            if (options) options->correlated = int(q.size());
+            h = FitHomography(p, q, level == 0, mapping);
+            if (options) options->inliers = int(q.size());
             if (mode == kMatchTwiceCoarsest) {
                 ScaleToFinerLevel(h, p, q, std::ldexp(1.0, levels - 1));
                 break;
@@ -371,10 +695,11 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
         }
         CheckContinue();
 
+        const MatchMapping mapping(h, lensA, lensB, 1.0);
         double sum = 0;
         int count = 0;
         for (const auto& entry : p) {
-            const double s = FinalMatchScore(h, *a[0], *b[0], entry.second, stitch::kFinalScoreHalf);
+            const double s = FinalMatchScore(mapping, *a[0], *b[0], entry.second, stitch::kFinalScoreHalf);
             if (s != 0) {
                 sum += s;
                 ++count;

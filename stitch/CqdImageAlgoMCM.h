@@ -37,6 +37,50 @@ struct MatchStats {
     float mean = -2.0f;  // mean correlation of the matched points; -2 when none matched
 };
 
+// The lens of a picture, for matches that follow its distortion: the linear intrinsics (pixels of
+// level 0) and the radial coefficient of its camera (CqdDisto1Camera's model).
+struct MatchLens {
+    CqdMatrix23 intrinsics{{{1, 0, 0}, {0, 1, 0}}};
+    double distortion = 0;
+};
+
+// Where a point of the first picture lands in the second at one pyramid level. Without lenses it
+// is H's image of the point. With the two pictures' lenses, H maps undistorted (ideal) pixels: the
+// point is undistorted in the first picture, mapped by H and distorted into the second, which
+// follows a lens that no homography of the real pixels can. `levelScale` is 2^-level.
+class MatchMapping {
+public:
+    explicit MatchMapping(const CqdMatrix33& h) : m_h(h) {}
+    MatchMapping(const CqdMatrix33& h, const MatchLens* a, const MatchLens* b, double levelScale)
+        : m_h(h), m_a(a), m_b(b), m_scale(levelScale) {}
+
+    // False when the point has no image (behind the second camera, beyond what a lens images).
+    bool Map(const CqdVect2<double>& p, CqdVect2<double>& out) const;
+    // A point of the first (second) picture at this level in the ideal pixels H works in.
+    bool ToIdealFirst(const CqdVect2<double>& p, CqdVect2<double>& out) const { return ToIdeal(m_a, p, out); }
+    bool ToIdealSecond(const CqdVect2<double>& p, CqdVect2<double>& out) const { return ToIdeal(m_b, p, out); }
+    bool FollowsLenses() const { return m_a != nullptr && m_b != nullptr; }
+
+private:
+    bool ToIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const;
+    bool FromIdeal(const MatchLens* lens, const CqdVect2<double>& p, CqdVect2<double>& out) const;
+
+    const CqdMatrix33& m_h;
+    const MatchLens* m_a = nullptr;
+    const MatchLens* m_b = nullptr;
+    double m_scale = 1.0;
+};
+
+// What a caller may add to a match: the two pictures' lenses (both or none; see MatchMapping), and
+// what the last robust fit kept: how many points correlated above the threshold and how many of
+// them the fitted homography explains (the rest were pruned as outliers).
+struct MatchOptions {
+    const MatchLens* lensA = nullptr;
+    const MatchLens* lensB = nullptr;
+    int correlated = 0;
+    int inliers = 0;
+};
+
 // Asked after each level's matching pass; false makes the match fail.
 using LevelCallback = bool (*)(const MatchStats& stats, double parameter, void* user);
 
@@ -58,7 +102,7 @@ public:
     // threshold, a callback that refuses a level, or at most six points with a final score.
     double MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a, const GreyPyramid& b, const CqdPointMap& first,
                               CqdPointMap& second, const MatchParams* coarse, LevelCallback callback, double parameter,
-                              int mode, bool copyBack, int levels, void* user);
+                              int mode, bool copyBack, int levels, void* user, MatchOptions* options = nullptr);
 };
 
 // A matcher used on its own: progress is ignored and it always continues.
@@ -77,6 +121,8 @@ MatchStats MatchPoints(const CqdPointMap& first, const CqdMatrix33& h, const Cqd
                        const MatchParams& params, CqdPointMap& second);
 MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, const CqdImageGrayF& a,
                             const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second);
+MatchStats MatchPointsFloat(const CqdPointMap& first, const MatchMapping& mapping, const CqdImageGrayF& a,
+                            const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second);
 
 // The best correlation above the threshold of the window around trunc(p) in a with the windows
 // of the warped b within the search radius, and in `out` where p moved by that offset lands in b; -2 (and
@@ -86,15 +132,28 @@ MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, cons
 double SearchBestCorrelation(const CqdVect2<double>& p, const CqdMatrix33& h, const CqdImageGrayF& a,
                              const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
                              const MatchParams& params);
+double SearchBestCorrelation(const CqdVect2<double>& p, const MatchMapping& mapping, const CqdImageGrayF& a,
+                             const CqdImageGrayF& b, CqdVect2<double>& out, CqdImageGrayF& cache,
+                             const MatchParams& params);
+// The fraction of a pixel to add to the best whole offset (bestX, bestY) of the window around
+// (i, j) in a: the shift of the warped window (cache cells, offset by the search radius) that
+// explains the first window best up to gain and offset. (0, 0) when the cells around it are not
+// all sampled or the shift would leave the pixel.
+CqdVect2<double> RefineOffset(const CqdImageGrayF& a, const CqdImageGrayF& cache, int i, int j, int windowHalf,
+                              int searchRadius, int bestX, int bestY);
 // Samples b at H(x, y) into the unsampled cells of the rectangle; true, changing nothing, when the
 // rectangle maps wholly outside b.
 bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1, const CqdMatrix33& h,
                    int searchRadius);
+bool FillWarpCache(CqdImageGrayF& cache, const CqdImageGrayF& b, int x0, int y0, int x1, int y1,
+                   const MatchMapping& mapping, int searchRadius);
 void ClearWarpCache(CqdImageGrayF& cache);
 
 // (1 + NCC)/2 of the (2r + 1)² samples around p in a and their images through H in b, or 0 when
 // any sample falls outside its picture (or behind the second camera).
 double FinalMatchScore(const CqdMatrix33& h, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
+                       int halfSize);
+double FinalMatchScore(const MatchMapping& mapping, const CqdImage& a, const CqdImage& b, const CqdVect2<double>& p,
                        int halfSize);
 // The grey value of a pixel: the sample of a one-channel image, 0.299 R + 0.587 G + 0.114 B of an
 // RGB8 or RGB16 one, 0 for other layouts. False outside the image.

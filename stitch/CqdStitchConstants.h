@@ -86,6 +86,9 @@ inline constexpr double kForcedLevelDropOverlap = 0.1;
 // test mode's quick check uses its own.
 inline constexpr int kNarrowSearchDivisor = 200;
 inline constexpr int kWideSearchDivisor = 20;
+// A last retry reaches an eighth of the longer side: a rig template or a focal length a few degrees
+// off puts overlaps that far from where the cameras predict them.
+inline constexpr int kWidestSearchDivisor = 8;
 inline constexpr int kTestSearchDivisor = 80;
 inline constexpr int kCoarseWindowHalf = 6;
 inline constexpr float kCoarseThreshold = 0.6f;

@@ -26,10 +26,9 @@ CoglTextureFit CoglFitTexture(int imageWidth, int imageHeight, int maxTextureSiz
 
 CqdSize CmvGLViewTextureSize(int imageWidth, int imageHeight, int limit, int maxTextureSize) {
     if (imageWidth < 1 || imageHeight < 1 || maxTextureSize < 1) return CqdSize(0, 0);
-    limit = std::max(limit, 1);
-    const int smallest = std::min({imageWidth, imageHeight, limit});
-    int e = maxTextureSize;
-    while (e != 0 && smallest < e) e /= 2;
-    const auto side = [e](int imageSide) { return int(PowerOfTwoFloor(std::uint32_t(std::min(imageSide, e)))); };
+    // The largest side allowed: the user's size, a power of two at most, within what OpenGL takes.
+    const int largest =
+        static_cast<int>(PowerOfTwoFloor(static_cast<std::uint32_t>(std::clamp(limit, 1, maxTextureSize))));
+    const auto side = [largest](int imageSide) { return std::min(CoglPowerOfTwoCeil(imageSide), largest); };
     return CqdSize(side(imageWidth), side(imageHeight));
 }

@@ -4,9 +4,9 @@
 //   of the texture is the smallest power of two that holds the image side, within the largest
 //   size OpenGL allows, and an image larger than that is resampled down to it; the image then
 //   fills the lower-left part of the texture, which the texture matrix maps coordinates onto;
-// - the GL views of the program (CmvGLView) make every shot a square texture: the largest power
-//   of two, halving down from the OpenGL maximum, that fits both image sides and the size the
-//   user chose ("MV-3DTextureSize"), so that many shots fit in texture memory.
+// - the GL views of the program (CmvGLView) fit each side of a shot into the smallest power of two
+//   that holds it, but never beyond the size the user chose ("MV-3DTextureSize") or what OpenGL
+//   takes: the user trades detail for texture memory, and a shot keeps its detail up to there.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@ std::uint32_t PowerOfTwoFloor(std::uint32_t n);
 // The registry's texture for an image of the given size.
 CoglTextureFit CoglFitTexture(int imageWidth, int imageHeight, int maxTextureSize);
 
-// The square texture of a GL view for an image of the given size. A limit below 1 (a hand-edited
-// preferences file) counts as 1. (0, 0) for an empty image or a maximum below 1.
+// The texture of a GL view for an image of the given size: per side the smallest power of two that
+// holds the image side, within the limit (down to a power of two) and the maximum. A limit below 1
+// (a hand-edited preferences file) counts as 1. (0, 0) for an empty image or a maximum below 1.
 CqdSize CmvGLViewTextureSize(int imageWidth, int imageHeight, int limit, int maxTextureSize);

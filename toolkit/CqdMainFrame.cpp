@@ -1,5 +1,7 @@
 #include "toolkit/CqdMainFrame.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/CqdImageFormatSetupNotifier.h"
@@ -10,6 +12,7 @@
 #include "core/CqdPreferencesNotifiers.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
 #include "core/CqdShotNotFoundNotifier.h"
+#include "platform/MvRegularFile.h"
 #include "toolkit/CqdApplication.h"
 #include "toolkit/CqdFileChooser.h"
 #include "toolkit/CqxMessagePrompter.h"
@@ -23,9 +26,9 @@ CqdString FormatMessage(int id, const CqdString& value) {
 }
 
 bool CanRead(const CqdString& path) {
-    std::FILE* file = std::fopen(path.GetMultiByte(), "rb");
-    if (!file) return false;
-    std::fclose(file);
+    const int fd = MvOpenRegularFile(path.GetMultiByte());
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

@@ -18,6 +18,8 @@ const CtkKeyboardState* g_currentKeyboardState = nullptr;
 
 CtkKeyboardState::~CtkKeyboardState() = default;
 
+bool CtkKeyboardState::IsKeyToggled(std::uint32_t) const { return false; }
+
 std::uint32_t CtkKeyboardState::GetFlags() const {
     std::uint32_t flags = 0;
     if (IsKeyDown(VK_LBUTTON)) flags |= ToolEventLeftButton;

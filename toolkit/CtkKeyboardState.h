@@ -19,6 +19,8 @@ public:
 
     // Whether the key (a CqdVirtualKey; VK_LBUTTON, VK_RBUTTON and VK_MBUTTON for the buttons) is down.
     virtual bool IsKeyDown(std::uint32_t virtualKey) const = 0;
+    // Whether a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is on; none is while nobody knows.
+    virtual bool IsKeyToggled(std::uint32_t virtualKey) const;
     // The state as ToolEventFlags: the three buttons, Control, Shift, and Alt when either Alt key is down.
     std::uint32_t GetFlags() const;
 

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "core/CqdAtomicFile.h"
+#include "platform/MvRegularFile.h"
 
 namespace {
 
@@ -83,8 +84,14 @@ std::string CtkProfile::GetDirectory(const std::string& key, const std::string& 
 CtkProfile::CtkProfile(std::string path) : m_path(std::move(path)) { Read(); }
 
 void CtkProfile::Read() {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) return;
+    // A profile that is no regular file is read as empty, like a missing one.
+    std::FILE* file = MvOpenRegularFileStream(m_path);
+    if (!file) return;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    std::fclose(file);
+    std::istringstream in(text);
     m_sections.push_back(Section{});
     std::size_t current = 0;
     std::string line;

@@ -26,13 +26,15 @@ struct CtkMenuItem {
     CqdString text;
     // The items of a popup.
     std::vector<CtkMenuItem> items;
+    // The picture a command's item shows beside its text, or null.
+    const char* const* xpm = nullptr;
 
     static CtkMenuItem Command(int id, const CqdString& text, Kind kind = Kind::Command) {
-        return CtkMenuItem{kind, id, text, {}};
+        return CtkMenuItem{kind, id, text, {}, nullptr};
     }
-    static CtkMenuItem Separator() { return CtkMenuItem{Kind::Separator, 0, CqdString(), {}}; }
+    static CtkMenuItem Separator() { return CtkMenuItem{Kind::Separator, 0, CqdString(), {}, nullptr}; }
     static CtkMenuItem Popup(const CqdString& text, std::vector<CtkMenuItem> items) {
-        return CtkMenuItem{Kind::Popup, 0, text, std::move(items)};
+        return CtkMenuItem{Kind::Popup, 0, text, std::move(items), nullptr};
     }
 };
 

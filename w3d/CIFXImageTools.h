@@ -1,13 +1,15 @@
 // The image tools: they turn one texture image into the blocks the file carries for it, a
 // declaration (name, size, pixel format) and one or two data blocks: the colour as JPEG, a single
-// channel (a grey image, or the alpha split off a colour image) packed with zlib. Pixels come as
-// rows without padding, the last row of the buffer being the top row of the picture, each pixel
-// 1 (grey), 3 (red, green, blue) or 4 (red, green, blue, alpha) bytes.
+// channel (a grey image, or the alpha split off a colour image) packed with zlib; and those blocks
+// back into the image. Pixels come as rows without padding, the last row of the buffer being the
+// top row of the picture, each pixel 1 (grey), 3 (red, green, blue) or 4 (red, green, blue, alpha)
+// bytes.
 //
 // One implementation serves two class identifiers: CIFXLocalImageTools answers the interfaces
 // asked for, CIFXMoaImageTools (the one the core services make) always hands out the image tools.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "w3d/IFXDataBlock.h"
@@ -21,6 +23,7 @@ public:
     // Blocks appended before a failure stay in the queue.
     IFXResultCode Compress(IFXDataBlockQueue* queue, W3dImageDescriptor* descriptor, const uint8_t* pixels,
                            uint32_t priority) override;
+    IFXResultCode Decompress(IFXDataBlockQueue* queue, W3dImageDescriptor* descriptor, uint8_t** pixels) override;
 
     // The factory of CIFXMoaImageTools.
     static IFXResultCode CreateMoa(const IFXGUID& iid, void** out);
@@ -29,6 +32,9 @@ public:
     // into a destination that grows as needed. IFX_E_JPEG for any library error.
     static IFXResultCode EncodeJpeg(const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t quality,
                                     std::vector<uint8_t>* out);
+    // Decodes a JPEG stream of a width x height colour picture into rgb (width x height x 3 bytes,
+    // the top row last). IFX_E_JPEG for a damaged stream or one of another size or colour space.
+    static IFXResultCode DecodeJpeg(const uint8_t* jpeg, size_t size, uint32_t width, uint32_t height, uint8_t* rgb);
     // zlib at level 9; IFX_E_WRITE_FAILED when zlib fails.
     static IFXResultCode PackChannel(const uint8_t* bytes, size_t size, std::vector<uint8_t>* out);
 

@@ -1,5 +1,6 @@
 #include "w3d/CIFXMRMAuthor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -19,6 +20,8 @@ constexpr float kTieBreakScale = 1e-12f;
 constexpr float kMinNormalDot = 0.001f;
 constexpr float kMinArea = 1e-6f;
 constexpr float kMinFaceArea = 1.1920929e-5f;  // faces this small are dropped before anything starts
+// Proximity pairs reach at least this far, so that coinciding positions always pair.
+constexpr float kMinProximity = 1.1920929e-4f;
 constexpr uint32_t kMaxGroupFaces = 200;
 
 // Equal costs are told apart by a small fixed sequence, read from the start in every build so the
@@ -112,6 +115,7 @@ struct Face {
     uint32_t index = 0;
     Quadric quadric = {};
     float plane[4] = {};
+    float area = -1.0f;  // of the present corners; below 0 while not known
 
     // Corner k is the end edge k shares with the edge before it.
     Vertex* Corner(int k) const {
@@ -229,6 +233,12 @@ private:
         m_interval = (p.flags & W3D_MRM_CALLBACK_INTERVAL) ? std::max(p.callbackInterval, 1) : 1000;
         m_progress = (p.flags & W3D_MRM_PROGRESS) ? p.progress : nullptr;
         m_errors = (p.flags & W3D_MRM_ERRORS) ? p.errors : nullptr;
+        m_metricSwitch = (p.flags & W3D_MRM_METRIC_SWITCH) && m_mesh.materials >= 2 ? p.metricSwitch : -1;
+        if (m_metricSwitch >= 0) {
+            m_before.assign(m_mesh.materials, 0.0f);
+            m_keepA.assign(m_mesh.materials, 0.0f);
+            m_keepB.assign(m_mesh.materials, 0.0f);
+        }
         m_attributes = (m_mesh.flags & W3D_IMESH_FACE_ATTRIBUTES) != 0;
         m_hasTexCoords = m_attributes && m_mesh.texCoords > 0;
         if (m_normalMode == 1 && m_attributes && m_mesh.normals > 0) m_grid.Build(m_mesh.normalData, m_mesh.normals);
@@ -257,6 +267,9 @@ private:
             face.index = j;
             e0->faces.Insert(&face), e1->faces.Insert(&face), e2->faces.Insert(&face);
         }
+        if ((p.flags & W3D_MRM_PROXIMITY_DISTANCE) && p.proximityDistance >= 0)
+            ProximityPass(std::max(p.proximityDistance, kMinProximity),
+                          (p.flags & W3D_MRM_PROXIMITY_SCOPE) ? p.proximityScope : 0);
         if (m_abort) return;
         if (m_progress) m_progress(-1, m_params.progressUser);
 
@@ -300,6 +313,112 @@ private:
         b->pairs.Insert(&pair);
         slot.Append(&pair);
         return &pair;
+    }
+
+    // ---- proximity pairs ----
+    // Pairs every two positions closer than the distance (in scope 0 only positions of different
+    // pieces), so that collapses can join pieces that no edge joins. Close positions are found in
+    // a grid of cells the size of the distance whose indices wrap, so that it has about as many
+    // cells as positions; two close positions lie in the same or neighbouring cells.
+    void ProximityPass(float distance, uint32_t scope) {
+        const uint32_t n = m_mesh.positions;
+        if (n == 0) return;
+        const float squared = distance * distance;
+        Vec3 lo = m_vertices[0].position, hi = lo;
+        for (uint32_t i = 0; i < n; ++i) {
+            const Vec3 q = m_vertices[i].position;
+            if (q.x < lo.x) lo.x = q.x;
+            if (q.y < lo.y) lo.y = q.y;
+            if (q.z < lo.z) lo.z = q.z;
+            if (q.x > hi.x) hi.x = q.x;
+            if (q.y > hi.y) hi.y = q.y;
+            if (q.z > hi.z) hi.z = q.z;
+        }
+        const std::vector<uint32_t> pieces = scope == 0 ? PieceLabels() : std::vector<uint32_t>();
+
+        // Cells per axis over the box, at least 1 (and at most what an index can hold); when
+        // there are more cells than positions, each axis is divided by the same factor.
+        const auto span = [&](float low, float high) {
+            const double cells = std::ceil((static_cast<double>(high) - low) / distance);
+            return cells >= 1 ? std::min(cells, 2147483647.0) : 1.0;
+        };
+        const double sx = span(lo.x, hi.x), sy = span(lo.y, hi.y), sz = span(lo.z, hi.z);
+        double factor = 1;
+        if (n < sx * sy * sz) {
+            const double ratio = sx * sy * sz / n;
+            factor = std::floor(sx > 1 && sy > 1 && sz > 1 ? std::cbrt(ratio) : std::sqrt(ratio));
+        }
+        const auto cells = [&](double s) { return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(s / factor))); };
+        const int64_t nx = cells(sx), ny = cells(sy), nz = cells(sz);
+        const auto axis = [&](float value, float low, int64_t count) -> int64_t {
+            const float cell = std::floor((value - low) / distance);
+            return cell >= 0 && std::isfinite(cell) ? static_cast<int64_t>(std::fmod(double{cell}, double(count))) : 0;
+        };
+        const auto index = [&](int64_t i, int64_t j, int64_t k) {
+            return static_cast<size_t>(((i + nx) % nx) * (ny * nz) + ((j + ny) % ny) * nz + (k + nz) % nz);
+        };
+
+        // Each cell lists its positions from the highest index down.
+        constexpr uint32_t kNone = 0xFFFFFFFFu;
+        std::vector<uint32_t> heads(static_cast<size_t>(nx * ny * nz), kNone), next(n, kNone);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Vec3 q = m_vertices[i].position;
+            const size_t c = index(axis(q.x, lo.x, nx), axis(q.y, lo.y, ny), axis(q.z, lo.z, nz));
+            next[i] = heads[c];
+            heads[c] = i;
+        }
+
+        // Every meeting of two close positions counts, also one of a pair that exists already, and
+        // a pair met from both its cells (or from a wrapped neighbour that repeats) counts each time.
+        int32_t met = 0;
+        for (int64_t i = 0; i < nx; ++i)
+            for (int64_t j = 0; j < ny; ++j)
+                for (int64_t k = 0; k < nz; ++k) {
+                    if (m_abort) return;
+                    const size_t cell = index(i, j, k);
+                    if (heads[cell] == kNone) continue;
+                    bool stop = false;
+                    for (int64_t di = -1; di <= 1 && !stop; ++di)
+                        for (int64_t dj = -1; dj <= 1 && !stop; ++dj)
+                            for (int64_t dk = -1; dk <= 1 && !stop; ++dk)
+                                for (uint32_t q = heads[index(i + di, j + dj, k + dk)]; q != kNone && !stop;
+                                     q = next[q])
+                                    for (uint32_t r = heads[cell]; r != kNone && !stop; r = next[r]) {
+                                        if (r == q || (!pieces.empty() && pieces[r] == pieces[q])) continue;
+                                        const Vec3 d = m_vertices[r].position - m_vertices[q].position;
+                                        if (!(d.x * d.x + d.y * d.y + d.z * d.z <= squared)) continue;
+                                        FindOrMakePair(&m_vertices[r], &m_vertices[q]);
+                                        ++met;
+                                        if (m_progress && met % m_interval == 0) {
+                                            m_progress(met, m_params.progressUser);
+                                            stop = m_abort;
+                                        }
+                                    }
+                }
+    }
+
+    // The connected piece of every position, through the pairs made so far (the edges of the
+    // kept faces); 1 upwards.
+    std::vector<uint32_t> PieceLabels() const {
+        const uint32_t n = m_mesh.positions;
+        std::vector<uint32_t> labels(n, 0);
+        std::vector<const Vertex*> stack;
+        uint32_t next = 1;
+        for (uint32_t v = 0; v < n; ++v) {
+            if (labels[v]) continue;
+            labels[v] = next;
+            stack.push_back(&m_vertices[v]);
+            while (!stack.empty()) {
+                const Vertex* at = stack.back();
+                stack.pop_back();
+                for (const Pair* pair : at->pairs) {
+                    const Vertex* other = pair->Other(at);
+                    if (!labels[other->index]) labels[other->index] = next, stack.push_back(other);
+                }
+            }
+            ++next;
+        }
+        return labels;
     }
 
     void FacesAround(const Vertex* v, FaceSet* out) const {
@@ -395,10 +514,19 @@ private:
 
     // ---- cost and order ----
     void ComputeCost(Pair* pair) {
+        if (!m_areaCost && m_metricSwitch >= 0 && m_collapses == static_cast<uint64_t>(m_metricSwitch)) {
+            m_areaCost = true;
+            RequeueAll();
+        }
         Vertex *A = pair->a, *B = pair->b;
         Quadric q;
         for (int i = 0; i < 16; ++i) q[i] = A->quadric[i] + B->quadric[i];
         float a = Evaluate(q, A->eval), b = Evaluate(q, B->eval);
+        if (m_areaCost) {
+            AreaCost(pair, a, b);
+            if (std::isnan(pair->cost)) pair->cost = kInvalidCost;
+            return;
+        }
         const bool lockedA = A->flags & kLocked, lockedB = B->flags & kLocked;
         if (lockedA) b = kLockedCost;
         if (lockedB) a = kLockedCost;
@@ -416,6 +544,77 @@ private:
         pair->cost += kTieBreak.values[m_tieBreak] * kTieBreakScale;
         m_tieBreak = (m_tieBreak + 1) % 2048;
         if (std::isnan(pair->cost)) pair->cost = kInvalidCost;
+    }
+
+    // Every queued pair costed again, in queue order, into a new queue.
+    void RequeueAll() {
+        std::vector<Pair*> queued;
+        queued.reserve(m_queue.size());
+        for (const QueueKey& key : m_queue) queued.push_back(key.pair);
+        m_queue.clear();
+        for (Pair* pair : queued) {
+            pair->queued = false;
+            ComputeCost(pair);
+            Enqueue(pair);
+        }
+    }
+
+    uint32_t Material(const Face* f) const { return m_attributes ? Attributes(f).material : 0; }
+
+    // Half the length of (c0 - c1) x (c0 - c2); `from` replaced by `to` among the corners.
+    static float CornerArea(const Face* f, const Vertex* from = nullptr, const Vertex* to = nullptr) {
+        Vec3 c[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vertex* v = f->Corner(k);
+            c[k] = (v == from ? to : v)->position;
+        }
+        return 0.5f * Length(Cross(c[0] - c[1], c[0] - c[2]));
+    }
+    static float Area(Face* f) {
+        if (f->area < 0) f->area = CornerArea(f);
+        return f->area;
+    }
+
+    // Weighs each end's quadric cost with how much the collapse changes the area of every
+    // material around the pair, so that materials keep their share of the surface.
+    void AreaCost(Pair* pair, float a, float b) {
+        Vertex *A = pair->a, *B = pair->b;
+        FaceSet aroundA, aroundB;
+        FacesAround(A, &aroundA);
+        FacesAround(B, &aroundB);
+        FaceSet onlyA = aroundA, onlyB = aroundB;
+        onlyA.Subtract(pair->faces);
+        onlyB.Subtract(pair->faces);
+        // The materials around the pair, in the order they first appear.
+        std::vector<uint32_t> materials;
+        for (const FaceSet* set : {&aroundA, &aroundB})
+            for (Face* f : *set)
+                if (std::find(materials.begin(), materials.end(), Material(f)) == materials.end())
+                    materials.push_back(Material(f));
+        for (uint32_t m : materials) m_before[m] = m_keepA[m] = m_keepB[m] = 0;
+        for (Face* f : onlyA) m_before[Material(f)] += Area(f);
+        for (Face* f : onlyB) m_before[Material(f)] += Area(f);
+        for (Face* f : pair->faces) m_before[Material(f)] += Area(f);
+        for (Face* f : onlyA) m_keepA[Material(f)] += Area(f);
+        for (Face* f : onlyB) m_keepA[Material(f)] += CornerArea(f, B, A);
+        for (Face* f : onlyA) m_keepB[Material(f)] += CornerArea(f, A, B);
+        for (Face* f : onlyB) m_keepB[Material(f)] += Area(f);
+        float changeA = 0, changeB = 0;
+        for (uint32_t m : materials) {
+            changeA += std::fabs(m_before[m] - m_keepA[m]);
+            changeB += std::fabs(m_before[m] - m_keepB[m]);
+        }
+        float costA = (a + 1) * (changeA + 1), costB = (b + 1) * (changeB + 1);
+        if (A->flags & kLocked) costB = kLockedCost;
+        if (B->flags & kLocked) costA = kLockedCost;
+        // The faces of the removed end are about to change: their areas are taken again.
+        if (costA >= costB) {
+            pair->target = 1, pair->cost = costB;
+            for (Face* f : onlyA) f->area = -1;
+        } else {
+            pair->target = 0, pair->cost = costA;
+            for (Face* f : onlyB) f->area = -1;
+        }
     }
 
     void Enqueue(Pair* pair) {
@@ -564,6 +763,7 @@ private:
         for (Face* f : changed) {
             const int k = f->CornerOf(r);
             cornerOfR.push_back(k);
+            f->area = -1;  // its corner moves
             m_entries.push_back({f->index, uint32_t(k + 1), s->index, r->index});
             m_mesh.faceData[size_t{f->index} * 3 + k] = s->index;
             if (m_errors) {
@@ -883,6 +1083,10 @@ private:
     std::deque<Face> m_faces;
     std::vector<W3dPointerSet<Pair, 9>> m_table;  // by the smaller end's input index
 
+    int32_t m_metricSwitch = -1;  // the collapses after which the area cost holds; -1: never
+    bool m_areaCost = false;
+    std::vector<float> m_before, m_keepA, m_keepB;  // per material, for the area cost
+
     std::set<QueueKey> m_queue;
     uint64_t m_order = 0;
     uint32_t m_tieBreak = 0;
@@ -910,9 +1114,11 @@ bool ValidParams(const W3dMRMParams& p, const W3dInterchangeMesh& mesh) {
             if (i >= mesh.positions) return false;
     }
     if ((p.flags & W3D_MRM_ERRORS) && (!p.errors || p.errorCapacity < mesh.positions)) return false;
-    // Proximity pairs and the material-area cost are not part of this writer.
-    if ((p.flags & W3D_MRM_PROXIMITY_DISTANCE) && p.proximityDistance >= 0) return false;
-    if ((p.flags & W3D_MRM_METRIC_SWITCH) && p.metricSwitch >= 0 && mesh.materials >= 2) return false;
+    // The area cost keeps one sum per material: every face must have one of the mesh's materials.
+    if ((p.flags & W3D_MRM_METRIC_SWITCH) && p.metricSwitch >= 0 && mesh.materials >= 2 &&
+        (mesh.flags & W3D_IMESH_FACE_ATTRIBUTES))
+        for (uint32_t f = 0; f < mesh.faces; ++f)
+            if (mesh.attributes[f].material >= mesh.materials) return false;
     return true;
 }
 

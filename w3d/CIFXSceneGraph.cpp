@@ -1,6 +1,7 @@
 #include "w3d/CIFXSceneGraph.h"
 
 #include <algorithm>
+#include <new>
 
 #include "w3d/CIFXPlaneGenerator.h"
 #include "w3d/IFXClassIds.h"
@@ -42,7 +43,8 @@ void SetNumberProperty(IFXPropertySet* properties, const char* name, uint32_t va
 
 }  // namespace
 
-CIFXSceneGraph::CIFXSceneGraph() : m_meshFactory(new IFXMeshFactory) {}
+CIFXSceneGraph::CIFXSceneGraph()
+    : m_auxiliary(new (std::nothrow) IFXSceneAuxiliary), m_meshFactory(new IFXMeshFactory) {}
 
 CIFXSceneGraph::~CIFXSceneGraph() {
     for (auto& palette : m_palettes) palette = nullptr;
@@ -61,6 +63,12 @@ IFXResultCode CIFXSceneGraph::QueryInterface(const IFXGUID& iid, void** out) {
     if (!out) return IFX_E_INVALID_POINTER;
     if (IFXAnswer<IFXSceneGraph>(this, iid, out)) return IFX_OK;
     return IFXRefuse(out);
+}
+
+IFXResultCode CIFXSceneGraph::GetAuxiliary(IFXSceneAuxiliary** out) {
+    if (!out) return IFX_E_INVALID_POINTER;
+    *out = m_auxiliary.get();
+    return *out ? IFX_OK : IFX_E_NOT_INITIALIZED;
 }
 
 IFXResultCode CIFXSceneGraph::Mark() {

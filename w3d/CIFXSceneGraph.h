@@ -33,6 +33,7 @@ public:
     void SetSecondSpareValue(uint32_t value) override { m_secondSpare = value; }
     uint32_t GetMarkValue() override { return m_markValue; }
     IFXResultCode AdvanceMarkValue() override;
+    IFXResultCode GetAuxiliary(IFXSceneAuxiliary** out) override;
     IFXResultCode Initialize(IFXCoreServices* coreServices) override;
     IFXResultCode GetBuiltInShader(const IFXGUID& iid, void** out) override;
     IFXResultCode GetCoreServices(IFXCoreServices** out) override;
@@ -59,6 +60,7 @@ private:
     bool m_initialized = false;
     IFXPtr<IFXPalette> m_palettes[IFX_PALETTE_COUNT];
     uint32_t m_secondSpare = 0;
+    std::unique_ptr<IFXSceneAuxiliary> m_auxiliary;
     IFXPtr<IFXTextureManager> m_textureManager;
     IFXPtr<IFXMarkable> m_builtInShader;
     IFXPtr<IFXCoreServices> m_coreServices;

@@ -123,9 +123,40 @@ IFXResultCode CIFXTextureImageSource::CopyOut(W3dImageDescriptor* descriptor, ui
 
 IFXResultCode CIFXTextureImageSource::GetImage(W3dImageDescriptor* descriptor, uint8_t** pixels) {
     if (!descriptor || !pixels) return IFX_E_INVALID_POINTER;
-    // Reading the blocks back into pixels is a renderer's business; this writer keeps none.
-    if (m_pixelsDropped) return IFX_E_UNSUPPORTED;
+    // With only the coded blocks kept, the image comes from them; the source stays compressed.
+    if (m_pixelsDropped) return Decode(descriptor, pixels);
     return CopyOut(descriptor, pixels);
+}
+
+IFXResultCode CIFXTextureImageSource::Decode(W3dImageDescriptor* descriptor, uint8_t** pixels) {
+    if (!m_coreServices) return IFX_E_NOT_INITIALIZED;
+    IFXPtr<IFXImageTools> tools;
+    IFXResultCode rc = m_coreServices->GetImageTools(IFXImageTools::kIID, tools.ReceiveAny());
+    // Decoding takes the blocks of a copy of the queue: the encoded queue keeps them.
+    IFXPtr<IFXDataBlockQueue> blocks;
+    if (IFXSUCCESS(rc)) rc = m_encoded->Clone(blocks.Receive());
+    if (IFXSUCCESS(rc)) rc = tools->Decompress(blocks.Get(), descriptor, pixels);
+    if (IFXFAILURE(rc)) return rc;
+    descriptor->quality = m_quality;
+    descriptor->kind = m_kind;
+    return IFX_OK;
+}
+
+IFXResultCode CIFXTextureImageSource::RestorePixels() {
+    W3dImageDescriptor decoded;
+    uint8_t* pixels = nullptr;
+    IFXResultCode rc = Decode(&decoded, &pixels);
+    if (IFXFAILURE(rc)) return rc;
+    rc = m_map->Allocate(decoded.width, decoded.height, decoded.format);
+    uint8_t* data = nullptr;
+    if (IFXSUCCESS(rc)) rc = m_map->GetData(&data);
+    if (IFXSUCCESS(rc)) std::memcpy(data, pixels, decoded.size);
+    IFXDeallocate(pixels);
+    if (IFXFAILURE(rc)) return rc;
+    // The blocks are the image: they stay what the next file gets.
+    m_pixelsDropped = false;
+    m_map->Convert(m_properties.GetNumber(kWidth), m_properties.GetNumber(kHeight), m_properties.GetNumber(kFormat));
+    return IFX_OK;
 }
 
 IFXResultCode CIFXTextureImageSource::EncodeInto(IFXDataBlockQueue* queue) {
@@ -151,7 +182,7 @@ IFXResultCode CIFXTextureImageSource::SetCompressed(uint32_t state) {
     if (state == 0) {
         m_properties.SetNumber(kKeepCompressed, 0);
         m_compressed = false;
-        return m_pixelsDropped ? IFX_E_UNSUPPORTED : IFX_OK;
+        return m_pixelsDropped ? RestorePixels() : IFX_OK;
     }
     if (state != 1) return IFX_E_UNSUPPORTED;
     m_properties.SetNumber(kKeepCompressed, 1);

@@ -1,7 +1,9 @@
 // The image source of a texture: it keeps the pixels in a texture map, codes them once through
 // the core services' image tools into an encoded queue of finished file blocks (dropping the raw
 // pixels), and each time the file is written rebuilds an output queue from that encoded queue and
-// hands its blocks out one by one. Made only by the texture manager.
+// hands its blocks out one by one. Once compressed, the image is decoded from those blocks when it
+// is asked for, and back into the texture map when compression is switched off. Made only by the
+// texture manager.
 #pragma once
 
 #include "w3d/CIFXMarkable.h"
@@ -37,6 +39,10 @@ public:
 
 private:
     IFXResultCode CopyOut(W3dImageDescriptor* descriptor, uint8_t** pixels);
+    // The image made again from the encoded queue, in a buffer the caller frees.
+    IFXResultCode Decode(W3dImageDescriptor* descriptor, uint8_t** pixels);
+    // The raw pixels made again from the encoded queue, into the texture map.
+    IFXResultCode RestorePixels();
     IFXResultCode EncodeInto(IFXDataBlockQueue* queue);
     void ClearQueues();
 

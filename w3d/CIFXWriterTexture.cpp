@@ -46,25 +46,22 @@ IFXResultCode CIFXWriterTexture::GetNextBlock(IFXDataBlock** block) {
     if (!block) return IFX_E_INVALID_POINTER;
     *block = nullptr;
     if (!m_coreServices) return IFX_E_NOT_INITIALIZED;
-    for (;;) {
-        uint32_t id = m_served;
-        IFXResultCode rc = m_sources->Next(&id);
-        if (IFXFAILURE(rc)) rc = m_sources->First(&id);
-        // The palette's default entry holds no source.
-        if (IFXSUCCESS(rc) && id == 0) rc = m_sources->Next(&id);
-        if (IFXFAILURE(rc)) {
-            m_served = 0;
-            return IFX_W_WRITER_DONE;
-        }
-        m_served = id;
-        IFXPtr<IFXBlockSource> source;
-        rc = IFXGetResourceAs(m_sources.Get(), id, source);
-        if (IFXFAILURE(rc)) return rc;
-        rc = source->GetNextBlock(block);
-        if (rc != IFX_W_LAST_BLOCK && rc != IFX_E_QUEUE_EMPTY) return rc;
-        m_sources->DeleteById(id);
-        // A source with nothing left ends its turn; the next texture serves this call instead of
-        // the writer reporting a failure (or its end) while textures remain.
-        if (rc == IFX_W_LAST_BLOCK) return IFX_OK;
+    uint32_t id = m_served;
+    IFXResultCode rc = m_sources->Next(&id);
+    if (IFXFAILURE(rc)) rc = m_sources->First(&id);
+    // The palette's default entry holds no source.
+    if (IFXSUCCESS(rc) && id == 0) rc = m_sources->Next(&id);
+    if (IFXFAILURE(rc)) {
+        m_served = 0;
+        return IFX_W_WRITER_DONE;
     }
+    m_served = id;
+    IFXPtr<IFXBlockSource> source;
+    rc = IFXGetResourceAs(m_sources.Get(), id, source);
+    if (IFXFAILURE(rc)) return rc;
+    // A texture's last block comes with IFX_W_LAST_BLOCK; a source with none left answers
+    // IFX_E_QUEUE_EMPTY. Either way the texture has had its turn for this file.
+    rc = source->GetNextBlock(block);
+    if (rc == IFX_W_LAST_BLOCK || rc == IFX_E_QUEUE_EMPTY) m_sources->DeleteById(id);
+    return rc;
 }

@@ -121,7 +121,8 @@ struct IFXMRMAuthor : IFXComponent {
     // new result; on failure it is null and the answer IFX_E_UNDEFINED (IFX_E_INVALID_POINTER for
     // a null result). Refused: a mesh of 2 positions or fewer, or one whose counts, arrays and
     // indices disagree; a record size outside 4 to 56; a locked list longer than the positions or
-    // naming a position that does not exist; an error array too small; 10000 results made by this
+    // naming a position that does not exist; an error array too small; the material-area cost asked
+    // of a mesh with a face whose material is not one of its materials; 10000 results made by this
     // author; a record that would count more than 65535 entries or faces; an aborted build.
     virtual IFXResultCode Build(const W3dInterchangeMesh* mesh, const W3dMRMParams* params, W3dMRMResult** result) = 0;
     // Frees one result and everything it points at; IFX_E_UNDEFINED for null or a result already

@@ -27,6 +27,10 @@ enum IFXPaletteIndex : uint32_t {
     IFX_PALETTE_COUNT = 8,
 };
 
+// The small auxiliary object every scene graph makes with itself and frees when it goes. Nothing of
+// the export keeps anything in it.
+struct IFXSceneAuxiliary {};
+
 struct IFXSceneGraph : IFXMarkable {
     using Base = IFXMarkable;
     static constexpr IFXGUID kIID = IFXMakeGUID("7A298619-8B01-11D3-8467-00A0C939B104");
@@ -44,6 +48,9 @@ struct IFXSceneGraph : IFXMarkable {
     // Moves the mark value on, so that nothing counts as marked; at the wrap to 0 everything is
     // marked with 0 first and the value moves on to 1.
     virtual IFXResultCode AdvanceMarkValue() = 0;
+    // The scene graph's auxiliary object, without a reference (it is no component):
+    // IFX_E_INVALID_POINTER for a null out, IFX_E_NOT_INITIALIZED when it could not be made.
+    virtual IFXResultCode GetAuxiliary(IFXSceneAuxiliary** out) = 0;
     // Makes the palettes and their default entries; core services may be null.
     virtual IFXResultCode Initialize(IFXCoreServices* coreServices) = 0;
     virtual IFXResultCode GetBuiltInShader(const IFXGUID& iid, void** out) = 0;

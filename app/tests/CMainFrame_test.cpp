@@ -4,32 +4,49 @@
 #include "app/CMainFrame.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/colordlg.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
+#include <wx/testing.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/Cmv3DView.h"
 #include "app/CmvApp.h"
+#include "app/CmvCommandTable.h"
 #include "app/CmvDialogs.h"
 #include "app/CmvDoc.h"
 #include "app/CmvDocTemplate.h"
+#include "app/CmvDropTarget.h"
 #include "app/CmvSheets.h"
 #include "app/tests/AppTest.h"
 #include "core/CmvDefaultMessages.h"
+#include "core/CqdImageFormatSetupNotifier.h"
 #include "core/CqdMessageServer.h"
+#include "core/CqdPublisher.h"
+#include "core/CqdVirtualKey.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
+#include "toolkit/CqdColorChooser.h"
 #include "toolkit/CqxCommandUI.h"
 #include "toolkit/CtkCmdTarget.h"
+#include "toolkit/CtkKeyboardState.h"
+#include "toolkit/CtkSystemSettings.h"
 #include "toolkit/tests/ScriptedBox.h"
 #include "toolkit/wx/CmvGLView.h"
+#include "toolkit/wx/CqdFormatOptionsDlg.h"
 #include "toolkit/wx/CtkViewBar.h"
 #include "toolkit/wx/CtkViewContainer.h"
+#include "toolkit/wx/CtkWxCommands.h"
 
 namespace {
 
@@ -52,7 +69,7 @@ TEST(CMainFrame, StartsWithTheProjectTheViewsAndTheBars) {
     EXPECT_TRUE(frame.GetMainView()->IsShown());
     EXPECT_EQ(static_cast<CmvGLView*>(CmvGet3DView()), frame.GetMainView());
     ASSERT_NE(frame.GetToolBarControl(), nullptr);
-    EXPECT_EQ(frame.GetToolBarControl()->GetToolsCount(), 22u);
+    EXPECT_EQ(frame.GetToolBarControl()->GetToolCount(), 22u);
     ASSERT_NE(frame.GetStatusBarControl(), nullptr);
     EXPECT_EQ(frame.GetStatusBarControl()->GetFieldsCount(), 4);
     ASSERT_NE(frame.GetViewBar(), nullptr);
@@ -82,6 +99,14 @@ TEST(CMainFrame, AFailedOpenLeavesAnEmptyProjectWithTheDefaultTitle) {
     EXPECT_EQ(CmvGetDocument()->GetTitle().GetMultiByte(), std::string("Untitled"));
     EXPECT_EQ(Frame().GetTitle().utf8_string(), "Untitled - Merivane");
     EXPECT_TRUE(CmvGetKernel()->GetDatabase()->GetShotIterator().IsDone());
+    OpenTiny();
+}
+
+TEST(CMainFrame, NewShowsTheNewProjectsTitleNotTheOldOnes) {
+    OpenTiny();
+    ASSERT_EQ(Frame().GetTitle().utf8_string(), "tiny.qdm - Merivane");
+    EXPECT_TRUE(CmvGetApp()->GetDocTemplate()->OnFileNew());
+    EXPECT_EQ(Frame().GetTitle().utf8_string(), "Untitled - Merivane");
     OpenTiny();
 }
 
@@ -144,6 +169,27 @@ TEST(CMainFrame, AProjectsSceneObjectsSurviveOpenAndSave) {
     EXPECT_NE(written.find("n=\"Paint\""), std::string::npos);
     EXPECT_NE(written.find("<SOBJ"), std::string::npos);
     EXPECT_NE(written.find("<MESH"), std::string::npos);
+    OpenTiny();
+}
+
+TEST(CMainFrame, AFailedOpenSaysWhichSceneElementIsWrongAndWhy) {
+    // The test project with a scene object whose mesh names a vertex past the end: the project
+    // is refused whole, and the box names the file, the scene object and the mesh's fault.
+    const std::string path = testing::TempDir() + "/bad-mesh.qdm";
+    {
+        std::ifstream in(apptest::DataPath("tiny.qdm"));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        text.replace(text.rfind("</QDML>"), 7,
+                     "<SOBJ n=\"Box\"><MESH><V/><V x=\"1\"/><V y=\"1\"/><F v=\"1 2 4\"/></MESH></SOBJ></QDML>");
+        std::ofstream(path) << text;
+    }
+    scripted::Box box;
+    EXPECT_FALSE(CmvGetDocument()->OnOpenDocument(CqdString(path)));
+    EXPECT_EQ(box.events, (std::vector<std::string>{"beep",
+                                                    "show Error during file load. Reverting to an empty document.\n"
+                                                    "bad-mesh.qdm: SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"}));
+    EXPECT_EQ(CmvGetDocument()->GetTitle().GetMultiByte(), std::string("Untitled"));
+    EXPECT_TRUE(CmvGetKernel()->GetDatabase()->GetShotIterator().IsDone());
     OpenTiny();
 }
 
@@ -253,6 +299,207 @@ TEST(CMainFrame, ACloseDuringAComputationIsRefusedAndCancelsIt) {
     EXPECT_TRUE(dialog->IsCancelled());
     dialog->Destroy();
     apptest::Pump();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CMainFrame, OnlyChangesMakeTheProjectAskToBeSaved) {
+    OpenTiny();
+    CmvkKernel& kernel = *CmvGetKernel();
+    // Looking: choosing shots, turning and zooming the view.
+    Frame().ExecuteLocalCommand(CmvCommands::kSelectAll, -1);
+    kernel.ClearSelectionOfType(1);
+    kernel.UpdateViewData();
+    apptest::Pump();
+    EXPECT_FALSE(kernel.GetDatabase()->IsModified()) << "only looked at";
+    // A change, then a save: nothing is left to save, however long the program idles.
+    kernel.GetDatabase()->GetRenderParams().outputWidth += 1;
+    kernel.GetDatabase()->SetModified(true);
+    ASSERT_TRUE(CmvGetDocument()->OnSaveDocument(CqdString(testing::TempDir() + "/saved.qdm")));
+    for (int i = 0; i < 5; ++i) apptest::Pump();
+    EXPECT_FALSE(kernel.GetDatabase()->IsModified());
+    scripted::Box box;
+    EXPECT_TRUE(CmvGetDocument()->SaveModified());
+    EXPECT_TRUE(box.shown.empty()) << "asked to save right after saving";
+    OpenTiny();
+}
+
+TEST(CMainFrame, TheSaveQuestionComesFromTheMessageTable) {
+    OpenTiny();
+    CmvGetKernel()->GetDatabase()->SetModified(true);
+    CqdMessageServer& messages = CqdMessageServer::GetInstance();
+    const CqdString english = messages.GetMessage(61442);
+    messages.SetMessage(61442, CqdString("%s speichern?"));
+    scripted::Box box;
+    box.answers = {CqxBoxResult::Cancel};
+    EXPECT_FALSE(CmvGetDocument()->SaveModified());
+    messages.SetMessage(61442, english);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text.GetMultiByte(), std::string("tiny.qdm speichern?"));
+    OpenTiny();
+}
+
+TEST(CMainFrame, TheStandardToolbarDocksOnEverySideAndFloats) {
+    CMainFrame& frame = Frame();
+    wxAuiToolBar* bar = frame.GetToolBarControl();
+    ASSERT_NE(bar, nullptr);
+    wxAuiPaneInfo& pane = frame.GetDockManager().GetPane(bar);
+    ASSERT_TRUE(pane.IsOk()) << "a bar of the dock manager";
+    EXPECT_TRUE(pane.IsToolbar());
+    EXPECT_TRUE(pane.IsFloatable());
+    EXPECT_TRUE(pane.IsTopDockable() && pane.IsBottomDockable() && pane.IsLeftDockable() && pane.IsRightDockable());
+    EXPECT_TRUE(pane.HasGripper() || bar->HasFlag(wxAUI_TB_GRIPPER)) << "nothing to take it by";
+    pane.Float();
+    frame.GetDockManager().Update();
+    EXPECT_TRUE(frame.GetDockManager().GetPane(bar).IsFloating());
+    frame.GetDockManager().GetPane(bar).Dock().Top();
+    frame.GetDockManager().Update();
+    EXPECT_TRUE(frame.GetDockManager().GetPane(bar).IsDocked());
+    // Window > Standard Toolbar hides and shows it, with its check mark.
+    frame.OnCmdMsg(59392, CtkCmdTarget::kCommand, nullptr, nullptr);
+    EXPECT_FALSE(Update(59392).checked);
+    EXPECT_FALSE(bar->IsShown());
+    frame.OnCmdMsg(59392, CtkCmdTarget::kCommand, nullptr, nullptr);
+    EXPECT_TRUE(Update(59392).checked);
+    EXPECT_TRUE(bar->IsShown());
+}
+
+// The lock keys as a test says.
+class LockKeys : public CtkKeyboardState {
+public:
+    bool IsKeyDown(std::uint32_t) const override { return false; }
+    bool IsKeyToggled(std::uint32_t key) const override { return toggled.count(key) != 0; }
+    std::set<std::uint32_t> toggled;
+};
+
+TEST(CMainFrame, TheStatusBarShowsTheLockKeysAndThePromptOfTheCommandPointedAt) {
+    CMainFrame& frame = Frame();
+    wxStatusBar& bar = *frame.GetStatusBarControl();
+    LockKeys keys;
+    const CtkKeyboardState* previous = CtkKeyboardState::SetCurrent(&keys);
+    const struct {
+        std::set<std::uint32_t> on;
+        const char *caps, *num, *scroll;
+    } cases[] = {{{}, "", "", ""}, {{VK_CAPITAL}, "CAP", "", ""}, {{VK_NUMLOCK, VK_SCROLL}, "", "NUM", "SCRL"}};
+    for (const auto& c : cases) {
+        keys.toggled = c.on;
+        frame.UpdateIndicators();
+        EXPECT_EQ(bar.GetStatusText(1).utf8_string(), c.caps);
+        EXPECT_EQ(bar.GetStatusText(2).utf8_string(), c.num);
+        EXPECT_EQ(bar.GetStatusText(3).utf8_string(), c.scroll);
+    }
+    CtkKeyboardState::SetCurrent(previous);
+    // A menu item under the pointer: its prompt, from the message table.
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, CtkWxIdFromCommand(32000));
+    frame.ProcessWindowEvent(highlight);
+    EXPECT_EQ(bar.GetStatusText(0).utf8_string(), "Stitch the selected image");
+    // A toolbar button under the pointer, then none.
+    wxAuiToolBar* tools = frame.GetToolBarControl();
+    const wxRect button = tools->GetToolRect(CtkWxIdFromCommand(32011));
+    wxMouseEvent over(wxEVT_MOTION);
+    over.SetPosition(button.GetPosition() + wxPoint(2, 2));
+    over.SetEventObject(tools);
+    tools->ProcessWindowEvent(over);
+    EXPECT_EQ(bar.GetStatusText(0).utf8_string(), "Equalize all the images");
+    EXPECT_EQ(tools->FindTool(CtkWxIdFromCommand(32011))->GetShortHelp().utf8_string(), "Equalization");
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(tools);
+    tools->ProcessWindowEvent(leave);
+    EXPECT_EQ(bar.GetStatusText(0).utf8_string(), "Ready");
+}
+
+TEST(CMainFrame, TheMenusShowTheToolsShortcutsWithoutTakingThemAsAccelerators) {
+    wxMenuBar* bar = Frame().GetMenuBar();
+    const struct {
+        int command;
+        const char* shown;
+        bool accelerator;
+    } cases[] = {
+        {32000, "Enter", false},       {32004, "Shift+Enter", false}, {32017, "Backspace", false},
+        {32005, "Delete", false},      {32007, "=", false},           {32006, "Alt+LM", false},
+        {32026, "Alt+Ctrl+LM", false}, {32027, "Alt+RM", false},      {32001, "Ctrl+L", true},
+    };
+    for (const auto& c : cases) {
+        wxMenuItem* item = bar->FindItem(CtkWxIdFromCommand(c.command));
+        ASSERT_NE(item, nullptr) << c.command;
+        EXPECT_NE(item->GetItemLabel().utf8_string().find(c.shown), std::string::npos)
+            << c.command << ": " << item->GetItemLabel().utf8_string();
+        std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+        EXPECT_EQ(accelerator != nullptr, c.accelerator) << c.command;
+    }
+    // The Tech Center item shows its picture.
+    wxMenuItem* techCenter = bar->FindItem(CtkWxIdFromCommand(32035));
+    ASSERT_NE(techCenter, nullptr);
+    EXPECT_TRUE(techCenter->GetBitmap().IsOk());
+}
+
+// The user picks a colour in the window system's colour dialog.
+class PickColour : public wxExpectModalBase<wxColourDialog, PickColour> {
+public:
+    PickColour(const wxColour& picked, wxColour* offered) : m_picked(picked), m_offered(offered) {}
+
+protected:
+    int OnInvoked(wxColourDialog* dialog) const override {
+        *m_offered = dialog->GetColourData().GetColour();
+        guitest::PickColour(*dialog, m_picked);
+        return wxID_OK;
+    }
+
+private:
+    wxColour m_picked;
+    wxColour* m_offered;
+};
+
+TEST(CMainFrame, ColourButtonsOpenTheColourDialogOfTheWindowSystem) {
+    CqdColorChooser* chooser = CqdColorChooser::GetCurrent();
+    ASSERT_NE(chooser, nullptr) << "no colour chooser: the colour buttons do nothing";
+    CqdColor color(10, 20, 30);
+    wxColour offered;
+    bool chose = false;
+    wxTEST_DIALOG(chose = chooser->Choose(color), PickColour(wxColour(200, 100, 50), &offered));
+    EXPECT_TRUE(chose);
+    EXPECT_EQ(offered, wxColour(10, 20, 30)) << "the dialog starts from the button's colour";
+    EXPECT_EQ(color, CqdColor(200, 100, 50));
+    wxTEST_DIALOG(chose = chooser->Choose(color), wxExpectDismissableModal<wxColourDialog>(wxID_CANCEL));
+    EXPECT_FALSE(chose);
+    EXPECT_EQ(color, CqdColor(200, 100, 50));
+}
+
+TEST(CMainFrame, TheOptionsOfAnOutputFormatOpenItsDialog) {
+    CqdImageFormatSetupNotifier setup(CqdImageFormatSetupNotifier::kPng);
+    wxTEST_DIALOG(CqdPublisher::Publish(setup), wxExpectDismissableModal<CqdPNGOptionsDlg>(wxID_CANCEL));
+}
+
+TEST(CMainFrame, TheSystemColoursAreTheThemes) {
+    CtkSystemSettings& settings = CtkSystemSettings::GetCurrent();
+    for (auto [color, theme] : {std::pair{CtkSystemColor::Window, wxSYS_COLOUR_WINDOW},
+                                std::pair{CtkSystemColor::Highlight, wxSYS_COLOUR_HIGHLIGHT},
+                                std::pair{CtkSystemColor::ButtonFace, wxSYS_COLOUR_BTNFACE}}) {
+        const wxColour expected = wxSystemSettings::GetColour(theme);
+        EXPECT_EQ(settings.GetColor(color), CqdColor(expected.Red(), expected.Green(), expected.Blue()));
+    }
+}
+
+TEST(CMainFrame, NoDropIsTakenWhileAComputationRuns) {
+    OpenTiny();
+    CMainFrame& frame = Frame();
+    CmvDropTarget& target = *frame.GetFileDropTarget();
+    const wxString image = wxString::FromUTF8(apptest::DataPath("left.png"));
+    EXPECT_EQ(target.OnEnter(10, 10, wxDragCopy), wxDragCopy);
+    auto* dialog = new CmvProgress1BarDlg;
+    ASSERT_TRUE(dialog->CreateModeless(&frame));
+    apptest::Pump();
+    const int shots = CmvGetKernel()->GetDatabase()->GetShotIterator().GetCount();
+    EXPECT_EQ(target.OnEnter(10, 10, wxDragCopy), wxDragNone) << "the drag shows no drop";
+    EXPECT_EQ(target.OnDragOver(10, 10, wxDragCopy), wxDragNone);
+    EXPECT_FALSE(target.OnDropFiles(10, 10, wxArrayString(1, &image)));
+    EXPECT_EQ(CmvGetKernel()->GetDatabase()->GetShotIterator().GetCount(), shots);
+    EXPECT_EQ(Frame().GetTitle().utf8_string(), "tiny.qdm - Merivane");
+    dialog->Destroy();
+    apptest::Pump();
+    EXPECT_EQ(target.OnEnter(10, 10, wxDragCopy), wxDragCopy);
 }
 
 }  // namespace

@@ -15,13 +15,19 @@
 
 #include "app/CmvApp.h"
 #include "app/CmvCommandTable.h"
+#include "app/CmvCubicView.h"
 #include "app/CmvDoc.h"
+#include "app/CmvPlaneView.h"
 #include "app/CmvToolController.h"
 #include "app/tests/AppTest.h"
+#include "app/tests/ProgressProbe.h"
 #include "core/CqdDataControl.h"
+#include "core/CqdMessageServer.h"
 #include "core/CqdPath.h"
 #include "core/CqdPreferences.h"
+#include "core/CqdPublisher.h"
 #include "geometry/CqdMerivaneRenderParams.h"
+#include "image/CqdImage.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
@@ -32,7 +38,10 @@
 #include "toolkit/CtkHost.h"
 #include "toolkit/tests/ScriptedBox.h"
 #include "toolkit/wx/CmvGLView.h"
+#include "toolkit/wx/CqxGLCanvas.h"
+#include "toolkit/wx/CqxLauncher.h"
 #include "toolkit/wx/CqxProgressDlg.h"
+#include "toolkit/wx/tests/GLTest.h"
 
 namespace {
 
@@ -61,9 +70,9 @@ public:
     wxWindow* GetFrame() override { return nullptr; }
     bool IsImageStripVisible() override { return stripVisible; }
     void ToggleImageStrip() override { stripVisible = !stripVisible; }
-    CmvGLView* GetCubicPreview() override { return nullptr; }
+    CmvGLView* GetCubicPreview() override { return cubicPreview; }
     void ShowCubicPreview(int width, int height) override { shown.push_back({"cube", width, height}); }
-    CqdImage2DView* GetPlanePreview() override { return nullptr; }
+    CqdImage2DView* GetPlanePreview() override { return planePreview; }
     void ShowPlanePreview(int width, int height) override { shown.push_back({"plane", width, height}); }
 
     CmvkKernel* GetKernel() override { return noDocument ? nullptr : CmvGetKernel(); }
@@ -102,9 +111,14 @@ public:
         bool operator==(const Shown&) const = default;
     };
 
+    CqdString GetHelpPath() override { return helpPath.IsEmpty() ? CmvCommandHandler::GetHelpPath() : helpPath; }
+
     bool noDocument = false;
     bool stripVisible = true;
     CmvGLView* view = nullptr;
+    CmvGLView* cubicPreview = nullptr;
+    CqdImage2DView* planePreview = nullptr;
+    CqdString helpPath;
     RenderRequest renderRequest;
     int forceAnswer = kIdOk;
     int useTemplateAnswer = kIdOk;
@@ -162,15 +176,11 @@ TEST(CmvCommandHandler, ClosePanoramaModeDisablesTheEditingCommandsUndoStaysOthe
     Kernel().SetClosePanoramaMode(false);
 }
 
-class PanTool : public CqdTool {
-public:
-    std::string_view GetToolClass() const override { return "CmvToolPan"; }
-};
-
 TEST(CmvCommandHandler, PanPressedTwiceGivesBackTheToolOfBefore) {
     TestHandler handler;
+    // The document's own pan tool: a stand-in registered here would stay for every later test.
     CmvToolController& controller = CmvGetDocument()->GetToolController();
-    if (!controller.HasTool("CmvToolPan")) controller.AddTool(std::make_unique<PanTool>());
+    ASSERT_NE(controller.FindTool(CmvToolController::kPanTool), nullptr);
     CqdTool* before = controller.GetTarget();
     handler.ExecuteLocalCommand(CmvCommands::kPanTool, -1);
     EXPECT_TRUE(controller.IsCurrentTool(CmvToolController::kPanTool));
@@ -252,15 +262,49 @@ TEST(CmvCommandHandler, ForceStitchQuestionStitchSetsTheFlagAndKeepsTheBusyCount
     EXPECT_EQ(spy.calls.back(), false);
 }
 
-TEST(CmvCommandHandler, HelpIsLookedForBesideTheProgramAndItsAbsenceIsSaid) {
-    EXPECT_EQ(std::string(CmvCommandHandler::GetHelpPath().GetMultiByte()),
-              std::string(CqdGetApplicationDirectory().GetMultiByte()) + "help/start.htm");
+// What the desktop was asked to open.
+class RecordingLauncher : public CqxLauncher {
+public:
+    RecordingLauncher() : m_previous(CqxLauncher::SetCurrent(this)) {}
+    ~RecordingLauncher() override { CqxLauncher::SetCurrent(m_previous); }
+    bool Launch(const CqdString& target) override {
+        opened.push_back(target.GetMultiByte());
+        return fs::exists(target.GetMultiByte());
+    }
+    std::vector<std::string> opened;
+
+private:
+    CqxLauncher* m_previous;
+};
+
+TEST(CmvCommandHandler, HelpOpensThePageBesideTheProgramOrSaysItIsMissing) {
+    // The build puts the page beside the program.
+    const std::string beside = std::string(CqdGetApplicationDirectory().GetMultiByte()) + "help/start.htm";
+    ASSERT_TRUE(fs::is_regular_file(beside));
+    EXPECT_EQ(std::string(TestHandler().GetHelpPath().GetMultiByte()), beside);
+    {
+        scripted::Box box;
+        RecordingLauncher desktop;
+        TestHandler handler;
+        EXPECT_TRUE(handler.OnHelp());
+        EXPECT_EQ(desktop.opened, std::vector<std::string>{beside});
+        EXPECT_TRUE(box.shown.empty());
+        // F1 and Help > Contents run the same.
+        handler.ExecuteLocalCommand(CmvCommands::kHelp, -1);
+        EXPECT_EQ(desktop.opened.size(), 2u);
+    }
+    // Where there is no page, the user is told, in the words of the message table.
+    CqdMessageServer& messages = CqdMessageServer::GetInstance();
+    const CqdString english = messages.GetMessage(18);
+    messages.SetMessage(18, CqdString("Hilfe %s fehlt."));
     scripted::Box box;
+    RecordingLauncher desktop;
     TestHandler handler;
+    handler.helpPath = CqdString("/nowhere/help/start.htm");
     EXPECT_FALSE(handler.OnHelp());
+    messages.SetMessage(18, english);
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_NE(std::string(box.shown[0].text.GetMultiByte()).find(CmvCommandHandler::GetHelpPath().GetMultiByte()),
-              std::string::npos);
+    EXPECT_EQ(box.shown[0].text.GetMultiByte(), std::string("Hilfe /nowhere/help/start.htm fehlt."));
 }
 
 void SendBool(int32_t id, bool value) {
@@ -296,9 +340,13 @@ TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarni
     // failed stitch nothing is rendered.
     EXPECT_EQ(handler.events, (std::vector<std::string>{"template dialog", "new", "render setup"}));
     EXPECT_EQ(handler.dialogs["progress2"], 0);
+    // The warning, then which shots failed and why (whether the first, where the stitch starts,
+    // counts as placed is the engine's choice).
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(std::string(box.shown[0].text.GetMultiByte()),
-              "Error during stitching. Please, make sure the template matches the image set.");
+    const std::string text = box.shown[0].text.GetMultiByte();
+    EXPECT_EQ(text.rfind("Error during stitching. Please, make sure the template matches the image set.\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nflat_002.png could not be matched with any shot it overlaps."), std::string::npos) << text;
     EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Warning);
     EXPECT_EQ(std::string(CmvGetDocument()->GetTitle().GetMultiByte()), "made.qdm");
     for (auto it = Kernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
@@ -385,6 +433,85 @@ TEST(CmvCommandHandler, PreviewWindowSizesFollowTheViewAndTheProjection) {
         EXPECT_EQ(handler.shown[0], c.expected);
         EXPECT_EQ(handler.dialogs["progress2"], 1);
     }
+}
+
+// A cubic preview that keeps the picture of its last paint.
+class PaintedCubicView : public CmvCubicView {
+public:
+    std::vector<std::uint8_t> picture;
+    int paints = 0;
+
+protected:
+    void Draw() override {
+        CmvCubicView::Draw();
+        int width = 0, height = 0;
+        guitest::ReadPicture(picture, width, height);
+        ++paints;
+    }
+};
+
+TEST(CmvCommandHandler, TheCubicPreviewShowsTheFacesRenderedWhileItsWindowWasHidden) {
+    OpenTinyProject();
+    scripted::Box box;
+    ViewFrame reference;
+    // The preview window as the frame makes it: hidden while the preview renders, shown after.
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Preview", wxPoint(0, 0), wxSize(200, 200));
+    auto* cubic = new PaintedCubicView;
+    cubic->SetToolController(CmvGetToolController());
+    ASSERT_TRUE(cubic->Create(window, wxID_ANY, wxPoint(0, 0), wxSize(200, 200)));
+    TestHandler handler;
+    handler.view = reference.view;
+    handler.cubicPreview = cubic;
+    handler.renderRequest = {CmvCommandHandler::kIdOk, true, true};
+    Kernel().GetDatabase()->GetRenderParams().exportType = 6;
+    handler.Render(true, true);
+    EXPECT_EQ(cubic->GetWaitingFaceCount() + cubic->GetTextureTable().size(), 6u);
+    window->Show();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return cubic->GetGLCanvas()->IsShownOnScreen() && cubic->EnsureAttached(); }));
+    const int before = cubic->paints;
+    cubic->Redraw(nullptr);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return cubic->paints > before; }));
+    EXPECT_EQ(cubic->GetTextureTable().size(), 6u) << "every face a texture";
+    EXPECT_EQ(cubic->GetWaitingFaceCount(), 0u);
+    // Untextured faces are white: the rendered shots show instead.
+    std::size_t white = 0;
+    for (std::size_t i = 0; i + 2 < cubic->picture.size(); i += 3)
+        white += cubic->picture[i] == 255 && cubic->picture[i + 1] == 255 && cubic->picture[i + 2] == 255;
+    EXPECT_LT(white, cubic->picture.size() / 3 / 10);
+    window->Destroy();
+    apptest::Pump();
+}
+
+TEST(CmvCommandHandler, ThePlanarPreviewLetsGoOfItsOldPictureBeforeTheNextRender) {
+    OpenTinyProject();
+    scripted::Box box;
+    ViewFrame reference;
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Preview", wxPoint(0, 0), wxSize(200, 200));
+    auto* plane = new CmvPlaneView;
+    plane->SetToolController(CmvGetToolController());
+    plane->Create(window, wxID_ANY, wxPoint(0, 0), wxSize(200, 200));
+    // The picture of an earlier preview.
+    CqdImageRGB8 old(4, 4, true);
+    CmosImageRenderedNotifier earlier(&old);
+    CqdPublisher::Publish(earlier);
+    ASSERT_NE(plane->GetRenderedImage(), nullptr);
+    TestHandler handler;
+    handler.view = reference.view;
+    handler.planePreview = plane;
+    handler.renderRequest = {CmvCommandHandler::kIdOk, true, true};
+    Kernel().GetDatabase()->GetRenderParams().exportType = 5;
+    bool heldWhileRendering = true;
+    {
+        ProgressProbe progress([&] {
+            if (!plane->GetRenderedImage()) heldWhileRendering = false;
+        });
+        handler.Render(true, true);
+    }
+    EXPECT_FALSE(heldWhileRendering) << "the old picture was kept while the new one rendered";
+    ASSERT_NE(plane->GetRenderedImage(), nullptr) << "the new picture is shown";
+    EXPECT_GT(plane->GetRenderedImage()->width, 4);
+    window->Destroy();
+    apptest::Pump();
 }
 
 TEST(CmvCommandHandler, ProgressFlagsComeBackOnEveryPath) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CqdMessageServer.h"
 #include "toolkit/CtkResources.h"
 
 namespace {
@@ -65,17 +66,17 @@ TEST(CmvCommandTable, MenuBarMatchesTheProgramsMenus) {
         "&Edit/-",
         "&Edit/32010 Pre&ferences...",
         "&Edit/32002 &Properties\tAlt+Enter",
-        "&View/32006 &Pan",
-        "&View/32026 &Zoom",
-        "&View/32027 &Roll",
+        "&View/32006 &Pan (Alt+LM)",
+        "&View/32026 &Zoom (Alt+Ctrl+LM)",
+        "&View/32027 &Roll (Alt+RM)",
         "&View/-",
-        "&View/32007 &Look At",
+        "&View/32007 &Look At (=)",
         "&View/-",
         "&View/32015 &Arrange Icons",
-        "&Stitch/32000 &Stitch Image",
-        "&Stitch/32004 &Unstitch Image",
-        "&Stitch/32017 &Detach Image",
-        "&Stitch/32005 D&elete Image",
+        "&Stitch/32000 &Stitch Image (Enter)",
+        "&Stitch/32004 &Unstitch Image (Shift+Enter)",
+        "&Stitch/32017 &Detach Image (Backspace)",
+        "&Stitch/32005 D&elete Image (Delete)",
         "&Stitch/-",
         "&Stitch/32008 &Adjust All Images",
         "&Stitch/32009 &Close Panorama",
@@ -102,16 +103,17 @@ TEST(CmvCommandTable, MenuBarMatchesTheProgramsMenus) {
 TEST(CmvCommandTable, ContextMenusOfTheStitchingWindowAndTheImageStrip) {
     EXPECT_EQ(
         Menu(CmvCommands::kStitchingWindowMenu),
-        (std::vector<std::string>{"Stitching Window/32000 &Stitch Image", "Stitching Window/32004 &Unstitch Image",
-                                  "Stitching Window/32017 &Detach Image", "Stitching Window/32008 &Adjust All Images",
-                                  "Stitching Window/-", "Stitching Window/32007 &Look At"}));
-    EXPECT_EQ(
-        Menu(CmvCommands::kImageStripMenu),
-        (std::vector<std::string>{"Image Strip/32001 &Load Images...\tCtrl+L", "Image Strip/32005 D&elete Image",
-                                  "Image Strip/-", "Image Strip/32067 &Select All\tCtrl+A", "Image Strip/-",
-                                  "Image Strip/&Rotation/32066 0\u00b0", "Image Strip/&Rotation/32064 90\u00b0 CW",
-                                  "Image Strip/&Rotation/32063 90\u00b0 CCW", "Image Strip/&Rotation/32065 180\u00b0",
-                                  "Image Strip/-", "Image Strip/32015 &Arrange Icons", "Image Strip/32007 &Look At"}));
+        (std::vector<std::string>{
+            "Stitching Window/32000 &Stitch Image (Enter)", "Stitching Window/32004 &Unstitch Image (Shift+Enter)",
+            "Stitching Window/32017 &Detach Image (BackSpace)", "Stitching Window/32008 &Adjust All Images",
+            "Stitching Window/-", "Stitching Window/32007 &Look At (=)"}));
+    EXPECT_EQ(Menu(CmvCommands::kImageStripMenu),
+              (std::vector<std::string>{
+                  "Image Strip/32001 &Load Images...\tCtrl+L", "Image Strip/32005 D&elete Image (Delete)",
+                  "Image Strip/-", "Image Strip/32067 &Select All\tCtrl+A", "Image Strip/-",
+                  "Image Strip/&Rotation/32066 0\u00b0", "Image Strip/&Rotation/32064 90\u00b0 CW",
+                  "Image Strip/&Rotation/32063 90\u00b0 CCW", "Image Strip/&Rotation/32065 180\u00b0", "Image Strip/-",
+                  "Image Strip/32015 &Arrange Icons", "Image Strip/32007 &Look At (=)"}));
 }
 
 TEST(CmvCommandTable, ToolbarsInOrderWithSeparators) {
@@ -197,9 +199,22 @@ TEST(CmvCommandTable, BindingsOfTheThirtyTwoCommands) {
         EXPECT_EQ(table[i].commandId, rows[i].command) << i;
         EXPECT_EQ(table[i].dataId, rows[i].dataId) << rows[i].command;
         EXPECT_EQ(table[i].wait, rows[i].wait) << rows[i].command;
-        EXPECT_STREQ(table[i].tooltip, rows[i].tooltip) << rows[i].command;
+        EXPECT_EQ(CmvGetCommandTooltip(rows[i].command).GetMultiByte(), std::string(rows[i].tooltip))
+            << rows[i].command;
     }
     EXPECT_EQ(CmvGetCommandPrompt(32000).GetMultiByte(), std::string("Stitch the selected image"));
+}
+
+TEST(CmvCommandTable, PromptsAndTooltipsComeFromTheMessageTable) {
+    CqdMessageServer& messages = CqdMessageServer::GetInstance();
+    const CqdString english = messages.GetMessage(32000);
+    messages.SetMessage(32000, CqdString("Das gew\u00e4hlte Bild einf\u00fcgen\nEinf\u00fcgen"));
+    EXPECT_EQ(CmvGetCommandPrompt(32000).GetMultiByte(), std::string("Das gew\u00e4hlte Bild einf\u00fcgen"));
+    EXPECT_EQ(CmvGetCommandTooltip(32000).GetMultiByte(), std::string("Einf\u00fcgen"));
+    messages.SetMessage(32000, english);
+    EXPECT_EQ(CmvGetCommandPrompt(57616).GetMultiByte(), std::string("Open this document"));
+    EXPECT_EQ(CmvGetCommandTooltip(57616).GetMultiByte(), std::string()) << "a prompt without a tooltip";
+    EXPECT_EQ(CmvGetCommandPrompt(31999).GetMultiByte(), std::string()) << "no command";
 }
 
 }  // namespace

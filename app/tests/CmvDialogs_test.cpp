@@ -388,6 +388,37 @@ TEST(CqdSplashScreen, AboutStaysUntilAClickInsideTheFirstColumnIsOutside) {
     EXPECT_FALSE(about->IsSplashShown());
 }
 
+// The splash windows on screen, newest last.
+std::vector<CqdSplashScreen*> ShownSplashes() {
+    std::vector<CqdSplashScreen*> shown;
+    for (wxWindow* window : wxTopLevelWindows)
+        for (wxWindow* child : window->GetChildren())
+            if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown())
+                shown.push_back(splash);
+    return shown;
+}
+
+TEST(CqdSplashScreen, HelpAboutShowsThePictureAtItsSizeAndAKeyClosesItAndLetsGoOfThePointer) {
+    ASSERT_TRUE(ShownSplashes().empty());
+    CmvGetApp()->OnAppAbout();
+    std::vector<CqdSplashScreen*> shown = ShownSplashes();
+    ASSERT_EQ(shown.size(), 1u);
+    CqdSplashScreen& about = *shown.front();
+    EXPECT_TRUE(about.IsAboutMode());
+    apptest::Pump();
+    // The picture is 420 by 340: the window is no smaller, on screen too.
+    EXPECT_EQ(about.GetOwnerWindow()->GetClientSize(), wxSize(420, 340));
+    EXPECT_EQ(about.GetSize(), wxSize(420, 340));
+    EXPECT_EQ(about.GetScreenRect().GetSize(), wxSize(420, 340));
+    EXPECT_EQ(wxWindow::GetCapture(), &about) << "it holds the pointer while it is up";
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(&about);
+    about.ProcessWindowEvent(key);
+    EXPECT_FALSE(about.IsSplashShown());
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the pointer is the program's again";
+}
+
 TEST(CqdSplashScreen, VersionLine) {
     EXPECT_EQ(CqdSplashScreen::GetVersionLine().GetMultiByte(), std::string("Merivane Version 1.0.0 (Build 0)"));
 }

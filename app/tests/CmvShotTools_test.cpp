@@ -120,6 +120,26 @@ TEST_F(ShotTools, APressThatMovesLessThanTwoAndAHalfPixelsIsAClick) {
     EXPECT_NE(project.Camera(id), before);
 }
 
+TEST_F(ShotTools, TheViewShowsTheSceneAfreshWhileAShotIsClickedAndDragged) {
+    const CqdColor red(200, 30, 30);
+    project.AddShot({.color = red});
+    ASSERT_TRUE(view->Render());
+    const guitest::Pixel background = view->At(5, 5);
+    ASSERT_EQ(view->Centre(), apptest::PixelOf(red));
+    CmvToolController& controller = project.controller;
+    // The press selects the shot: the paint that follows draws it selected, see-through.
+    controller.OnButtonDown(apptest::Press(view, kLeft, kMiddle));
+    ASSERT_TRUE(view->Render()) << "the paint during the press left the scene as it was";
+    EXPECT_NE(view->Centre(), apptest::PixelOf(red));
+    // A step of the drag: the paint that follows shows the shot where the pointer took it.
+    const CqdPoint to(190, 90);
+    controller.OnDrag(apptest::Drag(view, kLeft, to, kMiddle, kMiddle));
+    ASSERT_TRUE(view->Render());
+    EXPECT_EQ(view->At(kMiddle.x - 30, kMiddle.y), background) << "the shot still shows where it was";
+    EXPECT_NE(view->At(to.x, to.y), background) << "the shot does not show where it went";
+    controller.OnButtonUp(apptest::Drag(view, 0, to, kMiddle, to));
+}
+
 TEST_F(ShotTools, ADragMovesTheSelectedShotsUnderThePointerAsOneUndoStep) {
     const std::int32_t a = project.AddShot({.color = kGrey});
     const std::int32_t b = project.AddShot({.color = kGrey, .yaw = 5});
@@ -220,7 +240,7 @@ TEST_F(ShotTools, TheFirstShotDroppedIntoAnEmptyStitchFacesTheViewerAtEightyPerc
     EXPECT_EQ(project.SelectedShots(), (std::vector<std::int32_t>{id}));
 }
 
-TEST_F(ShotTools, AFurtherShotFollowsThePointerAsOneUndoGroupAndLeavingTheViewUndoesIt) {
+TEST_F(ShotTools, AFurtherShotLandsUnderThePointerAsOneUndoGroupAndLeavingTheViewUndoesIt) {
     project.AddShot({.color = kGrey, .stitchIndex = 1});
     const std::int32_t id = project.AddShot({.color = kGrey, .yaw = 40, .inStitch = false});
     ASSERT_EQ(project.Stitch()->GetIndexedShotCount(), 1);
@@ -229,10 +249,9 @@ TEST_F(ShotTools, AFurtherShotFollowsThePointerAsOneUndoGroupAndLeavingTheViewUn
     Drag(strip, kLeft, start,
          {start + CqdPoint(6, 0), InView(CqdPoint(60, 50)), InView(CqdPoint(62, 50)), InView(CqdPoint(92, 70))});
     EXPECT_TRUE(project.Stitch()->HasShot(project.Shot(id)));
-    // Placed in the middle of the view where it entered (at 62, 50), it has moved on with the
-    // pointer.
-    EXPECT_NEAR(ShownAt(id).x, 120 + 30, 1e-6);
-    EXPECT_NEAR(ShownAt(id).y, 90 + 20, 1e-6);
+    // Its middle followed the pointer from where it entered to where it was let go.
+    EXPECT_NEAR(ShownAt(id).x, 92, 1e-6);
+    EXPECT_NEAR(ShownAt(id).y, 70, 1e-6);
     ASSERT_EQ(UndoCount(), undo + 1);
     EXPECT_EQ(apptest::UndoTexts(project.kernel).back(), "Add shot to stitch");
     Undo();

@@ -3,6 +3,7 @@
 // keeps the grabbed direction under the pointer, context menus, and nothing at all without a
 // viewing camera.
 #include <gtest/gtest.h>
+#include <wx/event.h>
 
 #include <cmath>
 
@@ -15,6 +16,9 @@
 #include "core/CqdVirtualKey.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "project/CqdStitch.h"
+#include "toolkit/CtkKeymapLayout.h"
+#include "toolkit/tests/ScriptedBox.h"
+#include "toolkit/tests/TableKeymap.h"
 #include "toolkit/wx/CqxGLCanvas.h"
 
 namespace {
@@ -64,6 +68,28 @@ TEST_F(ViewTools, PlusAndMinusStepTheFocalLengthByTenAndRepeatWhileHeld) {
     camera().focal = 10.5;
     KeyPress(VK_SUBTRACT);
     EXPECT_DOUBLE_EQ(camera().focal, 0.5);
+}
+
+// A key as the window system reports it to the view: wx's key code is the character the key
+// types without Shift.
+void PressKeyOn(wxWindow& window, int keyCode) {
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+        wxKeyEvent key(type);
+        key.m_keyCode = keyCode;
+        key.SetEventObject(&window);
+        window.ProcessWindowEvent(key);
+    }
+}
+
+TEST_F(ViewTools, ThePlusKeyOfTheKeyboardInUseZooms) {
+    const CtkKeymapLayout german(TableKeymap::German());
+    const CqdKeyboardLayout* previous = CqdKeyboardLayout::SetCurrent(&german);
+    // The German keyboard's "+" is a key of its own.
+    PressKeyOn(*view, '+');
+    EXPECT_DOUBLE_EQ(camera().focal, 190);
+    PressKeyOn(*view, '-');
+    EXPECT_DOUBLE_EQ(camera().focal, 180);
+    CqdKeyboardLayout::SetCurrent(previous);
 }
 
 TEST_F(ViewTools, AZoomDragChangesTheFocalLengthByTheLengthOfEachStep) {
@@ -207,6 +233,25 @@ TEST_F(ViewTools, TheDefaultToolsKeysRunTheirCommands) {
     const bool grid = preferences->GetDisplayGrid();
     KeyPress(VK_G);
     EXPECT_NE(preferences->GetDisplayGrid(), grid);
+}
+
+// Shift+A stitches the selected stitch automatically. Shots of one flat colour each give the
+// matching nothing to hold on to: the stitch stays as it was and a box says which shot failed.
+TEST_F(ViewTools, AnAutomaticStitchThatFailsLeavesTheShotsAndSaysWhich) {
+    const std::int32_t first = project.AddShot({CqdColor(200, 60, 40)});
+    const std::int32_t second = project.AddShot({CqdColor(40, 60, 200), 100, 100, 10});
+    const CqdCameraParameters before = project.Camera(second);
+    scripted::Box box;
+    KeyPress(VK_A, 0, ToolEventShift);
+    ASSERT_EQ(box.shown.size(), 1u);
+    const std::string text = box.shown[0].text.GetMultiByte();
+    EXPECT_NE(text.find(std::string(project.Shot(second)->GetDisplayName().GetMultiByte()) +
+                        " could not be matched with any shot it overlaps."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(box.shown[0].style.icon, CqxBoxIcon::Warning);
+    for (std::int32_t id : {first, second}) EXPECT_EQ(project.Shot(id)->GetStitchIndex(), 0) << id;
+    EXPECT_EQ(project.Camera(second).rotation, before.rotation);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "core/CxmlParser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,39 @@ TEST_F(CxmlParserTest, FailsWithAMessageOnMissingEmptyAndIllFormedFiles) {
         EXPECT_FALSE(parser.GetErrorMessage().empty());
         const CxmlElement* root = document.GetRootElement();
         EXPECT_EQ(root ? root->GetName() : "", c.elementsKept) << "elements read before the error stay";
+    }
+}
+
+TEST_F(CxmlParserTest, ReadsOnlyRegularFilesAndReleasesEverythingOnEachFailure) {
+    // Under the leak checker, every one of these must also give back all the parser took.
+    scratch.Write("whole.xml", "<A><B x=\"1\"/></A>");
+    scratch.Write("cut.xml", "<A><B x=\"1\"/></");
+    scratch.Write("empty.xml", "");
+    std::filesystem::create_directory(scratch.Path("folder.xml"));
+    ASSERT_EQ(::mkfifo(scratch.Path("pipe.xml").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;  // in the message; null for a file that reads
+        bool namesFile;      // the message names the path
+    } cases[] = {
+        {"a whole file", scratch.Path("whole.xml"), nullptr, false},
+        {"a truncated file", scratch.Path("cut.xml"), "line 1", false},
+        {"an empty file", scratch.Path("empty.xml"), "line 1", false},
+        {"a directory", scratch.Path("folder.xml"), "it is a directory, not a file", true},
+        {"a named pipe nobody writes to", scratch.Path("pipe.xml"), "it is a named pipe, not a file", true},
+        {"a device", "/dev/zero", "it is a device, not a file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CxmlDocument document;
+        CxmlParser parser;
+        EXPECT_EQ(parser.Parse(c.path, document), c.reason == nullptr) << parser.GetErrorMessage();
+        if (!c.reason) continue;
+        EXPECT_NE(parser.GetErrorMessage().find(c.reason), std::string::npos) << parser.GetErrorMessage();
+        if (c.namesFile) {
+            EXPECT_NE(parser.GetErrorMessage().find(c.path), std::string::npos);
+        }
     }
 }
 

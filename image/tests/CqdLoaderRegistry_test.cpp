@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
@@ -81,8 +82,22 @@ TEST(CqdLoaderRegistry, NoNameOrNoFileGivesNullWithoutProbing) {
     EXPECT_EQ(f.registry->Load(dir / "missing.img", &why), nullptr);
     EXPECT_EQ(why, "the file cannot be opened: No such file or directory");
     EXPECT_EQ(f.registry->LoadRegion(dir / "missing.img", 0, 0, 1, 1), nullptr);
-    EXPECT_EQ(f.registry->Load(dir.Path(), &why), nullptr);
-    EXPECT_EQ(why, "the file cannot be read: Is a directory");
+    // Nothing but a regular file is opened: a pipe nobody writes to would hold the load forever.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;
+    } others[] = {
+        {dir.Path(), "the file cannot be opened: it is a directory, not a file"},
+        {dir / "pipe", "the file cannot be opened: it is a named pipe, not a file"},
+        {"/dev/zero", "the file cannot be opened: it is a device, not a file"},
+    };
+    for (const auto& other : others) {
+        EXPECT_EQ(f.registry->Load(other.path, &why), nullptr) << other.path;
+        EXPECT_EQ(why, other.why);
+        EXPECT_EQ(f.registry->LoadRegion(other.path, 0, 0, 1, 1, &why), nullptr) << other.path;
+        EXPECT_EQ(why, other.why);
+    }
     EXPECT_TRUE(f.log.empty());
 }
 
@@ -310,6 +325,43 @@ TEST(CqdLoaderRegistryThreads, EightThreadsLoadingMixedFormatsGetWhatOneThreadGe
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(loads.load(), kThreads * 3 * int(files.names.size()));
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Headers of a few bytes claiming pictures of hundreds of megabytes: each load stops at the
+// first row the file cannot supply, before the picture is made, with the reason. (Made whole,
+// these took seconds and gigabytes; the JPEG one even loaded, its rows padded with grey.)
+TEST(CqdLoaderRegistry, PicturesLargerThanTheirFilesFailBeforeTheyAreMade) {
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        // One JPEG strip of 1.4 KB for 10000 x 11523 grey pixels.
+        {"tiff-jpeg-strip-short-for-its-rows.tif",
+         "the TIFF file ends before the picture does: strips are too short for their rows"},
+        // One LZW strip of 1.5 KB for 40000 x 11523 RGB pixels.
+        {"tiff-lzw-strip-short-for-its-rows.tif",
+         "the TIFF file ends before the picture does: strips are too short for their rows"},
+        // Deflate strips of 20000 x 11523 RGB 16-bit pixels, all lying past the end of the file.
+        {"tiff-strips-past-the-end.tif", "the TIFF file ends before the picture does: strips are missing"},
+        // Run-length 2053 x 64004 RGBA pixels whose scanline tables alone would take 2 MB.
+        {"sgi-rle-tables-cut-short.sgi", "the SGI scanline tables are cut short"},
+        // Verbatim 2053 x 64004 RGBA pixels in 400 bytes.
+        {"sgi-verbatim-cut-short.sgi", "the file ends before the picture does"},
+        // Run-length 65535 x 60 RGBA pixels whose scanlines all start past the end.
+        {"sgi-rle-scanlines-past-the-end.sgi",
+         "the file ends before the picture does: an SGI scanline lies past its end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(MV_SOURCE_DIR "/fuzz/corpus/image_loader/") + c.file;
+        CqdDiagnosticCapture warnings;
+        std::string why;
+        EXPECT_EQ(CqdLoaderRegistry::Instance().Load(path, &why), nullptr);
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(CqdLoaderRegistry::Instance().LoadRegion(path, 0, 0, 16, 16, &why), nullptr);
+        EXPECT_EQ(why, c.reason);
+        EXPECT_TRUE(warnings.Text().empty()) << warnings.Text();
+    }
 }
 
 // Every failure says what is wrong, in the words of the loader that found it or of its library.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "geometry/CqdRotation.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "kernels/tests/MosaicKernelTestSupport.h"
 #include "platform/tests/MvQtTestSupport.h"
@@ -45,7 +46,11 @@ protected:
         for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
         AddStitch(ids);
         EXPECT_TRUE(main.SaveAs(CqdString(Path("fixture.qdm").c_str())));
-        // Opened as the programs open a project: into an empty one.
+        OpenFixture();
+    }
+
+    // Opens the saved fixture as the programs open a project: into an empty one.
+    void OpenFixture() {
         main.NewProject();
         EXPECT_TRUE(main.Load(CqdString(Path("fixture.qdm").c_str())));
         // What the application kernel does for every shot it loads.
@@ -53,6 +58,7 @@ protected:
             it.GetValue()->SetLevelCount(ShotLevelCount(set.width, set.height));
         Database().SetSelection(Database().GetStitchIterator().GetKey());
         stitch = kernel.GetSelectedStitch();
+        shots.clear();
         for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next()) shots.push_back(it.GetKey());
         log.Clear();
     }
@@ -323,6 +329,51 @@ TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResu
     main.NewProject();
     ASSERT_TRUE(main.Load(CqdString(Path("partial.qdm").c_str())));
     EXPECT_TRUE(SameProject(Saved(), saved));
+}
+
+// Automatic stitches that cannot place every shot: the run fails, the saved project is the one
+// before it (cameras, grouping, links and matched points), and the problems name the shots.
+TEST_F(ShotSetProjectTest, AFailedAutomaticStitchIsUndoneAndNamesTheShots) {
+    ASSERT_TRUE(generated);
+    struct Case {
+        const char* name;
+        std::vector<size_t> lost;  // shots (by position) whose start is wrong
+        std::function<void(CqdCamera&, CqdCamera&)> spoil;
+    };
+    const Case cases[] = {
+        // Looking straight up, where no other shot looks.
+        {"shot_looking_up", {4}, [](CqdCamera& a, CqdCamera&) { a.SetRotation(RotationAboutX(-M_PI / 2), -1); }},
+        // Two shots half a turn apart exchanged by the template.
+        {"shots_exchanged",
+         {2, 6},
+         [](CqdCamera& a, CqdCamera& b) {
+             const CqdMatrix33 r = a.GetFirstRotation();
+             a.SetRotation(b.GetFirstRotation(), -1);
+             b.SetRotation(r, -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFixture();
+        ASSERT_TRUE(kernel.PrepareShots());
+        c.spoil(Database().FindShot(shots[c.lost.front()])->GetCamera(),
+                Database().FindShot(shots[c.lost.back()])->GetCamera());
+        const std::string before = Saved();
+        log.Clear();
+        EXPECT_EQ(kernel.AutoStitch(stitch), 0);
+        EXPECT_TRUE(SameProject(Saved(), before));
+        EXPECT_GE(log.Count("stitch"), 1) << "the views are told the stitch changed back";
+
+        const std::set<int32_t> named = ProblemShots(kernel.GetAutoStitchProblems());
+        const std::vector<CqdString> texts = kernel.DescribeAutoStitchProblems();
+        EXPECT_EQ(texts.size(), kernel.GetAutoStitchProblems().size());
+        std::string all;
+        for (const CqdString& text : texts) all += std::string(text.GetMultiByte()) + "\n";
+        for (size_t k : c.lost) {
+            EXPECT_TRUE(named.count(shots[k])) << k;
+            EXPECT_NE(all.find(fs::path(set.shots[k].path).filename().string()), std::string::npos) << all;
+        }
+    }
 }
 
 TEST_F(ShotSetProjectTest, ACancelledEqualisationKeepsEveryTable) {

@@ -7,6 +7,7 @@
 #include "kernels/tests/MosaicKernelTestSupport.h"
 #include "output/CmosOutputData.h"
 #include "output/CqtPrefsKernel.h"
+#include "project/CqdMosaic.h"
 
 namespace {
 
@@ -232,6 +233,33 @@ TEST_F(CommandTest, FocalLengthShowsNoValueWhileShotsDisagree) {
     Database().FindShot(shots[3])->GetCamera().SetFocal(801, -1);
     EXPECT_FALSE(Serve(5000027).HasDouble());
     EXPECT_TRUE(Serve(5000029).HasDouble());
+}
+
+TEST_F(MosaicKernelTest, ReadBackKeepsTheLinkFlagsEitherSideHoldsAndNoOthers) {
+    std::vector<int32_t> shots;
+    for (int k = 0; k < 5; ++k) shots.push_back(AddShot(MakeCameraRecord(0.5 * k, 0, 800, 640, 480), 640, 480));
+    CqdStitch* stitch = AddStitch({shots[0], shots[1], shots[2], shots[3]}, {1, 1, 2, 2});
+    const auto link = [stitch](int32_t a, int32_t b) {
+        stitch->SetLink(a, b, true);
+        stitch->SetLink(b, a, true);
+    };
+    link(shots[0], shots[1]);
+    link(shots[2], shots[3]);
+    stitch->SetLink(shots[4], shots[0], true);  // from a shot outside the stitch: left alone
+    CqdMosaic mosaic;
+    kernel.FillMosaic(stitch, mosaic);
+    mosaic.UnlinkShots(shots[2], shots[3]);
+    mosaic.LinkShots(shots[1], shots[2]);
+    mosaic.LinkShots(shots[3], shots[4]);  // to a shot outside the stitch: not taken
+    kernel.ReadBackMosaic(stitch, mosaic);
+    const CqdStitch::Links expected = {
+        {shots[0], {{shots[1], true}}},
+        {shots[1], {{shots[0], true}, {shots[2], true}}},
+        {shots[2], {{shots[1], true}, {shots[3], false}}},
+        {shots[3], {{shots[2], false}}},
+        {shots[4], {{shots[0], true}}},
+    };
+    EXPECT_EQ(stitch->GetLinks(), expected) << "a flag for every pair would grow with the square of the members";
 }
 
 TEST_F(CommandTest, StatesAndTheirList) {

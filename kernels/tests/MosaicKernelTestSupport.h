@@ -38,18 +38,20 @@ public:
         if (++endedStages == cancelAfterStage) cancelAfter = checks;
     }
 
+    // Called from the stitching's worker threads. The shot lookup moves the database's lookup
+    // cache, so it is under the mutex too; the count is raised before the mutex is let go, so no
+    // other loader can evict the image between its fetch and its lock.
     CqdImage* LockShotImage(int32_t shotId, int32_t) override {
+        std::lock_guard<std::mutex> guard(m_imageMutex);
         CqdDatabase* database = GetDatabase();
         CqdShot* shot = database ? database->FindShot(shotId) : nullptr;
         if (!shot) return nullptr;
-        // The count is raised before the mutex is let go, so no other loader can evict the image
-        // between its fetch and its lock.
-        std::lock_guard<std::mutex> guard(m_imageMutex);
         CqdImage* image = shot->GetImage(-1);
         if (image && CqdCacheManager::GetInstance().Lock(image)) ++locked;
         return image;
     }
     void ReleaseShotImage(CqdImage* image) override {
+        std::lock_guard<std::mutex> guard(m_imageMutex);
         CqdCacheManager& cache = CqdCacheManager::GetInstance();
         const CqdCacheManager::Handle handle = cache.FindHandle(image);
         if (handle != CqdCacheManager::kNoHandle && cache.IsLocked(handle)) {

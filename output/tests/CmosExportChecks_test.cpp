@@ -1,6 +1,7 @@
 #include "output/CmosExportChecks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -98,6 +99,15 @@ TEST_F(ExportChecks, TargetThatCannotBeWrittenIsReportedAndKept) {
     EXPECT_EQ(user.messages[0], Path("room.jpg") + " is not writable.");
     EXPECT_EQ(user.questions.size(), 1u);  // the question comes first
     EXPECT_TRUE(fs::is_directory(Path("room.jpg")));
+
+    // A named pipe in the output's place is refused too, at once: opened, it would wait for a
+    // reader forever.
+    ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0600), 0);
+    asked = false;
+    EXPECT_FALSE(ConfirmOverwrite(P("pipe.jpg"), asked));
+    EXPECT_EQ(user.messages.back(), Path("pipe.jpg") + " is not writable.");
+    EXPECT_EQ(user.questions.size(), 2u);
+    EXPECT_TRUE(fs::is_fifo(Path("pipe.jpg")));
 
     if (geteuid() != 0) {
         Touch("ro.jpg");

@@ -193,7 +193,7 @@ TEST(CqdDatabaseTest, RemovingHandsTheElementBackAndDropsItFromTheSelection) {
 
     db.SetModified(false);
     EXPECT_EQ(db.RemoveShot(kShotA), nullptr);
-    EXPECT_TRUE(db.IsModified());
+    EXPECT_FALSE(db.IsModified()) << "nothing was removed: there is no change to save";
 }
 
 TEST(CqdDatabaseTest, FrameRange) {
@@ -217,7 +217,7 @@ TEST(CqdDatabaseTest, MeshesComeFromTheFactory) {
     EXPECT_FALSE(without.HasMeshFactory());
     const CqdmlMesh element;
     int32_t offsetSeen = -1;
-    CqdSetDefaultMeshFactory([&](const CqdmlMesh&, int32_t offset) {
+    CqdSetDefaultMeshFactory([&](const CqdmlMesh&, int32_t offset, std::string&) {
         offsetSeen = offset;
         return std::make_unique<CqdEntity>();
     });
@@ -237,7 +237,7 @@ TEST(CqdDatabaseSelectionTest, AddingPutsNewestFirstWithoutDuplicateTest) {
     db.AddToSelection(kShotA);
     db.AddToSelection(kShotB);
     EXPECT_EQ(Ids(db.GetCurrentSelection()), (std::vector<int32_t>{kShotB, kShotA}));
-    EXPECT_TRUE(db.IsModified());
+    EXPECT_FALSE(db.IsModified()) << "a selection is not saved: choosing shots is no change to save";
     EXPECT_EQ(db.GetSelectionType(), kShotElement);
 
     db.AddToSelection(kShotB);
@@ -285,7 +285,7 @@ TEST(CqdDatabaseSelectionTest, ToggleAndClear) {
     db.AddToSelection(kShotA);
     db.SetModified(false);
     db.ClearAllSelections();
-    EXPECT_TRUE(db.IsModified());
+    EXPECT_FALSE(db.IsModified());
     EXPECT_FALSE(db.HasSelection(kShotElement));
     EXPECT_EQ(db.GetSelectionType(), kNoElementType);
 }

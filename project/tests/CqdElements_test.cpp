@@ -147,4 +147,51 @@ TEST(CqdNameServerTest, SuffixesAreBuiltOnTheNameAskedFor) {
     EXPECT_FALSE(names.Contains(CqdString("Shot (5)"))) << "MakeUnique registers nothing";
 }
 
+TEST(CqdNameServerTest, TheFirstFreeSuffixIsGivenAfterNamesComeAndGo) {
+    // Steps: "+name" registers (expecting the name given back), "-name" releases.
+    struct Step {
+        const char* step;
+        const char* registered;
+    } steps[] = {
+        {"+Shot", "Shot"},
+        {"+Shot", "Shot (2)"},
+        {"+Shot", "Shot (3)"},
+        {"+Shot", "Shot (4)"},
+        {"-Shot (2)", ""},
+        {"+Shot", "Shot (2)"},
+        {"+Shot", "Shot (5)"},
+        {"-Shot (4)", ""},
+        {"-Shot (3)", ""},
+        {"+Shot", "Shot (3)"},
+        {"+Shot", "Shot (4)"},
+        {"+Shot", "Shot (6)"},
+        // Registered under its own name, a suffixed form is skipped like any other taken one.
+        {"+Shot (7)", "Shot (7)"},
+        {"+Shot", "Shot (8)"},
+        // Not the form a suffix is made in: releasing these frees no number of "Shot".
+        {"+Shot (09)", "Shot (09)"},
+        {"-Shot (09)", ""},
+        {"+Shot", "Shot (9)"},
+        {"-Shot", ""},
+        {"+Shot", "Shot"},
+        {"+Shot", "Shot (10)"},
+        // A suffixed form of another name frees nothing of this one.
+        {"+Shot (2)", "Shot (2) (2)"},
+        {"-Shot (2) (2)", ""},
+        {"+Shot", "Shot (11)"},
+        {"+Shot (2)", "Shot (2) (2)"},
+    };
+    CqdNameServer names;
+    for (const Step& s : steps) {
+        const CqdString name(s.step + 1);
+        if (s.step[0] == '+')
+            EXPECT_EQ(names.Register(name), s.registered) << s.step;
+        else
+            EXPECT_TRUE(names.Release(name)) << s.step;
+    }
+    EXPECT_EQ(names.MakeUnique(CqdString("Shot"), 2), "Shot (12)");
+    EXPECT_EQ(names.MakeUnique(CqdString("Shot"), 30), "Shot (30)");
+    EXPECT_EQ(names.MakeUnique(CqdString("Shot"), 1), "Shot (1)");
+}
+
 }  // namespace

@@ -74,6 +74,7 @@ public:
             case 1000007: {
                 auto& q = static_cast<CqdShotNotFoundNotifier&>(n);
                 events.push_back("not found " + std::string(q.GetPath().GetMultiByte()));
+                if (onQuestion) onQuestion();
                 if (!answers.empty()) {
                     if (!answers.front().empty()) {
                         q.SetPath(CqdString(answers.front()));
@@ -93,6 +94,8 @@ public:
     std::vector<CqdSelectionChangeNotifier> selections;
     // Paths given in answer to the shot-not-found questions, in order; "" leaves one unanswered.
     std::vector<std::string> answers;
+    // Runs on each such question before it is answered.
+    std::function<void()> onQuestion;
 
 private:
     CqdKernel& m_kernel;
@@ -130,6 +133,7 @@ protected:
 
 // ---- load, save, new project ----
 
+// The prompt says why the file was refused, as the reader put it.
 TEST(CqdKernelLoadTest, AFileThatCannotBeReadEmptiesTheProject) {
     CmvRegisterDefaultMessages();
     CqdKernel kernel;  // with the database's own reader
@@ -142,7 +146,9 @@ TEST(CqdKernelLoadTest, AFileThatCannotBeReadEmptiesTheProject) {
 
     EXPECT_FALSE(kernel.Load(CqdString("/nowhere/broken.qdm")));
     EXPECT_EQ(recorder.events, (Events{"name /nowhere/broken.qdm", "name ", "database emptied", "selection 6",
-                                       "prompt Error during file load. Reverting to an empty document."}));
+                                       "prompt Error during file load. Reverting to an empty document.\n"
+                                       "broken.qdm: the file cannot be read: Cannot open /nowhere/broken.qdm: "
+                                       "No such file or directory"}));
     EXPECT_TRUE(kernel.GetProjectName().IsEmpty());
     EXPECT_EQ(kernel.GetUndoCount(), 0);
     EXPECT_EQ(kernel.GetDatabase()->FindShot(-1), nullptr);
@@ -481,6 +487,30 @@ TEST_F(ShotSearch, CandidatesAreFoundWithoutAsking) {
         EXPECT_EQ(shot->GetPattern(), CqdString(row.file));
         EXPECT_NE(shot->GetImage(-1), nullptr);
     }
+}
+
+TEST_F(ShotSearch, ALoadFindsEveryShotInAnotherLetterCaseAndSeesFilesMovedWhileItAsks) {
+    const std::string a = Picture(project, "A.TIF"), b = Picture(project, "B.TIF");
+    const std::string answer = Picture(elsewhere, "m.tif");
+    std::string c;
+    recorder.answers = {answer};
+    // The user, asked about the missing shot, puts the last shot's image beside the project too.
+    recorder.onQuestion = [&] { c = Picture(project, "C.TIF"); };
+    std::vector<CqdShot*> shots;
+    database->script = [&](CqdDatabase& db) {
+        for (const char* stored : {"C:\\x\\a.tif", "C:\\x\\b.tif", "C:\\x\\m.tif", "C:\\x\\c.tif"}) {
+            shots.push_back(NewShot());
+            db.GetShotLoadedHandler()->ShotLoaded(shots.back(), projectFile, CqdString(), CqdString(stored));
+        }
+        return true;
+    };
+    ASSERT_TRUE(kernel.Load(projectFile));
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_EQ(shots[0]->GetPattern(), CqdString(a));
+    EXPECT_EQ(shots[1]->GetPattern(), CqdString(b));
+    EXPECT_EQ(shots[2]->GetPattern(), CqdString(answer));
+    EXPECT_EQ(shots[3]->GetPattern(), CqdString(c));
+    for (CqdShot* shot : shots) EXPECT_NE(shot->GetImage(-1), nullptr);
 }
 
 TEST_F(ShotSearch, TheTutorialFolderBesideTheProgram) {

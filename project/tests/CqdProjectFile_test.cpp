@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -126,11 +127,33 @@ TEST(ProjectFileConventionTest, VersionRule) {
         const char* version;
         bool unreadable, later, old;
     } rows[] = {
-        {"2.0", true, false, false},     {"1.2", true, false, false},   {"1.2.0", true, false, false},
-        {"1.1", false, true, false},     {"1.1.1", false, true, false}, {"1.1.5", false, true, false},
-        {"1.1.0", false, false, true},   {"1.0", false, false, true},   {"1", false, false, true},
-        {"", false, false, true},        {"abc", false, false, true},   {"99999999999.1", true, false, false},
-        {"1.1.1.1", false, true, false}, {"0.9.9", false, false, true},
+        {"2.0", true, false, false},
+        {"1.2", true, false, false},
+        {"1.2.0", true, false, false},
+        {"1.1", false, true, false},
+        {"1.1.1", false, true, false},
+        {"1.1.5", false, true, false},
+        {"1.1.0", false, false, true},
+        {"1.0", false, false, true},
+        {"1", false, false, true},
+        {"", false, false, true},
+        {"abc", false, false, true},
+        {"99999999999.1", true, false, false},
+        {"1.1.1.1", false, true, false},
+        {"0.9.9", false, false, true},
+        // Read as "%d.%d.%d" reads them: blanks before a number and a sign belong to it.
+        {" 2.0", true, false, false},
+        {"+2.0", true, false, false},
+        {"\t1.2", true, false, false},
+        {"1. 2", true, false, false},
+        {"1.+2.0", true, false, false},
+        {"+1.1.1", false, true, false},
+        {" 1.1", false, false, true},
+        {"-1.5", false, false, true},
+        {"1 .2", false, false, true},
+        {"1.-1.5", false, false, true},
+        {"+", false, false, true},
+        {"1..2", false, false, true},
     };
     for (const Row& row : rows) {
         const CqdProjectFileVersion judged = JudgeProjectFileVersion(row.version);
@@ -159,7 +182,7 @@ TEST_F(ProjectFileTest, VersionRuleOfTheReader) {
         {" v=\"2.0\"", false, {1}, false},  {" v=\"1.2\"", false, {1}, false},  {" v=\"1.2.0\"", false, {1}, false},
         {" v=\"1.1\"", true, {0}, false},   {" v=\"1.1.1\"", true, {0}, false}, {"", true, {0}, false},
         {" v=\"1.1.5\"", true, {0}, false}, {" v=\"1.1.0\"", true, {}, true},   {" v=\"1.0\"", true, {}, true},
-        {" v=\"1\"", true, {}, true},
+        {" v=\"1\"", true, {}, true},       {" v=\" 2.0\"", false, {1}, false}, {" v=\"+2.0\"", false, {1}, false},
     };
     for (const Row& row : rows) {
         CqdDatabase fresh;
@@ -206,7 +229,29 @@ TEST_F(ProjectFileTest, IdsOfTheFileCountOnFromTheProjectsCounters) {
     EXPECT_NE(busy.FindShot(0x01000009), nullptr);
     CqdMarkerCursor marker = busy.GetMarkerDatabase().GetCursor(4, 0, 0x01000008, 0);
     ASSERT_TRUE(marker.IsValid());
-    EXPECT_EQ(marker.GetKey(kMarkerIdKey), 0x05000002);
+    EXPECT_EQ(marker.GetKey(kMarkerIdKey), 2);
+}
+
+// A marker placed on a locator carries the locator's id; every other one is a point of the feature
+// search, numbered as the database numbers them (the bare serial). Both count on from the
+// locators' counter.
+TEST_F(ProjectFileTest, MarkersOnLocatorsKeepTheLocatorsIds) {
+    CqdDatabase busy;
+    auto locator = std::make_unique<CqdLocator>();
+    busy.AddLocator(locator);
+    const std::string path = folder.File("locators.qdm");
+    WriteText(path, Qdml(" v=\"1.1.0\"",
+                         "<L i=\"2\"/><SHOT i=\"1\" w=\"10\" h=\"10\"><IPLN><IFRM>"
+                         "<M i=\"2\" k=\"m\"/><M i=\"3\"/></IFRM></IPLN></SHOT>"));
+    ASSERT_TRUE(WellFormed(path));
+    ASSERT_TRUE(busy.ReadProjectFile(CqdString(path))) << busy.GetFileError().GetMultiByte();
+    std::vector<int32_t> ids;
+    for (CqdMarkerCursor c = busy.GetMarkerDatabase().GetCursor(4, 0, 0x01000001, INT32_MIN); c.IsValid(); c.Next())
+        ids.push_back(c.GetKey(kMarkerIdKey));
+    EXPECT_EQ(ids, (std::vector<int32_t>{4, 0x05000003}));
+    EXPECT_NE(busy.FindLocator(0x05000003), nullptr);
+    // The next point numbered does not take a number the file used.
+    EXPECT_EQ(busy.AddMarker(CqdMarker(), 4, 0, 0x01000001), 5);
 }
 
 TEST_F(ProjectFileTest, CameraOfAShot) {
@@ -237,6 +282,30 @@ TEST_F(ProjectFileTest, AShotStoredWithoutCameraCanBeSavedAgain) {
     EXPECT_TRUE(db.WriteProjectFile(CqdString(folder.File("again.qdm"))));
 }
 
+TEST_F(ProjectFileTest, AShotWithoutImagePlaneTakesItsCameraAndCanBeSaved) {
+    ASSERT_TRUE(Load(Qdml(" v=\"1.1.0\"",
+                          "<SHOT i=\"1\" w=\"1000\" h=\"500\"><CFRM fovx=\"90\" rd=\"0.1\" pr=\"1.5\" ppy=\"0.25\">"
+                          "<R x=\"0\" y=\"0\" z=\"90\"/></CFRM></SHOT>")));
+    CqdCameraParameters read;
+    ASSERT_TRUE(db.FindShot(0x01000001)->GetCamera().GetParameters(read, 0));
+    EXPECT_NEAR(read.focal, 500.0, 1e-9);
+    EXPECT_EQ(read.distortion, 0.1);
+    EXPECT_EQ(read.aspect, 1.5);
+    EXPECT_EQ(read.principalPointY, 375.0);
+    EXPECT_NEAR(read.rotation(0, 1), 1.0, 1e-15);
+    const std::string path = folder.File("again.qdm");
+    ASSERT_TRUE(db.WriteProjectFile(CqdString(path))) << db.GetFileError().GetMultiByte();
+    CqdDatabase reread;
+    ASSERT_TRUE(reread.ReadProjectFile(CqdString(path))) << reread.GetFileError().GetMultiByte();
+    CqdCameraParameters saved;
+    ASSERT_TRUE(reread.FindShot(0x01000001)->GetCamera().GetParameters(saved, 0));
+    EXPECT_NEAR(saved.focal, read.focal, 1e-9);
+    EXPECT_EQ(saved.distortion, read.distortion);
+    EXPECT_EQ(saved.aspect, read.aspect);
+    EXPECT_EQ(saved.principalPointY, read.principalPointY);
+    EXPECT_NEAR(saved.rotation(0, 1), 1.0, 1e-15);
+}
+
 TEST_F(ProjectFileTest, ImageFramesChooseFrameAndMarkerSet) {
     ASSERT_TRUE(Load(Qdml(" v=\"1.1.0\"",
                           "<SHOT i=\"1\" w=\"10\" h=\"10\"><IPLN k=\"cube\">"
@@ -246,26 +315,70 @@ TEST_F(ProjectFileTest, ImageFramesChooseFrameAndMarkerSet) {
                           "<IFRM rl=\"0\"><M i=\"4\" x=\"1\" y=\"1\"/></IFRM></IPLN></SHOT>")));
     CqdMarkerDatabase& markers = db.GetMarkerDatabase();
     const int32_t shot = 0x01000001;
-    EXPECT_TRUE(markers.GetCursor(4, 3, shot, 0x05000001).IsValid());
-    EXPECT_EQ(markers.GetCursor(4, 3, shot, 0).GetKey(kMarkerIdKey), 0x05000001);
-    EXPECT_EQ(markers.GetCursor(4, 2, shot, 0).GetKey(kMarkerIdKey), 0x05000002);
-    EXPECT_EQ(markers.GetCursor(0, 0, shot, 0).GetKey(kMarkerIdKey), 0x05000003);
-    EXPECT_EQ(markers.GetCursor(4, 0, shot, 0).GetKey(kMarkerIdKey), 0x05000004);
+    EXPECT_TRUE(markers.GetCursor(4, 3, shot, 1).IsValid());
+    EXPECT_EQ(markers.GetCursor(4, 3, shot, 0).GetKey(kMarkerIdKey), 1);
+    EXPECT_EQ(markers.GetCursor(4, 2, shot, 0).GetKey(kMarkerIdKey), 2);
+    EXPECT_EQ(markers.GetCursor(0, 0, shot, 0).GetKey(kMarkerIdKey), 3);
+    EXPECT_EQ(markers.GetCursor(4, 0, shot, 0).GetKey(kMarkerIdKey), 4);
     EXPECT_EQ(db.FindShot(shot)->GetLevelCount(), 3);
     EXPECT_EQ(db.FindShot(shot)->GetSourceKind(), kCubeSource);
     EXPECT_EQ(db.FindShot(shot)->GetLastFrame(), 5);
     int32_t first = 0, last = 0;
     ASSERT_TRUE(markers.GetShotIdRange(shot, first, last));
-    EXPECT_EQ(first, 0x05000001);
-    EXPECT_EQ(last, 0x05000004);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 4);
 }
 
 TEST_F(ProjectFileTest, AMarkerTwiceUnderTheSameKeysIsKeptOnce) {
+    // Twice in one frame, and again in a later fine frame of the same picture.
     ASSERT_TRUE(Load(Qdml(" v=\"1.1.0\"",
-                          "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM><M i=\"1\" x=\"1\"/>"
+                          "<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN><IFRM rl=\"1\"/><IFRM><M i=\"1\" x=\"1\"/>"
                           "<M i=\"1\" x=\"2\"/></IFRM><IFRM><M i=\"1\" x=\"3\"/></IFRM></IPLN></SHOT>")));
     EXPECT_EQ(db.GetMarkerDatabase().GetCount(), 1);
     EXPECT_EQ(db.GetMarkerDatabase().GetCursor(4, 0, 0x01000001, 0).GetValue().x, 1.0);
+}
+
+// Coarse points are stored with "rl" = level count - 1, which a shot of one level leaves out; the
+// fine frame of the same picture follows them. The first row is what every save of a prepared
+// shot of one level has written, before this reading too.
+TEST_F(ProjectFileTest, ImageFramesWithoutLevelTellCoarseFromFinePoints) {
+    struct Row {
+        const char* name;
+        const char* plane;
+        std::vector<std::string> markers;  // "set frame id" in the order of the marker database
+    } rows[] = {
+        {"coarse then fine",
+         "<IFRM><M i=\"1\"/><M i=\"2\"/></IFRM><IFRM><M i=\"3\"/></IFRM>",
+         {"0 0 1", "0 0 2", "4 0 3"}},
+        {"coarse then no fine point", "<IFRM><M i=\"1\"/></IFRM><IFRM/>", {"0 0 1"}},
+        {"fine only", "<IFRM><M i=\"3\"/></IFRM>", {"4 0 3"}},
+        {"levelled coarse, then two fine",
+         "<IFRM><M i=\"3\"/></IFRM><IFRM rl=\"2\"><M i=\"1\"/></IFRM><IFRM><M i=\"4\"/></IFRM>",
+         {"0 0 1", "4 0 3", "4 0 4"}},
+        {"three frames",
+         "<IFRM><M i=\"1\"/></IFRM><IFRM><M i=\"2\"/></IFRM><IFRM><M i=\"3\"/></IFRM>",
+         {"0 0 1", "4 0 2", "4 0 3"}},
+        {"cube: coarse on na, fine on f and r",
+         "<IFRM><M i=\"1\"/></IFRM><IFRM f=\"f\"><M i=\"2\"/></IFRM><IFRM f=\"r\"><M i=\"3\"/></IFRM>",
+         {"0 0 1", "4 0 2", "4 3 3"}},
+        {"one frame of each picture", "<IFRM><M i=\"1\"/></IFRM><IFRM t=\"1\"><M i=\"2\"/></IFRM>", {"4 0 1", "4 1 2"}},
+    };
+    for (const Row& row : rows) {
+        CqdDatabase fresh;
+        const std::string path = folder.File("frames.qdm");
+        WriteText(path, Qdml(" v=\"1.1.0\"", std::string("<SHOT i=\"1\" w=\"9\" h=\"9\"><IPLN k=\"cube\">") +
+                                                 row.plane + "</IPLN></SHOT>"));
+        ASSERT_TRUE(WellFormed(path)) << row.name;
+        ASSERT_TRUE(fresh.ReadProjectFile(CqdString(path))) << row.name;
+        std::vector<std::string> markers;
+        CqdMarkerDatabase& database = fresh.GetMarkerDatabase();
+        for (int32_t set : {0, 4})
+            for (int32_t frame = 0; frame < 6; ++frame)
+                for (CqdMarkerCursor c = database.GetCursor(set, frame, 0x01000001, 0); c.IsValid(); c.Next())
+                    markers.push_back(std::to_string(set) + " " + std::to_string(frame) + " " +
+                                      std::to_string(ProjectFileSerial(c.GetKey(kMarkerIdKey))));
+        EXPECT_EQ(markers, row.markers) << row.name;
+    }
 }
 
 TEST_F(ProjectFileTest, ReferenceSystemsNeedAllSixLocators) {
@@ -603,26 +716,64 @@ TEST_F(WriterTest, ALongEqualisationTableIsReducedNotCut) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(read[i], i);
 }
 
+// A save refused for one broken element names the element and the value to change, so that the
+// user can mend it and save.
 TEST_F(WriterTest, AFailedSaveLeavesTheOldFile) {
+    const double nan = std::nan("");
     struct Row {
         int32_t width;
         bool cameraFrame;
+        std::function<void(CqdDatabase&, CqdShot&)> breakIt;
         const char* cause;
-    } rows[] = {{10, false, "has no camera for its first frame"}, {-1, true, "has no image size"}};
+    } rows[] = {
+        {10, false, nullptr, "shot \"s\" has no camera for its first frame"},
+        {-1, true, nullptr, "shot \"s\": its image size is -1 x 10; width and height must be above 0"},
+        {10, true, [](CqdDatabase&, CqdShot& shot) { shot.GetCamera().SetFocal(0, 0); },
+         "shot \"s\": its focal length is 0; it must be a number above 0"},
+        {10, true, [nan](CqdDatabase&, CqdShot& shot) { shot.GetCamera().SetFocal(nan, 0); },
+         "shot \"s\": its focal length is nan; it must be a number above 0"},
+        {10, true, [nan](CqdDatabase&, CqdShot& shot) { shot.GetCamera().SetDistortion(nan, 0); },
+         "shot \"s\": its distortion is nan; it must be a number"},
+        {10, true,
+         [nan](CqdDatabase&, CqdShot& shot) {
+             shot.GetCamera().SetRotation(CqdMatrix33(nan, 0, 0, 0, 1, 0, 0, 0, 1), 0);
+         },
+         "shot \"s\": its rotation is nan; it must be a number"},
+        {10, true,
+         [](CqdDatabase& project, CqdShot&) {
+             auto device = std::make_unique<CqdCameraDevice>();
+             device->SetName(CqdString("rig"));
+             device->SetFieldOfView(1, -5);
+             project.AddCameraDevice(device);
+         },
+         "camera device \"rig\": its field of view is -5; it must be between 0 and 180 degrees"},
+        {10, true,
+         [nan](CqdDatabase& project, CqdShot&) {
+             auto stitch = std::make_unique<CqdStitch>();
+             stitch->SetName(CqdString("pano"));
+             stitch->GetDistortion() = nan;
+             project.AddStitch(stitch);
+             auto device = std::make_unique<CqdCameraDevice>();
+             project.AddCameraDevice(device);
+         },
+         "stitch \"pano\": its distortion is nan; it must be a number"},
+    };
     for (const Row& row : rows) {
         CqdDatabase project;
         const std::string path = folder.File("old.qdm");
         WriteText(path, "old project");
         auto shot = std::make_unique<CqdShot>();
+        shot->SetName(CqdString("s"));
         shot->SetImageSize(row.width, 10);
         if (row.cameraFrame) {
             shot->SetFrames(0, 0, 1);
             shot->ResetCameraFrames();
         }
+        CqdShot& added = *shot;
         project.AddShot(shot);
+        if (row.breakIt) row.breakIt(project, added);
         EXPECT_FALSE(project.WriteProjectFile(CqdString(path))) << row.cause;
-        EXPECT_NE(std::string(project.GetFileError().GetMultiByte()).find(row.cause), std::string::npos)
-            << project.GetFileError().GetMultiByte();
+        EXPECT_STREQ(project.GetFileError().GetMultiByte(), row.cause);
         EXPECT_EQ(ReadAll(path), "old project");
         // No temporary is left beside it.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
@@ -771,6 +922,51 @@ TEST_F(WriterTest, ReadWriteReadReproducesTheProject) {
     // The second save is the same bytes as the first.
     ASSERT_TRUE(reread.WriteProjectFile(CqdString(folder.File("rich.qdm"))));
     EXPECT_EQ(ReadAll(folder.File("rich.qdm")), first);
+}
+
+// What the feature search gives a shot, its coarse points (set 0) and its fine points (set 4) under
+// one range of ids, comes back from a save as it was, whatever the shot's level count.
+TEST_F(WriterTest, CoarseAndFinePointsComeBackApart) {
+    struct Row {
+        const char* name;
+        int32_t levels;
+        bool cube;
+        int coarse, fine;
+    } rows[] = {
+        {"one level", 1, false, 3, 4},        {"one level, no fine point", 1, false, 2, 0},
+        {"three levels", 3, false, 3, 4},     {"one level, cube", 1, true, 2, 3},
+        {"fine points only", 1, false, 0, 3},
+    };
+    for (const Row& row : rows) {
+        CqdDatabase project;
+        auto made = std::make_unique<CqdShot>();
+        made->SetImageSize(320, 240);
+        made->SetSourceKind(row.cube ? kCubeSource : kPlaneSource);
+        made->SetFrames(0, row.cube ? 5 : 0, 1);
+        made->ResetCameraFrames();
+        made->SetLevelCount(row.levels);
+        made->GetCamera().SetFocal(160, 0);  // a field of view of 90 degrees, which the file keeps exactly
+        const int32_t shot = project.AddShot(made);
+        // A point matched on another shot lies outside the range.
+        project.AddMarkerWithId(CqdMarker(7, 8), 4, 0, shot, 0x100);
+        int32_t first = -1, last = -1;
+        for (int i = 0; i < row.coarse + row.fine; ++i) {
+            const int32_t set = i < row.coarse ? 0 : 4;
+            last = project.AddMarker(CqdMarker(10.5 + i, 20.25 + i), set, 0, shot);
+            if (first == -1) first = last;
+        }
+        project.GetMarkerDatabase().SetShotIdRange(shot, first, last);
+        const std::string path = folder.File("points.qdm");
+        ASSERT_TRUE(project.WriteProjectFile(CqdString(path))) << row.name;
+        CqdDatabase reread;
+        ASSERT_TRUE(reread.ReadProjectFile(CqdString(path))) << row.name;
+        ExpectSameDatabases(project, reread);
+        int32_t readFirst = 0, readLast = 0;
+        ASSERT_TRUE(reread.GetMarkerDatabase().GetShotIdRange(shot, readFirst, readLast)) << row.name;
+        EXPECT_EQ(readFirst, first) << row.name;
+        EXPECT_EQ(readLast, last) << row.name;
+        EXPECT_EQ(reread.GetMarkerDatabase().GetCount(), 1 + row.coarse + row.fine) << row.name;
+    }
 }
 
 // ---- the main kernel over real files ----

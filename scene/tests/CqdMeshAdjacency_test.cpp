@@ -29,6 +29,25 @@ TEST(CqdMeshAdjacency, FindEdgeInEitherDirection) {
     EXPECT_TRUE(EdgesShareVertex(spoke, FindEdge(b[1], b[2])));
 }
 
+// The apex of a fan has many edges and each rim vertex few, so the search may start from either
+// end; a pair joined twice must still answer the edge made first, from either end.
+TEST(CqdMeshAdjacency, FindEdgeAnswersTheSameFromTheBusierOrTheQuieterEnd) {
+    for (const bool joinedTwice : {false, true}) {
+        SCOPED_TRACE(joinedTwice ? "apex and rim joined twice" : "joined once");
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        BuildFan(b, 8, true);
+        CqdEdge* spoke = FindEdge(b[1], b[0]);
+        ASSERT_NE(spoke, nullptr);
+        if (joinedTwice) mesh.AddEdge(new CqdEdge(b[0], b[1]));
+        ASSERT_GT(b[0]->GetIncoming().Count(), b[1]->GetIncoming().Count());
+        EXPECT_EQ(FindEdge(b[0], b[1]), spoke);
+        EXPECT_EQ(FindEdge(b[1], b[0]), spoke);
+        EXPECT_EQ(FindEdge(b[0], b[5]), FindEdge(b[5], b[0]));
+        EXPECT_EQ(FindEdge(b[1], b[5]), nullptr);
+    }
+}
+
 TEST(CqdMeshAdjacency, FaceOfEdgeChainFollowsTheSidesTheFaceIsOn) {
     // A triangle A, B, C made from three edges given each way round; "along" edges have their
     // first half-edge in the ring A to B to C.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlMesh.h"
@@ -215,6 +217,44 @@ TEST(CqdMeshDocument, RefusedFacesKeepTheirNumbers) {
         // The third face of the file carries the group's material whatever became of the second.
         CqdFace* last = mesh.GetFace(mesh.CountFaces() - 1);
         EXPECT_TRUE(last->HasMaterialId(4));
+    }
+}
+
+// Ranges make large faces from short text; such faces and fans read whole, and a corner named
+// again far from its first place is still found.
+TEST(CqdMeshDocument, LargeFacesAndFansReadWhole) {
+    constexpr int kCorners = 20000;
+    // kCorners points on the unit circle, then its centre.
+    std::string points;
+    for (int i = 0; i < kCorners; ++i) {
+        const double turn = 6.283185307179586 * i / kCorners;
+        points += "<V x=\"" + std::to_string(std::cos(turn)) + "\" y=\"" + std::to_string(std::sin(turn)) + "\"/>";
+    }
+    points += "<V/>";
+    std::string fan;
+    for (int i = 2; i <= kCorners; ++i)
+        fan +=
+            "<F v=\"" + std::to_string(kCorners + 1) + " " + std::to_string(i - 1) + " " + std::to_string(i) + "\"/>";
+    const std::string all = std::to_string(kCorners);
+    const struct {
+        const char* name;
+        std::string faces;
+        int faceCount, refused, edgeCount;
+    } cases[] = {
+        {"one face over a range", "<F v=\"1-" + all + "\"/>", 1, 0, kCorners},
+        {"a range whose first corner comes again at its end", "<F v=\"1-" + all + " 1\"/>", 0, 1, 0},
+        {"a range with a corner named again in its middle", "<F v=\"1-" + all + " 9999\"/>", 0, 1, 0},
+        {"an open fan about the centre", fan, kCorners - 1, 0, 2 * kCorners - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        CqdMeshReadReport report;
+        ASSERT_TRUE(Read("<MESH>" + points + c.faces + "</MESH>", mesh, 0, &report)) << report.error;
+        EXPECT_EQ(mesh.CountFaces(), c.faceCount);
+        EXPECT_EQ(report.refusedFaces, c.refused);
+        EXPECT_EQ(mesh.CountEdges(), c.edgeCount);
+        EXPECT_MESH_CONSISTENT(mesh);
     }
 }
 

@@ -21,29 +21,30 @@ TEST(CqdMeshPool, ThousandRecordsABlockAndABlockGoesBackWithItsLastRecord) {
     for (int i = 0; i < 1000; ++i) vertices.push_back(new CqdVertex(i, 0, 0));
     EXPECT_EQ(VertexPool::GetBlockCount(), 1u);
     vertices.push_back(new CqdVertex);
+    vertices.push_back(new CqdVertex);
     EXPECT_EQ(VertexPool::GetBlockCount(), 2u);
-    EXPECT_EQ(VertexPool::GetRecordsInUse(), 1001u);
+    EXPECT_EQ(VertexPool::GetRecordsInUse(), 1002u);
     // Records of one block are distinct and hold their own values.
-    EXPECT_EQ(std::count_if(vertices.begin(), vertices.end() - 1, [](CqdVertex* v) { return v->x == 999; }), 1);
+    EXPECT_EQ(std::count_if(vertices.begin(), vertices.begin() + 1000, [](CqdVertex* v) { return v->x == 999; }), 1);
 
-    // A freed record is handed out again from the lowest block that has one.
-    CqdVertex* inFirst = vertices[10];
-    CqdVertex* inSecond = vertices[1000];
-    delete inFirst;
-    delete inSecond;
-    CqdVertex* again = new CqdVertex;
-    EXPECT_EQ(again, std::min(inFirst, inSecond));
-    if (again == inFirst) {
-        vertices[10] = again;
-        vertices[1000] = new CqdVertex;
-    } else {
-        vertices[1000] = again;
-        vertices[10] = new CqdVertex;
-    }
+    // A freed record is handed out again from the block that comes first in the pool's order
+    // among those with a free record, whichever of the two that is: the full block with one
+    // record freed, or the block with 998 that were never handed out.
+    delete vertices[10];
+    delete vertices[1000];
+    vertices[10] = vertices[1000] = nullptr;
+    const std::vector<std::size_t> before = VertexPool::GetFreeRecordsPerBlock();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(std::min(before[0], before[1]), 1u);
+    EXPECT_EQ(std::max(before[0], before[1]), 999u);
+    CqdVertex* again = new CqdVertex(7, 7, 7);
+    EXPECT_EQ(VertexPool::GetFreeRecordsPerBlock(), (std::vector<std::size_t>{before[0] - 1, before[1]}));
+    EXPECT_EQ(VertexPool::GetBlockCount(), 2u) << "no block is made while one has a free record";
+    vertices[10] = again;
 
     for (CqdVertex* v : vertices) delete v;
     EXPECT_EQ(VertexPool::GetRecordsInUse(), 0u);
-    EXPECT_EQ(VertexPool::GetBlockCount(), 0u);
+    EXPECT_EQ(VertexPool::GetBlockCount(), 0u) << "each block went back with its last record";
     CqdVertex* fresh = new CqdVertex;
     EXPECT_EQ(VertexPool::GetBlockCount(), 1u);
     delete fresh;

@@ -91,6 +91,11 @@ TEST(CqdObjReader, MalformedRecordsAreRefusedWithTheirLine) {
         {"a token of ten thousand characters", three + "f 1 2 " + std::string(10000, '7') + "\n",
          "\"7777777777777777777777777777777777777777...\""},
         {"binary garbage", std::string("v 1 2 3\n\x01\x02v\x7f\xff\n", 14) + "f 1 1\n", "a face needs three corners"},
+        // The file's bytes are shown escaped, never raw.
+        {"a NUL and control characters", "v 1 " + std::string(1, '\0') + "\x01\x1b\x7f 3\n",
+         "line 1: the coordinate \"\\x00\\x01\\x1b\\x7f\" is not a finite number"},
+        {"bytes beyond ASCII, a backslash and a quote", three + "f 1 2 \xc3\xa9\\\"\n",
+         "line 4: the face corner \"\\xc3\\xa9\\\\\\\"\" names no vertex"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +129,15 @@ TEST(CqdObjReader, FilesAreReadFromDisk) {
     ASSERT_TRUE(reader.Read(CqdString(MV_TEST_DATA_DIR "/quadcube.obj"))) << reader.GetError();
     EXPECT_EQ(reader.GetPositions().size(), 8u);
     EXPECT_EQ(reader.GetTriangles().size(), 12u);
+
+    // A file past the size limit is refused before it is read (a sparse file: it takes no room).
+    const std::filesystem::path huge = folder / "huge.obj";
+    std::ofstream(huge) << "v 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n";
+    std::filesystem::resize_file(huge, CqdObjReader::kMaxFileSize + 1);
+    EXPECT_FALSE(reader.Read(CqdString(huge.string().c_str())));
+    EXPECT_EQ(reader.GetError(), "the file is larger than 1024 MiB");
+    EXPECT_TRUE(reader.GetPositions().empty());
+    EXPECT_TRUE(reader.GetTriangles().empty());
     std::filesystem::remove_all(folder);
 }
 

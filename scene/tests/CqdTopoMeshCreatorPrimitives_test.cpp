@@ -136,6 +136,55 @@ TEST(CqdTopoMeshCreatorBands, BandsBetweenRingsAndChains) {
     }
 }
 
+TEST(CqdTopoMeshCreatorBands, ASpokeOrRungFromAVertexToItselfIsRefused) {
+    // Such an edge is no edge of a mesh: the fan or band is refused before anything is made.
+    struct Case {
+        const char* name;
+        bool (*make)(CqdTopoMesh& mesh);
+        // The edges of the chains themselves, all the mesh holds afterwards.
+        int chainEdges;
+    };
+    const Case cases[] = {
+        {"a closed fan whose apex is on its ring",
+         [](CqdTopoMesh& mesh) {
+             CqdCollection<CqdEdge*> ring = MakeChain(mesh, Circle(4, 1, 0), true);
+             CqdVertex* apex = mesh.GetVertex(2);
+             return CqdTopoMeshCreator(mesh).MakeFan(apex, ring);
+         },
+         4},
+        {"an open fan whose apex ends its chain",
+         [](CqdTopoMesh& mesh) {
+             CqdCollection<CqdEdge*> chain = MakeChain(mesh, {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0)}, false);
+             return CqdTopoMeshCreator(mesh).MakeOpenFan(mesh.GetVertex(3), chain);
+         },
+         3},
+        {"a closed band over one ring twice",
+         [](CqdTopoMesh& mesh) {
+             CqdCollection<CqdEdge*> ring = MakeChain(mesh, Circle(4, 1, 0), true);
+             return CqdTopoMeshCreator(mesh).MakeBand(ring, ring);
+         },
+         4},
+        {"an open band whose chains end at one vertex",
+         [](CqdTopoMesh& mesh) {
+             CqdCollection<CqdEdge*> a = MakeChain(mesh, {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0)}, false);
+             CqdCollection<CqdEdge*> b = MakeChain(mesh, {V(0, 1, 0), V(1, 1, 0), V(2, 1, 0)}, false);
+             auto* last = new CqdEdge(mesh.GetVertex(3), mesh.GetVertex(6));
+             mesh.AddEdge(last);
+             b.Append(last);
+             return CqdTopoMeshCreator(mesh).MakeOpenBand(a, b);
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        EXPECT_FALSE(c.make(mesh));
+        EXPECT_EQ(mesh.CountEdges(), c.chainEdges);
+        EXPECT_EQ(mesh.CountFaces(), 0);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+}
+
 TEST(CqdTopoMeshCreatorBands, RowsOfVerticesAreLofted) {
     CqdTopoMesh mesh;
     CqdCollection<CqdVertex*> a;

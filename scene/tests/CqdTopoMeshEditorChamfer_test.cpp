@@ -87,6 +87,51 @@ TEST(CqdTopoMeshEditorChamfer, WhatAnEdgeChamferRefuses) {
     EXPECT_EQ(mesh.CountEdges(), 5);
 }
 
+TEST(CqdTopoMeshEditorChamfer, AContourEndingWhereTwoFansMeetKeepsTheOtherFan) {
+    // A 2 x 2 grid of unit squares, and a triangle hanging below it that touches it only at the
+    // middle of its lower border (1, 0). The chamfered edge runs from the grid's centre to that
+    // border vertex, which the chamfer removes at the end with the faces round it; faces of the
+    // other fan there refuse their removal, and an edge they hold must not be destroyed under
+    // them.
+    CqdTopoMesh mesh;
+    MeshBuilder b(mesh);
+    const auto at = [](int i, int j) { return j * 3 + i; };
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 2; ++i) b.Vertex(i, j, 0);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) b.Face({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    const int p = b.Vertex(1.3, -1, 0);
+    const int q = b.Vertex(0.7, -1, 0);
+    ASSERT_NE(b.Face({at(1, 0), q, p}), nullptr);
+    CqdTopoMeshEditor editor(&mesh);
+    EXPECT_EQ(editor.ChamferEdges(MakeList<CqdEdge*>({FindEdge(b[at(1, 1)], b[at(1, 0)])}), 0.25, 1),
+              CqdTopoMeshEditor::kDone);
+    EXPECT_MESH_CONSISTENT(mesh);
+    // The grid's corners are far from the chamfer and stay.
+    for (int corner : {at(0, 0), at(2, 0), at(0, 2), at(2, 2)}) EXPECT_NE(mesh.IndexOfVertex(b[corner]), -1);
+}
+
+TEST(CqdTopoMeshEditorChamfer, APassGoesOnOnlyWithEdgesThatOutlivedItsRemovals) {
+    // Five vertices on one point and two off it: a quad, a pentagon and a face without size
+    // around the quad's ring, which is chamfered twice. The first pass chooses the next pass's
+    // edges, then removes the border vertices where its contours met the border of the mesh;
+    // those removals take some of the chosen edges with them, and the second pass must not be
+    // given them.
+    CqdTopoMesh mesh;
+    MeshBuilder b(mesh);
+    for (int i = 0; i < 5; ++i) b.Vertex(2, 2, 2);
+    b.Vertex(1.85, 1.39, 1.04);
+    b.Vertex(-0.3, -1.9, -1.6);
+    for (const std::vector<int>& face : {std::vector<int>{4, 3, 6, 5}, {2, 3, 4, 1}, {3, 0, 4, 5, 6}})
+        ASSERT_NE(b.Face(face), nullptr);
+    mesh.AdvanceStamp();
+    CqdTopoMeshEditor editor(&mesh);
+    const auto quad =
+        MakeList<CqdEdge*>({FindEdge(b[3], b[4]), FindEdge(b[4], b[5]), FindEdge(b[5], b[6]), FindEdge(b[6], b[3])});
+    EXPECT_EQ(editor.ChamferEdges(quad, 0.5, 2), CqdTopoMeshEditor::kDone);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CqdTopoMeshEditorChamfer, SeveralPassesRoundTheEdge) {
     for (int passes : {2, 3}) {
         SCOPED_TRACE(passes);

@@ -10,6 +10,7 @@
 #include "scene/CqdTopoMeshEditor.h"
 #include "scene/CqdUV.h"
 #include "scene/CqdVertex.h"
+#include "scene/CsgMesh.h"
 #include "scene/tests/SceneTestSupport.h"
 
 namespace {
@@ -124,6 +125,50 @@ TEST(CqdTopoMeshEditorExtrude, RegionsMoveAsOnePiece) {
     }
 }
 
+TEST(CqdTopoMeshEditorExtrude, AFaceNamedTwiceIsMovedOnce) {
+    // Two squares of a 2 x 2 grid, the first named again at the end: its record must not be met
+    // again after it was moved (it would be read after release, or stand for a new face made in
+    // its place).
+    struct Case {
+        const char* name;
+        int (*extrude)(CsgMesh& node, CqdCollection<CqdFace*>& faces);
+    };
+    const Case cases[] = {
+        {"along a vector",
+         [](CsgMesh& node, CqdCollection<CqdFace*>& faces) {
+             return CqdTopoMeshEditor(&node.GetTopoMesh()).ExtrudeFaces(faces, {0, 0, 1}, 1.0);
+         }},
+        {"the node's, along the normals",
+         [](CsgMesh& node, CqdCollection<CqdFace*>& faces) { return node.ExtrudeFaces(faces, 1.0); }},
+        {"a sweep of one step",
+         [](CsgMesh& node, CqdCollection<CqdFace*>& faces) {
+             auto path = MakeList<V>({{0, 0, 0}, {0, 0, 1}});
+             return node.SweepFaces(faces, path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsgMesh node;
+        CqdTopoMesh& mesh = node.GetTopoMesh();
+        MeshBuilder b(mesh);
+        const std::vector<CqdFace*> grid = BuildGrid(b, 2);
+        auto faces = MakeList<CqdFace*>({grid[0], grid[1], grid[0]});
+        EXPECT_EQ(c.extrude(node, faces), CqdTopoMeshEditor::kDone);
+        // Two squares left flat, two tops, six sides.
+        EXPECT_EQ(mesh.CountVertices(), 15);
+        EXPECT_EQ(mesh.CountEdges(), 24);
+        ASSERT_EQ(mesh.CountFaces(), 10);
+        int tops = 0;
+        for (const CqdFace* f : mesh.Faces()) {
+            bool raised = true;
+            for (const V& p : CornerPositions(f)) raised = raised && std::fabs(p.z - 1.0) < 1e-12;
+            tops += raised ? 1 : 0;
+        }
+        EXPECT_EQ(tops, 2);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+}
+
 TEST(CqdTopoMeshEditorExtrude, AlongNormalsEachVertexFollowsTheMeanNormal) {
     // Two squares meeting at a right angle along the edge from (0, 0, 0) to (0, 1, 0): one in
     // z = 0 facing +z, one in x = 0 facing -x... turned so both face outward from the fold.
@@ -154,20 +199,26 @@ TEST(CqdTopoMeshEditorExtrude, AlongNormalsEachVertexFollowsTheMeanNormal) {
 }
 
 TEST(CqdTopoMeshEditorExtrude, NormalsThatCancelOutLeaveTheCopyInPlace) {
-    // A square and its back face: every vertex's normals cancel out.
-    CqdTopoMesh mesh;
-    MeshBuilder b(mesh);
-    CqdFace* front = BuildGrid(b, 1)[0];
-    CqdFace* back = b.Face({0, 2, 3, 1});
-    ASSERT_NE(back, nullptr);
-    CqdTopoMeshEditor editor(&mesh);
-    auto faces = MakeList<CqdFace*>({front, back});
-    EXPECT_EQ(editor.ExtrudeFaces(faces, {0, 0, 0}, 1.0), CqdTopoMeshEditor::kDone);
-    for (CqdVertex* v : mesh.Vertices()) {
-        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
-        EXPECT_EQ(v->z, 0.0);
+    // A square and its back face: every vertex's normals cancel out. The region has no rim, so
+    // both faces are moved over the same new edges and no wall is made, whichever comes first.
+    for (bool backFirst : {false, true}) {
+        SCOPED_TRACE(backFirst ? "back face first" : "front face first");
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        CqdFace* front = BuildGrid(b, 1)[0];
+        CqdFace* back = b.Face({0, 2, 3, 1});
+        ASSERT_NE(back, nullptr);
+        CqdTopoMeshEditor editor(&mesh);
+        auto faces = backFirst ? MakeList<CqdFace*>({back, front}) : MakeList<CqdFace*>({front, back});
+        EXPECT_EQ(editor.ExtrudeFaces(faces, {0, 0, 0}, 1.0), CqdTopoMeshEditor::kDone);
+        for (CqdVertex* v : mesh.Vertices()) {
+            EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+            EXPECT_EQ(v->z, 0.0);
+        }
+        EXPECT_EQ(mesh.CountFaces(), 2);
+        EXPECT_EQ(mesh.CountEdges(), 4);
+        EXPECT_MESH_CONSISTENT(mesh);
     }
-    EXPECT_MESH_CONSISTENT(mesh);
 }
 
 TEST(CqdTopoMeshEditorExtrude, FacesTouchingAtACornerAreNoRegion) {

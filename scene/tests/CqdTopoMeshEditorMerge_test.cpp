@@ -209,6 +209,53 @@ TEST(CqdTopoMeshEditorMerge, EdgesThatCannotMerge) {
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
+TEST(CqdTopoMeshEditorMerge, FacesWithTheirBackFacesAreMergedIntoTwo) {
+    // Two squares side by side and the hexagon behind them over their outline (a closed pillow):
+    // the merged front runs over the same edges as the back, which is no reason to leave it out.
+    struct Case {
+        const char* name;
+        void (*merge)(CqdTopoMeshEditor& editor, const std::vector<CqdVertex*>& v, const std::vector<CqdFace*>& faces);
+    };
+    const Case cases[] = {
+        {"the squares merged",
+         [](CqdTopoMeshEditor& editor, const std::vector<CqdVertex*>&, const std::vector<CqdFace*>& faces) {
+             EXPECT_EQ(editor.MergeFaces(faces[0], faces[1]), CqdTopoMeshEditor::kDone);
+         }},
+        {"then the two edges at a corner of the outline that lies in a line",
+         [](CqdTopoMeshEditor& editor, const std::vector<CqdVertex*>& v, const std::vector<CqdFace*>& faces) {
+             EXPECT_EQ(editor.MergeFaces(faces[0], faces[1]), CqdTopoMeshEditor::kDone);
+             EXPECT_EQ(editor.MergeEdges(FindEdge(v[1], v[0]), FindEdge(v[1], v[2])), CqdTopoMeshEditor::kDone);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        CqdTopoMeshEditor editor(&mesh);
+        // Vertex (i, j) is number j * 3 + i. The outline's edges run the way the hexagon goes round
+        // (each one's first half-edge is the hexagon's), the way the face test finds it; the faces
+        // are built over the edges directly.
+        std::vector<CqdVertex*> v;
+        for (int j = 0; j <= 1; ++j)
+            for (int i = 0; i <= 2; ++i) v.push_back(editor.MakeVertex(i, j, 0));
+        for (const auto& [a, b] :
+             std::vector<std::pair<int, int>>{{3, 0}, {4, 3}, {5, 4}, {2, 5}, {1, 2}, {0, 1}, {1, 4}})
+            mesh.AddEdge(new CqdEdge(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]));
+        std::vector<CqdFace*> faces;
+        for (const std::vector<int>& corners : {std::vector<int>{0, 1, 4, 3}, {1, 2, 5, 4}, {0, 3, 4, 5, 2, 1}}) {
+            CqdCollection<CqdEdge*> loop;
+            for (std::size_t k = 0; k < corners.size(); ++k)
+                loop.Append(FindEdge(v[static_cast<std::size_t>(corners[k])],
+                                     v[static_cast<std::size_t>(corners[(k + 1) % corners.size()])]));
+            faces.push_back(new CqdFace(loop));
+            ASSERT_NE(faces.back()->GetFirstHalfEdge(), nullptr);
+            mesh.AddFace(faces.back());
+        }
+        c.merge(editor, v, faces);
+        EXPECT_EQ(mesh.CountFaces(), 2);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+}
+
 TEST(CqdTopoMeshEditorMerge, AChainOfEdgesBecomesOneEdge) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);

@@ -123,6 +123,46 @@ struct TwoSquares {
     }
 };
 
+TEST(CqdTopoMeshEditorOutline, AnEmbossAlongAFaceWithoutAreaLetsItsSliversGoOneByOne) {
+    // A quad whose corners all lie on the line x + y = 3 (so it has no area), with a wire edge
+    // from one corner to a point a hair from another, and an outline along the same line: its
+    // points fall on the quad's border, and the slivers there are removed one after another.
+    // Removing one takes the edges it leaves bare, among them the border edge of a stretch not
+    // yet reached, which must not be read afterwards. The positions are those a random sequence
+    // of edits left behind, to the last bit.
+    CqdTopoMesh mesh;
+    const double corners[5][2] = {{1.8512020260095596, 1.1487979739904404},
+                                  {2, 1},
+                                  {1.8980552345838289, 1.1019447654161714},
+                                  {1.8939360668693228, 1.1060639331306772},
+                                  {1.8512020111083984, 1.1487979888916016}};
+    std::vector<CqdVertex*> v;
+    for (const auto& c : corners) {
+        v.push_back(new CqdVertex(c[0], c[1], 1));
+        mesh.AddVertex(v.back());
+    }
+    // In this order, which fixes every vertex's list of incoming half-edges.
+    const int ends[5][2] = {{1, 4}, {0, 1}, {0, 3}, {3, 2}, {1, 2}};
+    std::vector<CqdEdge*> e;
+    for (const auto& pair : ends) {
+        e.push_back(new CqdEdge(v[static_cast<std::size_t>(pair[0])], v[static_cast<std::size_t>(pair[1])]));
+        mesh.AddEdge(e.back());
+    }
+    auto loop = MakeList<CqdEdge*>({e[2], e[1], e[4], e[3]});
+    auto* face = new CqdFace(loop);
+    ASSERT_NE(face->GetFirstHalfEdge(), nullptr);
+    mesh.AddFace(face);
+    EXPECT_MESH_CONSISTENT(mesh);
+    auto outline =
+        MakeList<V>({V(1.8615576765908617, 1.1384423234091383, 1), V(1.9845000240669535, 1.0154999759330465, 1),
+                     V(1.9002695171786756, 1.0997304828213246, 1), V(1.8968661096262205, 1.1031338903737795, 1)});
+    // A removal needs the stamp advanced past the fresh entities' marks.
+    mesh.AdvanceStamp();
+    CqdTopoMeshEditor editor(&mesh);
+    EXPECT_EQ(editor.EmbossOutlineOnFace(&outline, face, -0.1), CqdTopoMeshEditor::kDone);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
 TEST(CqdTopoMeshEditorOutline, AnOutlineIsCutAcrossTwoFaces) {
     TwoSquares two;
     CqdTopoMeshEditor editor(&two.mesh);

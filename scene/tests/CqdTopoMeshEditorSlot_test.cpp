@@ -7,6 +7,7 @@
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdMeshAdjacency.h"
+#include "scene/CqdTopoMeshCreator.h"
 #include "scene/CqdTopoMeshEditor.h"
 #include "scene/CqdVertex.h"
 #include "scene/tests/SceneTestSupport.h"
@@ -131,6 +132,28 @@ TEST(CqdTopoMeshEditorSlot, SlotsAlongChainsAndLoopsOpenTheSurface) {
         EXPECT_FALSE(grid.HasVertexAt({1, 1, 0}));
         EXPECT_MESH_CONSISTENT(grid.mesh);
     }
+}
+
+TEST(CqdTopoMeshEditorSlot, ASlotAmongEmbossedFacesKeepsHoldOfItsChain) {
+    // A cylinder with a chamfered edge and two embossed outlines, then a slot around one face:
+    // where a cut on one side of the chain is refused, turning about the chain's vertex must not
+    // cross the chain, or the faces merged there would take a chain edge away while the other
+    // side still walks along it.
+    CqdTopoMesh mesh;
+    CqdTopoMeshCreator(mesh).MakeCylinder(1, 2, static_cast<float>(2 * M_PI), 4, 2, 1);
+    CqdTopoMeshEditor editor(&mesh);
+    editor.ChamferEdges(MakeList<CqdEdge*>({mesh.GetEdge(0)}), 0.3, 1);
+    for (int index : {2, 7}) {
+        CqdFace* face = mesh.GetFace(index);
+        const V centre = face->GetCentroid();
+        CqdCollection<V> outline;
+        for (const V& p : CornerPositions(face)) outline.Append(centre.Add(p.Subtract(centre).Scale(0.5)));
+        EXPECT_EQ(editor.EmbossOutlineOnFace(&outline, face, 0.3), CqdTopoMeshEditor::kDone);
+    }
+    EXPECT_MESH_CONSISTENT(mesh);
+    auto face = MakeList<CqdFace*>({mesh.GetFace(9)});
+    EXPECT_EQ(editor.CutSlotAroundFaces(&face), CqdTopoMeshEditor::kDone);
+    EXPECT_MESH_CONSISTENT(mesh);
 }
 
 TEST(CqdTopoMeshEditorSlot, FacesAreCutFreeOrRefused) {

@@ -273,6 +273,37 @@ TEST(CqdTopoMeshEditorRebuild, ABoxReversedTwiceIsItselfAgain) {
     b.Adopt(0);
 }
 
+TEST(CqdTopoMeshEditorRebuild, AFaceAndItsBackFaceAreBothCopied) {
+    // A square and the same square facing the other way over the same four edges: the copy of
+    // the second finds the copy of the first over its edges, which is no reason to leave it out.
+    struct Case {
+        const char* name;
+        void (*copy)(CqdTopoMesh& mesh);
+        int faces;
+    };
+    const Case cases[] = {
+        {"turned over", [](CqdTopoMesh& mesh) { CqdTopoMeshEditor(&mesh).ReverseOrientation(); }, 2},
+        {"appended to itself", [](CqdTopoMesh& mesh) { CqdTopoMeshEditor(&mesh).AppendMesh(&mesh); }, 4},
+        {"mirrored into itself",
+         [](CqdTopoMesh& mesh) {
+             CqdTopoMeshCreator(mesh).MirrorMesh(&mesh, {0, 0, 2}, {0, 0, 1});
+         },
+         4},
+        {"copied into itself", [](CqdTopoMesh& mesh) { CqdTopoMeshCreator(mesh).CopyMeshes(MakeList({&mesh})); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        for (const auto& p : {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}) b.Vertex(p.x, p.y, p.z);
+        ASSERT_NE(b.Face({0, 1, 2, 3}), nullptr);
+        ASSERT_NE(b.Face({0, 3, 2, 1}), nullptr);
+        c.copy(mesh);
+        EXPECT_EQ(mesh.CountFaces(), c.faces);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+}
+
 TEST(CqdTopoMeshEditorRebuild, AppendingCopiesEverythingButTheSelection) {
     CqdTopoMesh source;
     MeshBuilder b(source);

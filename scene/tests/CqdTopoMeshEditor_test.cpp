@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
@@ -291,6 +292,76 @@ TEST(CqdTopoMeshEditor, AFaceIsCutAlongAPolyline) {
     EXPECT_FALSE(
         editor.SplitFaceAlong(square, b[0], b[1], {}, mesh.GetFaceList(), mesh.GetEdgeList(), mesh.GetVertexList()));
     EXPECT_EQ(mesh.CountFaces(), 2);
+    EXPECT_MESH_CONSISTENT(mesh);
+}
+
+TEST(CqdTopoMeshEditor, NoVertexIsPlacedWhereNoNumberIs) {
+    // Positions and vectors that are not numbers come from faces without area and edges without
+    // length inside compound edits; a vertex placed there would make the mesh unsavable. The
+    // operations refuse them with nothing changed.
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        int (*edit)(CqdTopoMeshEditor& editor, CqdTopoMesh& mesh, MeshBuilder& b, double bad);
+        double bad;
+    };
+    const Case cases[] = {
+        {"a cut through a point",
+         [](CqdTopoMeshEditor& editor, CqdTopoMesh&, MeshBuilder& b, double bad) {
+             return editor.ConnectVerticesAlong(b[0], b[2], MakeList<V>({V(0.5, bad, 0)}));
+         },
+         nan},
+        {"a face split through a point",
+         [](CqdTopoMeshEditor& editor, CqdTopoMesh& mesh, MeshBuilder& b, double bad) {
+             const bool done = editor.SplitFaceAlong(mesh.GetFace(0), b[0], b[2], MakeList<V>({V(bad, 0.5, 0)}),
+                                                     mesh.GetFaceList(), mesh.GetEdgeList(), mesh.GetVertexList());
+             return done ? CqdTopoMeshEditor::kDone : CqdTopoMeshEditor::kOutOfRange;
+         },
+         inf},
+        {"a face extruded",
+         [](CqdTopoMeshEditor& editor, CqdTopoMesh& mesh, MeshBuilder&, double bad) {
+             return editor.ExtrudeFace(mesh.GetFace(0), {0, 0, bad});
+         },
+         nan},
+        {"a region extruded along a vector",
+         [](CqdTopoMeshEditor& editor, CqdTopoMesh& mesh, MeshBuilder&, double bad) {
+             auto faces = MakeList<CqdFace*>({mesh.GetFace(0)});
+             return editor.ExtrudeFaces(faces, {bad, 0, 1}, 1.0);
+         },
+         -inf},
+        {"a region extruded by a distance",
+         [](CqdTopoMeshEditor& editor, CqdTopoMesh& mesh, MeshBuilder&, double bad) {
+             auto faces = MakeList<CqdFace*>({mesh.GetFace(0)});
+             return editor.ExtrudeFaces(faces, {0, 0, 0}, bad);
+         },
+         nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        BuildSquare(b);
+        CqdTopoMeshEditor editor(&mesh);
+        EXPECT_EQ(c.edit(editor, mesh, b, c.bad), CqdTopoMeshEditor::kOutOfRange);
+        EXPECT_EQ(mesh.CountVertices(), 4);
+        EXPECT_EQ(mesh.CountEdges(), 4);
+        EXPECT_EQ(mesh.CountFaces(), 1);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+
+    // A compound edit that meets such values: an outline embossed on a face whose corners lie on
+    // one line, along its own unit normal, which does not exist.
+    CqdTopoMesh mesh;
+    MeshBuilder b(mesh);
+    for (double x : {0.0, 1.0, 3.0, 4.0}) b.Vertex(x, 0, 0);
+    CqdFace* flat = b.Face({0, 1, 2, 3});
+    ASSERT_NE(flat, nullptr);
+    mesh.AdvanceStamp();
+    auto outline = MakeList<V>({V(1, 0, 0), V(3, 0, 0), V(2, 0, 0), V(1.5, 0, 0)});
+    CqdTopoMeshEditor(&mesh).EmbossOutlineOnFace(&outline, flat, 0.5);
+    for (const CqdVertex* v : mesh.Vertices())
+        EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
     EXPECT_MESH_CONSISTENT(mesh);
 }
 

@@ -128,6 +128,38 @@ TEST(CqdTopoMesh, RemovalsRefuseWhatTheStampProtects) {
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
+TEST(CqdTopoMesh, AVertexStaysWithAFaceThatRefusesItsRemoval) {
+    // A closed fan of four triangles round vertex 0; the second triangle and its two spokes carry
+    // the stamp, so the cascade refuses them. Destroying those spokes anyway would leave the
+    // triangle's ring running through released half-edges.
+    struct Case {
+        const char* name;
+        bool (*remove)(CqdTopoMesh& mesh, CqdVertex* centre);
+    };
+    const Case cases[] = {
+        {"RemoveVertex", [](CqdTopoMesh& mesh, CqdVertex* centre) { return mesh.RemoveVertex(centre); }},
+        {"RemoveVertexAt",
+         [](CqdTopoMesh& mesh, CqdVertex* centre) { return mesh.RemoveVertexAt(mesh.IndexOfVertex(centre)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        BuildFan(b, 4, true);
+        mesh.AdvanceStamp();
+        CqdFace* kept = FirstCommonFace(b[2], b[3]);
+        kept->mark = mesh.GetStamp();
+        FindEdge(b[0], b[2])->mark = mesh.GetStamp();
+        FindEdge(b[0], b[3])->mark = mesh.GetStamp();
+        EXPECT_FALSE(c.remove(mesh, b[0]));
+        ASSERT_EQ(mesh.CountFaces(), 1);
+        EXPECT_EQ(mesh.GetFace(0), kept);
+        EXPECT_EQ(Canonical(b.Ring(kept)), std::vector<int>({0, 2, 3}));
+        EXPECT_EQ(mesh.CountEdges(), 3);
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
+}
+
 TEST(CqdTopoMesh, LookupsMoveTheListCursors) {
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);

@@ -1,6 +1,7 @@
 // The mesh node's editing front: removals, triangulation through the tesselator, merging across
 // node transforms, mirrored copies and OBJ import.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,11 @@ using MeshEditV = CqdVect3<double>;
 class ObjFile {
 public:
     explicit ObjFile(const std::string& text) {
+        // Named by the process and a count, not by an address, which test programs running side
+        // by side may share.
+        static int made = 0;
         m_path = std::filesystem::temp_directory_path() /
-                 ("mesh_node_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".obj");
+                 ("mesh_node_" + std::to_string(::getpid()) + "_" + std::to_string(++made) + ".obj");
         std::ofstream(m_path, std::ios::binary) << text;
     }
     ~ObjFile() { std::filesystem::remove(m_path); }
@@ -51,6 +55,29 @@ TEST(CsgMeshEdit, RemovalsAdvanceTheStampThemselves) {
     EXPECT_TRUE(node.RemoveVertexAt(0));
     EXPECT_FALSE(node.RemoveVertexAt(-1));
     EXPECT_MESH_CONSISTENT(node.GetTopoMesh());
+}
+
+TEST(CsgMeshEdit, AFaceOverAListedVertexWithoutEdgesIsRefused) {
+    // The creator would list such a corner a second time with its first edge, and the mesh
+    // would destroy it twice. A face over vertices with edges, and over new ones, is made.
+    CsgMesh node;
+    CqdTopoMesh& mesh = node.GetTopoMesh();
+    CqdTopoMeshCreator creator(mesh);
+    CqdVertex* lone = creator.MakeVertex(5, 5, 0);
+    MeshBuilder b(mesh);
+    BuildTriangle(b);
+    auto* fresh = new CqdVertex(1, 1, 0);
+    auto withLone = MakeList<CqdVertex*>({b[1], lone, b[2]});
+    EXPECT_EQ(node.MakeFace(withLone), nullptr);
+    EXPECT_EQ(mesh.CountVertices(), 4);
+    EXPECT_EQ(mesh.CountEdges(), 3);
+    EXPECT_EQ(mesh.CountFaces(), 1);
+    EXPECT_FALSE(lone->GetFirstHalfEdge());
+    auto withFresh = MakeList<CqdVertex*>({b[2], b[1], fresh});
+    EXPECT_NE(node.MakeFace(withFresh), nullptr);
+    EXPECT_EQ(mesh.CountVertices(), 5);
+    EXPECT_EQ(mesh.CountFaces(), 2);
+    EXPECT_MESH_CONSISTENT(mesh);
 }
 
 TEST(CsgMeshEdit, WholeMeshQueries) {
@@ -200,6 +227,7 @@ TEST(CsgMeshEdit, ImportingTwoTrianglesSharingAnEdge) {
     ObjFile file("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n");
     CsgMesh node;
     EXPECT_TRUE(node.ImportObj(file.Path()));
+    EXPECT_EQ(node.GetImportRefusedFaces(), 0);
     EXPECT_EQ(node.GetVertexCount(), 4);
     EXPECT_EQ(node.GetEdgeCount(), 5);
     EXPECT_EQ(node.GetFaceCount(), 2);
@@ -248,6 +276,7 @@ TEST(CsgMeshEdit, ABadFileImportsNothing) {
     ObjFile refused("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 5 5 5\nf 1 2 3\nf 1 2 3\nf 1 1 2\n");
     CsgMesh other;
     EXPECT_TRUE(other.ImportObj(refused.Path()));
+    EXPECT_EQ(other.GetImportRefusedFaces(), 2);
     EXPECT_EQ(other.GetVertexCount(), 3);
     EXPECT_EQ(other.GetFaceCount(), 1);
     EXPECT_MESH_CONSISTENT(other.GetTopoMesh());

@@ -6,12 +6,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdSubscriber.h"
 #include "image/CqdImage.h"
 #include "image/PNGLoader.h"
 #include "image/tests/ImageTestSupport.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdElementId.h"
+#include "project/CqdKernel.h"
 #include "project/CqdShot.h"
 #include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlMaterial.h"
@@ -61,8 +69,10 @@ bool ReadScene(CqdDatabase& database, const CqdmlProject& root, CqdSceneFileForm
                 return false;
     for (auto& texture : textures)
         if (database.AddEntity(texture) == -1) return false;
+    std::string error;
     for (std::size_t i = 0; i < root.GetSceneObjectCount(); ++i)
-        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, context.entityOffset)) return false;
+        if (!form.ReadSceneObject(database, *root.GetSceneObject(i), nullptr, context.entityOffset, error))
+            return false;
     return true;
 }
 
@@ -77,8 +87,7 @@ bool WriteScene(CqdDatabase& database, const std::string& projectPath, std::stri
     return true;
 }
 
-bool ReadSceneText(CqdDatabase& database, const std::string& text,
-                   const CqdSceneFileForm::ReadContext& context) {
+bool ReadSceneText(CqdDatabase& database, const std::string& text, const CqdSceneFileForm::ReadContext& context) {
     CqdmlDocument document;
     std::string error;
     EXPECT_TRUE(QdmlParseText(text, document, &error)) << error;
@@ -319,6 +328,37 @@ TEST_F(CsgSceneFileTest, TwoMaterialsOfOneNameSaveTwoPictures) {
     EXPECT_TRUE(std::filesystem::exists(dir / "Wood (2).png"));
 }
 
+// A file in the project's folder that is not one of the project's own pictures (the user's, or
+// another project's) keeps its bytes; the project's own pictures are written again in place.
+TEST_F(CsgSceneFileTest, APictureNeverReplacesAFileThatIsNotTheProjects) {
+    const std::string users = dir / "Wood.png";
+    std::ofstream(users, std::ios::binary) << "the user's own file";
+    std::filesystem::create_symlink(dir / "nowhere", dir / "Wood (2).png");
+    CqdDatabase database;
+    auto* material = Add(database, std::make_unique<CsgTexturableColorMaterial>(), 10);
+    material->SetName("Wood");
+    auto owned = std::make_unique<CsgFileTexture>();
+    CsgFileTexture* texture = owned.get();
+    texture->SetImage(std::make_unique<CsgFileTexture::Image>(
+        *static_cast<CsgFileTexture::Image*>(MakePattern(ImageTypeRGB8, 3, 3).get())));
+    material->SetTexture(texture);
+    Add(database, std::move(owned));
+    // Saved anew; saved again in the same session; saved after the project was read back.
+    for (const char* when : {"first save", "second save", "after a load"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a load") texture->SetFileName(CqdString(dir / "Wood (3).png"));
+        std::string text;
+        ASSERT_TRUE(WriteScene(database, dir / "project.qdm", text));
+        EXPECT_NE(text.find("img=\"Wood (3).png\""), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Wood (4).png"));
+        EXPECT_TRUE(RunTool("pngcheck -q '" + dir / "Wood (3).png'"));
+        std::ifstream in(users, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "Wood (2).png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    }
+}
+
 // The picture of one material may sit where another material's picture is about to be written;
 // it must be read before it is overwritten.
 TEST_F(CsgSceneFileTest, APictureNamedLikeAnotherMaterialIsReadBeforeItIsReplaced) {
@@ -400,7 +440,8 @@ TEST_F(CsgSceneFileTest, HostileElementsFailTheLoad) {
     }
     // Properties of other kinds, and unknown children, are passed over.
     CqdDatabase database;
-    ASSERT_TRUE(ReadSceneText(database, "<QDML><SOBJ n=\"a\"><VCLR n=\"c\"/><VINT n=\"k\" v=\"3\"/><ODD/></SOBJ></QDML>"));
+    ASSERT_TRUE(
+        ReadSceneText(database, "<QDML><SOBJ n=\"a\"><VCLR n=\"c\"/><VINT n=\"k\" v=\"3\"/><ODD/></SOBJ></QDML>"));
     const auto groups = EntitiesOf<CsgGroup>(database);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->GetOwnPropertyCount(), 1);
@@ -451,10 +492,70 @@ TEST_F(CsgSceneFileTest, ProjectFilesCarryTheScene) {
     auto* only = Add(kept, std::make_unique<CsgGroup>());
     only->SetName("Kept");
     EXPECT_FALSE(kept.ReadProjectFile(CqdString(hostile), -1, nullptr));
-    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos) << kept.GetFileError().GetMultiByte();
+    EXPECT_NE(std::string(kept.GetFileError().GetMultiByte()).find("MTL 1"), std::string::npos)
+        << kept.GetFileError().GetMultiByte();
     const auto left = EntitiesOf<CsgGroup>(kept);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], only);
+}
+
+// The message prompts a kernel publishes, in order.
+class PromptLog : public CqdSubscriber {
+public:
+    PromptLog() { SubscribeType(CqdMessagePromptNotifier::TypeId); }
+    void OnNotify(CqdNotifier& notifier) override {
+        if (auto* prompt = dynamic_cast<CqdMessagePromptNotifier*>(&notifier))
+            texts.emplace_back(prompt->GetText().GetMultiByte());
+    }
+    std::vector<std::string> texts;
+};
+
+// One bad number in a scene mesh refuses the whole project, and the refusal names the scene
+// object that holds the mesh (however deep in its tree) and what is wrong with the mesh: in the
+// database's file error, and in the prompt of the kernel's load.
+TEST_F(CsgSceneFileTest, ABadMeshFailsTheLoadNamingItsNodeAndTheReason) {
+    const char* const kTriangle = "<V/><V x=\"1\"/><V y=\"1\"/>";
+    const struct {
+        const char* name;
+        std::string scene;
+        const char* cause;
+    } cases[] = {
+        {"a face naming a vertex past the end",
+         std::string("<SOBJ n=\"Box\"><MESH>") + kTriangle + "<F v=\"1 2 4\"/></MESH></SOBJ>",
+         "SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"},
+        {"a mesh deep in a group, after a good one",
+         std::string("<SOBJ n=\"Room\"><SOBJ n=\"Floor\"><MESH>") + kTriangle +
+             "<F v=\"1 2 3\"/></MESH></SOBJ><SOBJ n=\"Wall\"><MESH>" + kTriangle +
+             "<F v=\"1 2 3\"/><F v=\"3 2 0\"/></MESH></SOBJ></SOBJ>",
+         "SOBJ \"Wall\": MESH: face 2 names vertex 0 of 3"},
+        {"a material group naming a face past the end",
+         std::string("<SOBJ n=\"Lid\"><MESH>") + kTriangle + "<F v=\"1 2 3\"/><MG m=\"2\" f=\"1 2\"/></MESH></SOBJ>",
+         "SOBJ \"Lid\": MESH: material group 1 names face 2 of 1"},
+    };
+    CmvRegisterDefaultMessages();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "bad.qdm";
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<QDML v=\"1.1.0\" path=\"" << path
+                            << "\">" << c.scene << "</QDML>\n";
+        const std::string fileError = std::string("bad.qdm: ") + c.cause;
+
+        CqdDatabase kept;
+        auto* only = Add(kept, std::make_unique<CsgGroup>());
+        only->SetName("Kept");
+        EXPECT_FALSE(kept.ReadProjectFile(CqdString(path), -1, nullptr));
+        EXPECT_EQ(kept.GetFileError().GetMultiByte(), fileError);
+        const auto left = EntitiesOf<CsgGroup>(kept);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0], only);
+
+        CqdKernel kernel;
+        PromptLog prompts;
+        EXPECT_FALSE(kernel.Load(CqdString(path)));
+        EXPECT_EQ(prompts.texts,
+                  std::vector<std::string>{"Error during file load. Reverting to an empty document.\n" + fileError});
+    }
+    CqdMessageServer::GetInstance().Clear();
 }
 
 }  // namespace

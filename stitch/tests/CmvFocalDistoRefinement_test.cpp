@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "stitch/tests/AlignmentTestSupport.h"
 
 namespace {
@@ -40,6 +43,69 @@ TEST_F(Mosaic, AutoAdjustRecoversFocalLengthAndDistortion) {
         EXPECT_NEAR(record.distortion, 0.05, 0.005) << id;
     }
     EXPECT_LT(scene.WorstRotationError(), 1e-3);
+}
+
+// Matched points off by correlation noise, and a start 5 % long: the refinement ends at the lens
+// the points measure. Summed as angles, the noise made every longer lens look better (an open row
+// ended most of a percent long); and the focal length and the coefficient trade off along a
+// valley where steps of a thousandth stopped the drive short (a ring ended a third of a percent
+// off in its coefficient).
+TEST(FocalDistoRefinement, NoisyMatchesGiveTheTrueLens) {
+    struct Case {
+        const char* name;
+        int shots;
+        double yawStep, noise;  // radians; pixels
+        double focalTolerance, distortionTolerance;
+    };
+    const Case cases[] = {
+        {"ring of 12", 12, M_PI / 6, 0.33, 0.3, 0.0005},
+        {"open row of 6", 6, 0.55, 1.0, 1.0, 0.002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticMosaic scene;
+        scene.focal = 1000.0;
+        scene.distortion = 0.05;
+        for (int i = 0; i < c.shots; ++i)
+            scene.AddShot(i + 1, YawPitchRoll(i * c.yawStep, 0.02 * std::sin(i), 0.01 * i));
+        scene.Observe(SphereDirections(6000));
+        scene.LinkSharing(4);
+        // A generator of the test's own (Box-Muller on a linear congruential sequence).
+        uint64_t state = 12345;
+        auto uniform = [&state] {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (double(state >> 11) + 0.5) / 9007199254740992.0;
+        };
+        for (auto& [id, points] : scene.points)
+            for (auto& [point, pixel] : points) {
+                const double r = std::sqrt(-2 * std::log(uniform())), a = 2 * M_PI * uniform();
+                pixel = pixel.Add({c.noise * r * std::cos(a), c.noise * r * std::sin(a)});
+            }
+        scene.SetLens(1050.0, 0.0);
+        QuietComputation computation;
+        bool adjusted = false;
+        ASSERT_TRUE(computation.AutoAdjust(scene.mosaic, true, true, scene.points, adjusted));
+        EXPECT_NEAR(scene.Record(1).focal, 1000.0, c.focalTolerance);
+        EXPECT_NEAR(scene.Record(1).distortion, 0.05, c.distortionTolerance);
+    }
+}
+
+// Matches that put two shots a third of a radian apart on top of each other (every point at the
+// same pixel in both, as a false match of two like pictures would): a solution that folds the
+// shots together is no refinement, and the cameras stay as they were.
+TEST(FocalDistoRefinement, ASolutionThatFoldsShotsTogetherIsRefused) {
+    SyntheticMosaic scene;
+    scene.AddShot(1, CqdMatrix33());
+    scene.AddShot(2, YawPitchRoll(0.3, 0.0));
+    scene.Observe(SphereDirections(4000));
+    scene.points[2] = scene.points[1];
+    scene.mosaic.LinkShots(1, 2);
+    const auto before = scene.Records();
+    QuietComputation computation;
+    bool adjusted = false;
+    EXPECT_FALSE(computation.AutoAdjust(scene.mosaic, true, true, scene.points, adjusted));
+    EXPECT_FALSE(adjusted);
+    for (const auto& [id, record] : before) EXPECT_EQ(scene.Record(id), record) << id;
 }
 
 TEST_F(Mosaic, RefiningTheDistortionAloneLeavesTheFocalLength) {

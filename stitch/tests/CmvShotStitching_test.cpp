@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
@@ -15,7 +18,8 @@ namespace {
 constexpr double kDegree = M_PI / 180.0;
 
 // A computation that stops answering "continue" after a given number of checks and counts what
-// the operations report.
+// the operations report. Pictures are locked and released on the matching threads, so those
+// counts are atomic.
 class CountingComputation : public QuietComputation {
 public:
     // Answers "stop" from the given stage on.
@@ -31,8 +35,8 @@ public:
     int cancelAtStage = -1;
     int64_t advanced = 0;
     int stages = 0;
-    int locks = 0;
-    int releases = 0;
+    std::atomic<int> locks{0};
+    std::atomic<int> releases{0};
 };
 
 // One shot set with its pictures served by a computation, its points prepared and a mosaic at
@@ -319,7 +323,7 @@ TEST(ShotStitching, FirstShotOfAnEmptyStitchIsPlacedWithoutItsImage) {
     EXPECT_EQ(centre.z, 0.0);
     EXPECT_EQ(f.cameras[0]->GetFirstPrincipalPoint().x, 320.0);
     EXPECT_EQ(f.cameras[0]->GetFirstPrincipalPoint().y, 240.0);
-    EXPECT_EQ(computation.locks, 0);
+    EXPECT_EQ(computation.locks.load(), 0);
 
     // Missing point sets fail before anything is looked at.
     EXPECT_FALSE(computation.StitchShot(f.mosaic, 1, false, true, false, nullptr, &fine));
@@ -368,7 +372,7 @@ TEST(ShotStitching, StitchedShotMergesTheGroupsItJoins) {
     // The rotation estimated from the two neighbours placed at their true rotations.
     EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation), 0.2 * kDegree);
     // Every image locked was given back.
-    EXPECT_EQ(p.computation.locks, p.computation.releases);
+    EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }
 
 TEST(ShotStitching, QuickCheckChangesNothing) {
@@ -384,7 +388,7 @@ TEST(ShotStitching, QuickCheckChangesNothing) {
     EXPECT_EQ(RotationAngleBetween(p.camera(2).GetFirstRotation(), rotationBefore), 0.0);
     // Without fine points the pair cannot be checked.
     EXPECT_FALSE(p.computation.StitchShot(p.mosaic(), 2, true, true, false, &p.coarse, nullptr));
-    EXPECT_EQ(p.computation.locks, p.computation.releases);
+    EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }
 
 TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched) {
@@ -393,7 +397,7 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
     EXPECT_EQ(counter, 5 + 8 + 1);  // one stitch per shot, and the closing solution
     EXPECT_EQ(p.mosaic().CountIndexedShots(), 0);
-    EXPECT_EQ(p.computation.locks, 0);
+    EXPECT_EQ(p.computation.locks.load(), 0);
 
     // Cancelled once the second stitch has begun: the run stops at its next check, and the two
     // shots stitched stay stitched.
@@ -403,6 +407,88 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
     EXPECT_TRUE(p.mosaic().IsShotIndexed(2));
     EXPECT_FALSE(p.mosaic().IsShotIndexed(3));
     EXPECT_EQ(p.computation.stages, 2);
+}
+
+// Automatic linking matches every pair both ways, so points come back to their own shot through
+// other shots; a shot's own corners stay exactly where they were found.
+TEST(ShotStitching, AutomaticLinkingKeepsEveryShotsOwnPoints) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    const ShotPointMap before = p.fine;
+    ASSERT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
+    for (const auto& [shot, points] : before) {
+        EXPECT_GT(p.fine[shot].size(), points.size() + 100) << shot;  // the matches of its neighbours' points
+        for (const auto& [id, position] : points) EXPECT_EQ(p.fine[shot].at(id), position) << shot << " " << id;
+    }
+}
+
+// A shot whose picture cannot be had is passed over: every other shot of the ring still links, and
+// they form one group; the run says a shot was left out.
+TEST(ShotStitching, AShotThatCannotBeMatchedIsPassedOver) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    p.computation.images.erase(4);
+    EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 0);
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(4), 0);
+    EXPECT_FALSE(p.mosaic().IsShotLinked(4));
+    std::set<int32_t> indices;
+    for (int32_t id : {1, 2, 3, 5, 6, 7, 8}) indices.insert(p.mosaic().GetShotStitchIndex(id));
+    EXPECT_EQ(indices, std::set<int32_t>{1});
+}
+
+// Stitch indices are the connected groups of the links, numbered in the order of their smallest
+// shot; a shot of no link keeps no index unless it had one, and then is a group of its own.
+TEST(ShotStitching, StitchIndicesAreTheLinkedGroups) {
+    NeighbourFixture f(640, 480, 500);
+    for (int32_t id = 2; id <= 6; ++id) f.Add(id, 0.1 * id);
+    const int32_t before[] = {0, 0, 0, 7, 4, 0, 0};  // by shot id
+    for (int32_t id = 1; id <= 6; ++id) f.mosaic.SetShotStitchIndex(id, before[id]);
+    f.mosaic.LinkShots(4, 5);
+    f.mosaic.LinkShots(1, 2);
+    AssignLinkedGroups(f.mosaic);
+    const int32_t after[] = {0, 1, 1, 2, 3, 3, 0};
+    for (int32_t id = 1; id <= 6; ++id) EXPECT_EQ(f.mosaic.GetShotStitchIndex(id), after[id]) << id;
+}
+
+// A shot that matches only shots of no group starts a group of its own instead of joining an
+// unrelated group 1.
+TEST(ShotStitching, AShotMatchingOnlyUnstitchedShotsStartsAGroup) {
+    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    p.mosaic().SetShotStitchIndex(1, 1);
+    ASSERT_TRUE(p.computation.StitchShot(p.mosaic(), 5, false, false, false, &p.coarse, &p.fine));
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(5, 4));
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(5, 6));
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(5), 2);
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(1), 1);
+}
+
+// Pair matches run on worker threads; the stitch they leave is the one a single thread leaves, to
+// the last bit.
+TEST(ShotStitching, AnyNumberOfThreadsGivesTheSameStitch) {
+    struct Outcome {
+        ShotPointMap fine;
+        std::map<int32_t, CqdCameraParameters> cameras;
+        std::map<int32_t, int32_t> indices;
+        std::set<std::pair<int32_t, int32_t>> links;
+    };
+    auto run = [](int threads) {
+        PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+        p.computation.SetMatchThreads(threads);
+        EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
+        Outcome o;
+        o.fine = p.fine;
+        for (const GeneratedShot& s : p.set.shots) {
+            p.camera(s.id).GetParameters(o.cameras[s.id], -1);
+            o.indices[s.id] = p.mosaic().GetShotStitchIndex(s.id);
+            for (const GeneratedShot& t : p.set.shots)
+                if (p.mosaic().AreShotsLinked(s.id, t.id)) o.links.insert({s.id, t.id});
+        }
+        return o;
+    };
+    const Outcome one = run(1), four = run(4);
+    EXPECT_EQ(one.fine, four.fine);
+    EXPECT_EQ(one.indices, four.indices);
+    EXPECT_EQ(one.links, four.links);
+    EXPECT_EQ(one.links.size(), 16u);
+    for (const auto& [id, record] : one.cameras) EXPECT_EQ(four.cameras.at(id), record) << id;
 }
 
 // Shots of two sizes, so of two level counts: the coarse points of the larger shots are at their

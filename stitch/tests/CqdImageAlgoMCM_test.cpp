@@ -26,6 +26,26 @@ CqdPointMap Grid(int n, double x0, double y0, double step) {
     return points;
 }
 
+// A smooth picture with detail in every direction, defined between pixels too: a sum of waves
+// whose wavelengths run from 6 to 40 pixels, around 128.
+double Waves(double x, double y) {
+    static const double kWaves[][4] = {
+        {0.95, 0.31, 0.4, 22},   {-0.22, 0.87, 1.9, 20}, {0.41, -0.63, 3.1, 18}, {0.16, 0.18, 0.7, 25},
+        {-0.55, -0.12, 5.2, 15}, {0.07, -0.34, 2.6, 21}, {0.63, 0.58, 4.4, 12},  {-0.83, 0.46, 1.1, 10},
+    };
+    double v = 128;
+    for (const auto& w : kWaves) v += w[3] * std::sin(w[0] * x + w[1] * y + w[2]);
+    return v;
+}
+
+// The waves moved by (dx, dy): pixel (x, y) shows Waves(x - dx, y - dy).
+CqdImageGrayF WavesPicture(int w, int h, double dx, double dy) {
+    CqdImageGrayF picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture.At(x, y) = float(Waves(x - dx, y - dy));
+    return picture;
+}
+
 GreyPyramid Pyramid(const CqdImage& image, int levels) {
     GreyPyramid pyramid;
     EXPECT_TRUE(BuildGreyPyramid(image, pyramid, kPyramidGreyCopy, levels));
@@ -73,6 +93,84 @@ TEST(CqdImageAlgoMCM, PassesCountAndKeepOnlyTheMatchedIds) {
     // RGBA levels are not matched at all.
     CqdImageRGBA8 alpha(160, 160, true);
     EXPECT_EQ(MatchPoints(p, CqdMatrix33(), alpha, alpha, {5, 5, 0.7f}, q).matched, 0);
+}
+
+// A picture moved by a fraction of a pixel: every point lands where it moved to, not on the
+// nearest whole offset.
+TEST(CqdImageAlgoMCM, MatchesLandBetweenPixels) {
+    struct Case {
+        const char* name;
+        double dx, dy;
+    };
+    const Case cases[] = {{"a third", 0.33, -0.33}, {"a half", 2.5, 1.5}, {"three quarters", -3.75, 4.25}};
+    const CqdImageGrayF a = WavesPicture(160, 160, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CqdImageGrayF b = WavesPicture(160, 160, c.dx, c.dy);
+        const CqdPointMap p = Grid(21, 40.3, 40.6, 13);
+        CqdPointMap q;
+        EXPECT_EQ(MatchPointsFloat(p, CqdMatrix33(), a, b, {5, 5, 0.7f}, q).matched, 21);
+        for (const auto& [id, point] : p)
+            EXPECT_LT(std::hypot(q.at(id).x - point.x - c.dx, q.at(id).y - point.y - c.dy), 0.05) << id;
+    }
+}
+
+// Two pictures through one strong barrel lens (k = 0.25, 30 pixels at the corners) that look at a
+// plane moved between them: no homography of the real pixels relates them, one of the undistorted
+// pixels does. Matched through both lenses, the points land where the lenses put them and the
+// fit keeps them; through the homography alone, a third of them lie too far from where it fits.
+TEST(CqdImageAlgoMCM, AMatchThroughTheLensesFollowsTheirDistortion) {
+    const double f = 260, cx = 160, cy = 120, k = 0.25, tx = 100, ty = 10;
+    auto ideal = [&](double x, double y) {
+        const double nx = (x - cx) / f, ny = (y - cy) / f, s = 1 + k * (nx * nx + ny * ny);
+        return CqdVect2<double>(cx + f * nx * s, cy + f * ny * s);
+    };
+    // The real pixel of an ideal one, by Newton's steps on the radius.
+    auto real = [&](const CqdVect2<double>& u) {
+        const double ru = std::hypot(u.x - cx, u.y - cy) / f;
+        double r = ru;
+        for (int step = 0; step < 50; ++step) r -= (r + k * r * r * r - ru) / (1 + 3 * k * r * r);
+        const double scale = ru > 0 ? r / ru : 1;
+        return CqdVect2<double>(cx + (u.x - cx) * scale, cy + (u.y - cy) * scale);
+    };
+    CqdImageGray8 a(320, 240), b(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const CqdVect2<double> u = ideal(x, y);
+            a.At(x, y) = uint8_t(std::lround(Waves(u.x, u.y)));
+            b.At(x, y) = uint8_t(std::lround(Waves(u.x - tx, u.y - ty)));
+        }
+    GreyPyramid pa = Pyramid(a, 1), pb = Pyramid(b, 1);
+    CqdPointMap p;
+    int inside = 0;  // points whose window lies in b around their true place
+    for (int n = 0; n < 80; ++n) {
+        p[n] = {12.3 + 19 * (n % 10), 14.7 + 27 * (n / 10)};
+        const CqdVect2<double> u = ideal(p[n].x, p[n].y), t = real({u.x + tx, u.y + ty});
+        if (t.x > 8 && t.y > 8 && t.x < 311 && t.y < 231) ++inside;
+    }
+    ASSERT_GT(inside, 30);
+    MatchLens lens;
+    lens.intrinsics = {{{f, 0, cx}, {0, f, cy}}};
+    lens.distortion = k;
+    CqdImageAlgoMCM_Impl matcher;
+    for (bool lenses : {false, true}) {
+        SCOPED_TRACE(lenses ? "through the lenses" : "homography alone");
+        MatchOptions options;
+        if (lenses) options.lensA = options.lensB = &lens;
+        CqdMatrix33 h = Translation(tx, ty);
+        CqdPointMap q;
+        matcher.MatchImagePyramids(h, pa, pb, p, q, nullptr, nullptr, 0, kMatchKnownPairs, true, 1, nullptr, &options);
+        if (!lenses) {
+            EXPECT_LT(4 * options.inliers, 3 * inside);
+            continue;
+        }
+        EXPECT_GE(10 * options.inliers, 9 * inside);
+        for (const auto& [id, m] : q) {
+            const CqdVect2<double> u = ideal(p.at(id).x, p.at(id).y);
+            const CqdVect2<double> truth = real({u.x + tx, u.y + ty});
+            EXPECT_LT(std::hypot(m.x - truth.x, m.y - truth.y), 0.1) << id;
+        }
+    }
 }
 
 TEST(CqdImageAlgoMCM, FinalScoreNeedsMoreThanSixPointsAndZeroLevelsOnlyScores) {
@@ -218,10 +316,10 @@ void ExpectRecovered(const PairCase& c) {
         matcher.MatchImagePyramids(h, pa, pb, p, q, &coarse, nullptr, 0, kMatchTwice, true, levels, nullptr);
     EXPECT_GT(score, 0.8);
     EXPECT_GT(q.size(), 100u);
-    // The homography is the exact fit of the best four matches, each found at a whole-pixel
-    // offset, so it carries their rounding: about a third of a pixel over the overlap.
-    EXPECT_LT(GridDistanceRms(h, c.truth, 150, 120, a->width - 150, a->height - 120), 0.5);
-    EXPECT_LT(LargestGridDistance(h, c.truth, 150, 120, a->width - 150, a->height - 120), 1.5);
+    // The homography is the exact fit of the best four matches, each found between pixels: a few
+    // hundredths of a pixel over the overlap (whole-pixel offsets left about a third).
+    EXPECT_LT(GridDistanceRms(h, c.truth, 150, 120, a->width - 150, a->height - 120), 0.05);
+    EXPECT_LT(LargestGridDistance(h, c.truth, 150, 120, a->width - 150, a->height - 120), 0.15);
 }
 
 TEST(CqdImageAlgoMCM, RecoversAPerspectiveMadeByImageMagick) {

@@ -3,7 +3,7 @@
 // rotations, one focal length and one radial distortion coefficient, each with an exposure gain,
 // noise and JPEG compression. The same kind, options and seed give the same files, byte for byte.
 //
-// Three sets:
+// Three small sets (320 x 240 unless the options say otherwise):
 //   kRowOf8      8 shots around the horizon, 45 degrees apart;
 //   kSphere3Rows a full sphere in 3 rows (8 around the horizon, 6 above and 6 below), whose
 //                upper and lower rows reach past the poles;
@@ -11,15 +11,33 @@
 // The true rotations are the rig's nominal ones (what a template gives as the start) turned by a
 // small seeded error, so that a stitch has to find them.
 //
+// Five sets at the sizes photographers shoot, made with RealisticShotSetOptions (their own size,
+// JPEG quality 92, noise 1.5):
+//   kRow6         1024 x 768, f 1100: an open row of 6, 32 degrees apart (36 % overlap);
+//   kRing12       1024 x 768, f 1100: 12 around the horizon;
+//   kRows3x8      1024 x 768, f 760 and a stronger barrel: three rows of 8 (35 degrees up, level,
+//                 35 degrees down);
+//   kExposureRow6 the row of 6 with exposure gains from 0.45 to 1.9, the brightest one clipped;
+//   kRing8Large   4000 x 3000, f 2600: 8 around the horizon.
+// Their truth is the rig turned by a small seeded error, and their start (the rig's template) is
+// every true rotation turned by a given angle about a random axis (TurnShotSetStart), the way a
+// photographer's rig and the focal length of a camera's own record are off. Their shots magnify
+// the photograph 2 to 6 times, so its texture is carried below its own resolution by a fine
+// grain fixed on the sphere, as strong as the photograph's local contrast: smooth sky stays
+// smooth, shore and boats stay textured at every pixel size.
+//
 // Other folders' tests (and the benchmarks) add ShotSetGenerator_support.cpp to their program;
 // it needs neither Google Test nor anything above the stitching engine.
 //
 //     GeneratedShotSet set;
 //     if (!GenerateShotSet(ShotSetKind::kRowOf8, ShotSetOptions{}, folder, set, &why)) ...
 //     ShotSetMosaic start(set, 0.03);  // cameras as a user's project would start them
+//     ... stitch ...
+//     ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(start.mosaic));
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,7 +51,10 @@
 #include "project/CqdMosaic.h"
 #include "stitch/CmvStitchingComputation.h"
 
-enum class ShotSetKind { kRowOf8, kSphere3Rows, kGains6 };
+enum class ShotSetKind { kRowOf8, kSphere3Rows, kGains6, kRow6, kRing12, kRows3x8, kExposureRow6, kRing8Large };
+// The sets at the sizes photographers shoot, in the order above.
+inline constexpr ShotSetKind kRealisticShotSets[] = {ShotSetKind::kRow6, ShotSetKind::kRing12, ShotSetKind::kRows3x8,
+                                                     ShotSetKind::kExposureRow6, ShotSetKind::kRing8Large};
 
 struct ShotSetOptions {
     // Size of every shot; the field of view is the set's own, so the focal length follows.
@@ -45,7 +66,18 @@ struct ShotSetOptions {
     double noise = 2.0;
     // Largest rig error: each of yaw, pitch and roll of a shot is off by up to this many degrees.
     double rigError = 1.0;
+    // Above 0: every shot starts (GeneratedShot::start) from its true rotation turned by this many
+    // degrees about a random axis (TurnShotSetStart with the same seed); else from the rig's
+    // nominal rotation.
+    double templateTurn = 0;
+    // Threads drawing the realistic sets' pictures, row by row (0: as many as there are cores, at
+    // most 4). Every row is drawn alike whatever thread draws it.
+    int threads = 0;
 };
+
+// The options of a set at the sizes photographers shoot: the kind's own size, JPEG quality 92,
+// noise 1.5, the start turned by `templateTurn` degrees.
+ShotSetOptions RealisticShotSetOptions(ShotSetKind kind, uint32_t seed, double templateTurn = 2.0);
 
 struct GeneratedShot {
     int32_t id = 0;  // 1, 2, ... in the order of the rig
@@ -55,6 +87,9 @@ struct GeneratedShot {
     CqdMatrix33 rotation;
     CqdMatrix33 nominal;
     double yaw = 0, pitch = 0;
+    // The rotation the rig's template starts the shot from: the nominal one, or the truth turned
+    // (TurnShotSetStart).
+    CqdMatrix33 start;
     // Exposure factor applied to linear light.
     double gain = 1.0;
     std::string path;                 // the JPEG file
@@ -62,7 +97,7 @@ struct GeneratedShot {
 };
 
 struct GeneratedShotSet {
-    std::string name;  // "row8", "sphere3", "gains6"
+    std::string name;  // ShotSetName of its kind
     int width = 0;
     int height = 0;
     // The truth every shot shares: focal length in pixels and the distortion coefficient k
@@ -74,8 +109,8 @@ struct GeneratedShotSet {
     const GeneratedShot* Find(int32_t id) const;
     // The true camera record of a shot (principal point at the image centre).
     CqdCameraParameters TrueCamera(const GeneratedShot& shot) const;
-    // The camera a user's project starts the shot with: the rig's nominal rotation, focal length
-    // truth × (1 + focalOffset), no distortion, the principal point at the centre.
+    // The camera a user's project starts the shot with: the start rotation, focal length truth ×
+    // (1 + focalOffset), no distortion, the principal point at the centre.
     CqdCameraParameters StartCamera(const GeneratedShot& shot, double focalOffset) const;
 };
 
@@ -84,6 +119,13 @@ struct GeneratedShotSet {
 bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder, GeneratedShotSet& set,
                      std::string* error = nullptr);
 const char* ShotSetName(ShotSetKind kind);
+// The kind of a name; false for a name of no set.
+bool ShotSetKindOfName(const std::string& name, ShotSetKind& kind);
+
+// Gives every shot of the set a start rotation that is its truth turned by exactly `degrees`
+// about an axis drawn from `seed` (a stream of its own: the pictures do not change). 0 gives the
+// rig's nominal rotations back.
+void TurnShotSetStart(GeneratedShotSet& set, double degrees, uint32_t seed);
 
 // The rig as a template (".qdt") a user would apply to a new series of the set's shots: every
 // shot at its start camera (StartCamera) and without an image, all in one selected stitch, nothing
@@ -94,8 +136,9 @@ bool WriteShotSetTemplate(const GeneratedShotSet& set, double focalOffset, const
 
 // The truth as a text file, "truth.txt" in `folder`, for programs that stitch the set's files
 // later: "focal F", "distortion K", "size W H", "start_focal F0" (the focal length the template
-// starts from), then one line per shot "shot ID FILE YAW PITCH r00 r01 ... r22" (the true
-// world-to-camera rotation, FILE in the same folder).
+// starts from), then one line per shot "shot ID FILE YAW PITCH r00 r01 ... r22 s00 ... s22" (the
+// true world-to-camera rotation and the start's, FILE in the same folder). A file without the
+// start's nine numbers starts from the rig's nominal rotations.
 bool WriteShotSetTruth(const GeneratedShotSet& set, double startFocal, const std::string& folder);
 // Reads it back into a set whose shots have their paths in `folder` but no images; false when
 // the file is missing or names no shot.
@@ -105,7 +148,7 @@ bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* 
 // side, one more at each doubling from 350).
 int32_t ShotLevelCount(int width, int height);
 
-// A mosaic of the set's shots as a user's project would start: every camera at its nominal
+// A mosaic of the set's shots as a user's project would start: every camera at its start
 // rotation, with focal length truth × (1 + focalOffset), no distortion, the principal point at the
 // centre; stitch index 0, mask mode 0, coefficient 1, no table. The mosaic's cameras are owned
 // here.
@@ -139,6 +182,46 @@ ShotSetErrors CompareWithTruth(const GeneratedShotSet& set, const std::map<int32
                                double focal, double distortion);
 // The solved first-frame rotations of a mosaic's cameras.
 std::map<int32_t, CqdMatrix33> MosaicRotations(CqdMosaic& mosaic);
+
+// A solution of a set by any solver: the world-to-camera rotation of every shot it placed, and
+// the mappings of a placed shot's pixels to world directions and back through the solver's own
+// lens model; its focal length and distortion in the generator's model (see
+// GeneratedShotSet::distortion).
+struct ShotSetSolution {
+    std::map<int32_t, CqdMatrix33> rotations;
+    std::function<CqdVect3<double>(int32_t shot, const CqdVect2<double>& pixel)> pixelToRay;
+    // False when the shot cannot see the direction.
+    std::function<bool(int32_t shot, const CqdVect3<double>& ray, CqdVect2<double>& pixel)> rayToPixel;
+    double focal = 0;
+    double distortion = 0;
+};
+// Our solution: the first-frame cameras of the mosaic's shots, of the placed ones only (a stitch
+// index other than 0) when `placedOnly`. The focal length and distortion are the first shot's.
+// The solution refers to the mosaic's cameras, which must outlive it.
+ShotSetSolution MosaicSolution(CqdMosaic& mosaic, bool placedOnly = true);
+
+// The pairs of shots (first id lower) whose true views overlap: at least `fraction` of a grid over
+// the first shot lies inside the second.
+std::vector<std::pair<int32_t, int32_t>> NeighbourPairs(const GeneratedShotSet& set, double fraction = 0.1);
+
+// How far a solution is from the truth, over the neighbour pairs whose shots it both placed.
+struct ShotSetAccuracy {
+    int placed = 0;  // shots of the set the solution placed
+    int pairs = 0;   // neighbour pairs compared
+    // The angle between a pair's solved and true relative rotation: mean and largest, degrees.
+    double rotationMeanDegrees = 0;
+    double rotationMaxDegrees = 0;
+    // A pair's transfer error: the mean distance, over a grid of points of each shot that the
+    // other one truly sees, between where the solution takes the point into the other shot and
+    // where it belongs. The mean over the pairs, and the worst pair's with its shots.
+    double transferMeanPixels = 0;
+    double transferWorstPixels = 0;
+    int32_t worstPairA = 0;
+    int32_t worstPairB = 0;
+    double focalRelative = 0;    // (f − truth) / truth
+    double distortionError = 0;  // k − truth
+};
+ShotSetAccuracy MeasureAccuracy(const GeneratedShotSet& set, const ShotSetSolution& solution);
 
 // The mean absolute luma difference between the shots where they overlap, through the true
 // cameras: every `step`-th pixel of each shot that another shot sees is compared with that shot's

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "ShotSetGenerator.h"
 #include "geometry/CqdDisto1Camera.h"
@@ -29,9 +31,29 @@ struct RigShot {
 };
 
 struct Rig {
-    double horizontalFov;  // degrees, across the image width without distortion
+    double horizontalFov = 0;  // degrees, across the image width without distortion
     std::vector<RigShot> shots;
+    // The sets at the sizes photographers shoot: their own size and lens, and pictures made by
+    // RenderDetailedShot.
+    bool realistic = false;
+    int width = 0, height = 0;
+    double distortion = kTrueDistortion;
 };
+
+// A rig of a camera of the given size and focal length: rows at the given pitches, `count` shots
+// each, `spacing` degrees apart.
+Rig RealisticRig(int width, int height, double focal, double distortion, std::initializer_list<double> pitches,
+                 int count, double spacing) {
+    Rig rig;
+    rig.realistic = true;
+    rig.width = width;
+    rig.height = height;
+    rig.distortion = distortion;
+    rig.horizontalFov = 2 * std::atan(width / 2.0 / focal) / kShotSetGeneratorDegree;
+    for (double pitch : pitches)
+        for (int k = 0; k < count; ++k) rig.shots.push_back({spacing * k, pitch, 1.0});
+    return rig;
+}
 
 Rig RigOf(ShotSetKind kind) {
     Rig rig;
@@ -52,6 +74,23 @@ Rig RigOf(ShotSetKind kind) {
             for (int k = 0; k < 6; ++k) rig.shots.push_back({60.0 * k, 0, gains[k]});
             break;
         }
+        // 1024 pixels at f 1100 see 49.9 degrees: 32 degrees apart leaves 36 % overlap.
+        case ShotSetKind::kRow6:
+            return RealisticRig(1024, 768, 1100, 0.03, {0}, 6, 32);
+        case ShotSetKind::kRing12:
+            return RealisticRig(1024, 768, 1100, 0.03, {0}, 12, 30);
+        // 68 degrees across and 54 up: rows 35 degrees apart overlap by a third.
+        case ShotSetKind::kRows3x8:
+            return RealisticRig(1024, 768, 760, 0.07, {-35, 0, 35}, 8, 45);
+        case ShotSetKind::kExposureRow6: {
+            rig = RealisticRig(1024, 768, 1100, 0.03, {0}, 6, 32);
+            // The fifth shot, 1.9 times the light, clips the sunset sky it sees.
+            const double gains[6] = {1.0, 0.7, 0.45, 1.35, 1.9, 0.8};
+            for (int k = 0; k < 6; ++k) rig.shots[k].gain = gains[k];
+            break;
+        }
+        case ShotSetKind::kRing8Large:
+            return RealisticRig(4000, 3000, 2600, 0.03, {0}, 8, 45);
     }
     return rig;
 }
@@ -112,23 +151,27 @@ const CqdImageRGB8* Panorama(std::string* error) {
 // crops of the photograph, seen from the centre, so that no part of the sphere squeezes the
 // photograph into a point as a longitude-latitude map would at the poles. Sampled bilinearly
 // within the face.
-void PanoramaColour(const CqdImageRGB8& p, const CqdVect3<double>& d, double rgb[3]) {
+// The cube face (0 to 5) a world direction falls on, and its place (u, v) in [-1, 1] across it.
+int CubeFace(const CqdVect3<double>& d, double& u, double& v) {
     const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
-    int face;
-    double u, v;  // in [-1, 1] across the face
     if (ax >= ay && ax >= az) {
-        face = d.x > 0 ? 0 : 1;
         u = d.z / ax * (d.x > 0 ? -1 : 1);
         v = d.y / ax;
-    } else if (ay >= az) {
-        face = d.y > 0 ? 2 : 3;
+        return d.x > 0 ? 0 : 1;
+    }
+    if (ay >= az) {
         u = d.x / ay;
         v = d.z / ay * (d.y > 0 ? -1 : 1);
-    } else {
-        face = d.z > 0 ? 4 : 5;
-        u = d.x / az * (d.z > 0 ? 1 : -1);
-        v = d.y / az;
+        return d.y > 0 ? 2 : 3;
     }
+    u = d.x / az * (d.z > 0 ? 1 : -1);
+    v = d.y / az;
+    return d.z > 0 ? 4 : 5;
+}
+
+void PanoramaColour(const CqdImageRGB8& p, const CqdVect3<double>& d, double rgb[3]) {
+    double u, v;
+    const int face = CubeFace(d, u, v);
     // Crops of the lower part: the shore, the water and the boats are textured everywhere, where
     // the sky above them has wide smooth stretches that no correlation can place.
     static const double kLeft[6] = {0, 0.25, 0.5, 0.75, 0.125, 0.625}, kTop[6] = {0.35, 0.35, 0.35, 0.35, 0.6, 0.6};
@@ -176,18 +219,242 @@ void RenderShot(const CqdImageRGB8& panorama, const CqdDisto1Camera& camera, dou
 
 CqdMatrix33 Rotation(const CqdQuaternion& q) { return q.ToMatrix(); }
 
+// ---- the sets at the sizes photographers shoot ----
+
+// The finaliser of MurmurHash3: every input bit moves every output bit.
+uint32_t Mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    return h ^ (h >> 16);
+}
+
+uint32_t Hash(std::initializer_list<uint32_t> values) {
+    uint32_t h = 0x9e3779b9u;
+    for (uint32_t v : values) h = Mix(h ^ (v + 0x7f4a7c15u + (h << 6) + (h >> 2)));
+    return h;
+}
+
+// One scale of the fine grain: value noise on a lattice `spacing` face pixels apart.
+struct GrainOctave {
+    double spacing;
+    double amplitude;
+};
+
+// The octaves of a set's grain: from 2 face pixels down to the finest spacing that still spans two
+// of the set's pixels, so that no shot samples a grain finer than it can hold.
+std::vector<GrainOctave> GrainOctaves(double focal, int faceSide) {
+    // A face pixel is 2 / side of the tangent plane at the face's centre, a shot pixel 1 / focal.
+    const double shotPixel = faceSide / (2.0 * focal);
+    std::vector<GrainOctave> octaves;
+    double amplitude = 0.16;
+    for (double spacing = 2.0; spacing >= 2 * shotPixel && octaves.size() < 6; spacing /= 2, amplitude *= 0.75)
+        octaves.push_back({spacing, amplitude});
+    return octaves;
+}
+
+// The sphere of the realistic sets: six distinct square crops of the photograph (its middle
+// 2400 x 1600 cut 3 x 2), so that no two places of the sphere look alike: the shore, boats and
+// water around most of the horizon, clouds and hills on one side, sunset sky above. Each face has
+// a map of the photograph's local contrast, which sets how strong the grain is there.
+class DetailedSphere {
+public:
+    static constexpr int kSide = 800;
+
+    explicit DetailedSphere(const CqdImageRGB8& photo) : m_photo(photo) {
+        static const int kLeft[6] = {80, 880, 1680, 880, 1680, 80}, kTop[6] = {800, 800, 0, 0, 800, 0};
+        for (int face = 0; face < 6; ++face) {
+            m_left[face] = std::min(kLeft[face], photo.width - kSide);
+            m_top[face] = std::min(kTop[face], photo.height - kSide);
+            // The standard deviation of the luma over 3 x 3 pixels, in levels.
+            std::vector<float>& map = m_contrast[face];
+            map.assign(size_t(kSide) * kSide, 0.0f);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    double sum = 0, squares = 0;
+                    int n = 0;
+                    for (int j = std::max(y - 1, 0); j <= std::min(y + 1, kSide - 1); ++j)
+                        for (int i = std::max(x - 1, 0); i <= std::min(x + 1, kSide - 1); ++i) {
+                            const CqdColor& c = photo.At(m_left[face] + i, m_top[face] + j);
+                            const double l = LuminanceFromRGB(c.r, c.g, c.b);
+                            sum += l;
+                            squares += l * l;
+                            ++n;
+                        }
+                    map[size_t(y) * kSide + x] = float(std::sqrt(std::max(squares / n - (sum / n) * (sum / n), 0.0)));
+                }
+        }
+    }
+
+    void Colour(const CqdVect3<double>& d, const std::vector<GrainOctave>& grain, double rgb[3]) const {
+        double u, v;
+        const int face = CubeFace(d, u, v);
+        const double x = std::clamp((u + 1) / 2 * kSide - 0.5, 0.0, kSide - 1.001);
+        const double y = std::clamp((v + 1) / 2 * kSide - 0.5, 0.0, kSide - 1.001);
+        const int x0 = int(x), y0 = int(y);
+        const double fx = x - x0, fy = y - y0;
+        auto mix = [&](double a, double b, double c, double e) {
+            return (1 - fy) * ((1 - fx) * a + fx * b) + fy * ((1 - fx) * c + fx * e);
+        };
+        const int px = m_left[face] + x0, py = m_top[face] + y0;
+        const CqdColor& c00 = m_photo.At(px, py);
+        const CqdColor& c10 = m_photo.At(px + 1, py);
+        const CqdColor& c01 = m_photo.At(px, py + 1);
+        const CqdColor& c11 = m_photo.At(px + 1, py + 1);
+        const float* contrast = &m_contrast[face][size_t(y0) * kSide + x0];
+        // Where the photograph is smooth (sky, calm water) the grain fades out: 16 levels of local
+        // contrast carry it whole.
+        const double strength =
+            std::min(mix(contrast[0], contrast[1], contrast[kSide], contrast[kSide + 1]) / 16.0, 1.0);
+        double detail = 1.0;
+        if (strength > 0)
+            for (size_t o = 0; o < grain.size(); ++o)
+                detail += strength * grain[o].amplitude *
+                          ValueNoise(face, uint32_t(o), x / grain[o].spacing, y / grain[o].spacing);
+        rgb[0] = detail * mix(c00.r, c10.r, c01.r, c11.r);
+        rgb[1] = detail * mix(c00.g, c10.g, c01.g, c11.g);
+        rgb[2] = detail * mix(c00.b, c10.b, c01.b, c11.b);
+    }
+
+private:
+    // Smoothly interpolated lattice values in [-1, 1], fixed by the face, the octave and the
+    // lattice point.
+    static double ValueNoise(int face, uint32_t octave, double x, double y) {
+        const double fx = std::floor(x), fy = std::floor(y);
+        const int64_t i = int64_t(fx), j = int64_t(fy);
+        const double tx = x - fx, ty = y - fy;
+        const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+        const uint64_t layer = (uint64_t(face) * 8 + octave + 1) * 0x165667b19e3779f9ull;
+        // The finaliser of SplitMix64 over the lattice point: cheap, and every bit counts.
+        auto at = [layer](int64_t a, int64_t b) {
+            uint64_t h = layer ^ (uint64_t(a) * 0x9e3779b97f4a7c15ull) ^ (uint64_t(b) * 0xc2b2ae3d27d4eb4full);
+            h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+            h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+            h ^= h >> 31;
+            return double(h >> 11) / 4503599627370496.0 - 1.0;
+        };
+        return (1 - sy) * ((1 - sx) * at(i, j) + sx * at(i + 1, j)) +
+               sy * ((1 - sx) * at(i, j + 1) + sx * at(i + 1, j + 1));
+    }
+
+    const CqdImageRGB8& m_photo;
+    int m_left[6], m_top[6];
+    std::vector<float> m_contrast[6];
+};
+
+const DetailedSphere* DetailedSphereOf(const CqdImageRGB8& photo) {
+    static std::mutex lock;
+    static std::unique_ptr<DetailedSphere> sphere;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!sphere) sphere = std::make_unique<DetailedSphere>(photo);
+    return sphere.get();
+}
+
+// Calls `row(y)` for every row, on a few worker threads. A row's result depends on y alone, so the
+// pictures are the same whatever thread draws which row.
+template <class RowFunction>
+void ForEachRow(int rows, int threads, const RowFunction& row) {
+    if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int y = next++; y < rows; y = next++) row(y);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+}
+
+// One shot of a realistic set: a sample at every pixel's centre (the shots magnify the photograph,
+// and the grain is never finer than two pixels), the gain on linear light, noise from a stream of
+// the row's own.
+void RenderDetailedShot(const DetailedSphere& sphere, const std::vector<GrainOctave>& grain,
+                        const CqdDisto1Camera& camera, double gain, double noise, uint32_t noiseSeed, int threads,
+                        CqdImageRGB8& out) {
+    ForEachRow(out.height, threads, [&](int y) {
+        Random random(Hash({noiseSeed, uint32_t(y)}));
+        CqdColor* line = out.Row(y);
+        for (int x = 0; x < out.width; ++x) {
+            double rgb[3];
+            sphere.Colour(CameraPixelToWorldRay(camera, {double(x), double(y)}), grain, rgb);
+            uint8_t v[3];
+            for (int c = 0; c < 3; ++c) {
+                double level = rgb[c];
+                if (gain != 1.0)
+                    level =
+                        255.0 * std::pow(std::min(std::pow(std::max(level, 0.0) / 255.0, 2.2) * gain, 1.0), 1 / 2.2);
+                // Four uniforms summed are near enough Gaussian for sensor noise, at a fraction of
+                // the cost of the exact transform on 12-megapixel shots.
+                const double gaussian =
+                    (random.Uniform() + random.Uniform() + random.Uniform() + random.Uniform() - 2.0) *
+                    1.7320508075688772;
+                v[c] = uint8_t(std::clamp(std::lround(level + noise * gaussian), 0L, 255L));
+            }
+            line[x] = CqdColor(v[0], v[1], v[2]);
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+const std::pair<ShotSetKind, const char*> kShotSetNames[] = {
+    {ShotSetKind::kRowOf8, "row8"},
+    {ShotSetKind::kSphere3Rows, "sphere3"},
+    {ShotSetKind::kGains6, "gains6"},
+    {ShotSetKind::kRow6, "row6"},
+    {ShotSetKind::kRing12, "ring12"},
+    {ShotSetKind::kRows3x8, "rows3x8"},
+    {ShotSetKind::kExposureRow6, "exposure6"},
+    {ShotSetKind::kRing8Large, "ring8_12mpx"},
+};
+
 }  // namespace
 
 const char* ShotSetName(ShotSetKind kind) {
-    switch (kind) {
-        case ShotSetKind::kRowOf8:
-            return "row8";
-        case ShotSetKind::kSphere3Rows:
-            return "sphere3";
-        case ShotSetKind::kGains6:
-            return "gains6";
-    }
+    for (const auto& [k, name] : kShotSetNames)
+        if (k == kind) return name;
     return "";
+}
+
+bool ShotSetKindOfName(const std::string& name, ShotSetKind& kind) {
+    for (const auto& [k, text] : kShotSetNames)
+        if (name == text) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+ShotSetOptions RealisticShotSetOptions(ShotSetKind kind, uint32_t seed, double templateTurn) {
+    const Rig rig = RigOf(kind);
+    ShotSetOptions options;
+    if (rig.realistic) {
+        options.width = rig.width;
+        options.height = rig.height;
+    }
+    options.seed = seed;
+    options.jpegQuality = 92;
+    options.noise = 1.5;
+    options.templateTurn = templateTurn;
+    return options;
+}
+
+void TurnShotSetStart(GeneratedShotSet& set, double degrees, uint32_t seed) {
+    Random random(Hash({seed, 0x7e3d1a5bu}));
+    for (GeneratedShot& shot : set.shots) {
+        if (!(degrees > 0)) {
+            shot.start = shot.nominal;
+            continue;
+        }
+        // An axis uniform over the sphere.
+        const double z = 2 * random.Uniform() - 1, phi = 2 * M_PI * random.Uniform(), r = std::sqrt(1 - z * z);
+        const CqdVect3<double> axis{r * std::cos(phi), r * std::sin(phi), z};
+        shot.start = Matrix33Multiply(CqdQuaternion::FromAxisAngle(axis, degrees * kShotSetGeneratorDegree).ToMatrix(),
+                                      shot.rotation);
+    }
 }
 
 int32_t ShotLevelCount(int width, int height) {
@@ -215,7 +482,7 @@ CqdCameraParameters GeneratedShotSet::StartCamera(const GeneratedShot& shot, dou
     CqdCameraParameters record;
     record.focal = focal * (1 + focalOffset);
     record.distortion = 0;
-    record.rotation = shot.nominal;
+    record.rotation = shot.start;
     record.principalPointX = width / 2.0;
     record.principalPointY = height / 2.0;
     return record;
@@ -235,7 +502,9 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
     set.width = options.width;
     set.height = options.height;
     set.focal = options.width / 2.0 / std::tan(rig.horizontalFov / 2 * kShotSetGeneratorDegree);
-    set.distortion = kTrueDistortion;
+    set.distortion = rig.distortion;
+    const DetailedSphere* sphere = rig.realistic ? DetailedSphereOf(*panorama) : nullptr;
+    const std::vector<GrainOctave> grain = GrainOctaves(set.focal, DetailedSphere::kSide);
 
     // The rig errors and the noise come from streams of their own, so that one seed gives the
     // same truth at every shot size.
@@ -256,8 +525,15 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
                      dr = e * (2 * rigRandom.Uniform() - 1);
         shot.rotation = Matrix33Multiply(RigRotation(dy, dp, dr), shot.nominal);
 
+        shot.start = shot.nominal;
+
         CqdImageRGB8 picture(options.width, options.height);
-        RenderShot(*panorama, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom, picture);
+        if (sphere)
+            RenderDetailedShot(*sphere, grain, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise,
+                               Hash({options.seed, uint32_t(kind), uint32_t(shot.id)}), options.threads, picture);
+        else
+            RenderShot(*panorama, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom,
+                       picture);
         shot.path = folder + "/" + set.name + "_" + std::to_string(shot.id) + ".jpg";
         if (!saver.Save(picture, shot.path)) {
             if (error) *error = "cannot write " + shot.path + ": " + saver.GetErrorMessage();
@@ -272,6 +548,7 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
         }
         set.shots.push_back(std::move(shot));
     }
+    if (options.templateTurn > 0) TurnShotSetStart(set, options.templateTurn, options.seed);
     return true;
 }
 
@@ -334,8 +611,9 @@ bool WriteShotSetTruth(const GeneratedShotSet& set, double startFocal, const std
         << "\nstart_focal " << startFocal << '\n';
     for (const GeneratedShot& s : set.shots) {
         out << "shot " << s.id << ' ' << s.path.substr(s.path.rfind('/') + 1) << ' ' << s.yaw << ' ' << s.pitch;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out << ' ' << s.rotation(i, j);
+        for (const CqdMatrix33* m : {&s.rotation, &s.start})
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) out << ' ' << (*m)(i, j);
         out << '\n';
     }
     out.close();
@@ -364,6 +642,10 @@ bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* 
             if (!s) return false;
             shot.path = folder + "/" + file;
             shot.nominal = RigRotation(shot.yaw, shot.pitch);
+            CqdMatrix33 start;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) s >> start(i, j);
+            shot.start = s ? start : shot.nominal;
             set.shots.push_back(std::move(shot));
         }
     }
@@ -489,4 +771,118 @@ double MeanOverlapLumaDifference(const GeneratedShotSet& set,
         }
     }
     return count ? sum / double(count) : 0.0;
+}
+
+ShotSetSolution MosaicSolution(CqdMosaic& mosaic, bool placedOnly) {
+    ShotSetSolution solution;
+    auto cameras = std::make_shared<std::map<int32_t, CqdDisto1Camera>>();
+    bool first = true;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
+        const int32_t id = it.GetShotId();
+        CqdCamera* camera = mosaic.FindShotCamera(id);
+        if (!camera) continue;
+        if (first) {
+            solution.focal = camera->GetFirstFocal();
+            solution.distortion = camera->GetFirstDistortion();
+            first = false;
+        }
+        if (placedOnly && mosaic.GetShotStitchIndex(id) == 0) continue;
+        CqdCameraParameters record;
+        camera->GetParameters(record, -1);
+        (*cameras)[id] = record.ToDisto1Camera();
+        solution.rotations[id] = camera->GetFirstRotation();
+    }
+    solution.pixelToRay = [cameras](int32_t shot, const CqdVect2<double>& pixel) {
+        return CameraPixelToWorldRay(cameras->at(shot), pixel);
+    };
+    solution.rayToPixel = [cameras](int32_t shot, const CqdVect3<double>& ray, CqdVect2<double>& pixel) {
+        return ShotPixelOfDirection(cameras->at(shot), ray, pixel);
+    };
+    return solution;
+}
+
+namespace {
+
+// Points of a regular grid over shot a that shot b truly sees, with where they belong in b.
+void TrueCorrespondences(const GeneratedShotSet& set, const GeneratedShot& a, const GeneratedShot& b, int columns,
+                         std::vector<std::pair<CqdVect2<double>, CqdVect2<double>>>& out, int* tried = nullptr) {
+    const CqdDisto1Camera ca = set.TrueCamera(a).ToDisto1Camera(), cb = set.TrueCamera(b).ToDisto1Camera();
+    const int rows = std::max(2, columns * set.height / set.width);
+    out.clear();
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const CqdVect2<double> p((i + 0.5) * (set.width - 1) / columns, (j + 0.5) * (set.height - 1) / rows);
+            CqdVect2<double> q;
+            if (ShotPixelOfDirection(cb, CameraPixelToWorldRay(ca, p), q) && q.x >= 0 && q.y >= 0 &&
+                q.x <= set.width - 1 && q.y <= set.height - 1)
+                out.emplace_back(p, q);
+        }
+    if (tried) *tried = rows * columns;
+}
+
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> NeighbourPairs(const GeneratedShotSet& set, double fraction) {
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::vector<std::pair<CqdVect2<double>, CqdVect2<double>>> points;
+    for (size_t i = 0; i < set.shots.size(); ++i)
+        for (size_t j = i + 1; j < set.shots.size(); ++j) {
+            int tried = 0;
+            TrueCorrespondences(set, set.shots[i], set.shots[j], 24, points, &tried);
+            if (points.size() >= fraction * tried) pairs.emplace_back(set.shots[i].id, set.shots[j].id);
+        }
+    return pairs;
+}
+
+ShotSetAccuracy MeasureAccuracy(const GeneratedShotSet& set, const ShotSetSolution& solution) {
+    ShotSetAccuracy accuracy;
+    for (const GeneratedShot& shot : set.shots) accuracy.placed += int(solution.rotations.count(shot.id));
+    accuracy.focalRelative = (solution.focal - set.focal) / set.focal;
+    accuracy.distortionError = solution.distortion - set.distortion;
+    double rotationSum = 0, transferSum = 0;
+    std::vector<std::pair<CqdVect2<double>, CqdVect2<double>>> points;
+    for (const auto& [idA, idB] : NeighbourPairs(set)) {
+        auto ra = solution.rotations.find(idA), rb = solution.rotations.find(idB);
+        if (ra == solution.rotations.end() || rb == solution.rotations.end()) continue;
+        const GeneratedShot &a = *set.Find(idA), &b = *set.Find(idB);
+        const CqdMatrix33 solved = Matrix33Multiply(ra->second, rb->second.Transpose());
+        const CqdMatrix33 truth = Matrix33Multiply(a.rotation, b.rotation.Transpose());
+        const CqdMatrix33 d = Matrix33Multiply(solved, truth.Transpose());
+        const double c = std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1.0) / 2.0, -1.0, 1.0);
+        const CqdVect3<double> s{d(2, 1) - d(1, 2), d(0, 2) - d(2, 0), d(1, 0) - d(0, 1)};
+        const double angle =
+            std::atan2(std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) / 2.0, c) / kShotSetGeneratorDegree;
+
+        // Both ways: a point of one shot through the solution into the other. A point the solution
+        // cannot map at all is as far off as the picture is wide.
+        double distance = 0;
+        int count = 0;
+        for (int way = 0; way < 2; ++way) {
+            const GeneratedShot& from = way ? b : a;
+            const GeneratedShot& to = way ? a : b;
+            TrueCorrespondences(set, from, to, 32, points);
+            for (const auto& [p, q] : points) {
+                CqdVect2<double> mapped;
+                const bool seen = solution.rayToPixel(to.id, solution.pixelToRay(from.id, p), mapped);
+                const double dx = mapped.x - q.x, dy = mapped.y - q.y;
+                distance += seen && std::isfinite(dx) && std::isfinite(dy) ? std::sqrt(dx * dx + dy * dy) : set.width;
+                ++count;
+            }
+        }
+        const double transfer = count ? distance / count : 0.0;
+        ++accuracy.pairs;
+        rotationSum += angle;
+        accuracy.rotationMaxDegrees = std::max(accuracy.rotationMaxDegrees, angle);
+        transferSum += transfer;
+        if (transfer >= accuracy.transferWorstPixels) {
+            accuracy.transferWorstPixels = transfer;
+            accuracy.worstPairA = idA;
+            accuracy.worstPairB = idB;
+        }
+    }
+    if (accuracy.pairs) {
+        accuracy.rotationMeanDegrees = rotationSum / accuracy.pairs;
+        accuracy.transferMeanPixels = transferSum / accuracy.pairs;
+    }
+    return accuracy;
 }

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 
+#include "AlignmentTestSupport.h"
 #include "StitchTestSupport.h"
+#include "geometry/CqdRotation.h"
 
 namespace {
 
@@ -39,6 +45,212 @@ TEST(ShotSetGenerator, SetsAreReproducibleAndCarryTheirTruth) {
         for (GeneratedShot& s : nominal.shots) s.rotation = s.nominal;
         EXPECT_GT(MeanOverlapLumaDifference(nominal, {}), truth + 3.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A realistic set drawn at a smaller size (its focal length scales with it) into the folder.
+GeneratedShotSet SmallerRealisticSet(ShotSetKind kind, uint32_t seed, int width, int height,
+                                     const StitchScratch& folder) {
+    ShotSetOptions options = RealisticShotSetOptions(kind, seed);
+    options.width = width;
+    options.height = height;
+    GeneratedShotSet set;
+    std::string why;
+    EXPECT_TRUE(GenerateShotSet(kind, options, folder / "", set, &why)) << why;
+    return set;
+}
+
+bool IsRealistic(ShotSetKind kind) {
+    return std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) !=
+           std::end(kRealisticShotSets);
+}
+
+// The sets at the sizes photographers shoot, drawn smaller here: one seed gives the same files
+// whatever number of threads draws them, and their truth is the geometry of their pictures.
+TEST(ShotSetGenerator, RealisticSetsAreTheSameOnAnyThreadsAndCarryTheirTruth) {
+    StitchScratch one, two;
+    for (ShotSetKind kind : kRealisticShotSets) {
+        SCOPED_TRACE(ShotSetName(kind));
+        ShotSetOptions options = RealisticShotSetOptions(kind, 3);
+        ASSERT_TRUE(IsRealistic(kind));
+        EXPECT_EQ(options.jpegQuality, 92);
+        EXPECT_EQ(options.noise, 1.5);
+        options.width = 256;
+        options.height = 192;
+        GeneratedShotSet a, b;
+        std::string why;
+        options.threads = 1;
+        ASSERT_TRUE(GenerateShotSet(kind, options, one / "", a, &why)) << why;
+        options.threads = 3;
+        ASSERT_TRUE(GenerateShotSet(kind, options, two / "", b, &why)) << why;
+        ASSERT_EQ(a.shots.size(), b.shots.size());
+        for (size_t k = 0; k < a.shots.size(); ++k) EXPECT_EQ(FileBytes(a.shots[k].path), FileBytes(b.shots[k].path));
+        if (kind == ShotSetKind::kExposureRow6) continue;
+        const double truth = MeanOverlapLumaDifference(a, {});
+        EXPECT_LT(truth, 3.0);
+        for (GeneratedShot& s : a.shots) s.rotation = s.start;
+        EXPECT_GT(MeanOverlapLumaDifference(a, {}), truth + 3.0);
+    }
+}
+
+TEST(ShotSetGenerator, RealisticSetsHaveTheirPhotographersSizesAndLenses) {
+    struct Expected {
+        ShotSetKind kind;
+        int width, height, shots;
+        double focal, distortion;
+    };
+    const Expected expected[] = {
+        {ShotSetKind::kRow6, 1024, 768, 6, 1100, 0.03},        {ShotSetKind::kRing12, 1024, 768, 12, 1100, 0.03},
+        {ShotSetKind::kRows3x8, 1024, 768, 24, 760, 0.07},     {ShotSetKind::kExposureRow6, 1024, 768, 6, 1100, 0.03},
+        {ShotSetKind::kRing8Large, 4000, 3000, 8, 2600, 0.03},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(ShotSetName(e.kind));
+        const ShotSetOptions options = RealisticShotSetOptions(e.kind, 1);
+        EXPECT_EQ(options.width, e.width);
+        EXPECT_EQ(options.height, e.height);
+        // Drawn a sixteenth of the size, the focal length scales with it.
+        StitchScratch folder;
+        const GeneratedShotSet set = SmallerRealisticSet(e.kind, 1, e.width / 16, e.height / 16, folder);
+        EXPECT_EQ(int(set.shots.size()), e.shots);
+        EXPECT_NEAR(set.focal, e.focal / 16, 1e-9);
+        EXPECT_EQ(set.distortion, e.distortion);
+    }
+    // The exposure row's brightest shot is clipped: its brightest pixels are white.
+    StitchScratch folder;
+    const GeneratedShotSet set = SmallerRealisticSet(ShotSetKind::kExposureRow6, 1, 256, 192, folder);
+    ASSERT_EQ(set.shots.size(), 6u);
+    double lowest = 10, highest = 0;
+    int clipped = 0;
+    for (const GeneratedShot& s : set.shots) {
+        lowest = std::min(lowest, s.gain);
+        highest = std::max(highest, s.gain);
+        const auto& image = static_cast<const CqdImageRGB8&>(*s.image);
+        int white = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) white += image.At(x, y).r >= 250;
+        clipped += white > image.width * image.height / 50;
+    }
+    EXPECT_EQ(lowest, 0.45);
+    EXPECT_EQ(highest, 1.9);
+    EXPECT_EQ(clipped, 1);
+}
+
+// A template turned by an angle: every shot's start is exactly that far from its truth, about an
+// axis of its own, the same for the same seed; no turn is the rig's nominal rotations. The truth
+// file keeps the start.
+TEST(ShotSetGenerator, TurnedTemplatesStartEveryShotThatFarFromItsTruth) {
+    StitchScratch folder;
+    GeneratedShotSet set = SmallerRealisticSet(ShotSetKind::kRing12, 5, 128, 96, folder);
+    ASSERT_EQ(set.shots.size(), 12u);
+    std::set<std::vector<double>> axes;
+    for (const GeneratedShot& s : set.shots) {
+        EXPECT_NEAR(RotationAngleBetween(s.start, s.rotation), 2.0 * M_PI / 180, 1e-12);
+        const CqdQuaternion q = CqdQuaternion::FromMatrix(Matrix33Multiply(s.start, s.rotation.Transpose()));
+        axes.insert({std::round(q.x * 1e6), std::round(q.y * 1e6), std::round(q.z * 1e6)});
+    }
+    EXPECT_EQ(axes.size(), set.shots.size());
+
+    ASSERT_TRUE(WriteShotSetTruth(set, 1234.5, folder / ""));
+    GeneratedShotSet read;
+    double startFocal = 0;
+    ASSERT_TRUE(ReadShotSetTruth(folder / "", read, &startFocal));
+    EXPECT_EQ(startFocal, 1234.5);
+    ASSERT_EQ(read.shots.size(), set.shots.size());
+    for (size_t k = 0; k < set.shots.size(); ++k)
+        EXPECT_LT(RotationAngleBetween(read.shots[k].start, set.shots[k].start), 1e-12);
+
+    const GeneratedShotSet turned = [&] {
+        GeneratedShotSet copy;
+        copy.shots.resize(set.shots.size());
+        for (size_t k = 0; k < set.shots.size(); ++k) copy.shots[k].rotation = set.shots[k].rotation;
+        TurnShotSetStart(copy, 2.0, 5);
+        return copy;
+    }();
+    for (size_t k = 0; k < set.shots.size(); ++k) EXPECT_EQ(turned.shots[k].start, set.shots[k].start);
+    TurnShotSetStart(set, 0, 5);
+    for (const GeneratedShot& s : set.shots) EXPECT_EQ(s.start, s.nominal);
+}
+
+// The measures the engine is held to, on solutions whose errors are known.
+TEST(ShotSetAccuracy, MeasuresSolutionsWithKnownErrors) {
+    StitchScratch folder;
+    GeneratedShotSet set = SmallerRealisticSet(ShotSetKind::kRow6, 1, 512, 384, folder);
+    // A row of 6: each shot and the next.
+    EXPECT_EQ(NeighbourPairs(set), (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}));
+
+    struct Case {
+        const char* name;
+        std::function<void(GeneratedShotSet&, ShotSetMosaic&)> solve;
+        double focalOffset;
+        double rotationMean, rotationMax, transferMean, transferWorst;  // < 0: at least its absolute value
+        int32_t worstShot;                                              // a shot of the worst pair
+    };
+    const double f = set.focal;
+    const Case cases[] = {
+        {"the truth",
+         [](GeneratedShotSet& s, ShotSetMosaic& m) {
+             for (const GeneratedShot& shot : s.shots) {
+                 m.mosaic.FindShotCamera(shot.id)->Set(0, s.TrueCamera(shot));
+                 m.mosaic.SetShotStitchIndex(shot.id, 1);
+             }
+         },
+         0, 0, 0, 0, 0, 0},
+        // Shot 4 turned by a tenth of a degree about its view's horizontal axis: its two pairs are
+        // that far off, and a point crosses into it or out of it f times that many pixels off.
+        {"one shot a tenth of a degree off",
+         [](GeneratedShotSet& s, ShotSetMosaic& m) {
+             for (const GeneratedShot& shot : s.shots) {
+                 CqdCameraParameters camera = s.TrueCamera(shot);
+                 if (shot.id == 4)
+                     camera.rotation = Matrix33Multiply(RotationAboutX(0.1 * M_PI / 180), camera.rotation);
+                 m.mosaic.FindShotCamera(shot.id)->Set(0, camera);
+                 m.mosaic.SetShotStitchIndex(shot.id, 1);
+             }
+         },
+         0, 0.1 * 2 / 5, 0.1, f * 0.1 * M_PI / 180 * 2 / 5, f * 0.1 * M_PI / 180, 4},
+        // The template itself: every shot 2 degrees off, the focal length 5 % long.
+        {"the start",
+         [](GeneratedShotSet& s, ShotSetMosaic& m) {
+             for (const GeneratedShot& shot : s.shots) m.mosaic.SetShotStitchIndex(shot.id, 1);
+         },
+         0.05, -1.0, -2.0, -10.0, -20.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShotSetMosaic mosaic(set, c.focalOffset);
+        c.solve(set, mosaic);
+        const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(mosaic.mosaic));
+        EXPECT_EQ(a.placed, 6);
+        EXPECT_EQ(a.pairs, 5);
+        EXPECT_NEAR(a.focalRelative, c.focalOffset, 1e-12);
+        EXPECT_NEAR(a.distortionError, c.focalOffset ? -set.distortion : 0, 1e-12);
+        auto expect = [](double measured, double expected, double tolerance) {
+            if (expected < 0) {
+                EXPECT_GT(measured, -expected);
+            } else {
+                EXPECT_NEAR(measured, expected, tolerance);
+            }
+        };
+        expect(a.rotationMeanDegrees, c.rotationMean, 1e-9);
+        expect(a.rotationMaxDegrees, c.rotationMax, 1e-9);
+        // Over the overlap the shift varies a little with the distortion and the lens.
+        expect(a.transferMeanPixels, c.transferMean, 0.15 * c.transferMean + 1e-6);
+        expect(a.transferWorstPixels, c.transferWorst, 0.15 * c.transferWorst + 1e-6);
+        if (c.worstShot) {
+            EXPECT_TRUE(a.worstPairA == c.worstShot || a.worstPairB == c.worstShot);
+        }
+    }
+
+    // Shots the solution did not place count in no pair.
+    ShotSetMosaic partial(set, 0);
+    for (const GeneratedShot& shot : set.shots) partial.mosaic.SetShotStitchIndex(shot.id, shot.id == 3 ? 0 : 1);
+    const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(partial.mosaic));
+    EXPECT_EQ(a.placed, 5);
+    EXPECT_EQ(a.pairs, 3);
 }
 
 }  // namespace

@@ -44,23 +44,26 @@ TEST(CoglTextureSize, TheRegistryKeepsTheWholeImageInTheLowerLeftOfTheTexture) {
     EXPECT_DOUBLE_EQ(CoglFitTexture(3000, 500, 1024).TScale(), 500.0 / 512);
 }
 
-TEST(CoglTextureSize, AViewTextureIsTheLargestSquareWithinTheSmallerSideAndTheLimit) {
+TEST(CoglTextureSize, AViewTextureHoldsEachSideUpToTheLimitTheUserChose) {
     struct Case {
         const char* name;
-        int width, height, limit, max, side;
+        int width, height, limit, max, textureWidth, textureHeight;
     };
     const Case cases[] = {
-        {"the limit decides", 1600, 1200, 512, 2048, 512},
-        {"the smaller side decides", 300, 800, 1024, 2048, 256},
-        {"already a power of two", 256, 256, 512, 2048, 256},
-        {"the largest texture decides", 5000, 4000, 8192, 1024, 1024},
-        {"a limit that is no power of two", 1000, 1000, 700, 2048, 512},
-        {"a limit of 0 counts as 1", 300, 300, 0, 2048, 1},
-        {"a negative limit counts as 1", 300, 300, -64, 2048, 1},
+        {"the limit decides", 1600, 1200, 512, 2048, 512, 512},
+        {"a small shot keeps its detail", 320, 240, 1024, 2048, 512, 256},
+        {"a small shot under a small limit", 320, 240, 256, 2048, 256, 256},
+        {"the smallest limit", 320, 240, 128, 2048, 128, 128},
+        {"each side its own", 300, 800, 1024, 2048, 512, 1024},
+        {"already a power of two", 256, 256, 512, 2048, 256, 256},
+        {"the largest texture decides", 5000, 4000, 8192, 1024, 1024, 1024},
+        {"a limit that is no power of two", 1000, 1000, 700, 2048, 512, 512},
+        {"a limit of 0 counts as 1", 300, 300, 0, 2048, 1, 1},
+        {"a negative limit counts as 1", 300, 300, -64, 2048, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CmvGLViewTextureSize(c.width, c.height, c.limit, c.max), CqdSize(c.side, c.side));
+        EXPECT_EQ(CmvGLViewTextureSize(c.width, c.height, c.limit, c.max), CqdSize(c.textureWidth, c.textureHeight));
     }
     EXPECT_EQ(CmvGLViewTextureSize(0, 100, 512, 2048), CqdSize(0, 0));
 }

@@ -40,7 +40,7 @@ public:
                        const CqdEqualizationFunction* table);
     // Deletes the key's texture; an unknown key does nothing.
     void DropTexture(std::int32_t key);
-    void DropAllTextures();
+    virtual void DropAllTextures();
     // The texture name of a key, 0 for an unknown key.
     std::uint32_t GetTextureName(std::int32_t key) const;
     const std::map<std::int32_t, std::uint32_t>& GetTextureTable() const { return m_textureTable; }

@@ -16,9 +16,24 @@ bool IsWebAddress(const std::string& target) {
     return false;
 }
 
+CqxLauncher* g_current = nullptr;
+
 }  // namespace
 
+CqxLauncher::~CqxLauncher() = default;
+
 bool CqxLauncher::Open(const CqdString& target, int) {
+    static CqxLauncher desktop;
+    return (g_current ? *g_current : desktop).Launch(target);
+}
+
+CqxLauncher* CqxLauncher::SetCurrent(CqxLauncher* launcher) {
+    CqxLauncher* previous = g_current;
+    g_current = launcher;
+    return previous;
+}
+
+bool CqxLauncher::Launch(const CqdString& target) {
     const std::string narrow = target.GetMultiByte();
     if (narrow.empty()) return false;
     if (IsWebAddress(narrow)) return wxLaunchDefaultBrowser(CtkWxString(target));

@@ -253,6 +253,7 @@ void CqxPaneWindow::ReleaseMouse() {
 }
 
 void CqxPaneWindow::ShowCursor(int resourceId) {
+    m_cursorId = resourceId;
     m_cursor = CtkWxCursor(ProgramResources(), resourceId);
     SetCursor(m_cursor);
 }

@@ -63,8 +63,9 @@ public:
     void ShowCursor(int resourceId) override;
     void ShowContextMenu(int menuResourceId, const CqdPoint& screenPoint) override;
 
-    // The cursor the tool asked for last.
+    // The cursor the tool asked for last, and its id.
     const wxCursor& GetToolCursor() const { return m_cursor; }
+    int GetToolCursorId() const { return m_cursorId; }
 
 protected:
     // Feeds the keyboard state and dispatches; true when the message was handled.
@@ -84,4 +85,5 @@ private:
 
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxCursor m_cursor;
+    int m_cursorId = CtkDispatchMessage::kArrowCursor;
 };

@@ -1,8 +1,16 @@
 #include "toolkit/wx/CqxWxMessageBox.h"
 
 #include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "toolkit/CqdApplication.h"
 
@@ -23,6 +31,46 @@ long IconStyle(CqxBoxIcon icon) {
     }
     return wxICON_NONE;
 }
+
+// A question with Abort, Retry and Ignore and no way round them: the window system's message box
+// turns Escape and its close button into the third button's answer, which here would be Ignore,
+// the one answer that goes on as if nothing had failed.
+class AbortRetryIgnoreDialog : public wxDialog {
+public:
+    AbortRetryIgnoreDialog(wxWindow* parent, const wxString& text, const wxString& caption, const CqxBoxStyle& style)
+        : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxCAPTION) {
+        auto* rows = new wxBoxSizer(wxVERTICAL);
+        auto* message = new wxBoxSizer(wxHORIZONTAL);
+        const wxArtID art = style.icon == CqxBoxIcon::Warning       ? wxART_WARNING
+                            : style.icon == CqxBoxIcon::Information ? wxART_INFORMATION
+                            : style.icon == CqxBoxIcon::Question    ? wxART_QUESTION
+                                                                    : wxART_ERROR;
+        if (style.icon != CqxBoxIcon::None)
+            message->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)), 0, wxALL,
+                         10);
+        message->Add(new wxStaticText(this, wxID_ANY, text), 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+        rows->Add(message, 1, wxEXPAND);
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        const int ids[] = {wxID_ABORT, wxID_RETRY, wxID_IGNORE};
+        const char* labels[] = {"&Abort", "&Retry", "&Ignore"};
+        for (int i = 0; i < 3; ++i) {
+            auto* button = new wxButton(this, ids[i], labels[i]);
+            button->Bind(wxEVT_BUTTON, [this, id = ids[i]](wxCommandEvent&) { EndModal(id); });
+            buttons->Add(button, 0, wxALL, 5);
+            if (i == std::clamp(style.defaultButton, 0, 2)) {
+                button->SetDefault();
+                button->SetFocus();
+            }
+        }
+        rows->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 5);
+        SetSizerAndFit(rows);
+        CentreOnParent();
+        SetEscapeId(wxID_NONE);
+        Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+            if (event.CanVeto()) event.Veto();
+        });
+    }
+};
 
 }  // namespace
 
@@ -60,9 +108,9 @@ CqxBoxResult CqxWxMessageBox::ResultOf(CqxBoxButtons buttons, int dialogResult) 
             if (dialogResult == wxID_OK) return CqxBoxResult::Retry;
             break;
         case CqxBoxButtons::AbortRetryIgnore:
-            if (dialogResult == wxID_YES) return CqxBoxResult::Abort;
-            if (dialogResult == wxID_NO) return CqxBoxResult::Retry;
-            if (dialogResult == wxID_CANCEL) return CqxBoxResult::Ignore;
+            if (dialogResult == wxID_ABORT) return CqxBoxResult::Abort;
+            if (dialogResult == wxID_RETRY) return CqxBoxResult::Retry;
+            if (dialogResult == wxID_IGNORE) return CqxBoxResult::Ignore;
             return CqxBoxResult::None;
         default:
             break;
@@ -89,8 +137,11 @@ CqxBoxResult CqxWxMessageBox::Show(const CqdString& text, const CqxBoxStyle& sty
         if (!application->GetApplicationName().IsEmpty())
             caption = wxString::FromUTF8(application->GetApplicationName().GetMultiByte());
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (style.buttons == CqxBoxButtons::AbortRetryIgnore) {
+        AbortRetryIgnoreDialog dialog(parent, wxString::FromUTF8(text.GetMultiByte()), caption, style);
+        return ResultOf(style.buttons, dialog.ShowModal());
+    }
     wxMessageDialog dialog(parent, wxString::FromUTF8(text.GetMultiByte()), caption, DialogStyle(style));
     if (style.buttons == CqxBoxButtons::RetryCancel) dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
-    if (style.buttons == CqxBoxButtons::AbortRetryIgnore) dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
     return ResultOf(style.buttons, dialog.ShowModal());
 }

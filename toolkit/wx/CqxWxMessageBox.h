@@ -1,6 +1,8 @@
 // The message box of the wx program: a modal wxMessageDialog over the main window, titled with the
-// application's name. Retry/Cancel and Abort/Retry/Ignore are OK/Cancel and Yes/No/Cancel boxes
-// with those labels. The help id has no help system to open and is not used.
+// application's name. Retry/Cancel is an OK/Cancel box with that label. Abort/Retry/Ignore is a
+// dialog of its own, which neither Escape nor its close button can answer (a message box would
+// answer them with its third button, Ignore). The help id has no help system to open and is not
+// used.
 #pragma once
 
 #include "toolkit/CqxMessageBox.h"
@@ -12,6 +14,7 @@ public:
 
     // The wxMessageDialog style of a box.
     static long DialogStyle(const CqxBoxStyle& style);
-    // The result of a button of the dialog (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO).
+    // The result of a button of the dialog (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO; wxID_ABORT,
+    // wxID_RETRY, wxID_IGNORE of Abort/Retry/Ignore).
     static CqxBoxResult ResultOf(CqxBoxButtons buttons, int dialogResult);
 };

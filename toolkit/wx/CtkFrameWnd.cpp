@@ -6,6 +6,9 @@
 #include <wx/settings.h>
 #include <wx/weakref.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/CqdMessageServer.h"
 #include "core/CqdPane.h"
 #include "toolkit/CqxCommandUI.h"
@@ -162,8 +165,17 @@ void CtkFrameCore::WriteLayout(const CqdString& section, const CqdString& layout
 
 void CtkFrameCore::ApplyLayout(const CqdString& layout) {
     // A layout that does not read (from another version, or edited by hand) leaves the present
-    // one standing.
-    if (!layout.IsEmpty()) m_dock.LoadPerspective(CtkWxString(layout), false);
+    // one standing. A bar the layout does not know (saved before the bar existed) keeps its place
+    // and stays as shown as it was, rather than hidden.
+    if (!layout.IsEmpty()) {
+        const wxString text = CtkWxString(layout);
+        std::vector<std::pair<wxString, bool>> unknown;
+        const wxAuiPaneInfoArray& panes = m_dock.GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            if (!text.Contains("name=" + panes[i].name + ";")) unknown.emplace_back(panes[i].name, panes[i].IsShown());
+        m_dock.LoadPerspective(text, false);
+        for (const auto& [name, shown] : unknown) m_dock.GetPane(name).Show(shown);
+    }
     m_dock.Update();
 }
 
@@ -208,6 +220,21 @@ void CtkFrameCore::DockBar(wxWindow* bar, const CqdString& title, int side) {
                             .Floatable(true)
                             .CloseButton(true)
                             .BestSize(bar->GetBestSize()));
+    m_dock.Update();
+}
+
+void CtkFrameCore::DockToolBar(wxAuiToolBar* bar, const CqdString& title) {
+    m_dock.AddPane(bar, wxAuiPaneInfo()
+                            .Name(PaneName(bar->GetId()))
+                            .Caption(CtkWxString(title))
+                            .ToolbarPane()
+                            .Top()
+                            .Row(0)
+                            .Gripper(true)
+                            .Dockable(true)
+                            .Floatable(true)
+                            .LeftDockable(true)
+                            .RightDockable(true));
     m_dock.Update();
 }
 

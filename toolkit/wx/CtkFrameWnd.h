@@ -60,6 +60,8 @@ public:
     // Docks a bar on a side (wxTOP, wxBOTTOM, wxLEFT, wxRIGHT); its window id names it in the
     // saved layouts.
     void DockBar(wxWindow* bar, const CqdString& title, int side);
+    // Docks a toolbar in the top row; the user may dock it on any side or let it float.
+    void DockToolBar(wxAuiToolBar* bar, const CqdString& title);
     void ShowBar(wxWindow* bar, bool show);
     bool IsBarShown(wxWindow* bar);
     wxAuiManager& GetDockManager() { return m_dock; }

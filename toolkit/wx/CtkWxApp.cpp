@@ -2,6 +2,7 @@
 
 #include <wx/utils.h>
 
+#include "core/CqdKeyboardLayout.h"
 #include "toolkit/CqxApplication.h"
 #include "toolkit/CtkKeyboardState.h"
 #include "toolkit/wx/CtkWxInput.h"
@@ -10,8 +11,16 @@ CtkWxApp::CtkWxApp(CqxApplication& application) : m_application(application) {}
 
 bool CtkWxApp::OnInit() {
     CtkKeyboardState::SetCurrent(&CtkWxInputState());
+    const wxDisplayInfo display = wxGetDisplayInfo();
+    if (display.type == wxDisplayX11 && display.dpy) {
+        m_keymap = std::make_unique<CtkXKeymap>(static_cast<_XDisplay*>(display.dpy));
+        m_keyboardLayout = std::make_unique<CtkKeymapLayout>(*m_keymap);
+        CqdKeyboardLayout::SetCurrent(m_keyboardLayout.get());
+    }
+    CtkSystemSettings::SetCurrent(&m_systemSettings);
     CqxMessageBox::SetCurrent(&m_messageBox);
     CqdFileChooser::SetCurrent(&m_fileChooser);
+    CqdColorChooser::SetCurrent(&m_colorChooser);
     CoglOverlay::SetCurrent(&m_glOverlay);
     m_application.SetHost(this);
     return m_application.InitInstance();
@@ -23,7 +32,11 @@ int CtkWxApp::OnExit() {
     const int status = m_application.ExitInstance();
     m_application.SetHost(nullptr);
     if (CoglOverlay::GetCurrent() == &m_glOverlay) CoglOverlay::SetCurrent(nullptr);
+    if (CqdColorChooser::GetCurrent() == &m_colorChooser) CqdColorChooser::SetCurrent(nullptr);
     if (CqdFileChooser::GetCurrent() == &m_fileChooser) CqdFileChooser::SetCurrent(nullptr);
+    if (&CtkSystemSettings::GetCurrent() == &m_systemSettings) CtkSystemSettings::SetCurrent(nullptr);
+    if (m_keyboardLayout && &CqdKeyboardLayout::GetCurrent() == m_keyboardLayout.get())
+        CqdKeyboardLayout::SetCurrent(nullptr);
     if (&CqxMessageBox::GetCurrent() == &m_messageBox) CqxMessageBox::SetCurrent(nullptr);
     if (&CtkKeyboardState::GetCurrent() == &CtkWxInputState()) CtkKeyboardState::SetCurrent(nullptr);
     wxApp::OnExit();

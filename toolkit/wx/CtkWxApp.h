@@ -1,17 +1,23 @@
 // The host of a program on wxWidgets: the wx application that runs the program's application
-// object (a CqxApplication). Its start-up installs the window system's keyboard state, message
-// box, file chooser and the overlay drawing of OpenGL panes and runs the application's instance
-// initialisation; its run is the application's Run, whose message loop is wx's main loop, so a
-// failure that leaves an event handler ends in the application's fatal-error report. Main runs a
-// program from its entry point.
+// object (a CqxApplication). Its start-up installs the window system's keyboard state and layout,
+// colours, message box, file and colour choosers and the overlay drawing of OpenGL panes and runs
+// the application's instance initialisation; its run is the application's Run, whose message loop is wx's main loop, so
+// a failure that leaves an event handler ends in the application's fatal-error report. Main runs a program from its
+// entry point.
 #pragma once
 
 #include <wx/app.h>
 
+#include <memory>
+
 #include "toolkit/CtkHost.h"
+#include "toolkit/CtkKeymapLayout.h"
+#include "toolkit/wx/CqdWxColorChooser.h"
 #include "toolkit/wx/CqdWxFileChooser.h"
 #include "toolkit/wx/CqxWxMessageBox.h"
 #include "toolkit/wx/CqxglOverlay.h"
+#include "toolkit/wx/CtkWxSystemSettings.h"
+#include "toolkit/wx/CtkXKeymap.h"
 
 class CqxApplication;
 
@@ -36,5 +42,10 @@ private:
     CqxApplication& m_application;
     CqxWxMessageBox m_messageBox;
     CqdWxFileChooser m_fileChooser;
+    CqdWxColorChooser m_colorChooser;
+    CtkWxSystemSettings m_systemSettings;
     CqxglOverlay m_glOverlay;
+    // The layout of the display's keyboard, on X11 (elsewhere the US layout stays).
+    std::unique_ptr<CtkXKeymap> m_keymap;
+    std::unique_ptr<CtkKeymapLayout> m_keyboardLayout;
 };

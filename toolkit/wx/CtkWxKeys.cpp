@@ -4,12 +4,19 @@
 
 #include <unordered_map>
 
+#include "core/CqdKeyboardLayout.h"
 #include "core/CqdVirtualKey.h"
+#include "toolkit/CtkKeymapLayout.h"
 
 std::uint32_t CtkWxKeyToVirtualKey(int code) {
     // Letters come as upper-case characters and digits as digits, exactly the virtual keys.
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return static_cast<std::uint32_t>(code);
     if (code >= 'a' && code <= 'z') return static_cast<std::uint32_t>(code - 'a' + 'A');
+    // Any other character is what its key types without Shift in the keyboard's layout: the
+    // layout read from the display knows the key (a US layout assumed otherwise, below).
+    if (const auto* layout = dynamic_cast<const CtkKeymapLayout*>(&CqdKeyboardLayout::GetCurrent());
+        layout && code > ' ' && code != WXK_DELETE && code < WXK_START)
+        return layout->VirtualKeyTyping(code);
     if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9) return VK_NUMPAD0 + static_cast<std::uint32_t>(code - WXK_NUMPAD0);
     if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + static_cast<std::uint32_t>(code - WXK_F1);
     static const std::unordered_map<int, std::uint32_t> keys = {
@@ -77,7 +84,7 @@ std::uint32_t CtkWxKeyToVirtualKey(int code) {
         {WXK_WINDOWS_LEFT, VK_LWIN},
         {WXK_WINDOWS_RIGHT, VK_RWIN},
         {WXK_WINDOWS_MENU, VK_APPS},
-        // Punctuation keys of the US layout, by their unshifted character.
+        // Punctuation keys of the US layout, by their unshifted character, when no layout was read.
         {';', VK_OEM_1},
         {'=', VK_OEM_PLUS},
         {',', VK_OEM_COMMA},

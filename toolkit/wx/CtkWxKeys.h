@@ -1,5 +1,7 @@
 // Translation of wx key codes into the system's virtual keys (the Windows numbering that tools,
-// accelerators and the keyboard layout use), for the US layout the keyboard-layout table assumes.
+// accelerators and the keyboard layout use). wx gives a key's code as the character the key types
+// without Shift; a punctuation key's virtual key comes from the current keyboard layout when it
+// was read from the display (CtkKeymapLayout), else from the US layout.
 #pragma once
 
 #include <cstdint>

@@ -33,9 +33,14 @@ void AddItems(wxMenu& menu, const std::vector<CtkMenuItem>& items) {
             case CtkMenuItem::Kind::Radio:
                 menu.AppendRadioItem(CtkWxIdFromCommand(item.commandId), text);
                 break;
-            case CtkMenuItem::Kind::Command:
-                menu.Append(CtkWxIdFromCommand(item.commandId), text);
+            case CtkMenuItem::Kind::Command: {
+                // The picture goes on before the item is in the menu: GTK makes an item with a
+                // picture of another kind.
+                auto* entry = new wxMenuItem(&menu, CtkWxIdFromCommand(item.commandId), text);
+                if (item.xpm) entry->SetBitmap(CtkWxPicture(item.xpm));
+                menu.Append(entry);
                 break;
+            }
         }
     }
 }
@@ -44,17 +49,18 @@ void AddItems(wxMenu& menu, const std::vector<CtkMenuItem>& items) {
 
 const wxCursor& CtkWxCursor(const CtkResources* resources, int resourceId) {
     static const wxCursor arrow(wxCURSOR_ARROW);
-    static const wxCursor blank(wxCURSOR_BLANK);
     // One cursor per drawing and hot spot, made on first use.
     static std::map<std::tuple<const char* const*, int, int>, wxCursor> made;
     if (resourceId == CtkDispatchMessage::kArrowCursor) return arrow;
+    // An id without a drawing shows the arrow: a blank cursor would leave the user without a
+    // pointer until something else set one.
     const CtkCursorResource* drawing = resources ? resources->FindCursor(resourceId) : nullptr;
-    if (!drawing || !drawing->xpm) return blank;
+    if (!drawing || !drawing->xpm) return arrow;
     const auto key = std::make_tuple(drawing->xpm, drawing->hotSpotX, drawing->hotSpotY);
     auto it = made.find(key);
     if (it != made.end()) return it->second;
     wxImage image(drawing->xpm);
-    if (!image.IsOk()) return blank;
+    if (!image.IsOk()) return arrow;
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, drawing->hotSpotX);
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, drawing->hotSpotY);
     return made.emplace(key, wxCursor(image)).first->second;

@@ -1,7 +1,7 @@
 // The program's resources (CtkResources) made into wx objects: the cursor of an id, from our own
 // drawings with their hot spots, pictures of icons and bitmaps, and popup menus from menu
-// resources. Cursors are made once per id and kept; an id that names no cursor gives the blank
-// cursor, as loading a missing cursor shows none; a missing picture is an invalid bitmap.
+// resources. Cursors are made once per id and kept; an id that names no cursor gives the standard
+// arrow, never an invisible pointer; a missing picture is an invalid bitmap.
 #pragma once
 
 #include <memory>

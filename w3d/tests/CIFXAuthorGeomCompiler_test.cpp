@@ -137,9 +137,7 @@ TEST(CIFXAuthorGeomCompilerTest, CompiledModelsDecodeFromTheWrittenFile) {
             // The reader's adjacency, stepped up through the file, is the compiler's.
             const std::vector<IFXFaceRecord>& expected = adjacency[i][m];
             ASSERT_EQ(decoded.meshes[m].neighbours.size(), expected.size()) << cases[i].name << " " << m;
-            EXPECT_EQ(0, std::memcmp(decoded.meshes[m].neighbours.data(), expected.data(),
-                                     expected.size() * sizeof(IFXFaceRecord)))
-                << cases[i].name << " " << m;
+            EXPECT_EQ(decoded.meshes[m].neighbours, W3dLinksOf(expected)) << cases[i].name << " " << m;
         }
     }
 }

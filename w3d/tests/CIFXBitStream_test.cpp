@@ -10,6 +10,7 @@
 
 #include "w3d/IFXClassIds.h"
 #include "w3d/IFXDataBlock.h"
+#include "w3d/tests/W3dRandomSteps.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ IFXPtr<IFXBitStream> NewStream() {
     IFXPtr<IFXBitStream> stream;
     EXPECT_EQ(IFXCreate(CLSID_CIFXBitStream, stream), IFX_OK);
     return stream;
-}
-
-std::vector<uint8_t> Payload(IFXBitStream* stream) {
-    IFXPtr<IFXDataBlock> block;
-    EXPECT_EQ(stream->GetDataBlock(block.Receive()), IFX_OK);
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    block->GetSize(&size);
-    block->GetData(&data);
-    return size ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
 }
 
 IFXPtr<IFXBitStream> ReaderOf(IFXBitStream* writer) {
@@ -43,100 +34,6 @@ void ExpectFullyRead(IFXBitStream* reader, size_t payloadSize) {
     ASSERT_EQ(reader->GetFinishedSize(&finished), IFX_OK);
     EXPECT_EQ(finished, payloadSize);
     EXPECT_EQ(reader->IsCorrupt(), 0u);
-}
-
-// One operation of a random payload: what was written, so that it can be read back and compared.
-enum class Op { U8, U16, U32, F32, Text, C8, C16, C32 };
-struct Step {
-    Op op;
-    uint32_t context = 0;
-    uint32_t value = 0;
-    std::string text;
-};
-
-uint32_t PickContext(std::mt19937& rng) {
-    // Mostly a few adaptive contexts, so that their tables fill up and halve; the rest spread
-    // over every kind of context, the boundaries included.
-    static constexpr uint32_t kBoundaries[] = {0, 1, 1024, 1025, 1026, 1280, 17406, 17407, 0xFFFFFFFFu};
-    switch (rng() % 8) {
-        case 0:
-        case 1:
-        case 2:
-            return 1 + rng() % 3;
-        case 3:
-            return 1 + rng() % 1024;
-        case 4:
-            return 1025 + rng() % (17406 - 1025 + 1);
-        case 5:
-            return 17407 + rng() % 100000;
-        case 6:
-            return kBoundaries[rng() % std::size(kBoundaries)];
-        default:
-            return 0;
-    }
-}
-
-uint32_t PickValue(std::mt19937& rng) {
-    switch (rng() % 6) {
-        case 0:
-            return rng() % 4;
-        case 1:
-            return rng() % 300;
-        case 2:
-            return rng() % 70000;
-        case 3:
-            return rng();
-        case 4:
-            return 0xFFFFFFFFu - rng() % 3;
-        default:
-            return rng() % 20;
-    }
-}
-
-Step RandomStep(std::mt19937& rng) {
-    Step step;
-    step.op = static_cast<Op>(rng() % 8);
-    step.context = PickContext(rng);
-    step.value = PickValue(rng);
-    if (step.op == Op::Text) {
-        const size_t length = rng() % 3 == 0 ? 0 : rng() % 12;
-        for (size_t i = 0; i < length; ++i) step.text.push_back(static_cast<char>('a' + rng() % 26));
-    }
-    if (step.op == Op::F32) step.value = std::bit_cast<uint32_t>(static_cast<float>(step.value) * 0.37f);
-    return step;
-}
-
-void WriteStep(IFXBitStream* s, const Step& step) {
-    IFXResultCode rc = IFX_OK;
-    switch (step.op) {
-        case Op::U8:
-            rc = s->WriteU8(static_cast<uint8_t>(step.value));
-            break;
-        case Op::U16:
-            rc = s->WriteU16(static_cast<uint16_t>(step.value));
-            break;
-        case Op::U32:
-            rc = s->WriteU32(step.value);
-            break;
-        case Op::F32:
-            rc = s->WriteF32(std::bit_cast<float>(step.value));
-            break;
-        case Op::Text: {
-            const CIFXStringBuffer text(step.text.c_str());
-            rc = s->WriteString(&text);
-            break;
-        }
-        case Op::C8:
-            rc = s->WriteCompressedU8(step.context, static_cast<uint8_t>(step.value));
-            break;
-        case Op::C16:
-            rc = s->WriteCompressedU16(step.context, static_cast<uint16_t>(step.value));
-            break;
-        case Op::C32:
-            rc = s->WriteCompressedU32(step.context, step.value);
-            break;
-    }
-    ASSERT_TRUE(IFXSUCCESS(rc));
 }
 
 // Reads the step back; the result is what was read, as the written step would hold it.
@@ -180,19 +77,6 @@ Step ReadStep(IFXBitStream* s, const Step& expected) {
             break;
     }
     return got;
-}
-
-uint32_t Narrowed(const Step& step) {
-    switch (step.op) {
-        case Op::U8:
-        case Op::C8:
-            return step.value & 0xFF;
-        case Op::U16:
-        case Op::C16:
-            return step.value & 0xFFFF;
-        default:
-            return step.value;
-    }
 }
 
 void RoundTrip(const std::vector<Step>& steps, const std::string& label) {
@@ -243,18 +127,39 @@ TEST(CIFXBitStreamTest, PlainValuesAndRawContextsGiveTheirBytes) {
         {"U32 least significant first", [](IFXBitStream* s) { s->WriteU32(0x11223344); }, {0x44, 0x33, 0x22, 0x11}},
         {"I32", [](IFXBitStream* s) { s->WriteI32(-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
         {"F32 1.0", [](IFXBitStream* s) { s->WriteF32(1.0f); }, {0x00, 0x00, 0x80, 0x3F}},
-        {"empty text", [](IFXBitStream* s) { const CIFXStringBuffer t(""); s->WriteString(&t); }, {0x00, 0x00}},
-        {"text", [](IFXBitStream* s) { const CIFXStringBuffer t("ab"); s->WriteString(&t); }, {0x02, 0x00, 'a', 'b'}},
+        {"empty text",
+         [](IFXBitStream* s) {
+             const CIFXStringBuffer t("");
+             s->WriteString(&t);
+         },
+         {0x00, 0x00}},
+        {"text",
+         [](IFXBitStream* s) {
+             const CIFXStringBuffer t("ab");
+             s->WriteString(&t);
+         },
+         {0x02, 0x00, 'a', 'b'}},
         {"context 0 is raw", [](IFXBitStream* s) { s->WriteCompressedU32(0, 0x01020304); }, {4, 3, 2, 1}},
         {"context 17407 is raw", [](IFXBitStream* s) { s->WriteCompressedU32(17407, 0x01020304); }, {4, 3, 2, 1}},
         {"context 17407 U16", [](IFXBitStream* s) { s->WriteCompressedU16(17407, 0x0102); }, {2, 1}},
         // A range of one symbol codes everything as an escape that takes no bits.
-        {"range 1 escapes without bits", [](IFXBitStream* s) { s->WriteCompressedU32(1025, 0x12345678); },
+        {"range 1 escapes without bits",
+         [](IFXBitStream* s) { s->WriteCompressedU32(1025, 0x12345678); },
          {0x78, 0x56, 0x34, 0x12}},
         {"nothing written", [](IFXBitStream*) {}, {}},
-        {"half-byte alignment pads", [](IFXBitStream* s) { s->WriteU8(1); s->AlignToHalfByte(); s->WriteU8(0xFF); },
+        {"half-byte alignment pads",
+         [](IFXBitStream* s) {
+             s->WriteU8(1);
+             s->AlignToHalfByte();
+             s->WriteU8(0xFF);
+         },
          {0x01, 0xFF}},
-        {"word alignment", [](IFXBitStream* s) { s->WriteU8(1); s->AlignToWord(); s->WriteU8(2); },
+        {"word alignment",
+         [](IFXBitStream* s) {
+             s->WriteU8(1);
+             s->AlignToWord();
+             s->WriteU8(2);
+         },
          {0x01, 0, 0, 0, 0x02}},
     };
     for (const PayloadCase& c : cases) {

@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <functional>
 
 #include "w3d/CIFXLanguageTools.h"
 #include "w3d/IFXClassIds.h"
+#include "w3d/IFXMemory.h"
 #include "w3d/W3dBlockType.h"
 #include "w3d/tests/W3dWriterScene.h"
 #include "w3d/tools/W3dFileReader.h"
@@ -144,7 +146,8 @@ TEST(CIFXImageToolsTest, AlphaAndGreyArePackedWithZlib) {
         // Name, kind 3, width, height, coded size, then exactly that many zlib bytes.
         EXPECT_EQ(std::vector<uint8_t>(packed.bytes.begin(), packed.bytes.begin() + 8),
                   W3dBytes().Text("Alpha").U8(3).bytes());
-        const uint32_t codedSize = packed.bytes[16] | packed.bytes[17] << 8 | packed.bytes[18] << 16 | packed.bytes[19] << 24;
+        const uint32_t codedSize =
+            packed.bytes[16] | packed.bytes[17] << 8 | packed.bytes[18] << 16 | packed.bytes[19] << 24;
         EXPECT_EQ(codedSize, packed.bytes.size() - 20) << c.name;
         std::vector<uint8_t> channel(20 * 12);
         uLongf size = channel.size();
@@ -181,10 +184,19 @@ TEST(CIFXImageToolsTest, RefusalsLeaveTheBlocksAlreadyAppended) {
     EXPECT_EQ(Compress(W3dDescribeImage("Two", 4, 4, 2), std::vector<uint8_t>(32), &blocks), IFX_E_UNSUPPORTED);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].type, uint32_t{W3D_BLOCK_TEXTURE_DECLARATION});
-    // A picture JPEG cannot hold is a coding error, not a crash or a cut stream.
-    blocks.clear();
-    EXPECT_EQ(Compress(W3dDescribeImage("Wide", 70000, 1, 3), std::vector<uint8_t>(70000 * 3), &blocks), IFX_E_JPEG);
-    EXPECT_EQ(blocks.size(), 1u);
+    // A picture JPEG cannot hold is a coding error, not a crash or a cut stream: libjpeg's error
+    // exit comes back as a result code.
+    for (uint32_t width : {70000u, 0u}) {
+        blocks.clear();
+        EXPECT_EQ(Compress(W3dDescribeImage("Wide", width, 1, 3), std::vector<uint8_t>(70000 * 3), &blocks), IFX_E_JPEG)
+            << width;
+        EXPECT_EQ(blocks.size(), 1u) << width;
+        std::vector<uint8_t> jpeg(5, 1);
+        EXPECT_EQ(CIFXLocalImageTools::EncodeJpeg(std::vector<uint8_t>(70000 * 3).data(), width, 1, 90, &jpeg),
+                  IFX_E_JPEG)
+            << width;
+        EXPECT_TRUE(jpeg.empty()) << width;
+    }
 
     IFXPtr<IFXImageTools> tools;
     ASSERT_EQ(IFXCreate(CLSID_CIFXLocalImageTools, tools), IFX_OK);
@@ -196,6 +208,68 @@ TEST(CIFXImageToolsTest, RefusalsLeaveTheBlocksAlreadyAppended) {
     EXPECT_EQ(tools->Compress(queue.Get(), nullptr, pixel, 0), IFX_E_INVALID_POINTER);
     EXPECT_EQ(tools->Compress(queue.Get(), &d, nullptr, 0), IFX_E_INVALID_POINTER);
     EXPECT_EQ(tools->Initialize(0, nullptr), IFX_E_INVALID_POINTER);
+}
+
+// Decodes the blocks (as damaged) back into an image.
+IFXResultCode Decompress(const std::vector<Block>& blocks, W3dImageDescriptor* d, std::vector<uint8_t>* pixels) {
+    IFXPtr<IFXImageTools> tools;
+    EXPECT_EQ(IFXCreate(CLSID_CIFXMoaImageTools, tools), IFX_OK);
+    IFXPtr<IFXDataBlockQueue> queue;
+    EXPECT_EQ(IFXCreate(CLSID_CIFXDataBlockQueue, queue), IFX_OK);
+    for (const Block& b : blocks) {
+        IFXPtr<IFXDataBlock> block;
+        EXPECT_EQ(IFXCreate(CLSID_CIFXDataBlock, block), IFX_OK);
+        block->SetSize(static_cast<uint32_t>(b.bytes.size()));
+        uint8_t* data = nullptr;
+        block->GetData(&data);
+        if (!b.bytes.empty()) std::copy(b.bytes.begin(), b.bytes.end(), data);
+        block->SetBlockType(b.type);
+        queue->Append(block.Get());
+    }
+    uint8_t* out = nullptr;
+    const IFXResultCode rc = tools->Decompress(queue.Get(), d, &out);
+    if (out) pixels->assign(out, out + d->size);
+    IFXDeallocate(out);
+    return rc;
+}
+
+TEST(CIFXImageToolsTest, BlocksDecodeBackIntoTheImageOrAreRefused) {
+    const std::vector<uint8_t> pixels = Asymmetric(64, 48, 4);
+    std::vector<Block> good;
+    ASSERT_EQ(Compress(W3dDescribeImage("Alpha", 64, 48, 4, 100), pixels, &good), IFX_OK);
+    W3dImageDescriptor d;
+    std::vector<uint8_t> decoded;
+    ASSERT_EQ(Decompress(good, &d, &decoded), IFX_OK);
+    EXPECT_EQ(d.name.ToString(), "Alpha");
+    ASSERT_EQ(decoded.size(), pixels.size());
+    std::vector<uint8_t> colour, decodedColour;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        EXPECT_EQ(decoded[i + 3], pixels[i + 3]) << i;
+        colour.insert(colour.end(), &pixels[i], &pixels[i] + 3);
+        decodedColour.insert(decodedColour.end(), &decoded[i], &decoded[i] + 3);
+    }
+    EXPECT_GT(Psnr(decodedColour, colour), 30.0);
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<Block>&)> damage;
+        IFXResultCode result;
+    } cases[] = {
+        {"no declaration", [](auto& b) { b.erase(b.begin()); }, IFX_E_INVALID_RANGE},
+        {"no alpha", [](auto& b) { b.pop_back(); }, IFX_E_INVALID_RANGE},
+        {"the JPEG cut short", [](auto& b) { b[1].bytes.resize(b[1].bytes.size() / 2); }, IFX_E_JPEG},
+        {"damaged zlib data", [](auto& b) { b[2].bytes[b[2].bytes.size() - 3] ^= 0xFF; }, IFX_E_INVALID_RANGE},
+        {"the data of another texture", [](auto& b) { b[2].bytes[2] = 'a'; }, IFX_E_INVALID_RANGE},
+        {"a declaration cut short", [](auto& b) { b[0].bytes.pop_back(); }, IFX_E_INVALID_RANGE},
+    };
+    for (const Case& c : cases) {
+        std::vector<Block> blocks = good;
+        c.damage(blocks);
+        W3dImageDescriptor out;
+        std::vector<uint8_t> image;
+        EXPECT_EQ(Decompress(blocks, &out, &image), c.result) << c.name;
+        EXPECT_TRUE(image.empty()) << c.name;
+    }
 }
 
 TEST(CIFXImageToolsTest, TheTwoFactoriesDifferInWhatTheyHandOut) {

@@ -185,6 +185,12 @@ TEST(CIFXMRMAuthorTest, BuildsItCannotDoAreRefused) {
     smallErrors.flags |= W3D_MRM_ERRORS;
     smallErrors.errors = errors;
     smallErrors.errorCapacity = 3;
+    W3dMRMParams areaCost;
+    areaCost.flags |= W3D_MRM_METRIC_SWITCH;
+    areaCost.metricSwitch = 0;
+    W3dInterchangeMesh strayMaterial = ToInterchange(CubeFace(0));
+    strayMaterial.materials = 2;
+    strayMaterial.attributes[1].material = 2;
     struct Case {
         const char* name;
         const W3dInterchangeMesh* mesh;
@@ -196,6 +202,7 @@ TEST(CIFXMRMAuthorTest, BuildsItCannotDoAreRefused) {
         {"record size 60", &quad, &badSize},
         {"locked position beyond the mesh", &quad, &badLocked},
         {"error array too small", &quad, &smallErrors},
+        {"area cost over a face of no material of the mesh", &strayMaterial, &areaCost},
     };
     for (const Case& c : cases) {
         W3dMRMResult* result = reinterpret_cast<W3dMRMResult*>(&errors);
@@ -241,6 +248,140 @@ TEST(CIFXMRMAuthorTest, ErrorsAndProgressAreReported) {
     progress.abort = true;
     EXPECT_EQ(author->Build(&grid, &params, &result), IFX_E_UNDEFINED);
     EXPECT_EQ(result, nullptr);
+}
+
+// Counts what the proximity pass meets (the progress calls before the one with -1, at an
+// interval of 1) and how many pieces the build ends with (records that start a piece).
+struct ProximityRun {
+    int32_t met = 0;
+    uint32_t pieces = 0;
+    std::vector<int32_t> positionMap;
+};
+
+ProximityRun BuildWithProximity(const TestSurface& surface, float distance, uint32_t scope) {
+    const W3dInterchangeMesh input = ToInterchange(surface);
+    struct Calls {
+        bool costed = false;
+        int32_t met = 0;
+    } calls;
+    W3dMRMParams params;
+    params.flags |= W3D_MRM_PROXIMITY_DISTANCE | W3D_MRM_PROXIMITY_SCOPE | W3D_MRM_PROGRESS | W3D_MRM_CALLBACK_INTERVAL;
+    params.proximityDistance = distance;
+    params.proximityScope = scope;
+    params.callbackInterval = 1;
+    params.progressUser = &calls;
+    params.progress = [](int32_t value, void* user) {
+        auto* c = static_cast<Calls*>(user);
+        if (value == -1) c->costed = true;
+        if (!c->costed) {
+            EXPECT_EQ(value, c->met + 1);
+            c->met = value;
+        }
+    };
+    IFXPtr<IFXMRMAuthor> author = MakeAuthor();
+    W3dMRMResult* result = nullptr;
+    ProximityRun run;
+    EXPECT_EQ(author->Build(&input, &params, &result), IFX_OK);
+    if (!result) return run;
+    run.met = calls.met;
+    for (uint32_t r = 0; r < result->updateSet->GetRecordCount(); ++r)
+        run.pieces += result->updateSet->records[r].survivor == r;
+    run.positionMap.assign(result->positionMap, result->positionMap + input.positions);
+    EXPECT_EQ(author->ReleaseResult(result), IFX_OK);
+    return run;
+}
+
+TEST(CIFXMRMAuthorTest, ProximityPairsJoinPiecesThatComeClose) {
+    // Two triangles whose nearest corners, (1, 0, 0) and (1.5, 0, 0), are 0.5 apart.
+    const TestSurface apart =
+        Shade({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1.5f, 0, 0}}, {{2.5f, 0, 0}}, {{1.5f, 1, 0}}},
+              {{{0, 1, 2}}, {{3, 4, 5}}});
+    // Two triangles with a position each at (1, 0, 0), apart by no distance at all.
+    const TestSurface touching = Shade({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}, {{2, 0, 0}}, {{1, 1, 0}}},
+                                       {{{0, 1, 2}}, {{3, 4, 5}}});
+    // One triangle smaller than the distance: the grid is one cell, which is its own neighbour 27
+    // times, and each of the 6 ordered corner pairs is met from each.
+    const TestSurface tiny = Shade({{{0, 0, 0}}, {{0.01f, 0, 0}}, {{0, 0.01f, 0}}}, {{{0, 1, 2}}});
+    struct Case {
+        const char* name;
+        TestSurface surface;
+        float distance;
+        uint32_t scope;
+        int32_t met;  // -1: not counted here
+        uint32_t pieces;
+    } cases[] = {
+        // 0.6 gives a grid of 5 x 2 x 1 cells; the close corners lie in neighbouring cells, each met
+        // from the other's three times (the single z layer is its own neighbour on both sides).
+        {"close corners of two pieces", apart, 0.6f, 0, 6, 1},
+        {"close corners, any positions", apart, 0.6f, 1, 6, 1},
+        {"corners further apart than the distance", apart, 0.4f, 0, 0, 2},
+        {"no proximity pairs", apart, -1.0f, 0, 0, 2},
+        {"a distance of 0 still joins coinciding positions", touching, 0.0f, 0, -1, 1},
+        {"positions of one piece are never paired", tiny, 10.0f, 0, 0, 1},
+        {"any positions: each meeting counts, also of an edge", tiny, 10.0f, 1, 27 * 6, 1},
+    };
+    for (const Case& c : cases) {
+        const ProximityRun run = BuildWithProximity(c.surface, c.distance, c.scope);
+        if (c.met >= 0) {
+            EXPECT_EQ(run.met, c.met) << c.name;
+        }
+        EXPECT_EQ(run.pieces, c.pieces) << c.name;
+    }
+    // A position on no face is dropped, unless a proximity pair reaches it.
+    EXPECT_EQ(BuildWithProximity(TwoPieces(), -1.0f, 0).positionMap[3], -1);
+    const ProximityRun reached = BuildWithProximity(TwoPieces(), 100.0f, 0);
+    EXPECT_GE(reached.positionMap[3], 0);
+    EXPECT_EQ(reached.pieces, 1u);
+}
+
+// A 2 x 2 square around a centre C (position 4) of four triangles, the lower two of material 0,
+// the upper two of material 1, with one texture coordinate per position (no seams). The quadric
+// cost of removing C is 0 towards every corner, and the tie-break sends it to corner 3 first. The
+// area cost (from the first collapse on) weighs how much each material's area would change:
+// merging C into corner 0 or corner 2 keeps both halves at their area 2 (cost 1); into corner 1 or
+// 3 it moves half of one material's area to the other (cost 5); and each corner into C costs 21.
+// Of the two at 1, the pair C-0 was queued first. Then, with two triangles left, the pairs that
+// were never costed again (1-2 and 2-3 at 39, queued first) decide: 1 goes into 2, then 3 into 0
+// (at 39), 2 into 0, and 0 stays.
+TEST(CIFXMRMAuthorTest, TheAreaCostKeepsEachMaterialsShareOfTheSurface) {
+    TestSurface square = Shade({{{0, 0, 0}}, {{2, 0, 0}}, {{2, 2, 0}}, {{0, 2, 0}}, {{1, 1, 0}}},
+                               {{{0, 1, 4}}, {{1, 2, 4}}, {{2, 3, 4}}, {{3, 0, 4}}});
+    square.faces[2].material = square.faces[3].material = 1;
+    struct Case {
+        const char* name;
+        bool oneMaterial;
+        int32_t metricSwitch;              // -1: the flag is not set
+        std::vector<int32_t> positionMap;  // empty: not checked
+        std::vector<uint32_t> survivors;   // per record, in output positions; empty: not checked
+        uint32_t firstSurvivor;            // the input position C goes into
+    } cases[] = {
+        {"quadric cost", false, -1, {}, {}, 3},
+        {"area cost from the start", false, 0, {0, 3, 1, 2, 4}, {0, 0, 0, 1, 0}, 0},
+        {"area cost asked of one material", true, 0, {}, {}, 3},
+    };
+    for (const Case& c : cases) {
+        TestSurface surface = square;
+        if (c.oneMaterial) surface.faces[2].material = surface.faces[3].material = 0;
+        const W3dInterchangeMesh input = ToInterchange(surface);
+        W3dMRMParams params;
+        if (c.metricSwitch >= 0) params.flags |= W3D_MRM_METRIC_SWITCH, params.metricSwitch = c.metricSwitch;
+        IFXPtr<IFXMRMAuthor> author = MakeAuthor();
+        W3dMRMResult* result = nullptr;
+        ASSERT_EQ(author->Build(&input, &params, &result), IFX_OK) << c.name;
+        const W3dMRMUpdateSet& set = *result->updateSet;
+        ASSERT_EQ(set.GetRecordCount(), 5u) << c.name;
+        // C was collapsed first, so it is added last.
+        EXPECT_EQ(result->positionMap[4], 4) << c.name;
+        EXPECT_EQ(set.records[4].survivor, static_cast<uint32_t>(result->positionMap[c.firstSurvivor])) << c.name;
+        if (!c.positionMap.empty()) {
+            EXPECT_EQ(std::vector<int32_t>(result->positionMap, result->positionMap + 5), c.positionMap) << c.name;
+            std::vector<uint32_t> survivors;
+            for (const W3dMRMUpdateRecord& r : set.records) survivors.push_back(r.survivor);
+            // Output positions 0 to 4 are input 0, 2, 3, 1, 4.
+            EXPECT_EQ(survivors, c.survivors) << c.name;
+        }
+        EXPECT_EQ(author->ReleaseResult(result), IFX_OK);
+    }
 }
 
 }  // namespace

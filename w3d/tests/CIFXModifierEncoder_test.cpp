@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "w3d/IFXClassIds.h"
 #include "w3d/IFXFaceAdjacency.h"
 #include "w3d/IFXModelData.h"
 #include "w3d/IFXNode.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/W3dBlockType.h"
-#include "w3d/IFXClassIds.h"
 #include "w3d/W3dQuantise.h"
 #include "w3d/W3dResolutionController.h"
 #include "w3d/tests/W3dWriterScene.h"
@@ -28,7 +28,8 @@ uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 std::vector<float> Attribute(IFXVertexMesh* mesh, float* first, uint32_t n) {
     std::vector<float> values;
     for (uint32_t v = 0; v < mesh->GetVertexCount(); ++v) {
-        const float* at = reinterpret_cast<const float*>(reinterpret_cast<uint8_t*>(first) + size_t{v} * mesh->GetStride());
+        const float* at =
+            reinterpret_cast<const float*>(reinterpret_cast<uint8_t*>(first) + size_t{v} * mesh->GetStride());
         values.insert(values.end(), at, at + n);
     }
     return values;
@@ -118,8 +119,7 @@ TEST(CIFXModifierEncoderTest, ProgressiveGeometryDecodesToTheMeshesTheEncoderLef
             }
             // Stepped up with the file's neighbour updates, the rings are those of the full model.
             ASSERT_EQ(d.neighbours.size(), full[j].size()) << what;
-            EXPECT_EQ(0, std::memcmp(d.neighbours.data(), full[j].data(), full[j].size() * sizeof(IFXFaceRecord)))
-                << what;
+            EXPECT_EQ(d.neighbours, W3dLinksOf(full[j])) << what;
         }
         if (!c.adjacency) continue;
         // The neighbour updates of every step, and the face adjacency stepped along.
@@ -178,7 +178,7 @@ TEST(CIFXModifierEncoderTest, TheQualitySetsTheQuantisationSteps) {
     W3dTestScene scene;
     scene.AddModelResource("Model", GrowModel(9, 2, 30));
     const W3dFile file = scene.WriteAndRead(IFX_WRITE_EVERYTHING, 1000);
-    const W3dModelDeclarationRecord& d = file.modelResources.at("Model").declaration;
+    const W3dDecodedModelDeclaration& d = file.modelResources.at("Model").declaration;
     EXPECT_EQ(d.steps.position, static_cast<float>(d.sphere[3] / 262144.0));
     EXPECT_GT(d.sphere[3], 0.0f);
     EXPECT_EQ(d.attributes, uint32_t{W3D_MODEL_DECLARED});
@@ -356,7 +356,8 @@ TEST(CIFXModifierEncoderTest, LongFaceListsAndFacesOfTheSameStep) {
     set->recordSets.push_back(records);
     set->resolutionTables.push_back({0, 1});
     uint32_t* faces = mesh->GetFaces();
-    for (uint32_t f = 0; f <= kFaces; ++f) faces[f * 3] = f < kFaces - 1 ? 3 : 0, faces[f * 3 + 1] = 1, faces[f * 3 + 2] = 2;
+    for (uint32_t f = 0; f <= kFaces; ++f)
+        faces[f * 3] = f < kFaces - 1 ? 3 : 0, faces[f * 3 + 1] = 1, faces[f * 3 + 2] = 2;
     faces[kFaces * 3 + 1] = 3;
     GrownModel model{std::make_unique<IFXMeshList>(), std::move(set)};
     model.meshes->Initialize(1);

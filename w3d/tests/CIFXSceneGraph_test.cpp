@@ -118,6 +118,21 @@ TEST(CIFXSceneGraphTest, PalettesAreServedOnlyAfterInitializeAndUpTo7) {
     EXPECT_EQ(sceneGraph->GetCoreServices(services.Receive()), IFX_E_NOT_INITIALIZED);
 }
 
+TEST(CIFXSceneGraphTest, EachSceneGraphHasAnAuxiliaryObjectOfItsOwnFromTheStart) {
+    IFXPtr<IFXSceneGraph> first, second;
+    ASSERT_EQ(IFXCreate(CLSID_CIFXSceneGraph, first), IFX_OK);
+    ASSERT_EQ(IFXCreate(CLSID_CIFXSceneGraph, second), IFX_OK);
+    IFXSceneAuxiliary *a = nullptr, *again = nullptr, *b = nullptr;
+    EXPECT_EQ(first->GetAuxiliary(nullptr), IFX_E_INVALID_POINTER);
+    ASSERT_EQ(first->GetAuxiliary(&a), IFX_OK);
+    ASSERT_EQ(second->GetAuxiliary(&b), IFX_OK);
+    ASSERT_EQ(first->Initialize(nullptr), IFX_OK);
+    ASSERT_EQ(first->GetAuxiliary(&again), IFX_OK);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(again, a);
+}
+
 TEST(CIFXSceneGraphTest, MarkAllMarksEveryEntryWithAResourceAndAnAdvanceUnmarksThem) {
     IFXPtr<IFXSceneGraph> sceneGraph = MakeSceneGraph();
     IFXPtr<IFXMaterialResource> material =

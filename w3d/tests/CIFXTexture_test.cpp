@@ -273,9 +273,16 @@ TEST_F(TextureFixture, CompressingCodesOnceAndDropsTheRawPixels) {
     EXPECT_EQ(width, 1u);
     EXPECT_EQ(height, 1u);
     EXPECT_EQ(format, 1u);
+    // The image comes back from the coded blocks, and the source stays compressed.
     W3dImageDescriptor out;
     uint8_t* copy = nullptr;
-    EXPECT_EQ(source->GetImage(&out, &copy), IFX_E_UNSUPPORTED);
+    ASSERT_EQ(source->GetImage(&out, &copy), IFX_OK);
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + out.size), pixels);
+    EXPECT_EQ(out.name.ToString(), "Texture Front");
+    EXPECT_EQ(out.width * 10 + out.height, 23u);
+    IFXDeallocate(copy);
+    map->GetWidth(&width);
+    EXPECT_EQ(width, 1u);
 
     // Every write of the file gets the same blocks, coded once.
     const std::vector<std::string> first = DrainBlocks();
@@ -344,6 +351,79 @@ TEST_F(TextureFixture, AnExportsSceneReleasedInItsOrderLeavesNothingBehind) {
     ASSERT_EQ(IFXQuery(image.Get(), blocks), IFX_OK);
     IFXPtr<IFXDataBlock> block;
     EXPECT_EQ(blocks->GetNextBlock(block.Receive()), IFX_OK);
+}
+
+// With the real image tools: once compressed, the image comes back from its JPEG and zlib blocks in
+// the layout it was given (bottom row first, red first), grey and alpha exactly, colour closely;
+// switching compression off puts it back into the texture map, and the blocks stay those written.
+TEST(CIFXTextureImageSourceTest, ACompressedImageIsDecodedFromItsBlocks) {
+    for (uint8_t format : {uint8_t{1}, uint8_t{3}, uint8_t{4}}) {
+        SCOPED_TRACE(int{format});
+        IFXPtr<IFXCoreServices> services;
+        ASSERT_EQ(IFXCreate(CLSID_CIFXCoreServices, services), IFX_OK);
+        ASSERT_EQ(services->Initialize(), IFX_OK);
+        IFXPtr<IFXTextureManager> manager = Manager();
+        IFXPtr<IFXTextureObject> texture = Texture(manager.Get());
+        IFXPtr<IFXTextureImage> source;
+        ASSERT_EQ(manager->CreateImageSource(texture.Get(), 5, source.Receive()), IFX_OK);
+        IFXPtr<IFXServicesInit> init;
+        IFXQuery(source.Get(), init);
+        ASSERT_EQ(init->Initialize(services.Get()), IFX_OK);
+        // Smooth ramps in each channel, and an alpha that differs from pixel to pixel.
+        const uint32_t width = 24, height = 16;
+        std::vector<uint8_t> pixels(size_t{width} * height * format);
+        for (uint32_t row = 0; row < height; ++row)
+            for (uint32_t x = 0; x < width; ++x) {
+                uint8_t* p = &pixels[(size_t{row} * width + x) * format];
+                p[0] = static_cast<uint8_t>(10 * x);
+                if (format >= 3) p[1] = static_cast<uint8_t>(15 * row), p[2] = 60;
+                if (format == 4) p[3] = static_cast<uint8_t>(x * 31 + row);
+            }
+        W3dImageDescriptor d = Describe("Texture Top", width, height, format);
+        d.quality = 95;
+        ASSERT_EQ(source->SetImage(&d, pixels.data()), IFX_OK);
+        ASSERT_EQ(source->SetCompressed(1), IFX_OK);
+        IFXPtr<IFXBlockSource> blocks;
+        IFXQuery(source.Get(), blocks);
+        const auto drain = [&] {
+            std::vector<std::string> texts;
+            for (IFXResultCode rc = IFX_OK; rc == IFX_OK;) {
+                IFXPtr<IFXDataBlock> block;
+                rc = blocks->GetNextBlock(block.Receive());
+                if (block) texts.push_back(BlockText(block.Get()));
+            }
+            return texts;
+        };
+        const std::vector<std::string> written = drain();
+
+        const auto expectImage = [&](const W3dImageDescriptor& out, const uint8_t* copy) {
+            ASSERT_EQ(out.width, width);
+            ASSERT_EQ(out.height, height);
+            ASSERT_EQ(out.format, format);
+            ASSERT_EQ(out.size, pixels.size());
+            EXPECT_EQ(out.quality, 95);
+            EXPECT_EQ(out.name.ToString(), "Texture Top");
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                const bool exact = format == 1 || (format == 4 && i % 4 == 3);
+                ASSERT_NEAR(copy[i], pixels[i], exact ? 0 : 12) << "byte " << i;
+            }
+        };
+        W3dImageDescriptor out;
+        uint8_t* copy = nullptr;
+        ASSERT_EQ(source->GetImage(&out, &copy), IFX_OK);
+        expectImage(out, copy);
+        IFXDeallocate(copy);
+
+        ASSERT_EQ(source->SetCompressed(0), IFX_OK);
+        uint32_t mapWidth = 0;
+        static_cast<CIFXTextureImageSource*>(source.Get())->GetTextureMap()->GetWidth(&mapWidth);
+        EXPECT_EQ(mapWidth, width);
+        W3dImageDescriptor again;
+        ASSERT_EQ(source->GetImage(&again, &copy), IFX_OK);
+        expectImage(again, copy);
+        IFXDeallocate(copy);
+        EXPECT_EQ(drain(), written);
+    }
 }
 
 }  // namespace

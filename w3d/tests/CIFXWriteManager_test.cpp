@@ -66,8 +66,8 @@ TEST(CIFXWriteManagerTest, TheCubeSceneComesOutInTheOrderOfItsPriorities) {
     std::vector<uint8_t> file;
     ASSERT_EQ(cube.scene.Write(&file), IFX_OK);
     // 600 steps: blocks of 255, 255 and 90 steps at priorities 256, 512 and 768.
-    std::vector<uint32_t> expected = {W3D_BLOCK_FILE_HEADER, W3D_BLOCK_PRIORITY, W3D_BLOCK_LANGUAGE,
-                                      W3D_BLOCK_LIGHT_NODE, W3D_BLOCK_MODEL_NODE, W3D_BLOCK_LIGHT_RESOURCE};
+    std::vector<uint32_t> expected = {W3D_BLOCK_FILE_HEADER, W3D_BLOCK_PRIORITY,   W3D_BLOCK_LANGUAGE,
+                                      W3D_BLOCK_LIGHT_NODE,  W3D_BLOCK_MODEL_NODE, W3D_BLOCK_LIGHT_RESOURCE};
     for (int i = 0; i < 6; ++i) expected.push_back(W3D_BLOCK_MATERIAL);
     for (int i = 0; i < 6; ++i) expected.push_back(W3D_BLOCK_SHADER_LIT_TEXTURE);
     for (uint32_t type : {W3D_BLOCK_MODEL_DECLARATION, W3D_BLOCK_TEXTURE_DECLARATION, W3D_BLOCK_RESOLUTION_MAP,
@@ -197,9 +197,8 @@ TEST(CIFXWriteManagerTest, FlagsChooseThePalettesAndOnlyMarkedEntriesAreWritten)
     CubeScene cube(12);
     std::vector<uint8_t> file;
     ASSERT_EQ(cube.scene.Write(&file, IFX_WRITE_NODES), IFX_OK);
-    EXPECT_EQ(W3dBlockTypes(file),
-              (std::vector<uint32_t>{W3D_BLOCK_FILE_HEADER, W3D_BLOCK_PRIORITY, W3D_BLOCK_LANGUAGE,
-                                     W3D_BLOCK_LIGHT_NODE, W3D_BLOCK_MODEL_NODE}));
+    EXPECT_EQ(W3dBlockTypes(file), (std::vector<uint32_t>{W3D_BLOCK_FILE_HEADER, W3D_BLOCK_PRIORITY, W3D_BLOCK_LANGUAGE,
+                                                          W3D_BLOCK_LIGHT_NODE, W3D_BLOCK_MODEL_NODE}));
 
     ASSERT_EQ(cube.scene.Write(&file, IFX_WRITE_MATERIALS), IFX_OK);
     EXPECT_EQ(W3dPayloads(file, W3D_BLOCK_MATERIAL).size(), 6u);
@@ -210,7 +209,7 @@ TEST(CIFXWriteManagerTest, FlagsChooseThePalettesAndOnlyMarkedEntriesAreWritten)
     std::string error;
     ASSERT_TRUE(W3dReadFile(file.data(), file.size(), &read, &error)) << error;
     ASSERT_EQ(read.materials.size(), 6u);
-    for (const W3dMaterialRecord& m : read.materials) EXPECT_NE(m.name, "Late");
+    for (const W3dDecodedMaterial& m : read.materials) EXPECT_NE(m.name, "Late");
 }
 
 TEST(CIFXWriteManagerTest, AModelResourceTheWriterRefusesFailsTheWrite) {
@@ -239,8 +238,8 @@ public:
 TEST(CIFXWriteManagerTest, AnEncodingFailureFailsTheWriteAfterTheHeader) {
     struct Case {
         const char* name;
-        uint32_t recordSets;   // of the update set, over a mesh group of two
-        bool meshesAtZero;     // where the resource's controller leaves the meshes
+        uint32_t recordSets;  // of the update set, over a mesh group of two
+        bool meshesAtZero;    // where the resource's controller leaves the meshes
         IFXResultCode result;
     };
     const Case cases[] = {

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "w3d/CIFXResourceWriters.h"
+#include "w3d/CIFXTextureManager.h"
 #include "w3d/CIFXWriterMotion.h"
 #include "w3d/IFXMaterialResource.h"
 #include "w3d/IFXModel.h"
 #include "w3d/IFXMotionResource.h"
 #include "w3d/IFXPalette.h"
 #include "w3d/IFXTexture.h"
-#include "w3d/CIFXTextureManager.h"
 #include "w3d/W3dBlockType.h"
 #include "w3d/tests/W3dWriterScene.h"
 
@@ -187,13 +188,14 @@ TEST(CIFXWriterNodeTest, AViewPacksItsModesAndNamesItsNodes) {
     Palette(scene, IFX_PALETTE_NODE)->SetResource(id, view.Get());
     const W3dFile file = scene.WriteAndRead(IFX_WRITE_NODES);
     ASSERT_EQ(file.views.size(), 1u);
-    const W3dViewNodeRecord& v = file.views[0];
+    const W3dDecodedViewNode& v = file.views[0];
     EXPECT_EQ(v.head.name, "Camera");
     EXPECT_EQ(v.modeWord, 2u | 4u | (3u << 3));
     EXPECT_EQ(v.flagWord, 0x200u);
     EXPECT_EQ(v.farValue, 900.0f);
     EXPECT_EQ(v.attribute200[1], 77u);
-    EXPECT_EQ(std::vector<uint32_t>(v.attribute4000, v.attribute4000 + 4), (std::vector<uint32_t>{0, 0, 0, 0x3F800000}));
+    EXPECT_EQ(std::vector<uint32_t>(v.attribute4000, v.attribute4000 + 4),
+              (std::vector<uint32_t>{0, 0, 0, 0x3F800000}));
     EXPECT_EQ(v.nodes[0], "");
     EXPECT_EQ(v.nodes[1], "Target");
 }
@@ -211,8 +213,8 @@ TEST(CIFXWriterMaterialTest, TheAttributeWordChoosesTheValues) {
     };
     for (const Case& c : cases) {
         W3dTestScene scene;
-        IFXPtr<IFXMaterialResource> material = Make<IFXMaterialResource>(CLSID_CIFXMaterialResource, scene,
-                                                                          IFX_PALETTE_MATERIAL, "M");
+        IFXPtr<IFXMaterialResource> material =
+            Make<IFXMaterialResource>(CLSID_CIFXMaterialResource, scene, IFX_PALETTE_MATERIAL, "M");
         material->SetAttributes(c.attributes);
         material->SetDiffuse(0.25f, 0.5f, 0.75f, 0.1f);
         std::vector<uint8_t> bytes;
@@ -257,15 +259,17 @@ TEST(CIFXWriterShaderTest, LayersFollowTheFlagsAndChainsShareTheirName) {
     W3dFile file;
     std::string error;
     ASSERT_TRUE(W3dReadFile(bytes.data(), bytes.size(), &file, &error)) << error;
-    const W3dLitTextureShaderRecord& read = file.litTextureShaders[1];
+    const W3dDecodedLitTextureShader& read = file.litTextureShaders[1];
     EXPECT_EQ(read.material, "Stone");
     ASSERT_EQ(read.layers.size(), 2u);
     EXPECT_EQ(read.layers[0].intensity, 1.0f);
     EXPECT_EQ(read.layers[1].intensity, 0.25f);
     const auto painted = W3dPayloads(bytes, W3D_BLOCK_SHADER_PAINTER);
     ASSERT_EQ(painted.size(), 2u);
-    EXPECT_EQ(painted[0], W3dBytes().Text("Painted").U32(0).U32(0x55).U32(3).F32(1).F32(2).U32(4).U32(5).U32(6).bytes());
-    EXPECT_EQ(painted[1], W3dBytes().Text("Painted").U32(1).U32(0x55).U32(0).F32(1).F32(1).U32(0).U32(0).U32(0).bytes());
+    EXPECT_EQ(painted[0],
+              W3dBytes().Text("Painted").U32(0).U32(0x55).U32(3).F32(1).F32(2).U32(4).U32(5).U32(6).bytes());
+    EXPECT_EQ(painted[1],
+              W3dBytes().Text("Painted").U32(1).U32(0x55).U32(0).F32(1).F32(1).U32(0).U32(0).U32(0).bytes());
 
     // A material that is not in the palette fails the shader's write.
     layered->SetMaterialId(42);
@@ -323,7 +327,7 @@ TEST(CIFXWriterMotionTest, KeysAreQuantisedAgainstThePreviousDecodedKeyAndStored
     // The motion now holds what the file decodes to, and that is near what it held.
     W3dMotionTrack stored;
     ASSERT_EQ(long_->GetTrack(0, &stored), IFX_OK);
-    const W3dMotionTrack& decoded = file.motions[2].tracks[0];
+    const W3dDecodedTrack& decoded = file.motions[2].tracks[0];
     ASSERT_EQ(decoded.keys.size(), stored.keys.size());
     for (size_t i = 0; i < stored.keys.size(); ++i) {
         EXPECT_EQ(decoded.keys[i].time, stored.keys[i].time) << i;
@@ -371,20 +375,27 @@ TEST(CIFXWriterTextureTest, DeclarationsComeFirstThenTheImageDataInTurn) {
         const CIFXStringBuffer text(name);
         ASSERT_EQ(writer->Write(texture.Get(), &text), IFX_OK);
     }
-    std::vector<std::pair<uint32_t, uint32_t>> served;  // type, priority
+    // Each texture's last block comes with IFX_W_LAST_BLOCK, and the end with no block.
+    std::vector<std::tuple<uint32_t, uint32_t, IFXResultCode>> served;  // type, priority, result
     IFXResultCode rc = IFX_OK;
     while (rc != IFX_W_WRITER_DONE) {
         IFXPtr<IFXDataBlock> block;
         rc = writer->GetNextBlock(block.Receive());
         ASSERT_TRUE(IFXSUCCESS(rc));
-        if (!block) continue;
         uint32_t type = 0;
-        block->GetBlockType(&type);
-        served.push_back({type, block->GetPriority()});
+        if (block) block->GetBlockType(&type);
+        served.push_back({type, block ? block->GetPriority() : 0, rc});
     }
     const uint32_t D = W3D_BLOCK_TEXTURE_DECLARATION, I = W3D_BLOCK_TEXTURE_DATA;
-    EXPECT_EQ(served, (std::vector<std::pair<uint32_t, uint32_t>>{
-                          {D, 0}, {D, 0}, {D, 0}, {I, 256}, {I, 256}, {I, 256}, {I, 256}}));
+    const IFXResultCode L = IFX_W_LAST_BLOCK;
+    EXPECT_EQ(served, (std::vector<std::tuple<uint32_t, uint32_t, IFXResultCode>>{{D, 0, IFX_OK},
+                                                                                  {D, 0, IFX_OK},
+                                                                                  {D, 0, IFX_OK},
+                                                                                  {I, 256, L},
+                                                                                  {I, 256, IFX_OK},
+                                                                                  {I, 256, L},
+                                                                                  {I, 256, L},
+                                                                                  {0, 0, IFX_W_WRITER_DONE}}));
 
     // Through the file: the alpha unpacks to what was given, the grey likewise.
     const W3dFile file = scene.WriteAndRead(IFX_WRITE_TEXTURES);
@@ -392,8 +403,7 @@ TEST(CIFXWriterTextureTest, DeclarationsComeFirstThenTheImageDataInTurn) {
     EXPECT_TRUE(alpha.hasColour && alpha.hasChannel);
     // Rows come top first: the buffer's last row.
     for (uint32_t row = 0; row < 4; ++row)
-        for (uint32_t x = 0; x < 6; ++x)
-            EXPECT_EQ(alpha.channel[row * 6 + x], rgba[((3 - row) * 6 + x) * 4 + 3]);
+        for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(alpha.channel[row * 6 + x], rgba[((3 - row) * 6 + x) * 4 + 3]);
     EXPECT_EQ(file.textures.at("Grey").declaration.format, 1);
     EXPECT_FALSE(file.textures.at("Grey").hasColour);
 }
@@ -429,27 +439,37 @@ private:
     bool m_blocks;
 };
 
-TEST(CIFXWriterTextureTest, SourcesWithoutBlocksLeaveTheOtherTexturesTheirTurn) {
-    // A source without the block-source interface is passed over; one that has nothing left hands
-    // its turn on instead of failing the write while other textures still have blocks.
-    W3dTestScene scene;
-    for (bool blocks : {false, true}) {
+TEST(CIFXWriterTextureTest, ASourceWithoutTheBlockInterfaceIsPassedOverAnEmptyOneFailsTheWrite) {
+    // An empty source answers IFX_E_QUEUE_EMPTY at its turn, which the write manager passes on:
+    // the file would otherwise lack a texture the scene holds.
+    struct Case {
+        const char* name;
+        bool blocks;
+        IFXResultCode written;
+    } cases[] = {{"no block-source interface", false, IFX_OK}, {"no blocks left", true, IFX_E_QUEUE_EMPTY}};
+    for (const Case& c : cases) {
+        W3dTestScene scene;
+        scene.AddTexture("Real", 4, 4, 3, std::vector<uint8_t>(48, 1));
         IFXPtr<IFXTextureObject> texture;
         IFXPtr<IFXTextureManager> manager;
         ASSERT_EQ(IFXCreate(CLSID_CIFXTextureManager, manager), IFX_OK);
         ASSERT_EQ(manager->CreateTextureObject(texture.Receive()), IFX_OK);
-        ASSERT_EQ(texture->SetImageSource(0, IFXPtr<IFXTextureImage>(new EmptySource(blocks)).Get()), IFX_OK);
+        ASSERT_EQ(texture->SetImageSource(0, IFXPtr<IFXTextureImage>(new EmptySource(c.blocks)).Get()), IFX_OK);
         IFXPtr<IFXMarkable> markable;
         IFXQuery(texture.Get(), markable);
         markable->SetSceneGraph(scene.SceneGraph());
         uint32_t id = 0;
-        Palette(scene, IFX_PALETTE_TEXTURE)->AddName(blocks ? "Drained" : "Blind", &id);
+        Palette(scene, IFX_PALETTE_TEXTURE)->AddName("Odd", &id);
         Palette(scene, IFX_PALETTE_TEXTURE)->SetResource(id, texture.Get());
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(scene.Write(&bytes, IFX_WRITE_TEXTURES), c.written) << c.name;
+        if (c.written != IFX_OK) continue;
+        W3dFile file;
+        std::string error;
+        ASSERT_TRUE(W3dReadFile(bytes.data(), bytes.size(), &file, &error)) << c.name << ": " << error;
+        EXPECT_EQ(file.textureOrder, std::vector<std::string>{"Real"}) << c.name;
+        EXPECT_TRUE(file.textures.at("Real").hasColour) << c.name;
     }
-    scene.AddTexture("Real", 4, 4, 3, std::vector<uint8_t>(48, 1));
-    const W3dFile file = scene.WriteAndRead(IFX_WRITE_TEXTURES);
-    EXPECT_EQ(file.textureOrder, std::vector<std::string>{"Real"});
-    EXPECT_TRUE(file.textures.at("Real").hasColour);
 }
 
 }  // namespace

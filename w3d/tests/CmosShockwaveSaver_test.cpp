@@ -229,7 +229,7 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
         EXPECT_GT(t.colour[(47 * 48) * 3 + 1], 200) << texture;  // bottom left green
 
         EXPECT_EQ(file.materials[i].name, kFaceNames[i]);
-        const W3dLitTextureShaderRecord& shader = file.litTextureShaders[i];
+        const W3dDecodedLitTextureShader& shader = file.litTextureShaders[i];
         EXPECT_EQ(shader.name, kFaceNames[i]);
         EXPECT_EQ(shader.material, kFaceNames[i]);
         ASSERT_EQ(shader.layers.size(), 1u);
@@ -243,15 +243,41 @@ TEST_F(CmosShockwaveSaverTest, TheFileDecodesToTheCubeWithEveryFacesPicture) {
         EXPECT_EQ(mesh.faces.size(), 6u);
     }
     bool cube = false, light = false;
-    for (const W3dModelNodeRecord& m : file.models)
+    for (const W3dDecodedModelNode& m : file.models)
         cube |= m.head.name == "Panorama Cube" && m.resource == "Panorama Cube Resource" && m.head.parent == "World";
-    for (const W3dLightNodeRecord& l : file.lights)
+    for (const W3dDecodedLightNode& l : file.lights)
         light |= l.head.name == "QDAmbientLight" && l.resource == "AmbientLightResource";
     EXPECT_TRUE(cube);
     EXPECT_TRUE(light);
 
     // The structural checker accepts the file.
     EXPECT_EQ(std::system((std::string(MV_W3DCHECK) + " " + path + " > /dev/null 2>&1").c_str()), 0);
+}
+
+// FNV-1a over 64 bits.
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
+    return hash;
+}
+
+// The whole file of one fixed cube, byte for byte: the geometry's order and coding, the blocks'
+// order and priorities, and the JPEG streams libjpeg makes of the faces. Any change to the
+// progressive-mesh author or the block writers that moves a single bit shows here.
+TEST_F(CmosShockwaveSaverTest, AFixedCubeAlwaysGivesTheSameFile) {
+    const std::string path = Path("fixed.w3d");
+    CmosShockwaveSaver saver;
+    ASSERT_EQ(saver.MakeCubicPanoramaBegin(path, 75), 0);
+    for (int i = 0; i < 6; ++i) {
+        CqdImageRGB8 face = FaceImage(i, 40);
+        // A diagonal stripe per face, so that the pictures differ in more than their tint.
+        for (int k = 0; k < 40; ++k) face.At(k, (k * (i + 1)) % 40) = CqdColor(255, 255, 255);
+        ASSERT_EQ(saver.MakeCubicPanoramaAddImage(face), 0) << i;
+    }
+    ASSERT_EQ(saver.MakeCubicPanoramaFinish(false), 0);
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    EXPECT_EQ(bytes.size(), 10252u);
+    EXPECT_EQ(Fingerprint(bytes), 0x93D90C646E190617ull);
 }
 
 TEST_F(CmosShockwaveSaverTest, AnIncompleteCubeOrAnAbortWritesNothing) {

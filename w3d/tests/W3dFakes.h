@@ -20,6 +20,8 @@ public:
     IFXResultCode Initialize(uint32_t, IFXCoreServices*) override { return IFX_OK; }
     IFXResultCode Compress(IFXDataBlockQueue* queue, W3dImageDescriptor* descriptor, const uint8_t* pixels,
                            uint32_t priority) override;
+    // Takes the two blocks Compress made back into the descriptor and a copy of the pixels.
+    IFXResultCode Decompress(IFXDataBlockQueue* queue, W3dImageDescriptor* descriptor, uint8_t** pixels) override;
 
     static int compressions;  // counts calls across instances
 };

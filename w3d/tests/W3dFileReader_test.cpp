@@ -1,13 +1,14 @@
 #include "w3d/tools/W3dFileReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-
-#include <sys/wait.h>
+#include <iterator>
 
 #include "w3d/IFXFaceAdjacency.h"
 #include "w3d/W3dBlockType.h"
@@ -23,7 +24,9 @@ struct RawBlock {
 std::vector<RawBlock> Split(const std::vector<uint8_t>& file) {
     std::vector<RawBlock> blocks;
     for (size_t at = 0; at < file.size();) {
-        const auto u32 = [&](size_t p) { return file[p] | file[p + 1] << 8 | file[p + 2] << 16 | uint32_t{file[p + 3]} << 24; };
+        const auto u32 = [&](size_t p) {
+            return file[p] | file[p + 1] << 8 | file[p + 2] << 16 | uint32_t{file[p + 3]} << 24;
+        };
         const uint32_t size = u32(at + 4);
         blocks.push_back({u32(at), std::vector<uint8_t>(file.begin() + at + 8, file.begin() + at + 8 + size)});
         at += 8 + size + (4 - size % 4) % 4;
@@ -97,11 +100,14 @@ TEST(W3dFileReaderTest, RefusesDamagedFilesWithAReason) {
         {"a second header", [](auto& b) { b.insert(b.begin() + 2, b[0]); }, "second file header"},
         {"a block before any priority", [](auto& b) { b.erase(b.begin() + 1); }, "before the first priority change"},
         {"falling priorities",
-         [](auto& b) { b[Find(b, W3D_BLOCK_PRIORITY, 1)].data = {0, 0, 0, 0}; }, "priority 0 after 0"},
-        {"a field cut off",
-         [](auto& b) { b[Find(b, W3D_BLOCK_SHADER_LIT_TEXTURE)].data.pop_back(); }, "run past the end"},
-        {"a byte too many",
-         [](auto& b) { b[Find(b, W3D_BLOCK_MATERIAL)].data.push_back(0); }, "1 bytes follow its last field"},
+         [](auto& b) {
+             b[Find(b, W3D_BLOCK_PRIORITY, 1)].data = {0, 0, 0, 0};
+         },
+         "priority 0 after 0"},
+        {"a field cut off", [](auto& b) { b[Find(b, W3D_BLOCK_SHADER_LIT_TEXTURE)].data.pop_back(); },
+         "run past the end"},
+        {"a byte too many", [](auto& b) { b[Find(b, W3D_BLOCK_MATERIAL)].data.push_back(0); },
+         "1 bytes follow its last field"},
         {"image data before its declaration",
          [](auto& b) { b.erase(b.begin() + static_cast<long>(Find(b, W3D_BLOCK_TEXTURE_DECLARATION))); },
          "before its declaration"},
@@ -123,16 +129,24 @@ TEST(W3dFileReaderTest, RefusesDamagedFilesWithAReason) {
         {"a geometry block missing",
          [](auto& b) { b.erase(b.begin() + static_cast<long>(Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY, 1))); },
          "fewer steps"},
-        {"a wrong step count",
-         [](auto& b) { b[Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY)].data[2 + 5] = 7; }, "steps, not 255"},
+        {"a wrong step count", [](auto& b) { b[Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY)].data[2 + 5] = 7; },
+         "steps, not 255"},
         {"damaged geometry",
          [](auto& b) {
              auto& data = b[Find(b, W3D_BLOCK_PROGRESSIVE_GEOMETRY)].data;
              for (size_t i = 40; i < data.size(); i += 7) data[i] ^= 0x5A;
          },
          ""},
-        {"a resource the file lacks",
-         [](auto& b) { b[Find(b, W3D_BLOCK_LIGHT_NODE)].data.back() = 'X'; }, "which is not in the file"},
+        // Counted before anything is allocated for it: refused, not run out of memory on.
+        {"a mesh count beyond the block's bytes",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_MODEL_DECLARATION)].data;
+             const size_t count = 2 + (data[0] | data[1] << 8) + 4;  // after the name and the attributes
+             for (size_t i = 0; i < 4; ++i) data[count + i] = 0xFF;
+         },
+         "its fields run past the end of the block"},
+        {"a resource the file lacks", [](auto& b) { b[Find(b, W3D_BLOCK_LIGHT_NODE)].data.back() = 'X'; },
+         "which is not in the file"},
     };
     for (const Damage& d : damages) {
         std::vector<RawBlock> blocks = Split(GoodFile());
@@ -262,33 +276,97 @@ TEST(W3dFileReaderTest, RefusesBrokenFrames) {
     }
 }
 
-TEST(W3dFileReaderTest, TheCheckProgramSaysWhetherAFileIsSound) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "w3dcheck_test";
-    std::filesystem::create_directories(dir);
-    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+// Runs w3dcheck with the arguments; its exit status, and what it printed in `output`.
+int RunCheck(const std::string& arguments, std::string* output) {
+    FILE* pipe = popen((std::string(MV_W3DCHECK) + " " + arguments + " 2>&1").c_str(), "r");
+    char line[512];
+    while (pipe && std::fgets(line, sizeof line, pipe)) *output += line;
+    return pipe ? WEXITSTATUS(pclose(pipe)) : -1;
+}
+
+// A folder of its own for the files a test hands to w3dcheck.
+struct CheckFolder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("w3dcheck_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    CheckFolder() { std::filesystem::create_directories(dir); }
+    ~CheckFolder() { std::filesystem::remove_all(dir); }
+    std::string Write(const char* name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return (dir / name).string();
-    };
+    }
+};
+
+TEST(W3dFileReaderTest, TheCheckProgramSaysWhetherAFileIsSound) {
+    const CheckFolder folder;
     std::vector<uint8_t> damaged = GoodFile();
     damaged[12] ^= 4;
-    const std::string good = write("good.w3d", GoodFile()), bad = write("bad.w3d", damaged);
-    const auto run = [](const std::string& arguments, std::string* output) {
-        FILE* pipe = popen((std::string(MV_W3DCHECK) + " " + arguments + " 2>&1").c_str(), "r");
-        char line[512];
-        while (pipe && std::fgets(line, sizeof line, pipe)) *output += line;
-        return pipe ? WEXITSTATUS(pclose(pipe)) : -1;
-    };
+    const std::string good = folder.Write("good.w3d", GoodFile()), bad = folder.Write("bad.w3d", damaged);
     std::string output;
-    EXPECT_EQ(run(good, &output), 0);
+    EXPECT_EQ(RunCheck(good, &output), 0);
     EXPECT_NE(output.find("model resource \"Shape\", 2 meshes"), std::string::npos) << output;
     EXPECT_NE(output.find("faces, face adjacency with "), std::string::npos) << output;
     output.clear();
-    EXPECT_EQ(run(bad, &output), 1);
+    EXPECT_EQ(RunCheck(bad, &output), 1);
     EXPECT_NE(output.find("gives the file size"), std::string::npos) << output;
     output.clear();
-    EXPECT_EQ(run("", &output), 2);
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(RunCheck("", &output), 2);
+}
+
+// The offset of the n-th block of a type in a file.
+size_t OffsetOf(const std::vector<uint8_t>& file, uint32_t type, size_t nth = 0) {
+    const std::vector<RawBlock> blocks = Split(file);
+    size_t offset = 0;
+    const size_t index = Find(blocks, type, nth);
+    for (size_t i = 0; i < index; ++i) offset += 8 + blocks[i].data.size() + (4 - blocks[i].data.size() % 4) % 4;
+    return offset;
+}
+
+// One bit of coded geometry, one field or value of a plain block: w3dcheck refuses the file and
+// names the block (its offset and type) and what is wrong with it.
+TEST(W3dFileReaderTest, TheCheckProgramNamesTheDamagedBlockAndWhy) {
+    struct Mutation {
+        const char* name;
+        uint32_t type;  // of the block damaged
+        std::function<void(std::vector<uint8_t>&, size_t offset, size_t size)> damage;
+        const char* reason;  // empty: any
+    } mutations[] = {
+        {"a bit in the middle of the coded geometry", W3D_BLOCK_PROGRESSIVE_GEOMETRY,
+         [](auto& f, size_t at, size_t size) { f[at + 8 + size / 2] ^= 0x08; }, ""},
+        // Bit 0x40 of a material's attribute word asks for one more value than the block holds.
+        {"a material's attribute word", W3D_BLOCK_MATERIAL,
+         [](auto& f, size_t at, size_t) { f[at + 8 + 2 + (f[at + 8] | f[at + 9] << 8)] |= 0x40; },
+         "its fields run past the end of the block"},
+        {"a texture's pixel format", W3D_BLOCK_TEXTURE_DECLARATION,
+         [](auto& f, size_t at, size_t size) { f[at + 8 + size - 1] = 2; }, "pixel format 2 is none of 1, 3 and 4"},
+    };
+    const CheckFolder folder;
+    for (const Mutation& m : mutations) {
+        std::vector<uint8_t> bytes = GoodFile();
+        const size_t at = OffsetOf(bytes, m.type);
+        const uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t{bytes[at + 7]} << 24;
+        m.damage(bytes, at, size);
+        std::string output;
+        EXPECT_EQ(RunCheck(folder.Write("damaged.w3d", bytes), &output), 1) << m.name;
+        char block[64];
+        std::snprintf(block, sizeof block, ": block at offset %zu (type 0x%08X): ", at, m.type);
+        const size_t named = output.find(block);
+        ASSERT_NE(named, std::string::npos) << m.name << ": " << output;
+        const std::string reason = output.substr(named + std::strlen(block));
+        EXPECT_GT(reason.size(), 1u) << m.name;
+        EXPECT_EQ(reason.find(m.reason), 0u) << m.name << ": " << output;
+    }
+    // A bit of a resolution map that once sent the checker's adjacency walk past the faces it held.
+    std::ifstream in(std::string(MV_SOURCE_DIR) + "/fuzz/corpus/w3dcheck/compiled.w3d", std::ios::binary);
+    std::vector<uint8_t> compiled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(compiled.size(), 4880u);
+    compiled[174] ^= 0x02;
+    std::string output;
+    EXPECT_EQ(RunCheck(folder.Write("compiled.w3d", compiled), &output), 1);
+    EXPECT_NE(output.find("block at offset 232 (type 0xFFFFFF49): an adjacency walk leaves the faces that are there"),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace

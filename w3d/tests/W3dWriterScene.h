@@ -153,6 +153,9 @@ private:
     std::vector<IFXPtr<IFXComponent>> m_held;
 };
 
+// Face records as the file checker gives a face adjacency.
+std::vector<W3dDecodedLinks> W3dLinksOf(const std::vector<IFXFaceRecord>& records);
+
 // The payload of every block of a file of the given type, in file order.
 std::vector<std::vector<uint8_t>> W3dPayloads(const std::vector<uint8_t>& file, uint32_t type);
 // The types of a file's blocks in order.

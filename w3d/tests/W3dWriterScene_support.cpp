@@ -111,7 +111,8 @@ GrownModel GrowModel(uint32_t seed, uint32_t meshCount, uint32_t steps, uint32_t
             uint8_t* record = reinterpret_cast<uint8_t*>(mesh->GetPositions()) + size_t{v} * mesh->GetStride();
             std::memcpy(record, m.vertices[v].data(), sizeof(float) * 6);
             for (uint32_t layer = 0; layer < textureLayers; ++layer) {
-                uint8_t* uv = reinterpret_cast<uint8_t*>(mesh->GetTextureCoordinates(layer)) + size_t{v} * mesh->GetStride();
+                uint8_t* uv =
+                    reinterpret_cast<uint8_t*>(mesh->GetTextureCoordinates(layer)) + size_t{v} * mesh->GetStride();
                 std::memcpy(uv, &m.vertices[v][6 + 2 * layer], sizeof(float) * 2);
             }
         }
@@ -187,8 +188,7 @@ uint32_t W3dTestScene::AddTexture(const char* name, uint32_t width, uint32_t hei
     IFXPtr<IFXTextureObject> texture;
     EXPECT_EQ(manager->CreateTextureObject(texture.Receive()), IFX_OK);
     IFXPtr<IFXTextureImage> source;
-    EXPECT_EQ(manager->CreateImageSource(texture.Get(), IFXTextureManager::kImageSourceKind, source.Receive()),
-              IFX_OK);
+    EXPECT_EQ(manager->CreateImageSource(texture.Get(), IFXTextureManager::kImageSourceKind, source.Receive()), IFX_OK);
     IFXPtr<IFXServicesInit> init;
     EXPECT_EQ(IFXQuery(source.Get(), init), IFX_OK);
     EXPECT_EQ(init->Initialize(m_services.Get()), IFX_OK);
@@ -334,6 +334,19 @@ void EachBlock(const std::vector<uint8_t>& file, F f) {
 }
 
 }  // namespace
+
+std::vector<W3dDecodedLinks> W3dLinksOf(const std::vector<IFXFaceRecord>& records) {
+    std::vector<W3dDecodedLinks> links(records.size());
+    for (size_t f = 0; f < records.size(); ++f) {
+        for (int k = 0; k < 3; ++k) {
+            links[f].mesh[k] = records[f].mesh[k];
+            links[f].face[k] = records[f].face[k];
+            links[f].flags[k] = records[f].flags[k];
+        }
+        links[f].extra = records[f].extra;
+    }
+    return links;
+}
 
 std::vector<std::vector<uint8_t>> W3dPayloads(const std::vector<uint8_t>& file, uint32_t type) {
     std::vector<std::vector<uint8_t>> payloads;

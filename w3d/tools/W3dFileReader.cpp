@@ -1,44 +1,84 @@
 #include "w3d/tools/W3dFileReader.h"
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <cstddef>
-#include <cstdio>
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstring>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 
-#include "w3d/CIFXModifierEncoder.h"
-#include "w3d/IFXBitStream.h"
-#include "w3d/IFXClassIds.h"
-#include "w3d/IFXDataBlock.h"
-#include "w3d/IFXVertexMesh.h"
-#include "w3d/W3dBlockType.h"
-#include "w3d/W3dNeighbourResolutionController.h"
-#include "w3d/W3dQuantise.h"
+#include "w3d/tools/W3dBitReader.h"
+#include "w3d/tools/W3dGeometryReplay.h"
 
 namespace {
 
-// Why a file is refused; caught at the top of W3dReadFile.
-struct ReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The block types of the format.
+enum : uint32_t {
+    kFileHeader = 0x00584649,  // "IFX\0"
+    kPriorityChange = 0xFFFFFF01,
+    kLanguage = 0xFFFFFF02,
+    kMaterial = 0xFFFFFF10,
+    kTextureDeclaration = 0xFFFFFF20,
+    kTextureData = 0xFFFFFF21,
+    kPainterShader = 0xFFFFFF32,
+    kEngraverShader = 0xFFFFFF33,
+    kNewsprintShader = 0xFFFFFF34,
+    kParticleShader = 0xFFFFFF35,
+    kLitTextureShader = 0xFFFFFF36,
+    kInkerShader = 0xFFFFFF37,
+    kModelDeclaration = 0xFFFFFF45,
+    kResolutionMap = 0xFFFFFF47,
+    kNeighbourUpdates = 0xFFFFFF48,
+    kProgressiveGeometry = 0xFFFFFF49,
+    kSkeleton = 0xFFFFFF4B,
+    kLightResource = 0xFFFFFF50,
+    kMotion = 0xFFFFFF67,
+    kGroupNode = 0xFFFFFF70,
+    kLightNode = 0xFFFFFF71,
+    kModelNode = 0xFFFFFF72,
+    kViewNode = 0xFFFFFF74,
+    kMeshGenerator = 0xFFFFFF80,
+    kPlaneGenerator = 0xFFFFFF81,
+    kBoxGenerator = 0xFFFFFF82,
+    kSphereGenerator = 0xFFFFFF83,
+    kCylinderGenerator = 0xFFFFFF84,
+    kSettingsGenerator = 0xFFFFFF85,
+    kGlyphGenerator = 0xFFFFFF86,
+    kGeneratorParameters = 0xFFFFFF94,
+    kPhysicsParameters = 0xFFFFFF95,
+    kSkeletonParameters = 0xFFFFFF96,
+    kTextureCoordinateModifier = 0xFFFFFFA0,
+    kSubdivisionModifier = 0xFFFFFFA1,
+    kInkerModifier = 0xFFFFFFA3,
+    kPhysicsModifier = 0xFFFFFFA4,
+    kDeformModifier = 0xFFFFFFA5,
 };
 
-[[noreturn]] void Fail(const std::string& message) { throw ReadError(message); }
-
-// Coded values can cost far less than a bit each, but not less than about 1/5700 of one; a block
-// that claims more values than its bytes can carry is refused before the reader spends its time
-// on them.
-constexpr uint64_t kValuesPerByte = 32768;
-constexpr uint64_t kValueSlack = 65536;
+constexpr uint32_t kFileVersion = 17;
+constexpr uint8_t kTextureDeclarationVersion = 7;
+constexpr uint8_t kJpegData = 1;
+constexpr uint8_t kZlibData = 3;
+// A model resource whose meshes carry a face adjacency.
+constexpr uint32_t kModelAdjacency = 0x2;
+// Time step of motion keys: 1 / 333.3.
+constexpr float kMotionTimeStep = 0.0030003001f;
 // Texture pictures are decoded for the check only up to this many pixels.
 constexpr uint64_t kMaxTexturePixels = uint64_t{1} << 27;
+// The names the default entries of the palettes carry; no file holds their blocks.
+constexpr const char* kWorld = "World";
+constexpr const char* kDefaultLight = "DefaultLight";
+constexpr const char* kDefaultShader = "DefaultShader";
+constexpr const char* kDefaultMaterial = "DefaultMaterial";
+constexpr const char* kDefaultTexture = "DefaultTexture";
+constexpr const char* kDefaultModel = "DefaultModel";
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -49,158 +89,190 @@ std::string Hex(uint32_t value) {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 uint32_t LittleU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
 bool IsKnownType(uint32_t type) {
     switch (type) {
-        case W3D_BLOCK_FILE_HEADER:
-        case W3D_BLOCK_PRIORITY:
-        case W3D_BLOCK_LANGUAGE:
-        case W3D_BLOCK_MATERIAL:
-        case W3D_BLOCK_TEXTURE_DECLARATION:
-        case W3D_BLOCK_TEXTURE_DATA:
-        case W3D_BLOCK_SHADER_PAINTER:
-        case W3D_BLOCK_SHADER_ENGRAVER:
-        case W3D_BLOCK_SHADER_NEWSPRINT:
-        case W3D_BLOCK_SHADER_PARTICLE:
-        case W3D_BLOCK_SHADER_LIT_TEXTURE:
-        case W3D_BLOCK_SHADER_INKER:
-        case W3D_BLOCK_MODEL_DECLARATION:
-        case W3D_BLOCK_RESOLUTION_MAP:
-        case W3D_BLOCK_NEIGHBOUR_UPDATES:
-        case W3D_BLOCK_PROGRESSIVE_GEOMETRY:
-        case W3D_BLOCK_SKELETON:
-        case W3D_BLOCK_LIGHT_RESOURCE:
-        case W3D_BLOCK_MOTION:
-        case W3D_BLOCK_GROUP_NODE:
-        case W3D_BLOCK_LIGHT_NODE:
-        case W3D_BLOCK_MODEL_NODE:
-        case W3D_BLOCK_VIEW_NODE:
-        case W3D_BLOCK_MESH_GENERATOR:
-        case W3D_BLOCK_PLANE_GENERATOR:
-        case W3D_BLOCK_BOX_GENERATOR:
-        case W3D_BLOCK_SPHERE_GENERATOR:
-        case W3D_BLOCK_CYLINDER_GENERATOR:
-        case W3D_BLOCK_SETTINGS_GENERATOR:
-        case W3D_BLOCK_GLYPH_GENERATOR:
-        case W3D_BLOCK_MODIFIER_PARAM_GENERATOR:
-        case W3D_BLOCK_MODIFIER_PARAM_PHYSICS:
-        case W3D_BLOCK_MODIFIER_PARAM_SKELETON:
-        case W3D_BLOCK_UV_GENERATOR:
-        case W3D_BLOCK_SUBDIVISION:
-        case W3D_BLOCK_INKER:
-        case W3D_BLOCK_PHYSICS:
-        case W3D_BLOCK_DEFORM:
+        case kFileHeader:
+        case kPriorityChange:
+        case kLanguage:
+        case kMaterial:
+        case kTextureDeclaration:
+        case kTextureData:
+        case kPainterShader:
+        case kEngraverShader:
+        case kNewsprintShader:
+        case kParticleShader:
+        case kLitTextureShader:
+        case kInkerShader:
+        case kModelDeclaration:
+        case kResolutionMap:
+        case kNeighbourUpdates:
+        case kProgressiveGeometry:
+        case kSkeleton:
+        case kLightResource:
+        case kMotion:
+        case kGroupNode:
+        case kLightNode:
+        case kModelNode:
+        case kViewNode:
+        case kMeshGenerator:
+        case kPlaneGenerator:
+        case kBoxGenerator:
+        case kSphereGenerator:
+        case kCylinderGenerator:
+        case kSettingsGenerator:
+        case kGlyphGenerator:
+        case kGeneratorParameters:
+        case kPhysicsParameters:
+        case kSkeletonParameters:
+        case kTextureCoordinateModifier:
+        case kSubdivisionModifier:
+        case kInkerModifier:
+        case kPhysicsModifier:
+        case kDeformModifier:
             return true;
         default:
             return false;
     }
 }
 
-// The payload of one block, read through the writer's own bit stream, with a budget of values.
-class Payload {
-public:
-    Payload(const uint8_t* data, uint32_t size) : m_raw(data), m_size(size) {
-        m_budget = kValueSlack + kValuesPerByte * size;
-        IFXPtr<IFXDataBlock> block;
-        if (IFXFAILURE(IFXCreate(CLSID_CIFXDataBlock, block)) || IFXFAILURE(block->SetSize(size)))
-            Fail("out of memory");
-        uint8_t* bytes = nullptr;
-        block->GetData(&bytes);
-        if (size > 0) std::memcpy(bytes, data, size);
-        if (IFXFAILURE(IFXCreate(CLSID_CIFXBitStream, m_stream)) || IFXFAILURE(m_stream->SetDataBlock(block.Get())))
-            Fail("out of memory");
-    }
+// Field readers for the plain parts of the layouts.
+void F32s(W3dBitReader& r, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = r.F32();
+}
+void U32s(W3dBitReader& r, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = r.U32();
+}
+void Skip32(W3dBitReader& r, uint64_t n) {
+    r.ExpectBytes(n * 4);
+    for (uint64_t i = 0; i < n; ++i) r.U32();
+}
+// A count of list elements of plain values that each take at least `least` bytes.
+uint32_t Count(W3dBitReader& r, uint64_t least) {
+    const uint32_t count = r.U32();
+    r.ExpectBytes(uint64_t{count} * least);
+    return count;
+}
 
-    uint32_t size() const { return m_size; }
-    const uint8_t* bytes() const { return m_raw; }
-    IFXBitStream* stream() { return m_stream.Get(); }
+W3dDecodedNode ReadNodeHead(W3dBitReader& r) {
+    W3dDecodedNode head;
+    head.name = r.Text();
+    head.parent = r.Text();
+    head.properties = r.Text();
+    F32s(r, head.matrix, 16);
+    return head;
+}
 
-    uint8_t U8() {
-        Spend(1);
-        uint8_t v = 0;
-        m_stream->ReadU8(&v);
-        return v;
-    }
-    uint32_t U32() {
-        Spend(1);
-        uint32_t v = 0;
-        m_stream->ReadU32(&v);
-        return v;
-    }
-    float F32() {
-        Spend(1);
-        float v = 0;
-        m_stream->ReadF32(&v);
-        return v;
-    }
-    std::string Text() {
-        Spend(1);
-        std::string text;
-        W3dFieldReader reader(m_stream.Get(), m_size);
-        reader.Text(text);
-        if (!reader.ok()) Fail("a text runs past the end of the block");
-        return text;
-    }
-    uint32_t C32(uint32_t context) {
-        Spend(1);
-        uint32_t v = 0;
-        if (IFXFAILURE(m_stream->ReadCompressedU32(context, &v))) Fail("out of memory");
-        return v;
-    }
-    uint8_t C8(uint32_t context) {
-        Spend(1);
-        uint8_t v = 0;
-        if (IFXFAILURE(m_stream->ReadCompressedU8(context, &v))) Fail("out of memory");
-        return v;
-    }
-    template <class R, class... Extra>
-    void Record(R& record, Extra... extra) {
-        W3dFieldReader reader(m_stream.Get(), m_size);
-        record.Fields(reader, extra...);
-        if (!reader.ok()) Fail("its fields run past the end of the block");
-    }
-    // Every value a block holds must have been read, and nothing more.
-    void Finish() {
-        uint32_t finished = 0;
-        m_stream->GetFinishedSize(&finished);
-        if (m_stream->IsCorrupt() || finished > m_size) Fail("its fields run past the end of the block");
-        if (finished < m_size) Fail(std::to_string(m_size - finished) + " bytes follow its last field");
-    }
-    // A count of values about to be read, each at least one coded value.
-    void Expect(uint64_t values) {
-        if (values > m_budget) Fail("it claims more values than its bytes can hold");
-    }
-    // Work the block's values make the reader do (links followed), paid from the same budget.
-    void Charge(uint64_t work) {
-        if (work > m_budget) Fail("its face adjacency takes more walking than its bytes can justify");
-        m_budget -= work;
-    }
+// The style list of a generator: every style with the shader name of every mesh.
+void SkipStyles(W3dBitReader& r) {
+    const uint32_t styles = Count(r, 2), meshes = r.U32();
+    r.ExpectBytes(uint64_t{styles} * (meshes + uint64_t{1}) * 2);
+    for (uint32_t s = 0; s < styles; ++s)
+        for (uint32_t m = 0; m <= meshes; ++m) r.Text();
+}
 
-private:
-    void Spend(uint64_t values) {
-        if (values > m_budget) Fail("it claims more values than its bytes can hold");
-        m_budget -= values;
-        if (m_stream->IsCorrupt()) Fail("its fields run past the end of the block");
-    }
+void SkipAuthorMesh(W3dBitReader& r) {
+    const uint64_t faces = r.U32(), positions = r.U32(), normals = r.U32(), colours = r.U32(), coordinates = r.U32();
+    const uint64_t layers = r.U8();
+    Skip32(r, faces * 3 * (2 + (colours ? 1 : 0) + layers) + faces);
+    Skip32(r, positions * 3 + normals * 3 + colours * 3 + layers * coordinates * 2);
+    r.U8();
+}
 
-    IFXPtr<IFXBitStream> m_stream;
-    const uint8_t* m_raw;
-    uint32_t m_size;
-    uint64_t m_budget;
+void SkipSettingsGenerator(W3dBitReader& r) {
+    Skip32(r, 3 + 1 + 3 + 1 + 1 + 3 + 1 + 1 + 1);
+    const uint32_t mode = r.U32();
+    Skip32(r, 2 + 3);
+    r.U8();
+    r.F32();
+    Skip32(r, uint64_t{Count(r, 12)} * 3);
+    Skip32(r, (mode == 1 ? 2 : mode == 2 ? 4 : 1) * 3);
+    Skip32(r, 2 + 4 + 4 + 4);
+}
+
+void SkipGlyphGenerator(W3dBitReader& r) {
+    Skip32(r, 1 + 1 + 1 + 1 + 4);
+    const uint32_t commands = Count(r, 4);
+    for (uint32_t c = 0; c < commands; ++c) {
+        const uint32_t kind = r.U32();
+        if (kind == 3) {
+            Skip32(r, 3);
+        } else if (kind == 4 || kind == 7) {
+            Skip32(r, 2);
+        } else if (kind == 5) {
+            Skip32(r, 6);
+        } else if (kind > 8) {
+            W3dRefuse("a glyph command of kind " + std::to_string(kind));
+        }
+    }
+}
+
+// libjpeg's error exit returns here through a jump: nothing of C++ lies between the jump and the
+// library frames it leaves. Warnings of damaged data are errors too: a stream that ends early
+// would otherwise decode as grey with a warning only.
+struct JpegDecoder {
+    jpeg_error_mgr errors;
+    std::jmp_buf exit;
+    jpeg_decompress_struct info;
 };
 
-// The state of one mesh while its progressive geometry is replayed.
-struct MeshReplay {
-    W3dMeshDeclaration declaration;
-    uint32_t layers = 0;
-    uint32_t nextChange = 0;
-    uint32_t entriesRead = 0;
-    uint32_t faceCount = 0;
-    uint32_t stepStart = 0;                 // the face count when the present step began
-    std::vector<IFXFaceRecord> newRecords;  // adjacency records of the step's faces, joined after it
+void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegDecoder*>(info->err)->exit, 1); }
+void JpegMessage(j_common_ptr) {}
+void JpegEmit(j_common_ptr info, int level) {
+    if (level < 0) JpegErrorExit(info);
+}
+
+bool Grow(std::vector<uint8_t>* bytes, size_t size) {
+    try {
+        bytes->resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Decodes a baseline stream of the declared size into red-green-blue rows, top row first, taking
+// memory row by row as the rows decode (a stream that ends early stops at its first missing row).
+// The decoder lives with the caller, so that what the library changed is still there when its
+// error exit jumps back.
+bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, uint32_t height,
+             std::vector<uint8_t>* rgb) {
+    d->info.err = jpeg_std_error(&d->errors);
+    d->errors.error_exit = JpegErrorExit;
+    d->errors.output_message = JpegMessage;
+    d->errors.emit_message = JpegEmit;
+    if (setjmp(d->exit)) {
+        jpeg_destroy_decompress(&d->info);
+        return false;
+    }
+    jpeg_create_decompress(&d->info);
+    jpeg_mem_src(&d->info, data, static_cast<unsigned long>(size));
+    bool ok = jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK && d->info.image_width == width &&
+              d->info.image_height == height && !d->info.progressive_mode && !d->info.arith_code &&
+              d->info.data_precision == 8;
+    if (ok) {
+        d->info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&d->info);
+        ok = d->info.output_components == 3;
+    }
+    const size_t row = size_t{width} * 3;
+    while (ok && d->info.output_scanline < d->info.output_height) {
+        ok = Grow(rgb, row * (d->info.output_scanline + size_t{1}));
+        JSAMPROW line = rgb->data() + row * d->info.output_scanline;
+        if (ok) jpeg_read_scanlines(&d->info, &line, 1);
+    }
+    if (ok) jpeg_finish_decompress(&d->info);
+    jpeg_destroy_decompress(&d->info);
+    return ok;
+}
+
+// The place of a record's block, for the checks made once the whole file is read.
+struct Named {
+    size_t block;  // index into the file's blocks
+    std::string node;
+    std::string name;  // what the node names
 };
 
 class Reader {
@@ -210,869 +282,644 @@ public:
     void Run();
 
 private:
-    void ReadBlock(const W3dBlockInfo& block, const uint8_t* data);
-    void ReadTextureData(Payload& p);
-    void ReadResolutionMap(Payload& p);
-    void ReadNeighbourUpdates(Payload& p);
-    void ReadGeometry(Payload& p, const W3dBlockInfo& block);
-    void ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t mesh);
-    // The rings of a model's faces: those present before the step, or all decoded so far.
-    W3dNeighbourRings Rings(W3dDecodedModel& model, bool beforeStep);
-    // Brings the face adjacency one step up, as the writer did: the step's ring joins, then every
-    // face the step added back into its rings.
-    void AdvanceNeighbours(Payload& p, W3dDecodedModel& model, uint32_t step);
-    void CheckNeighbours(const std::string& name, W3dDecodedModel& model);
-    void ReadMotion(Payload& p);
-    // A block of a kind the export never writes, kept by type and name; its name is handed back.
-    template <class R>
-    std::string ReadOther(Payload& p, uint32_t type, R record);
-    // A record read and kept in the list.
-    template <class R>
-    R& ReadInto(Payload& p, std::vector<R>& list);
+    void ReadBlock(const W3dBlockInfo& block, W3dBitReader& r);
+    void ReadLitTextureShader(W3dBitReader& r);
+    void ReadOtherShader(W3dBitReader& r, uint32_t type);
+    void ReadTextureDeclaration(W3dBitReader& r);
+    void ReadTextureData(W3dBitReader& r);
+    void ReadModelDeclaration(W3dBitReader& r);
+    void ReadSkeleton(W3dBitReader& r, uint32_t type);
+    void ReadMotion(W3dBitReader& r);
+    void ReadChainBlock(W3dBitReader& r, uint32_t type);
+    void ReadParameters(W3dBitReader& r, uint32_t type);
+    W3dDecodedModel& ModelNamed(const std::string& name, const char* what);
+    W3dGeometryReplay& ReplayOf(const std::string& name, const char* what);
     void CrossCheck();
-    W3dDecodedModel& ModelNamed(const std::string& name, const char* block);
+    // Refuses with the message of the block the check is about.
+    [[noreturn]] void FailAt(size_t block, const std::string& why) const;
+    void Require(bool ok, size_t block, const std::string& why) const {
+        if (!ok) FailAt(block, why);
+    }
 
     const uint8_t* m_data;
     size_t m_size;
     W3dFile& m_file;
-    std::map<std::string, std::vector<MeshReplay>> m_replays;
-    W3dNeighbourRings m_present;  // of the model being replayed, the faces present before the step
+    size_t m_block = 0;  // the block being read
+    std::map<std::string, std::unique_ptr<W3dGeometryReplay>> m_replays;
+    std::map<std::string, size_t> m_lastModelBlock;  // of each model resource
     std::set<std::string> m_shaderNames;
     std::set<std::string> m_nodeNames;
+    std::vector<Named> m_parents;         // nodes and the parent they name
+    std::vector<Named> m_lightResources;  // light nodes and their resource
+    std::vector<size_t> m_modelBlocks;    // of the model nodes, in order
+    std::vector<size_t> m_shaderBlocks;   // of the lit-texture shaders, in order
+    std::map<std::string, size_t> m_textureBlocks;
 };
 
-W3dDecodedModel& Reader::ModelNamed(const std::string& name, const char* block) {
+void Reader::FailAt(size_t index, const std::string& why) const {
+    const W3dBlockInfo& block = m_file.blocks[index];
+    W3dRefuse("block at offset " + std::to_string(block.offset) + " (type " + Hex(block.type) + "): " + why);
+}
+
+W3dDecodedModel& Reader::ModelNamed(const std::string& name, const char* what) {
     const auto found = m_file.modelResources.find(name);
-    if (found == m_file.modelResources.end()) Fail(std::string(block) + " of " + Quoted(name) + " before its declaration");
+    if (found == m_file.modelResources.end())
+        W3dRefuse(std::string(what) + " of " + Quoted(name) + " before its declaration");
+    m_lastModelBlock[name] = m_block;
     return found->second;
 }
 
+W3dGeometryReplay& Reader::ReplayOf(const std::string& name, const char* what) {
+    ModelNamed(name, what);
+    return *m_replays.at(name);
+}
+
 void Reader::Run() {
-    if (m_size < 16) Fail("the file is shorter than its header block");
-    if (m_size > 0xFFFFFFFFull) Fail("the file is larger than its 32-bit size field can say");
+    if (m_size < 16) W3dRefuse("the file is shorter than its header block");
+    if (m_size > 0xFFFFFFFFull) W3dRefuse("the file is larger than its 32-bit size field can say");
     m_file.size = static_cast<uint32_t>(m_size);
     size_t offset = 0;
     bool priorityOpen = false;
     uint32_t priority = 0;
     while (offset < m_size) {
-        if (m_size - offset < 8) Fail("a block frame is cut off at offset " + std::to_string(offset));
+        if (m_size - offset < 8) W3dRefuse("a block frame is cut off at offset " + std::to_string(offset));
         W3dBlockInfo block;
         block.offset = static_cast<uint32_t>(offset);
         block.type = LittleU32(m_data + offset);
         block.size = LittleU32(m_data + offset + 4);
-        const std::string where = "block at offset " + std::to_string(offset) + " (type " + Hex(block.type) + "): ";
+        m_block = m_file.blocks.size();
+        m_file.blocks.push_back(block);
         const uint32_t padding = (4 - block.size % 4) % 4;
-        if (static_cast<uint64_t>(block.size) + padding > m_size - offset - 8)
-            Fail(where + "its data runs past the end of the file");
+        if (uint64_t{block.size} + padding > m_size - offset - 8)
+            FailAt(m_block, "its data runs past the end of the file");
         const uint8_t* data = m_data + offset + 8;
         for (uint32_t i = 0; i < padding; ++i)
-            if (data[block.size + i] != 0) Fail(where + "its padding is not zero");
-        if (!IsKnownType(block.type)) Fail(where + "not a block type of this format");
+            if (data[block.size + i] != 0) FailAt(m_block, "its padding is not zero");
+        if (!IsKnownType(block.type)) FailAt(m_block, "not a block type of this format");
         if (offset == 0) {
-            if (block.type != W3D_BLOCK_FILE_HEADER || block.size != 8) Fail(where + "the file does not begin with its header");
-            if (LittleU32(data) != kW3dFileVersion) Fail(where + "version " + std::to_string(LittleU32(data)) + ", not 17");
+            if (block.type != kFileHeader || block.size != 8)
+                FailAt(m_block, "the file does not begin with its header");
+            if (LittleU32(data) != kFileVersion)
+                FailAt(m_block, "version " + std::to_string(LittleU32(data)) + ", not " + std::to_string(kFileVersion));
             if (LittleU32(data + 4) != m_size)
-                Fail(where + "the header gives the file size " + std::to_string(LittleU32(data + 4)) + ", but it has " +
-                     std::to_string(m_size) + " bytes");
-        } else if (block.type == W3D_BLOCK_FILE_HEADER) {
-            Fail(where + "a second file header");
-        } else if (block.type == W3D_BLOCK_PRIORITY) {
-            if (block.size != 4) Fail(where + "a priority change holds 4 bytes");
+                FailAt(m_block, "the header gives the file size " + std::to_string(LittleU32(data + 4)) +
+                                    ", but it has " + std::to_string(m_size) + " bytes");
+        } else if (block.type == kFileHeader) {
+            FailAt(m_block, "a second file header");
+        } else if (block.type == kPriorityChange) {
+            if (block.size != 4) FailAt(m_block, "a priority change holds 4 bytes");
             const uint32_t next = LittleU32(data);
             if (priorityOpen && next <= priority)
-                Fail(where + "priority " + std::to_string(next) + " after " + std::to_string(priority));
+                FailAt(m_block, "priority " + std::to_string(next) + " after " + std::to_string(priority));
             priority = next;
             priorityOpen = true;
             m_file.priorities.push_back(next);
         } else {
-            if (!priorityOpen) Fail(where + "a block before the first priority change");
-            block.priority = priority;
+            if (!priorityOpen) FailAt(m_block, "a block before the first priority change");
+            m_file.blocks[m_block].priority = priority;
             try {
-                ReadBlock(block, data);
-            } catch (const ReadError& e) {
-                Fail(where + e.what());
+                W3dBitReader r(data, block.size);
+                ReadBlock(m_file.blocks[m_block], r);
+            } catch (const W3dCheckFailure& e) {
+                FailAt(m_block, e.what());
             }
         }
-        m_file.blocks.push_back(block);
-        offset += 8 + static_cast<size_t>(block.size) + padding;
+        offset += 8 + size_t{block.size} + padding;
     }
     CrossCheck();
 }
 
-template <class R>
-std::string Reader::ReadOther(Payload& p, uint32_t type, R record) {
-    p.Record(record);
-    W3dOtherBlock other;
-    other.type = type;
-    other.name = record.name;
-    if constexpr (requires { record.chainIndex; }) other.chainIndex = record.chainIndex;
-    m_file.others.push_back(other);
-    return record.name;
-}
-
-template <class R>
-R& Reader::ReadInto(Payload& p, std::vector<R>& list) {
-    R record;
-    p.Record(record);
-    list.push_back(std::move(record));
-    return list.back();
-}
-
-void Reader::ReadBlock(const W3dBlockInfo& block, const uint8_t* data) {
-    Payload p(data, block.size);
+void Reader::ReadBlock(const W3dBlockInfo& block, W3dBitReader& r) {
     switch (block.type) {
-        case W3D_BLOCK_LANGUAGE: {
-            W3dLanguageRecord language;
-            language.kind = p.U8();
-            uint16_t value = 0;
-            p.stream()->ReadU16(&value);
-            language.value = value;
+        case kLanguage: {
+            W3dDecodedLanguage language;
+            language.kind = r.U8();
+            language.value = r.U16();
             m_file.languages.push_back(language);
             break;
         }
-        case W3D_BLOCK_GROUP_NODE:
-            m_nodeNames.insert(ReadInto(p, m_file.groups).name);
-            break;
-        case W3D_BLOCK_LIGHT_NODE:
-            m_nodeNames.insert(ReadInto(p, m_file.lights).head.name);
-            break;
-        case W3D_BLOCK_MODEL_NODE:
-            m_nodeNames.insert(ReadInto(p, m_file.models).head.name);
-            break;
-        case W3D_BLOCK_VIEW_NODE:
-            m_nodeNames.insert(ReadInto(p, m_file.views).head.name);
-            break;
-        case W3D_BLOCK_LIGHT_RESOURCE:
-            ReadInto(p, m_file.lightResources);
-            break;
-        case W3D_BLOCK_MATERIAL:
-            ReadInto(p, m_file.materials);
-            break;
-        case W3D_BLOCK_SHADER_LIT_TEXTURE:
-            m_shaderNames.insert(ReadInto(p, m_file.litTextureShaders).name);
-            break;
-        // The other shader kinds: every shader's name can be named by a model or a style.
-        case W3D_BLOCK_SHADER_PAINTER:
-            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dPainterShaderSettings>{}));
-            break;
-        case W3D_BLOCK_SHADER_ENGRAVER:
-            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dEngraverShaderSettings>{}));
-            break;
-        case W3D_BLOCK_SHADER_NEWSPRINT:
-            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dNewsprintShaderSettings>{}));
-            break;
-        case W3D_BLOCK_SHADER_PARTICLE:
-            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dParticleShaderSettings>{}));
-            break;
-        case W3D_BLOCK_SHADER_INKER:
-            m_shaderNames.insert(ReadOther(p, block.type, W3dShaderRecord<W3dInkerShaderSettings>{}));
-            break;
-        case W3D_BLOCK_TEXTURE_DECLARATION: {
-            W3dTextureDeclarationRecord declaration;
-            p.Record(declaration);
-            if (declaration.version != kW3dTextureDeclarationVersion) Fail("texture declaration version is not 7");
-            if (declaration.format != 1 && declaration.format != 3 && declaration.format != 4)
-                Fail("pixel format " + std::to_string(declaration.format) + " is none of 1, 3 and 4");
-            if (m_file.textures.count(declaration.name)) Fail("texture " + Quoted(declaration.name) + " declared twice");
-            m_file.textures[declaration.name].declaration = declaration;
-            m_file.textureOrder.push_back(declaration.name);
+        case kGroupNode: {
+            W3dDecodedNode head = ReadNodeHead(r);
+            m_nodeNames.insert(head.name);
+            m_parents.push_back({m_block, head.name, head.parent});
+            m_file.groups.push_back(std::move(head));
             break;
         }
-        case W3D_BLOCK_TEXTURE_DATA:
-            ReadTextureData(p);
+        case kLightNode: {
+            W3dDecodedLightNode light;
+            light.head = ReadNodeHead(r);
+            light.resource = r.Text();
+            m_nodeNames.insert(light.head.name);
+            m_parents.push_back({m_block, light.head.name, light.head.parent});
+            m_lightResources.push_back({m_block, light.head.name, light.resource});
+            m_file.lights.push_back(std::move(light));
+            break;
+        }
+        case kModelNode: {
+            W3dDecodedModelNode model;
+            model.head = ReadNodeHead(r);
+            model.resource = r.Text();
+            model.style = r.Text();
+            model.visibility = r.U32();
+            model.shader = r.Text();
+            m_nodeNames.insert(model.head.name);
+            m_parents.push_back({m_block, model.head.name, model.head.parent});
+            m_modelBlocks.push_back(m_block);
+            m_file.models.push_back(std::move(model));
+            break;
+        }
+        case kViewNode: {
+            W3dDecodedViewNode v;
+            v.head = ReadNodeHead(r);
+            v.modeWord = r.U32();
+            v.nearValue = r.F32();
+            v.farValue = r.F32();
+            v.value = r.U32();
+            U32s(r, v.pair1, 2);
+            U32s(r, v.pair2, 2);
+            v.flagWord = r.U32();
+            U32s(r, v.attribute4000, 4);
+            U32s(r, v.attribute200, 4);
+            v.attribute100 = r.U32();
+            v.attribute400 = r.U32();
+            for (std::string& node : v.nodes) node = r.Text();
+            v.value2 = r.U32();
+            U32s(r, v.quad, 4);
+            U32s(r, v.last, 2);
+            m_nodeNames.insert(v.head.name);
+            m_parents.push_back({m_block, v.head.name, v.head.parent});
+            m_file.views.push_back(std::move(v));
+            break;
+        }
+        case kLightResource: {
+            W3dDecodedLightResource l;
+            l.name = r.Text();
+            l.type = r.U8();
+            l.flags = r.U8();
+            F32s(r, l.colour, 3);
+            F32s(r, l.attenuation, 3);
+            l.spotAngle = r.F32();
+            l.reserved = r.F32();
+            m_file.lightResources.push_back(std::move(l));
+            break;
+        }
+        case kMaterial: {
+            W3dDecodedMaterial m;
+            m.name = r.Text();
+            m.attributes = r.U32();
+            float* colours[4] = {m.ambient, m.diffuse, m.specular, m.emissive};
+            for (int i = 0; i < 4; ++i)
+                if (m.attributes & (1u << i)) F32s(r, colours[i], 4);
+            float* values[4] = {&m.shininess, &m.opacity, &m.zero, &m.extra};
+            for (int i = 0; i < 4; ++i)
+                if (m.attributes & (0x10u << i)) *values[i] = r.F32();
+            m_file.materials.push_back(std::move(m));
+            break;
+        }
+        case kLitTextureShader:
+            ReadLitTextureShader(r);
+            break;
+        case kPainterShader:
+        case kEngraverShader:
+        case kNewsprintShader:
+        case kParticleShader:
+        case kInkerShader:
+            ReadOtherShader(r, block.type);
+            break;
+        case kTextureDeclaration:
+            ReadTextureDeclaration(r);
+            break;
+        case kTextureData:
+            ReadTextureData(r);
             return;  // its payload ends in image bytes, consumed there
-        case W3D_BLOCK_MODEL_DECLARATION: {
-            W3dModelDeclarationRecord declaration;
-            p.Record(declaration);
-            if (m_file.modelResources.count(declaration.name))
-                Fail("model resource " + Quoted(declaration.name) + " declared twice");
-            for (const W3dMeshDeclaration& mesh : declaration.meshes)
-                if (mesh.faceUpdates > 0 && mesh.resolutionChanges == 0)
-                    Fail("a mesh has face updates but no resolution change");
-            m_file.modelResources[declaration.name].declaration = declaration;
+        case kModelDeclaration:
+            ReadModelDeclaration(r);
             break;
-        }
-        case W3D_BLOCK_RESOLUTION_MAP:
-            ReadResolutionMap(p);
+        case kResolutionMap:
+            ReplayOf(r.Text(), "a resolution map").ReadResolutionMap(r);
             break;
-        case W3D_BLOCK_NEIGHBOUR_UPDATES:
-            ReadNeighbourUpdates(p);
+        case kNeighbourUpdates:
+            ReplayOf(r.Text(), "neighbour updates").ReadNeighbourUpdates(r);
             break;
-        case W3D_BLOCK_PROGRESSIVE_GEOMETRY:
-            ReadGeometry(p, block);
+        case kProgressiveGeometry:
+            ReplayOf(r.Text(), "progressive geometry").ReadProgressiveBlock(r, block.priority);
             break;
-        case W3D_BLOCK_SKELETON: {
-            W3dSkeletonRecord skeleton;
-            const std::string name = [&] {
-                // The name comes first; the mesh count is the model's.
-                W3dFieldReader peek(p.stream(), p.size());
-                std::string text;
-                peek.Text(text);
-                return text;
-            }();
-            W3dDecodedModel& model = ModelNamed(name, "a skeleton");
-            skeleton.name = name;
-            W3dFieldReader reader(p.stream(), p.size());
-            {
-                uint32_t count = 0;
-                reader.U32(count);
-                if (!reader.List(skeleton.settings.bones, count)) Fail("its bones run past the end of the block");
-                for (W3dBone& bone : skeleton.settings.bones) bone.Fields(reader);
-                const uint32_t meshes = static_cast<uint32_t>(model.declaration.meshes.size());
-                if (!reader.List(skeleton.settings.meshValues, meshes)) Fail("it is cut short");
-                for (uint32_t& value : skeleton.settings.meshValues) reader.U32(value);
-                if (!reader.ok()) Fail("its fields run past the end of the block");
-            }
-            model.hasSkeleton = true;
-            m_file.others.push_back({block.type, name, 0});
+        case kSkeleton:
+            ReadSkeleton(r, block.type);
             break;
-        }
-        case W3D_BLOCK_MOTION:
-            ReadMotion(p);
+        case kMotion:
+            ReadMotion(r);
             break;
-        case W3D_BLOCK_MODIFIER_PARAM_GENERATOR:
-            ReadOther(p, block.type, W3dModifierParamRecord<W3dGeneratorParamSettings>{});
-            break;
-        case W3D_BLOCK_MODIFIER_PARAM_PHYSICS:
-            ReadOther(p, block.type, W3dModifierParamRecord<W3dPhysicsParamSettings>{});
-            break;
-        case W3D_BLOCK_MODIFIER_PARAM_SKELETON:
-            ReadOther(p, block.type, W3dModifierParamRecord<W3dSkeletonParamSettings>{});
-            break;
-        case W3D_BLOCK_MESH_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dAuthorMeshSettings, true>{});
-            break;
-        case W3D_BLOCK_PLANE_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dPlaneGeneratorSettings, true>{});
-            break;
-        case W3D_BLOCK_BOX_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dBoxGeneratorSettings, true>{});
-            break;
-        case W3D_BLOCK_SPHERE_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dSphereGeneratorSettings, true>{});
-            break;
-        case W3D_BLOCK_CYLINDER_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dCylinderGeneratorSettings, true>{});
-            break;
-        case W3D_BLOCK_SETTINGS_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dSettingsGeneratorSettings, true>{});
-            break;
-        case W3D_BLOCK_GLYPH_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dGlyphGeneratorSettings, true>{});
-            break;
-        case W3D_BLOCK_UV_GENERATOR:
-            ReadOther(p, block.type, W3dChainRecord<W3dUVGeneratorSettings, false>{});
-            break;
-        case W3D_BLOCK_SUBDIVISION:
-            ReadOther(p, block.type, W3dChainRecord<W3dSubdivisionSettings, false>{});
-            break;
-        case W3D_BLOCK_INKER:
-            ReadOther(p, block.type, W3dChainRecord<W3dInkerModifierSettings, false>{});
-            break;
-        case W3D_BLOCK_PHYSICS:
-            ReadOther(p, block.type, W3dChainRecord<W3dPhysicsModifierSettings, false>{});
-            break;
-        case W3D_BLOCK_DEFORM:
-            ReadOther(p, block.type, W3dChainRecord<W3dDeformModifierSettings, false>{});
+        case kGeneratorParameters:
+        case kPhysicsParameters:
+        case kSkeletonParameters:
+            ReadParameters(r, block.type);
             break;
         default:
-            Fail("not a block type of this format");
+            ReadChainBlock(r, block.type);
+            break;
     }
-    p.Finish();
+    r.Finish();
 }
 
-void Reader::ReadTextureData(Payload& p) {
-    const std::string name = p.Text();
-    const uint8_t kind = p.U8();
+void Reader::ReadLitTextureShader(W3dBitReader& r) {
+    W3dDecodedLitTextureShader s;
+    s.name = r.Text();
+    s.attributes = r.U32();
+    s.second = r.U32();
+    if (s.attributes & 1) s.material = r.Text();
+    for (int i = 0; i < 8; ++i) {
+        if (!(s.attributes & (0x10000u << i))) continue;
+        W3dDecodedShaderLayer layer;
+        layer.texture = r.Text();
+        layer.intensity = r.F32();
+        layer.function = r.U8();
+        layer.source = r.U8();
+        layer.constant = r.F32();
+        layer.mode = r.U8();
+        F32s(r, layer.transform, 16);
+        F32s(r, layer.wrap, 16);
+        layer.repeat = r.U8();
+        s.layers.push_back(std::move(layer));
+    }
+    m_shaderNames.insert(s.name);
+    m_shaderBlocks.push_back(m_block);
+    m_file.litTextureShaders.push_back(std::move(s));
+}
+
+void Reader::ReadOtherShader(W3dBitReader& r, uint32_t type) {
+    W3dOtherBlock other{type, r.Text(), r.U32()};
+    r.U32();  // the attribute word
+    switch (type) {
+        case kPainterShader:
+            Skip32(r, 6);
+            break;
+        case kEngraverShader:
+            Skip32(r, 3);
+            break;
+        case kNewsprintShader:
+            Skip32(r, 2);
+            break;
+        case kInkerShader:
+            r.U8();
+            Skip32(r, 3 + 4);
+            break;
+        default:
+            break;
+    }
+    m_shaderNames.insert(other.name);
+    m_file.others.push_back(std::move(other));
+}
+
+void Reader::ReadParameters(W3dBitReader& r, uint32_t type) {
+    W3dOtherBlock other{type, r.Text(), 0};
+    if (type == kGeneratorParameters) {
+        Skip32(r, 3);
+    } else if (type == kPhysicsParameters) {
+        Skip32(r, 2 + 16);
+    } else {
+        r.U8();
+        r.U32();
+        const uint32_t entries = Count(r, 2 + 1 + 8);  // name, switches, two values
+        for (uint32_t e = 0; e < entries; ++e) {
+            r.Text();
+            r.U8();
+            Skip32(r, 2);
+        }
+        Skip32(r, 3);
+    }
+    m_file.others.push_back(std::move(other));
+}
+
+void Reader::ReadChainBlock(W3dBitReader& r, uint32_t type) {
+    W3dOtherBlock other{type, r.Text(), r.U32()};
+    bool styles = true;
+    switch (type) {
+        case kMeshGenerator:
+            SkipAuthorMesh(r);
+            break;
+        case kPlaneGenerator:
+            Skip32(r, 1 + 2 + 2);
+            break;
+        case kBoxGenerator:
+            Skip32(r, 1 + 6 + 3 + 3);
+            break;
+        case kSphereGenerator:
+            Skip32(r, 1 + 3 + 1);
+            break;
+        case kCylinderGenerator:
+            r.U32();
+            r.U8();
+            r.U8();
+            Skip32(r, 5 + 1);
+            break;
+        case kSettingsGenerator:
+            SkipSettingsGenerator(r);
+            break;
+        case kGlyphGenerator:
+            SkipGlyphGenerator(r);
+            break;
+        case kTextureCoordinateModifier:
+            Skip32(r, 3);
+            styles = false;
+            break;
+        case kInkerModifier:
+            r.F32();
+            styles = false;
+            break;
+        case kSubdivisionModifier:
+            r.U8();
+            Skip32(r, 3);
+            r.U8();
+            styles = false;
+            break;
+        default:  // physics and deform modifiers: name and chain index only
+            styles = false;
+            break;
+    }
+    if (styles) SkipStyles(r);
+    m_file.others.push_back(std::move(other));
+}
+
+void Reader::ReadTextureDeclaration(W3dBitReader& r) {
+    W3dDecodedTextureDeclaration d;
+    d.name = r.Text();
+    d.version = r.U8();
+    d.width = r.U32();
+    d.height = r.U32();
+    d.format = r.U8();
+    if (d.version != kTextureDeclarationVersion)
+        W3dRefuse("texture declaration version is not " + std::to_string(kTextureDeclarationVersion));
+    if (d.format != 1 && d.format != 3 && d.format != 4)
+        W3dRefuse("pixel format " + std::to_string(d.format) + " is none of 1, 3 and 4");
+    if (m_file.textures.count(d.name)) W3dRefuse("texture " + Quoted(d.name) + " declared twice");
+    m_textureBlocks[d.name] = m_block;
+    m_file.textureOrder.push_back(d.name);
+    m_file.textures[d.name].declaration = std::move(d);
+}
+
+void Reader::ReadTextureData(W3dBitReader& r) {
+    const std::string name = r.Text();
+    const uint8_t kind = r.U8();
     const auto found = m_file.textures.find(name);
-    if (found == m_file.textures.end()) Fail("image data of texture " + Quoted(name) + " before its declaration");
+    if (found == m_file.textures.end()) W3dRefuse("image data of texture " + Quoted(name) + " before its declaration");
     W3dDecodedTexture& texture = found->second;
-    const W3dTextureDeclarationRecord& d = texture.declaration;
+    const W3dDecodedTextureDeclaration& d = texture.declaration;
     const uint64_t pixels = uint64_t{d.width} * d.height;
-    if (pixels > kMaxTexturePixels) Fail("texture " + Quoted(name) + " is too large to check");
-    // The header is plain: its size is the name's bytes plus 3 (or 15 with the zlib fields).
-    const size_t header = 3 + name.size();
-    if (header > p.size()) Fail("its header runs past the end of the block");
-    if (kind == W3D_TEXTURE_JPEG) {
-        if (d.format == 1) Fail("a grey texture has no JPEG data");
-        if (texture.hasColour) Fail("texture " + Quoted(name) + " has two JPEG blocks");
-        if (texture.hasChannel) Fail("the JPEG block of " + Quoted(name) + " follows its zlib block");
-        const size_t bytes = p.size() - header;
-        if (!W3dDecodeJpeg(p.bytes() + header, bytes, d.width, d.height, &texture.colour))
-            Fail("the JPEG data of " + Quoted(name) + " does not decode to a " + std::to_string(d.width) + " x " +
-                 std::to_string(d.height) + " colour picture");
+    if (pixels > kMaxTexturePixels) W3dRefuse("texture " + Quoted(name) + " is too large to check");
+    if (kind == kJpegData) {
+        if (d.format == 1) W3dRefuse("a grey texture has no JPEG data");
+        if (texture.hasColour) W3dRefuse("texture " + Quoted(name) + " has two JPEG blocks");
+        if (texture.hasChannel) W3dRefuse("the JPEG block of " + Quoted(name) + " follows its zlib block");
+        // The JPEG stream runs from the end of the plain header to the end of the block.
+        const uint32_t start = r.ByteOffset();
+        const uint32_t bytes = r.size() - start;
+        if (!W3dDecodeJpeg(r.data() + start, bytes, d.width, d.height, &texture.colour))
+            W3dRefuse("the JPEG data of " + Quoted(name) + " does not decode to a " + std::to_string(d.width) + " x " +
+                      std::to_string(d.height) + " colour picture");
         texture.hasColour = true;
-        texture.jpegBytes = static_cast<uint32_t>(bytes);
+        texture.jpegBytes = bytes;
         return;
     }
-    if (kind != W3D_TEXTURE_ZLIB) Fail("texture data of kind " + std::to_string(kind) + ", which this format does not write");
-    if (d.format == 3) Fail("an RGB texture has no zlib data");
-    if (texture.hasChannel) Fail("texture " + Quoted(name) + " has two zlib blocks");
-    if (d.format == 4 && !texture.hasColour) Fail("the zlib block of " + Quoted(name) + " comes before its JPEG block");
-    if (header + 12 > p.size()) Fail("its header runs past the end of the block");
-    const uint32_t width = p.U32(), height = p.U32(), packed = p.U32();
-    if (width != d.width || height != d.height) Fail("its size differs from the texture's declaration");
-    if (p.size() - (header + 12) != packed) Fail("its packed byte count is not the bytes that follow");
+    if (kind != kZlibData)
+        W3dRefuse("texture data of kind " + std::to_string(kind) + ", which this format does not write");
+    if (d.format == 3) W3dRefuse("an RGB texture has no zlib data");
+    if (texture.hasChannel) W3dRefuse("texture " + Quoted(name) + " has two zlib blocks");
+    if (d.format == 4 && !texture.hasColour)
+        W3dRefuse("the zlib block of " + Quoted(name) + " comes before its JPEG block");
+    const uint32_t width = r.U32(), height = r.U32(), packed = r.U32();
+    if (width != d.width || height != d.height) W3dRefuse("its size differs from the texture's declaration");
+    const uint32_t start = r.ByteOffset();
+    if (r.size() - start != packed) W3dRefuse("its packed byte count is not the bytes that follow");
+    // zlib packs at most 1032 bytes into one: larger pictures cannot be in these bytes.
+    if (pixels > uint64_t{packed} * 1032 + 1024)
+        W3dRefuse("its zlib data of " + std::to_string(packed) + " bytes cannot unpack to " + std::to_string(pixels) +
+                  " bytes");
     texture.channel.assign(static_cast<size_t>(pixels), 0);
     uLongf unpacked = static_cast<uLongf>(pixels);
-    const int rc = uncompress(texture.channel.data(), &unpacked, p.bytes() + header + 12, packed);
+    const int rc = uncompress(texture.channel.data(), &unpacked, r.data() + start, packed);
     if (rc != Z_OK || unpacked != pixels)
-        Fail("its zlib data does not unpack to " + std::to_string(pixels) + " bytes");
+        W3dRefuse("its zlib data does not unpack to " + std::to_string(pixels) + " bytes");
     // The channel is packed bottom row first; the JPEG, and so the decoded pictures, top row first.
     for (uint32_t top = 0, bottom = d.height ? d.height - 1 : 0; top < bottom; ++top, --bottom)
-        std::swap_ranges(texture.channel.begin() + size_t{top} * d.width, texture.channel.begin() + size_t{top + 1} * d.width,
+        std::swap_ranges(texture.channel.begin() + size_t{top} * d.width,
+                         texture.channel.begin() + size_t{top + 1} * d.width,
                          texture.channel.begin() + size_t{bottom} * d.width);
     texture.hasChannel = true;
     texture.packedBytes = packed;
 }
 
-void Reader::ReadResolutionMap(Payload& p) {
-    const std::string name = p.Text();
-    W3dDecodedModel& model = ModelNamed(name, "a resolution map");
-    if (!model.resolutionMap.empty() || m_replays.count(name)) Fail("a second resolution map of " + Quoted(name));
-    uint64_t total = 0;
-    for (const W3dMeshDeclaration& mesh : model.declaration.meshes) total += mesh.resolutionChanges;
-    p.Expect(total);
-    std::vector<MeshReplay> replays;
-    for (const W3dMeshDeclaration& mesh : model.declaration.meshes) {
-        std::vector<uint32_t> steps;
-        uint32_t step = 0;
-        for (uint32_t i = 0; i < mesh.resolutionChanges; ++i) {
-            const uint32_t delta = p.C32(1);
-            if (delta > UINT32_MAX - step) Fail("resolution steps wrap around");
-            step += delta;
-            if (step >= model.declaration.resolutionSteps) Fail("a change at a step beyond the model's steps");
-            steps.push_back(step);
-        }
-        model.resolutionMap.push_back(std::move(steps));
-        MeshReplay replay;
-        replay.declaration = mesh;
-        replay.layers = IFXVertexTextureLayers(mesh.attributes);
-        replays.push_back(replay);
-        W3dDecodedMesh decoded;
-        decoded.attributes = mesh.attributes;
-        model.meshes.push_back(std::move(decoded));
+void Reader::ReadModelDeclaration(W3dBitReader& r) {
+    W3dDecodedModelDeclaration d;
+    d.name = r.Text();
+    d.attributes = r.U32();
+    const uint32_t meshes = Count(r, 6 * 4);
+    d.meshes.resize(meshes);
+    for (W3dDecodedMeshDeclaration& m : d.meshes) {
+        m.vertexCapacity = r.U32();
+        m.faceCapacity = r.U32();
+        m.faceUpdates = r.U32();
+        m.resolutionChanges = r.U32();
+        m.volume = r.F32();
+        m.attributes = r.U32();
+        if (m.faceUpdates > 0 && m.resolutionChanges == 0)
+            W3dRefuse("a mesh has face updates but no resolution change");
     }
-    if (p.U32() != 0) Fail("it does not end with 0");
-    m_replays[name] = std::move(replays);
+    const uint32_t styles = Count(r, 2 + 2 * uint64_t{meshes});  // a name and a shader name per mesh
+    d.styles.resize(styles);
+    for (W3dDecodedStyle& s : d.styles) {
+        s.name = r.Text();
+        s.shaders.resize(meshes);
+        for (std::string& shader : s.shaders) shader = r.Text();
+    }
+    F32s(r, d.sphere, 4);
+    d.resourceValue = r.F32();
+    d.steps.position = r.F32();
+    d.steps.textureCoordinate = r.F32();
+    d.steps.normal = r.F32();
+    d.steps.normalAngle = r.F32();
+    d.steps.weight = r.F32();
+    d.resolutionSteps = r.U32();
+    if (m_file.modelResources.count(d.name)) W3dRefuse("model resource " + Quoted(d.name) + " declared twice");
+    const std::string name = d.name;
+    W3dDecodedModel& model = m_file.modelResources[name];
+    model.declaration = std::move(d);
+    m_replays[name] = std::make_unique<W3dGeometryReplay>(model);
+    m_lastModelBlock[name] = m_block;
 }
 
-void Reader::ReadNeighbourUpdates(Payload& p) {
-    const std::string name = p.Text();
-    W3dDecodedModel& model = ModelNamed(name, "neighbour updates");
-    if (!(model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY)) Fail("neighbour updates of a model without adjacency");
-    if (model.hasNeighbourUpdates) Fail("a second neighbour-update block of " + Quoted(name));
-    const uint32_t steps = p.U32();
-    if (steps != model.declaration.resolutionSteps) Fail("its step count differs from the declaration's");
-    p.Expect(steps);
-    for (uint32_t k = 0; k < steps; ++k) {
-        const uint32_t count = p.C32(1);
-        p.Expect(uint64_t{count} * 6);
-        std::vector<W3dNeighbourUpdate> updates(count);
-        for (W3dNeighbourUpdate& u : updates) {
-            u.values[0] = p.C32(2);
-            u.values[1] = p.U32();
-            u.values[2] = p.C32(3);
-            u.values[3] = p.C32(4);
-            u.values[4] = p.U32();
-            u.values[5] = p.C32(5);
-        }
-        model.neighbourUpdates.push_back(std::move(updates));
+void Reader::ReadSkeleton(W3dBitReader& r, uint32_t type) {
+    const std::string name = r.Text();
+    W3dDecodedModel& model = ModelNamed(name, "a skeleton");
+    const uint32_t bones = Count(r, 2 + 4 + 8 * 4 + 4);  // name, length, eight values, flags
+    for (uint32_t b = 0; b < bones; ++b) {
+        r.Text();
+        Skip32(r, 1 + 8);
+        const uint32_t flags = r.U32();
+        if (flags & 0x40) Skip32(r, 2);
+        if (flags & 0x80) Skip32(r, 8);
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            if ((flags & (1u << axis)) && (flags & (8u << axis))) Skip32(r, 2);
     }
-    if (p.U32() != 0) Fail("it does not end with 0");
-    model.hasNeighbourUpdates = true;
+    Skip32(r, model.declaration.meshes.size());
+    model.hasSkeleton = true;
+    m_file.others.push_back({type, name, 0});
 }
 
-void Reader::ReadGeometry(Payload& p, const W3dBlockInfo& block) {
-    const std::string name = p.Text();
-    W3dDecodedModel& model = ModelNamed(name, "progressive geometry");
-    const auto replay = m_replays.find(name);
-    if (replay == m_replays.end()) Fail("progressive geometry of " + Quoted(name) + " before its resolution map");
-    if ((model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY) && !model.hasNeighbourUpdates)
-        Fail("progressive geometry of " + Quoted(name) + " before its neighbour updates");
-    const uint32_t index = static_cast<uint32_t>(model.blockSteps.size()) + 1;
-    const uint32_t full = model.declaration.resolutionSteps;
-    if (model.stepsDecoded >= full && index > 1) Fail("a progressive block after the last step");
-    const uint32_t count = p.U32();
-    const uint32_t expected = std::min(W3dProgressiveBlockLimit(index), full - model.stepsDecoded);
-    if (count != expected)
-        Fail("block " + std::to_string(index) + " carries " + std::to_string(count) + " steps, not " +
-             std::to_string(expected));
-    const uint64_t priority = model.blockPriorities.empty()
-                                  ? block.priority
-                                  : std::min<uint64_t>(uint64_t{index} * model.blockPriorities[0], 0xFFFFFFFFu);
-    if (block.priority != priority)
-        Fail("block " + std::to_string(index) + " stands at priority " + std::to_string(block.priority) + ", not " +
-             std::to_string(priority));
-    std::vector<MeshReplay>& meshes = replay->second;
-    const bool adjacency = model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY;
-    for (uint32_t i = 0; i < count; ++i, ++model.stepsDecoded) {
-        const uint32_t step = model.stepsDecoded;
-        for (MeshReplay& mesh : meshes) mesh.stepStart = mesh.faceCount;
-        if (adjacency) m_present = Rings(model, true);
-        for (uint32_t j = 0; j < meshes.size(); ++j) {
-            const std::vector<uint32_t>& changes = model.resolutionMap[j];
-            while (meshes[j].nextChange < changes.size() && changes[meshes[j].nextChange] <= step)
-                ReadMeshChange(p, model, j);
-        }
-        if (adjacency) AdvanceNeighbours(p, model, step);
-    }
-    if (p.U32() != 0) Fail("it does not end with 0");
-    model.blockSteps.push_back(count);
-    model.blockPriorities.push_back(block.priority);
+// A quaternion (scalar first) of unit length, in double precision.
+void Normalised(const double q[4], float out[4]) {
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(length > 0 ? q[k] / length : (k == 0 ? 1.0 : 0.0));
 }
 
-void Reader::ReadMeshChange(Payload& p, W3dDecodedModel& model, uint32_t j) {
-    MeshReplay& r = m_replays[model.declaration.name][j];
-    W3dDecodedMesh& mesh = model.meshes[j];
-    const W3dQuantisation& steps = model.declaration.steps;
-    const bool positions = r.declaration.attributes & IFX_VERTEX_POSITION;
-    const bool normals = r.declaration.attributes & IFX_VERTEX_NORMAL;
-    const bool adjacency = model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY;
-
-    const uint32_t added = p.C32(1), entryCount = p.C32(3), facesAdded = p.C32(2);
-    const uint32_t firstNew = mesh.vertexCount, faceStart = r.faceCount;
-    if (uint64_t{firstNew} + added > r.declaration.vertexCapacity) Fail("more vertices than the mesh declares");
-    if (uint64_t{faceStart} + facesAdded > r.declaration.faceCapacity) Fail("more faces than the mesh declares");
-    if (uint64_t{r.entriesRead} + entryCount > r.declaration.faceUpdates) Fail("more face updates than the mesh declares");
-    p.Expect(uint64_t{added} * 4 + uint64_t{entryCount} * 4 + uint64_t{facesAdded} * 6);
-
-    // The faces the step's updates touch, ascending and distinct.
-    const uint32_t listLength = p.C32(4);
-    if (listLength > entryCount) Fail("more listed faces than face updates");
-    std::vector<uint32_t> list;
-    for (uint32_t i = 0; i < listLength; ++i) {
-        uint32_t face;
-        if (i == 0) {
-            face = p.C32(1024 + faceStart);
-        } else {
-            const uint32_t delta = p.C32(1024 + faceStart - list.back());
-            if (delta == 0 || delta > UINT32_MAX - list.back()) Fail("the listed faces do not rise");
-            face = list.back() + delta;
-        }
-        if (face >= r.declaration.faceCapacity) Fail("a listed face beyond the mesh");
-        list.push_back(face);
-    }
-    // A corner that predicts: of a listed face the mesh held before the step.
-    const auto corner = [&](uint32_t place, uint32_t c) -> uint32_t {
-        if (place >= list.size() || list[place] >= faceStart || c > 2) Fail("a prediction from a face that is not there");
-        const uint32_t vertex = mesh.faces[static_cast<size_t>(list[place]) * 3 + c];
-        if (vertex >= firstNew) Fail("a prediction from a vertex that is not there");
-        return vertex;
-    };
-
-    for (uint32_t v = 0; v < added; ++v) {
-        if (positions) {
-            float prediction[3] = {0, 0, 0};
-            const uint8_t c = p.C8(6);
-            if (c != 4) {
-                const uint32_t vertex = corner(p.C32(5), c);
-                std::copy(&mesh.positions[vertex * size_t{3}], &mesh.positions[vertex * size_t{3}] + 3, prediction);
-            }
-            const uint8_t signs = p.C8(7);
-            for (int k = 0; k < 3; ++k)
-                mesh.positions.push_back(W3dDequantise(prediction[k], signs & (1u << k), p.C32(8), steps.position));
-        }
-        if (normals) {
-            float prediction[3] = {0, 0, 1};
-            const uint8_t c = p.C8(10);
-            if (c != 4) {
-                const uint32_t vertex = corner(p.C32(9), c);
-                std::copy(&mesh.normals[vertex * size_t{3}], &mesh.normals[vertex * size_t{3}] + 3, prediction);
-            }
-            W3dNormalCode code;
-            code.signs = p.C8(11);
-            code.cosine = p.C32(12);
-            code.angle = p.C32(W3dNormalAngleContext(code.cosine, steps));
-            float normal[3];
-            W3dDecodeNormal(prediction, code, steps, normal);
-            mesh.normals.insert(mesh.normals.end(), normal, normal + 3);
-        }
-        for (uint32_t layer = 0; layer < r.layers; ++layer) {
-            float prediction[2] = {0.5f, 0.5f};
-            const uint8_t c = p.C8(14);
-            if (c != 4) {
-                const uint32_t vertex = corner(p.C32(15), c);
-                const size_t first = static_cast<size_t>(vertex) * r.layers * 2;
-                prediction[0] = mesh.textureCoordinates[first];
-                prediction[1] = mesh.textureCoordinates[first + 1];
-            }
-            const uint8_t signs = p.C8(16);
-            for (int k = 0; k < 2; ++k)
-                mesh.textureCoordinates.push_back(
-                    W3dDequantise(prediction[k], signs & (1u << k), p.C32(17), steps.textureCoordinate));
-        }
-        if (model.hasSkeleton) {
-            const uint32_t count = p.C32(18);
-            p.Expect(uint64_t{count} * 2);
-            std::vector<W3dBoneWeight> weights(count);
-            for (uint32_t w = 0; w < count; ++w) {
-                weights[w].bone = p.C32(19);
-                if (w > 0) weights[w].weight = static_cast<float>(p.C32(20) * static_cast<double>(steps.weight));
-            }
-            mesh.weights.push_back(std::move(weights));
-        }
-        ++mesh.vertexCount;
-    }
-
-    struct Update {
-        uint32_t face, corner, vertex;
-    };
-    std::vector<Update> updates;
-    for (uint32_t e = 0; e < entryCount; ++e) {
-        const uint32_t place = p.C32(21);
-        if (place >= list.size()) Fail("a face update of a face that is not listed");
-        const uint32_t c = p.C8(22);
-        if (c > 2) Fail("a face update of corner " + std::to_string(c));
-        const uint32_t newRef = p.C32(23);
-        uint32_t vertex = 0;
-        if (newRef == 0) {
-            vertex = p.U32();
-        } else {
-            if (newRef - 1 >= added) Fail("a face update to a vertex the step does not add");
-            vertex = firstNew + newRef - 1;
-        }
-        if (vertex >= mesh.vertexCount) Fail("a face update to a vertex that is not there");
-        const uint32_t holder = p.C8(24);
-        if (holder == 3) {
-            p.U32();
-        } else if (holder > 3 || list[place] >= faceStart) {
-            Fail("a face update names a corner that holds no vertex");
-        }
-        updates.push_back({list[place], c, vertex});
-    }
-
-    for (uint32_t f = faceStart; f < faceStart + facesAdded; ++f) {
-        for (int k = 0; k < 3; ++k) {
-            const uint8_t kind = p.C8(25);
-            uint32_t e = 0;
-            if (kind == 1) {
-                const uint32_t place = p.C32(26);
-                if (place >= added) Fail("a corner at a vertex the step does not add");
-                e = firstNew + place;
-            } else if (kind >= 2 && kind <= 4) {
-                const uint32_t base = corner(p.C32(27), kind - 2u);
-                const uint32_t gap = p.C32(28);
-                if (gap > UINT32_MAX - base) Fail("a corner index wraps around");
-                e = base + gap;
-            } else if (kind == 0) {
-                e = p.U32();
-            } else {
-                Fail("a corner of kind " + std::to_string(kind));
-            }
-            if (e >= mesh.vertexCount) Fail("a face corner at a vertex that is not there");
-            mesh.faces.push_back(e);
-        }
-        if (adjacency) {
-            W3dDecodedFaceAdjacency record;
-            record.extra = p.C8(29);
-            for (uint8_t& flag : record.flags) flag = p.C8(30);
-            for (W3dDecodedEdge& edge : record.edges) {
-                edge.kind = p.C8(31);
-                if (edge.kind <= 2) {
-                    edge.place = p.C32(34);
-                    edge.position = p.C32(35);
-                    if (edge.place >= list.size() || edge.position > 4 || list[edge.place] >= faceStart)
-                        Fail("an adjacency walk that cannot be taken");
-                    // Around the listed face's edges as the adjacency stands before the step.
-                    W3dFaceCorner at{j, list[edge.place], edge.kind};
-                    for (uint32_t step = 0; step < edge.position; ++step) {
-                        at = m_present.Next(at);
-                        if (!m_present.Holds(at)) Fail("an adjacency walk leaves the faces that are there");
-                    }
-                    edge.mesh = at.mesh;
-                    edge.face = at.face;
-                } else if (edge.kind == 4) {
-                    edge.mesh = p.C32(32);
-                    edge.face = p.C32(1024 + f);
-                } else if (edge.kind == 5) {
-                    edge.mesh = p.C32(32);
-                    const uint32_t gap = p.C32(33);
-                    if (gap > UINT32_MAX - f) Fail("a neighbour index wraps around");
-                    edge.face = f + gap;
-                } else {
-                    const uint32_t place = edge.kind - 6u;
-                    if (place >= list.size()) Fail("a neighbour after a face that is not listed");
-                    edge.mesh = p.C32(32);
-                    const uint32_t gap = p.C32(36);
-                    if (gap > UINT32_MAX - list[place]) Fail("a neighbour index wraps around");
-                    edge.face = list[place] + gap;
-                }
-                if (edge.kind > 2 && edge.mesh >= model.declaration.meshes.size()) Fail("a neighbour in no mesh");
-            }
-            mesh.adjacency.push_back(record);
-            IFXFaceRecord links{};
-            for (int e = 0; e < 3; ++e) {
-                links.mesh[e] = record.edges[e].mesh;
-                links.face[e] = record.edges[e].face;
-                links.flags[e] = record.flags[e];
-            }
-            links.extra = record.extra;
-            r.newRecords.push_back(links);
-        }
-        ++r.faceCount;
-    }
-    for (const Update& u : updates) {
-        if (u.face >= r.faceCount) Fail("a face update of a face that is not there");
-        mesh.faces[static_cast<size_t>(u.face) * 3 + u.corner] = u.vertex;
-    }
-    r.entriesRead += entryCount;
-    ++r.nextChange;
-}
-
-W3dNeighbourRings Reader::Rings(W3dDecodedModel& model, bool beforeStep) {
-    const std::vector<MeshReplay>& replays = m_replays[model.declaration.name];
-    std::vector<std::span<IFXFaceRecord>> meshes;
-    for (uint32_t j = 0; j < model.meshes.size(); ++j) {
-        std::vector<IFXFaceRecord>& records = model.meshes[j].neighbours;
-        meshes.emplace_back(records.data(), beforeStep ? replays[j].stepStart : records.size());
-    }
-    return W3dNeighbourRings(std::move(meshes));
-}
-
-void Reader::AdvanceNeighbours(Payload& p, W3dDecodedModel& model, uint32_t step) {
-    std::vector<MeshReplay>& replays = m_replays[model.declaration.name];
-    for (uint32_t j = 0; j < replays.size(); ++j) {
-        std::vector<IFXFaceRecord>& records = model.meshes[j].neighbours;
-        records.insert(records.end(), replays[j].newRecords.begin(), replays[j].newRecords.end());
-        replays[j].newRecords.clear();
-    }
-    W3dNeighbourRings rings = Rings(model, false);
-    // The rings a step joins are those of faces that were there before it.
-    const auto before = [&](const W3dFaceCorner& c) {
-        return c.mesh < replays.size() && c.face < replays[c.mesh].stepStart && c.corner < 3;
-    };
-    for (const W3dNeighbourUpdate& u : model.neighbourUpdates[step]) {
-        const W3dFaceCorner a{u.values[0], u.values[1], u.values[2]}, b{u.values[3], u.values[4], u.values[5]};
-        if (!before(a) || !before(b))
-            Fail("a neighbour update of step " + std::to_string(step) + " names a face corner that is not there");
-        rings.Swap(a, b);
-    }
-    for (uint32_t j = static_cast<uint32_t>(replays.size()); j-- > 0;)
-        for (uint32_t f = replays[j].stepStart; f < replays[j].faceCount; ++f) {
-            const uint8_t flags = model.meshes[j].neighbours[f].extra;
-            if ((flags & W3D_FACE_PIVOT) == W3D_FACE_PIVOT) continue;
-            if (!rings.Relink(j, f, flags & W3D_FACE_PIVOT, flags & W3D_FACE_DUPLICATE))
-                Fail("face " + std::to_string(f) + " of mesh " + std::to_string(j) + " cannot rejoin its edge rings");
-        }
-    p.Charge(rings.Steps());
-}
-
-void Reader::CheckNeighbours(const std::string& name, W3dDecodedModel& model) {
-    const std::string what = "the face adjacency of model resource " + Quoted(name);
-    W3dNeighbourRings rings = Rings(model, false);
-    // Every corner links to a corner of a face that is there, and every corner is linked to by
-    // exactly one: the links make closed rings.
-    std::vector<std::vector<uint8_t>> incoming(model.meshes.size());
-    for (uint32_t m = 0; m < model.meshes.size(); ++m) incoming[m].assign(model.meshes[m].neighbours.size() * 3, 0);
-    const float tolerance = model.declaration.steps.position;
-    for (uint32_t m = 0; m < model.meshes.size(); ++m) {
-        const W3dDecodedMesh& mesh = model.meshes[m];
-        for (uint32_t f = 0; f < mesh.neighbours.size(); ++f)
-            for (uint32_t k = 0; k < 3; ++k) {
-                const W3dFaceCorner next = rings.Next({m, f, k});
-                if (!rings.Holds(next))
-                    Fail(what + " links face " + std::to_string(f) + " to a face that is not there");
-                uint8_t& count = incoming[next.mesh][size_t{next.face} * 3 + next.corner];
-                count = static_cast<uint8_t>(std::min(count + 1, 2));
-                // Faces on one ring share its edge: the same two points, as far as each was
-                // quantised on its own.
-                const W3dDecodedMesh& other = model.meshes[next.mesh];
-                if (mesh.positions.empty() || other.positions.empty()) continue;
-                const auto point = [](const W3dDecodedMesh& d, uint32_t face, uint32_t corner) {
-                    return &d.positions[size_t{d.faces[size_t{face} * 3 + corner]} * 3];
-                };
-                const auto same = [&](const float* a, const float* b) {
-                    for (int i = 0; i < 3; ++i)
-                        if (!(std::fabs(a[i] - b[i]) <=
-                              tolerance * 1.001f + 1e-6f * std::max(std::fabs(a[i]), std::fabs(b[i]))))
-                            return false;
-                    return true;
-                };
-                const float *a = point(mesh, f, IFXNextCorner(k)), *b = point(mesh, f, IFXPreviousCorner(k));
-                const float *c = point(other, next.face, IFXNextCorner(next.corner)),
-                            *d = point(other, next.face, IFXPreviousCorner(next.corner));
-                if (!((same(a, c) && same(b, d)) || (same(a, d) && same(b, c))))
-                    Fail(what + " puts face " + std::to_string(f) + " of mesh " + std::to_string(m) + " and face " +
-                         std::to_string(next.face) + " of mesh " + std::to_string(next.mesh) +
-                         " on one edge they do not share");
-            }
-    }
-    for (const std::vector<uint8_t>& counts : incoming)
-        if (std::any_of(counts.begin(), counts.end(), [](uint8_t n) { return n != 1; }))
-            Fail(what + " is not a set of closed rings");
-}
-
-void Reader::ReadMotion(Payload& p) {
+void Reader::ReadMotion(W3dBitReader& r) {
     W3dDecodedMotion motion;
-    motion.name = p.Text();
-    const uint32_t trackCount = p.U32();
-    if (p.F32() != 0.0030003001f) Fail("its time step is not 1/333.3");
-    motion.rotationStep = p.F32();
-    p.Expect(trackCount);
-    const float timeStep = 0.0030003001f;
+    motion.name = r.Text();
+    const uint32_t trackCount = Count(r, 2 + 4 + 4 + 4);  // name, key count, two steps
+    if (r.F32() != kMotionTimeStep) W3dRefuse("its time step is not 1/333.3");
+    motion.rotationStep = r.F32();
     for (uint32_t t = 0; t < trackCount; ++t) {
-        W3dMotionTrack track;
-        track.name = p.Text();
-        const uint32_t n = p.U32();
-        const float displacementStep = p.F32(), scaleStep = p.F32();
-        p.Expect(uint64_t{n} * 10);
-        W3dKeyFrame previous;
-        previous.time = 0;
-        for (uint32_t k = 0; k < n; ++k) {
-            W3dKeyFrame key;
-            if (k == 0 || k == n - 1) {
-                key.time = static_cast<float>(static_cast<double>(previous.time) + p.F32());
+        W3dDecodedTrack track;
+        track.name = r.Text();
+        // Keys after the first are coded and may cost less than a byte each; each is at least
+        // 13 values (the last key's time is plain, the rest of it coded).
+        const uint32_t keys = r.U32();
+        r.Expect(uint64_t{keys} * 13);
+        const float displacementStep = r.F32(), scaleStep = r.F32();
+        const auto quantised = [&](float previous, bool negative, float step, uint32_t context) {
+            const double offset = static_cast<double>(r.C32(context)) * double{step};
+            return static_cast<float>(negative ? double{previous} - offset : double{previous} + offset);
+        };
+        W3dDecodedKey previous;
+        for (uint32_t k = 0; k < keys; ++k) {
+            W3dDecodedKey key;
+            // The first and last times are plain differences, those between them coded.
+            if (k == 0 || k == keys - 1) {
+                key.time = static_cast<float>(double{previous.time} + double{r.F32()});
             } else {
-                const bool negative = p.C8(1) != 0;
-                key.time = W3dDequantise(previous.time, negative, p.C32(2), timeStep);
+                const bool negative = r.C8(1) != 0;
+                key.time = quantised(previous.time, negative, kMotionTimeStep, 2);
             }
             if (k == 0) {
-                for (float& v : key.displacement) v = p.F32();
-                for (float& v : key.rotation) v = p.F32();
-                for (float& v : key.scale) v = p.F32();
+                F32s(r, key.displacement, 3);
+                F32s(r, key.rotation, 4);
+                F32s(r, key.scale, 3);
             } else {
-                uint8_t signs = p.C8(3);
+                uint8_t signs = r.C8(3);
                 for (int i = 0; i < 3; ++i)
-                    key.displacement[i] = W3dDequantise(previous.displacement[i], signs & (1u << i), p.C32(4), displacementStep);
-                signs = p.C8(5);
-                float delta[4];
-                for (int c = 1; c < 4; ++c) delta[c] = W3dDequantise(0.0f, signs & (1u << c), p.C32(6), motion.rotationStep);
-                delta[0] = W3dQuaternionScalar(delta[1], delta[2], delta[3], signs & 1);
-                W3dApplyRotation(previous.rotation, delta, key.rotation);
-                signs = p.C8(7);
+                    key.displacement[i] = quantised(previous.displacement[i], signs & (1u << i), displacementStep, 4);
+                // The turn from the previous key: its vector part coded, its scalar part what a
+                // unit length leaves, with its sign in bit 0.
+                signs = r.C8(5);
+                float turn[4];
+                for (int i = 1; i < 4; ++i) turn[i] = quantised(0.0f, signs & (1u << i), motion.rotationStep, 6);
+                const double rest =
+                    1.0 - double{turn[1]} * turn[1] - double{turn[2]} * turn[2] - double{turn[3]} * turn[3];
+                const double w = rest > 0 ? std::sqrt(rest) : 0.0;
+                turn[0] = static_cast<float>((signs & 1) ? -w : w);
+                const double a[4] = {previous.rotation[0], previous.rotation[1], previous.rotation[2],
+                                     previous.rotation[3]};
+                const double b[4] = {turn[0], turn[1], turn[2], turn[3]};
+                const double product[4] = {a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3],
+                                           a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2],
+                                           a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1],
+                                           a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0]};
+                Normalised(product, key.rotation);
+                signs = r.C8(7);
                 for (int i = 0; i < 3; ++i)
-                    key.scale[i] = W3dDequantise(previous.scale[i], signs & (1u << i), p.C32(8), scaleStep);
+                    key.scale[i] = quantised(previous.scale[i], signs & (1u << i), scaleStep, 8);
             }
             track.keys.push_back(key);
             previous = key;
         }
         motion.tracks.push_back(std::move(track));
     }
-    if (p.U32() != 0) Fail("it does not end with 0");
+    if (r.U32() != 0) W3dRefuse("it does not end with 0");
     m_file.motions.push_back(std::move(motion));
 }
 
 void Reader::CrossCheck() {
-    const auto require = [](bool ok, const std::string& what) {
-        if (!ok) Fail(what);
-    };
     std::set<std::string> lights, materials;
-    for (const W3dLightResourceRecord& l : m_file.lightResources) lights.insert(l.name);
-    for (const W3dMaterialRecord& m : m_file.materials) materials.insert(m.name);
-    // Names the default entries of the palettes carry; no file holds their blocks.
+    for (const W3dDecodedLightResource& l : m_file.lightResources) lights.insert(l.name);
+    for (const W3dDecodedMaterial& m : m_file.materials) materials.insert(m.name);
     const auto named = [](const std::set<std::string>& names, const std::string& name, const char* fallback) {
         return names.count(name) || name == fallback;
     };
-    const auto parentKnown = [&](const W3dNodeHead& head) {
-        require(head.parent.empty() || named(m_nodeNames, head.parent, "World"),
-                "node " + Quoted(head.name) + " has the parent " + Quoted(head.parent) + ", which is no node of the file");
-    };
-    for (const W3dNodeHead& g : m_file.groups) parentKnown(g);
-    for (const W3dViewNodeRecord& v : m_file.views) parentKnown(v.head);
-    for (const W3dLightNodeRecord& l : m_file.lights) {
-        parentKnown(l.head);
-        require(named(lights, l.resource, "DefaultLight"),
-                "light " + Quoted(l.head.name) + " names the light resource " + Quoted(l.resource) + ", which is not in the file");
-    }
-    for (const W3dModelNodeRecord& m : m_file.models) {
-        parentKnown(m.head);
-        require(named(m_shaderNames, m.shader, "DefaultShader"),
-                "model " + Quoted(m.head.name) + " names the shader " + Quoted(m.shader) + ", which is not in the file");
-        if (m.resource.empty() || m.resource == "DefaultModel") continue;
+    for (const Named& p : m_parents)
+        Require(p.name.empty() || named(m_nodeNames, p.name, kWorld), p.block,
+                "node " + Quoted(p.node) + " has the parent " + Quoted(p.name) + ", which is no node of the file");
+    for (const Named& l : m_lightResources)
+        Require(
+            named(lights, l.name, kDefaultLight), l.block,
+            "light " + Quoted(l.node) + " names the light resource " + Quoted(l.name) + ", which is not in the file");
+    for (size_t i = 0; i < m_file.models.size(); ++i) {
+        const W3dDecodedModelNode& m = m_file.models[i];
+        const size_t block = m_modelBlocks[i];
+        Require(
+            named(m_shaderNames, m.shader, kDefaultShader), block,
+            "model " + Quoted(m.head.name) + " names the shader " + Quoted(m.shader) + ", which is not in the file");
+        if (m.resource.empty() || m.resource == kDefaultModel) continue;
         const auto resource = m_file.modelResources.find(m.resource);
-        require(resource != m_file.modelResources.end(),
-                "model " + Quoted(m.head.name) + " names the resource " + Quoted(m.resource) + ", which is not in the file");
+        Require(resource != m_file.modelResources.end(), block,
+                "model " + Quoted(m.head.name) + " names the resource " + Quoted(m.resource) +
+                    ", which is not in the file");
         const auto& styles = resource->second.declaration.styles;
-        require(std::any_of(styles.begin(), styles.end(), [&](const W3dStyleRecord& s) { return s.name == m.style; }),
-                "model " + Quoted(m.head.name) + " uses the style " + Quoted(m.style) + ", which its resource does not have");
+        Require(std::any_of(styles.begin(), styles.end(), [&](const W3dDecodedStyle& s) { return s.name == m.style; }),
+                block,
+                "model " + Quoted(m.head.name) + " uses the style " + Quoted(m.style) +
+                    ", which its resource does not have");
     }
-    for (const W3dLitTextureShaderRecord& s : m_file.litTextureShaders) {
+    for (size_t i = 0; i < m_file.litTextureShaders.size(); ++i) {
+        const W3dDecodedLitTextureShader& s = m_file.litTextureShaders[i];
+        const size_t block = m_shaderBlocks[i];
         if (s.attributes & 1)
-            require(named(materials, s.material, "DefaultMaterial"),
-                    "shader " + Quoted(s.name) + " names the material " + Quoted(s.material) + ", which is not in the file");
-        for (const W3dShaderLayerRecord& layer : s.layers)
-            require(m_file.textures.count(layer.texture) || layer.texture == "DefaultTexture",
-                    "shader " + Quoted(s.name) + " names the texture " + Quoted(layer.texture) + ", which is not in the file");
+            Require(named(materials, s.material, kDefaultMaterial), block,
+                    "shader " + Quoted(s.name) + " names the material " + Quoted(s.material) +
+                        ", which is not in the file");
+        for (const W3dDecodedShaderLayer& layer : s.layers)
+            Require(m_file.textures.count(layer.texture) || layer.texture == kDefaultTexture, block,
+                    "shader " + Quoted(s.name) + " names the texture " + Quoted(layer.texture) +
+                        ", which is not in the file");
     }
     for (const auto& [name, texture] : m_file.textures) {
         const uint8_t format = texture.declaration.format;
-        require(texture.hasColour == (format != 1) && texture.hasChannel == (format != 3),
+        Require(texture.hasColour == (format != 1) && texture.hasChannel == (format != 3), m_textureBlocks.at(name),
                 "texture " + Quoted(name) + " lacks image data for its pixel format");
     }
-    for (auto& [name, model] : m_file.modelResources) {
-        for (const W3dStyleRecord& style : model.declaration.styles)
+    for (const auto& [name, model] : m_file.modelResources) {
+        const size_t block = m_lastModelBlock.at(name);
+        for (const W3dDecodedStyle& style : model.declaration.styles)
             for (const std::string& shader : style.shaders)
-                require(named(m_shaderNames, shader, "DefaultShader"),
-                        "model resource " + Quoted(name) + " uses the shader " + Quoted(shader) + ", which is not in the file");
-        require(!model.blockSteps.empty(), "model resource " + Quoted(name) + " has no progressive geometry");
-        require(model.stepsDecoded == model.declaration.resolutionSteps,
-                "model resource " + Quoted(name) + " carries fewer steps than it declares");
-        const auto& replays = m_replays.at(name);
-        for (uint32_t j = 0; j < replays.size(); ++j)
-            require(replays[j].nextChange == model.resolutionMap[j].size() &&
-                        replays[j].entriesRead == replays[j].declaration.faceUpdates,
-                    "a mesh of model resource " + Quoted(name) + " misses changes it declares");
-        if (model.declaration.attributes & W3D_MODEL_FACE_ADJACENCY) CheckNeighbours(name, model);
+                Require(named(m_shaderNames, shader, kDefaultShader), block,
+                        "model resource " + Quoted(name) + " uses the shader " + Quoted(shader) +
+                            ", which is not in the file");
+        try {
+            m_replays.at(name)->Finish();
+        } catch (const W3dCheckFailure& e) {
+            FailAt(block, e.what());
+        }
     }
 }
 
-}  // namespace
-
-namespace {
-struct JpegFailure {};
 }  // namespace
 
 bool W3dDecodeJpeg(const uint8_t* data, size_t size, uint32_t width, uint32_t height, std::vector<uint8_t>* rgb) {
-    struct Errors : jpeg_error_mgr {
-        Errors() {
-            jpeg_std_error(this);
-            error_exit = [](j_common_ptr) { throw JpegFailure(); };
-            output_message = [](j_common_ptr) {};
-            emit_message = [](j_common_ptr cinfo, int level) {
-                // A stream that ends early would otherwise decode as grey with only a warning.
-                if (level < 0) throw JpegFailure();
-                (void)cinfo;
-            };
-        }
-    };
-    struct Decompressor {
-        Errors errors;
-        jpeg_decompress_struct info{};
-        Decompressor() {
-            info.err = &errors;
-            jpeg_create_decompress(&info);
-        }
-        ~Decompressor() { jpeg_destroy_decompress(&info); }
-    };
-    try {
-        Decompressor d;
-        jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
-        if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
-        if (d.info.image_width != width || d.info.image_height != height) return false;
-        d.info.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&d.info);
-        if (d.info.output_components != 3) return false;
-        const size_t row = static_cast<size_t>(width) * 3;
-        rgb->assign(row * height, 0);
-        while (d.info.output_scanline < d.info.output_height) {
-            JSAMPROW line = rgb->data() + row * d.info.output_scanline;
-            jpeg_read_scanlines(&d.info, &line, 1);
-        }
-        jpeg_finish_decompress(&d.info);
-    } catch (const JpegFailure&) {
-        return false;
-    }
+    rgb->clear();
+    if (!data || size == 0 || size > ULONG_MAX || width == 0 || height == 0) return false;
+    if (uint64_t{width} * height > kMaxTexturePixels) return false;
+    std::vector<uint8_t> pixels;
+    const auto decoder = std::make_unique<JpegDecoder>();
+    if (!RunJpeg(decoder.get(), data, size, width, height, &pixels)) return false;
+    *rgb = std::move(pixels);
     return true;
 }
-
 
 bool W3dReadFile(const uint8_t* data, size_t size, W3dFile* out, std::string* error) {
     *out = W3dFile{};
     try {
         Reader reader(data, size, out);
         reader.Run();
-    } catch (const ReadError& e) {
+    } catch (const W3dCheckFailure& e) {
         if (error) *error = e.what();
         return false;
     } catch (const std::bad_alloc&) {
@@ -1087,24 +934,23 @@ std::string W3dDescribeFile(const W3dFile& file) {
     out << "file of " << file.size << " bytes, " << file.blocks.size() << " blocks\n";
     for (const W3dBlockInfo& b : file.blocks)
         out << "  " << Hex(b.type) << " at " << b.offset << ", " << b.size << " bytes, priority " << b.priority << "\n";
-    for (const W3dLanguageRecord& l : file.languages)
-        out << "language " << int{l.kind} << " " << Hex(l.value) << "\n";
-    for (const W3dNodeHead& g : file.groups) out << "group " << Quoted(g.name) << " in " << Quoted(g.parent) << "\n";
-    for (const W3dLightNodeRecord& l : file.lights)
+    for (const W3dDecodedLanguage& l : file.languages) out << "language " << int{l.kind} << " " << Hex(l.value) << "\n";
+    for (const W3dDecodedNode& g : file.groups) out << "group " << Quoted(g.name) << " in " << Quoted(g.parent) << "\n";
+    for (const W3dDecodedLightNode& l : file.lights)
         out << "light " << Quoted(l.head.name) << " in " << Quoted(l.head.parent) << ", resource " << Quoted(l.resource)
             << "\n";
-    for (const W3dModelNodeRecord& m : file.models)
+    for (const W3dDecodedModelNode& m : file.models)
         out << "model " << Quoted(m.head.name) << " in " << Quoted(m.head.parent) << ", resource " << Quoted(m.resource)
             << ", style " << Quoted(m.style) << ", shader " << Quoted(m.shader) << "\n";
-    for (const W3dViewNodeRecord& v : file.views) out << "view " << Quoted(v.head.name) << "\n";
-    for (const W3dLightResourceRecord& l : file.lightResources)
+    for (const W3dDecodedViewNode& v : file.views) out << "view " << Quoted(v.head.name) << "\n";
+    for (const W3dDecodedLightResource& l : file.lightResources)
         out << "light resource " << Quoted(l.name) << ", type " << int{l.type} << ", colour " << l.colour[0] << " "
             << l.colour[1] << " " << l.colour[2] << "\n";
-    for (const W3dMaterialRecord& m : file.materials)
+    for (const W3dDecodedMaterial& m : file.materials)
         out << "material " << Quoted(m.name) << ", attributes " << Hex(m.attributes) << "\n";
-    for (const W3dLitTextureShaderRecord& s : file.litTextureShaders) {
+    for (const W3dDecodedLitTextureShader& s : file.litTextureShaders) {
         out << "lit-texture shader " << Quoted(s.name) << ", material " << Quoted(s.material);
-        for (const W3dShaderLayerRecord& layer : s.layers) out << ", texture " << Quoted(layer.texture);
+        for (const W3dDecodedShaderLayer& layer : s.layers) out << ", texture " << Quoted(layer.texture);
         out << "\n";
     }
     for (const std::string& name : file.textureOrder) {
@@ -1121,9 +967,9 @@ std::string W3dDescribeFile(const W3dFile& file) {
             vertices += mesh.vertexCount;
             faces += mesh.faces.size() / 3;
         }
-        out << "model resource " << Quoted(name) << ", " << m.meshes.size() << " meshes, " << m.declaration.styles.size()
-            << " styles, " << m.stepsDecoded << " steps in " << m.blockSteps.size() << " blocks, " << vertices
-            << " vertices, " << faces << " faces";
+        out << "model resource " << Quoted(name) << ", " << m.meshes.size() << " meshes, "
+            << m.declaration.styles.size() << " styles, " << m.stepsDecoded << " steps in " << m.blockSteps.size()
+            << " blocks, " << vertices << " vertices, " << faces << " faces";
         if (m.hasNeighbourUpdates) {
             size_t joins = 0;
             for (const auto& step : m.neighbourUpdates) joins += step.size();
@@ -1131,7 +977,8 @@ std::string W3dDescribeFile(const W3dFile& file) {
         }
         out << "\n";
     }
-    for (const W3dDecodedMotion& m : file.motions) out << "motion " << Quoted(m.name) << ", " << m.tracks.size() << " tracks\n";
+    for (const W3dDecodedMotion& m : file.motions)
+        out << "motion " << Quoted(m.name) << ", " << m.tracks.size() << " tracks\n";
     for (const W3dOtherBlock& o : file.others)
         out << "block " << Hex(o.type) << " " << Quoted(o.name) << ", chain index " << o.chainIndex << "\n";
     return out.str();

@@ -30,118 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using session::Program;
-
+using namespace session;
 using namespace session::ids;
-
-double Degrees(double radians) { return radians * 180 / M_PI; }
-
-// The angle of the turn between two rotations.
-double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b) {
-    const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
-    const double cosine = (d.m[0][0] + d.m[1][1] + d.m[2][2] - 1) / 2;
-    return Degrees(std::acos(std::clamp(cosine, -1.0, 1.0)));
-}
-
-// The world direction a camera looks along.
-CqdVect3<double> Axis(const CqdCameraParameters& camera) {
-    return CameraPixelToWorldRay(camera.ToDisto1Camera(),
-                                 CqdVect2<double>(camera.principalPointX, camera.principalPointY));
-}
-
-CqdCameraParameters CameraOf(CqdShot& shot) {
-    CqdCameraParameters camera;
-    shot.GetCamera().GetParameters(camera, -1);
-    return camera;
-}
-
-// The project's shots by the name of their image file, without its extension.
-std::map<std::string, CqdShot*> Shots(CmvkKernel& kernel) {
-    std::map<std::string, CqdShot*> shots;
-    for (auto it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
-        shots[fs::path(it.GetValue()->GetPattern().GetMultiByte()).stem().string()] = it.GetValue();
-    return shots;
-}
-
-CqdStitch& Stitch(CmvkKernel& kernel) { return *kernel.CmvkMerivaneKernel::GetSelectedStitch(); }
-
-int StitchedCount(CmvkKernel& kernel) {
-    int count = 0;
-    for (const auto& [id, shot] : Stitch(kernel).GetMembers()) count += shot->GetStitchIndex() != 0;
-    return count;
-}
-
-// The middle of the view's client area.
-CqdPoint Middle(wxWindow& window) {
-    const wxSize size = window.GetClientSize();
-    return CqdPoint(size.x / 2, size.y / 2);
-}
-
-// Turns the 3D view with the pan tool (Alt and a drag, which grabs the scene and keeps the
-// screen's verticals) as a user looks for a place above the horizon from a level view: sideways
-// along the middle row, then up or down along the middle column, in steps of at most a third of the
-// view.
-void TurnViewTowards(Program& program, const CqdVect3<double>& direction) {
-    wxWindow& window = program.View3DWindow();
-    const CqdPoint middle = Middle(window);
-    const double reach = 0.3 * std::min(middle.x, middle.y) * 2;
-    for (int axis = 0; axis < 2; ++axis) {
-        for (int step = 0;; ++step) {
-            if (step == 10) {
-                ADD_FAILURE() << "the view did not turn towards the shot's place";
-                return;
-            }
-            const CqdCameraParameters viewing = program.View3D().GetViewingCamera();
-            const CqdVect3<double> seen = viewing.rotation.MultiplyVector(direction);
-            // Far off (or behind) there is only the way to go: a full step that way.
-            double distance = axis == 0 ? seen.x : seen.y;
-            bool near = false;
-            if (seen.z > 0.2) {
-                const CqdVect2<double> shown = viewing.ToDisto1Camera().RayToPixel(direction);
-                distance = axis == 0 ? shown.x - middle.x : shown.y - middle.y;
-                if (std::abs(distance) < 1) break;
-                near = std::abs(distance) <= reach;
-            }
-            const int move = static_cast<int>(std::lround(near ? distance : std::copysign(reach, distance)));
-            const CqdPoint grab = axis == 0 ? CqdPoint(middle.x + move, middle.y) : CqdPoint(middle.x, middle.y + move);
-            program.Drag(window, grab, {grab + CqdPoint(axis == 0 ? -move / 2 : 0, axis == 0 ? 0 : -move / 2), middle},
-                         true);
-        }
-    }
-}
-
-// The middle of a shot's thumbnail in the image strip's client area, the strip scrolled with its
-// scroll bar when the thumbnail lies outside.
-CqdPoint Thumbnail(Program& program, const CqdShot& shot) {
-    Cmv2DView& strip = program.Strip();
-    CqdRect rect;
-    EXPECT_TRUE(strip.GetThumbnailRect(shot.GetElementId(), rect)) << "no thumbnail";
-    CqdPoint origin;
-    strip.GetOrigin(origin);
-    const int height = strip.GetClientSize().y;
-    if (rect.top < origin.y || rect.bottom > origin.y + height) {
-        program.Scroll(strip, wxVERTICAL, rect.top - std::max(0, (height - rect.Height()) / 2));
-        strip.GetOrigin(origin);
-    }
-    return CqdPoint((rect.left + rect.right) / 2 - origin.x, (rect.top + rect.bottom) / 2 - origin.y);
-}
-
-// A shot from the strip into the 3D view, as the user drags it: it enters the view at a third of
-// its size, is shown in the view's middle, and follows the pointer by `offset` pixels.
-void DragIntoView(Program& program, const CqdShot& shot, const CqdPoint& offset) {
-    wxWindow& strip = program.StripWindow();
-    wxWindow& view = program.View3DWindow();
-    const CqdPoint start = Thumbnail(program, shot);
-    const CqdPoint entry(view.GetClientSize().x / 3, view.GetClientSize().y / 3);
-    // A click first: a press on a thumbnail of a selection keeps the whole selection.
-    program.Click(strip, start);
-    // Out of the strip, into the view (where the strip lets the shot go), a step on (where the view
-    // takes it, in its middle), then the offset.
-    program.Drag(strip, start,
-                 {start + CqdPoint(6, 0), Program::Across(view, entry, strip),
-                  Program::Across(view, entry + CqdPoint(2, 2), strip),
-                  Program::Across(view, entry + CqdPoint(2, 2) + offset, strip)});
-}
 
 // The cameras of the shots as text, a line a shot: image name, focal length, distortion, rotation.
 std::string CameraText(CmvkKernel& kernel) {
@@ -211,17 +101,6 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
         if (left != right) return "line " + std::to_string(i + 1) + ": " + left + " | " + right;
     }
     return std::string();
-}
-
-// Loads one image through the program's image browser: the file selected in its list, then OK.
-void AnswerImageBrowser(Program& program, const std::string& path) {
-    program.Answer<CqxImageBrowserDlg>([path](CqxImageBrowserDlg& browser) {
-        EXPECT_EQ(browser.GetTitle().utf8_string(), "Load Images");
-        browser.SelectFile(CqdString(path));
-        EXPECT_TRUE(guitest::PumpUntil([&] { return browser.GetCurrentPath().GetMultiByte() == path; }))
-            << "the browser did not select " << path;
-        EXPECT_TRUE(browser.Accept());
-    });
 }
 
 // The shots the user adds: two views of the sample's scene above the horizon, 60 degrees apart,
@@ -311,13 +190,14 @@ TEST(MerivaneSession, OpenAddStitchEqualiseLookRenderUndoRedoSaveQuitAndReopen) 
         for (std::size_t k = 0; k < added.paths.size(); ++k) {
             CqdShot* shot = Shots(kernel)[fs::path(added.paths[k]).stem().string()];
             ASSERT_NE(shot, nullptr);
-            program.Click(program.StripWindow(), Thumbnail(program, *Shots(kernel)["gains6_" + std::to_string(k + 1)]));
+            program.Click(program.StripWindow(),
+                          session::Thumbnail(program, *Shots(kernel)["gains6_" + std::to_string(k + 1)]));
             program.Command(kLookAt);
             const CqdMatrix33 expected = Matrix33Multiply(added.truth[k], turn);
             CqdCameraParameters where = CameraOf(*shot);
             where.rotation = expected;
-            TurnViewTowards(program, Axis(where));
-            DragIntoView(program, *shot, CqdPoint(24, -18));
+            session::TurnViewTowards(program, Axis(where));
+            session::DropIntoView(program, *shot, session::Middle(program.View3DWindow()) + CqdPoint(24, -18));
             EXPECT_EQ(Stitch(kernel).GetShotCount(), 7 + static_cast<int>(k));
             EXPECT_EQ(shot->GetStitchIndex(), 0);
             const double dropped = AngleBetween(shot->GetCamera().GetFirstRotation(), expected);
@@ -339,7 +219,7 @@ TEST(MerivaneSession, OpenAddStitchEqualiseLookRenderUndoRedoSaveQuitAndReopen) 
 
         // A look at the result: the last shot selected in the strip, then Look At.
         CqdShot& last = *Shots(kernel)["above_2"];
-        program.Click(program.StripWindow(), Thumbnail(program, last));
+        program.Click(program.StripWindow(), session::Thumbnail(program, last));
         program.Command(kLookAt);
         const CqdCameraParameters viewing = program.View3D().GetViewingCamera();
         const CqdVect3<double> centre = CameraPixelToWorldRay(

@@ -43,8 +43,15 @@ TEST(MerivaneStart, ADamagedProjectIsToldAndLeavesAnEmptyDocument) {
     WriteFile(folder + "/damaged.qdm", whole.substr(0, whole.size() / 10));
     session::Start start(folder, {folder + "/damaged.qdm"});
     start.script = [&](Program& program) {
-        EXPECT_EQ(program.BoxTexts(),
-                  std::vector<std::string>{"Error during file load. Reverting to an empty document."});
+        // The box says where the reading stopped (the line depends on the length of the folder's path).
+        const std::vector<std::string> texts = program.BoxTexts();
+        EXPECT_EQ(texts.size(), 1u);
+        for (const std::string& text : texts)
+            EXPECT_EQ(text.rfind("Error during file load. Reverting to an empty document.\n"
+                                 "damaged.qdm: the file cannot be read: line ",
+                                 0),
+                      0u)
+                << text;
         EXPECT_EQ(program.Title(), "Untitled - Merivane");
         EXPECT_EQ(ShotCount(program), 0);
         // The program goes on: the sample project opens.

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -32,11 +33,16 @@
 #include "app/tests/DialogInput.h"
 #include "core/CqdPoint.h"
 #include "core/tests/XmlTestFiles.h"
+#include "geometry/CqdCameraParameters.h"
+#include "geometry/CqdMatrix33.h"
+#include "geometry/CqdVect3.h"
 #include "toolkit/tests/ScriptedBox.h"
 #include "toolkit/tests/ScriptedChooser.h"
 #include "toolkit/wx/CqdWxFileChooser.h"
 
 class CMainFrame;
+class CqdShot;
+class CqdStitch;
 class Cmv2DView;
 class Cmv3DView;
 class CmvkKernel;
@@ -58,6 +64,7 @@ enum MenuCommand : int {
     kRender = 32003,
     kLookAt = 32007,
     kPreferences = 32010,
+    kProperties = 32002,
     kEqualizeAll = 32011,
     kResetEqualization = 32012,
 };
@@ -142,10 +149,24 @@ public:
     template <class Dialog>
     void Answer(std::function<void(Dialog&)> answer) {
         m_answers.push_back({typeid(Dialog).name(), [](wxDialog& d) { return dynamic_cast<Dialog*>(&d) != nullptr; },
-                             [answer](wxDialog& d) { answer(dynamic_cast<Dialog&>(d)); }});
+                             [answer](wxDialog& d) {
+                                 answer(dynamic_cast<Dialog&>(d));
+                                 return 0;
+                             },
+                             false});
+    }
+    // The next modal dialog must be of class Dialog, a dialog of the window system that the script
+    // cannot drive once it is up (the colour dialog): the answer sees it before it is shown and
+    // gives its result, and the dialog is not shown.
+    template <class Dialog>
+    void AnswerAtOnce(std::function<int(Dialog&)> answer) {
+        m_answers.push_back({typeid(Dialog).name(), [](wxDialog& d) { return dynamic_cast<Dialog*>(&d) != nullptr; },
+                             [answer](wxDialog& d) { return answer(dynamic_cast<Dialog&>(d)); }, true});
     }
     // Answers still waiting for their dialog.
     std::size_t PendingAnswers() const { return m_answers.size(); }
+    // What the program asked the desktop to open (help pages, web pages), in order.
+    const std::vector<std::string>& Opened() const;
 
     // --- The pointer --------------------------------------------------------------------------
     // Events as the window system sends them to a window, at points of its client area; while a
@@ -153,6 +174,9 @@ public:
     // so points may lie beyond it.
     void Click(wxWindow& window, const CqdPoint& point);
     void Drag(wxWindow& window, const CqdPoint& press, const std::vector<CqdPoint>& moves, bool alt = false);
+    // A key pressed and let go on a window, as the window system reports it: wx's key code (the
+    // character the key types without Shift, or a WXK_ code).
+    void Key(wxWindow& window, int keyCode, bool shift = false);
     // The window's scroll bar moved to the position, as the user drags its thumb.
     void Scroll(wxWindow& window, int orientation, int position);
     // The window of the 3D view that receives its events.
@@ -161,8 +185,11 @@ public:
     // A point of one window in another's client coordinates.
     static CqdPoint Across(wxWindow& from, const CqdPoint& point, wxWindow& to);
 
-    // The main window as the screen shows it, as a PNG file; false when it could not be written.
+    // The main window as the display shows it, as a PNG file (read back from the display by
+    // ImageMagick); false when it could not be written.
     bool Screenshot(const std::string& path);
+    // Another window of the program as the screen shows it.
+    bool Screenshot(wxWindow& window, const std::string& path);
 
     // --- Used by the harness ------------------------------------------------------------------
     // Puts the scripted box, file dialogs and the dialog hook in place of the window system's
@@ -175,10 +202,13 @@ private:
     struct Expected {
         const char* name;
         std::function<bool(wxDialog&)> accepts;
-        std::function<void(wxDialog&)> run;
+        std::function<int(wxDialog&)> run;
+        // Answered before it is shown, with the run's result.
+        bool atOnce;
     };
     class Hook;
     friend class Hook;
+    class Launcher;
 
     void Mouse(wxWindow& window, int type, const CqdPoint& point, bool left, bool alt);
 
@@ -188,16 +218,50 @@ private:
     CqxMessageBox* m_hostBox = nullptr;
     CqdFileChooser* m_hostChooser = nullptr;
     std::deque<Expected> m_answers;
+    std::unique_ptr<Launcher> m_launcher;
     bool m_ended = false;
 };
+
+// ---- The project as the script looks at it ----------------------------------------------------
+
+double Degrees(double radians);
+// The angle of the turn between two rotations, in degrees.
+double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b);
+// The world direction a camera looks along.
+CqdVect3<double> Axis(const CqdCameraParameters& camera);
+CqdCameraParameters CameraOf(CqdShot& shot);
+// The project's shots by the name of their image file, without its extension.
+std::map<std::string, CqdShot*> Shots(CmvkKernel& kernel);
+// The selected stitch, and how many of its shots are stitched.
+CqdStitch& Stitch(CmvkKernel& kernel);
+int StitchedCount(CmvkKernel& kernel);
+// Loads one image through the program's image browser: the file selected in its list, then OK.
+void AnswerImageBrowser(Program& program, const std::string& path);
+
+// ---- What a user does in the views -------------------------------------------------------------
+
+// The middle of a window's client area.
+CqdPoint Middle(wxWindow& window);
+// Turns the 3D view with the pan tool (Alt and a drag, which grabs the scene and keeps the
+// screen's verticals) until the direction shows in the view's middle: sideways along the middle
+// row, then up or down along the middle column, in steps of at most a third of the view.
+void TurnViewTowards(Program& program, const CqdVect3<double>& direction);
+// The middle of a shot's thumbnail in the image strip's client area, the strip scrolled with its
+// scroll bar when the thumbnail lies outside.
+CqdPoint Thumbnail(Program& program, const CqdShot& shot);
+// A shot dragged from the strip into the 3D view and let go at a point of the view's client
+// area, as the user drags it: out of the strip, into the view near its edge, on to the point.
+void DropIntoView(Program& program, const CqdShot& shot, const CqdPoint& at);
 
 // The next "Render Setup" filled in as the user does (projection type, PNG, output folder, file
 // name, width), then "Render".
 void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
                        int width);
 
-// A fresh folder of the build tree for a run, with the sample project, its six shots and their
-// truth, an empty "out" and "config"; what a run leaves there stays for people to look at.
+// A fresh folder of the build tree for a run, with an empty "out" and "config"; what a run leaves
+// there stays for people to look at.
+std::string RunFolder(const std::string& name);
+// A fresh run folder with the sample project, its six shots and their truth.
 std::string SampleFolder(const std::string& name);
 // The profile folder of the program's runs in the folder.
 std::string ProfileFolder(const std::string& folder);

@@ -2,14 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +24,15 @@
 #include "app/CmvDialogs.h"
 #include "app/CqdSplashScreen.h"
 #include "app/tests/session/Session.h"
+#include "geometry/CqdDisto1Camera.h"
 #include "kernels/CmvkKernel.h"
 #include "platform/tests/MvQtTestSupport.h"
+#include "project/CqdDatabase.h"
+#include "project/CqdShot.h"
+#include "project/CqdStitch.h"
 #include "toolkit/wx/CqxGLCanvas.h"
+#include "toolkit/wx/CqxImageBrowserDlg.h"
+#include "toolkit/wx/CqxLauncher.h"
 #include "toolkit/wx/CtkWxApp.h"
 #include "toolkit/wx/CtkWxCommands.h"
 
@@ -144,7 +150,9 @@ protected:
             return wxID_CANCEL;
         }
         auto run = answers.front().run;
+        const bool atOnce = answers.front().atOnce;
         answers.pop_front();
+        if (atOnce) return run(*dialog);
         dialog->CallAfter([dialog, run] {
             run(*dialog);
             if (dialog->IsModal()) {
@@ -160,6 +168,23 @@ private:
     Program& m_program;
 };
 
+// The desktop's opener, in the script's place: what the program opens is recorded, and a file
+// opens when it is there.
+class Program::Launcher : public CqxLauncher {
+public:
+    Launcher() : m_previous(CqxLauncher::SetCurrent(this)) {}
+    ~Launcher() override { CqxLauncher::SetCurrent(m_previous); }
+    bool Launch(const CqdString& target) override {
+        const std::string path = target.GetMultiByte();
+        opened.push_back(path);
+        return path.rfind("https://", 0) == 0 || std::filesystem::is_regular_file(path);
+    }
+    std::vector<std::string> opened;
+
+private:
+    CqxLauncher* m_previous;
+};
+
 Program::Program() = default;
 
 Program::~Program() = default;
@@ -168,10 +193,14 @@ void Program::Install() {
     m_hostBox = CqxMessageBox::SetCurrent(&m_box);
     m_hostChooser = CqdFileChooser::SetCurrent(&m_chooser);
     m_hook = std::make_unique<Hook>(*this);
+    m_launcher = std::make_unique<Launcher>();
     wxSetAssertHandler(&guitest::FailOnAssert);
 }
 
+const std::vector<std::string>& Program::Opened() const { return m_launcher->opened; }
+
 void Program::Uninstall() {
+    m_launcher.reset();
     m_hook.reset();
     if (&CqxMessageBox::GetCurrent() == &m_box) CqxMessageBox::SetCurrent(m_hostBox);
     if (CqdFileChooser::GetCurrent() == &m_chooser) CqdFileChooser::SetCurrent(m_hostChooser);
@@ -270,6 +299,17 @@ void Program::Drag(wxWindow& window, const CqdPoint& press, const std::vector<Cq
     Mouse(window, wxEVT_LEFT_UP, moves.empty() ? press : moves.back(), false, alt);
 }
 
+void Program::Key(wxWindow& window, int keyCode, bool shift) {
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+        wxKeyEvent key(type);
+        key.m_keyCode = keyCode;
+        key.SetShiftDown(shift);
+        key.SetEventObject(&window);
+        window.ProcessWindowEvent(key);
+        guitest::Pump();
+    }
+}
+
 void Program::Scroll(wxWindow& window, int orientation, int position) {
     for (wxEventType type : {wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
         wxScrollWinEvent event(type, position, orientation);
@@ -285,21 +325,23 @@ CqdPoint Program::Across(wxWindow& from, const CqdPoint& point, wxWindow& to) {
     return CqdPoint(there.x, there.y);
 }
 
-bool Program::Screenshot(const std::string& path) {
-    CMainFrame& frame = Frame();
-    frame.Raise();
-    frame.wxFrame::Refresh();
-    frame.wxFrame::Update();
-    guitest::Pump();
-    const wxRect area = frame.GetScreenRect();
-    wxBitmap picture(area.width, area.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(picture);
-        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+bool Program::Screenshot(const std::string& path) { return Screenshot(Frame(), path); }
+
+bool Program::Screenshot(wxWindow& window, const std::string& path) {
+    wxWindow& top = *wxGetTopLevelParent(&window);
+    top.Raise();
+    top.Refresh();
+    top.Update();
+    // The display paints in its own time: a few rounds of events, a moment apart.
+    for (int round = 0; round < 5; ++round) {
+        guitest::Pump();
+        wxMilliSleep(20);
     }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    return picture.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    // What the display shows there, read back by ImageMagick from the display itself.
+    const wxRect area = window.GetScreenRect();
+    const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                             std::to_string(area.x) + "+" + std::to_string(area.y);
+    return mvqt_test::RunTool("import -window root -crop " + crop + " +repage '" + path + "'").status == 0;
 }
 
 void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
@@ -317,15 +359,133 @@ void AnswerRenderSetup(Program& program, const std::string& type, const std::str
     });
 }
 
+// ---- The project as the script looks at it ----------------------------------------------------
+
+double Degrees(double radians) { return radians * 180 / M_PI; }
+
+double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b) {
+    const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
+    const double cosine = (d.m[0][0] + d.m[1][1] + d.m[2][2] - 1) / 2;
+    return Degrees(std::acos(std::clamp(cosine, -1.0, 1.0)));
+}
+
+CqdVect3<double> Axis(const CqdCameraParameters& camera) {
+    return CameraPixelToWorldRay(camera.ToDisto1Camera(),
+                                 CqdVect2<double>(camera.principalPointX, camera.principalPointY));
+}
+
+CqdCameraParameters CameraOf(CqdShot& shot) {
+    CqdCameraParameters camera;
+    shot.GetCamera().GetParameters(camera, -1);
+    return camera;
+}
+
+std::map<std::string, CqdShot*> Shots(CmvkKernel& kernel) {
+    std::map<std::string, CqdShot*> shots;
+    for (auto it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+        shots[std::filesystem::path(it.GetValue()->GetPattern().GetMultiByte()).stem().string()] = it.GetValue();
+    return shots;
+}
+
+CqdStitch& Stitch(CmvkKernel& kernel) { return *kernel.CmvkMerivaneKernel::GetSelectedStitch(); }
+
+int StitchedCount(CmvkKernel& kernel) {
+    int count = 0;
+    for (const auto& [id, shot] : Stitch(kernel).GetMembers()) count += shot->GetStitchIndex() != 0;
+    return count;
+}
+
+void AnswerImageBrowser(Program& program, const std::string& path) {
+    program.Answer<CqxImageBrowserDlg>([path](CqxImageBrowserDlg& browser) {
+        EXPECT_EQ(browser.GetTitle().utf8_string(), "Load Images");
+        browser.SelectFile(CqdString(path));
+        EXPECT_TRUE(guitest::PumpUntil([&] { return browser.GetCurrentPath().GetMultiByte() == path; }))
+            << "the browser did not select " << path;
+        EXPECT_TRUE(browser.Accept());
+    });
+}
+
+// ---- What a user does in the views ---------------------------------------------------------
+
+CqdPoint Middle(wxWindow& window) {
+    const wxSize size = window.GetClientSize();
+    return CqdPoint(size.x / 2, size.y / 2);
+}
+
+void TurnViewTowards(Program& program, const CqdVect3<double>& direction) {
+    wxWindow& window = program.View3DWindow();
+    const CqdPoint middle = Middle(window);
+    const double reach = 0.3 * std::min(middle.x, middle.y) * 2;
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int step = 0;; ++step) {
+            if (step == 10) {
+                ADD_FAILURE() << "the view did not turn towards the shot's place";
+                return;
+            }
+            const CqdCameraParameters viewing = program.View3D().GetViewingCamera();
+            const CqdVect3<double> seen = viewing.rotation.MultiplyVector(direction);
+            // Far off (or behind) there is only the way to go: a full step that way.
+            double distance = axis == 0 ? seen.x : seen.y;
+            bool near = false;
+            if (seen.z > 0.2) {
+                const CqdVect2<double> shown = viewing.ToDisto1Camera().RayToPixel(direction);
+                distance = axis == 0 ? shown.x - middle.x : shown.y - middle.y;
+                if (std::abs(distance) < 1) break;
+                near = std::abs(distance) <= reach;
+            }
+            const int move = static_cast<int>(std::lround(near ? distance : std::copysign(reach, distance)));
+            const CqdPoint grab = axis == 0 ? CqdPoint(middle.x + move, middle.y) : CqdPoint(middle.x, middle.y + move);
+            program.Drag(window, grab, {grab + CqdPoint(axis == 0 ? -move / 2 : 0, axis == 0 ? 0 : -move / 2), middle},
+                         true);
+        }
+    }
+}
+
+CqdPoint Thumbnail(Program& program, const CqdShot& shot) {
+    Cmv2DView& strip = program.Strip();
+    CqdRect rect;
+    EXPECT_TRUE(strip.GetThumbnailRect(shot.GetElementId(), rect)) << "no thumbnail";
+    CqdPoint origin;
+    strip.GetOrigin(origin);
+    const int height = strip.GetClientSize().y;
+    if (rect.top < origin.y || rect.bottom > origin.y + height) {
+        program.Scroll(strip, wxVERTICAL, rect.top - std::max(0, (height - rect.Height()) / 2));
+        strip.GetOrigin(origin);
+    }
+    return CqdPoint((rect.left + rect.right) / 2 - origin.x, (rect.top + rect.bottom) / 2 - origin.y);
+}
+
+void DropIntoView(Program& program, const CqdShot& shot, const CqdPoint& at) {
+    wxWindow& strip = program.StripWindow();
+    wxWindow& view = program.View3DWindow();
+    const CqdPoint start = Thumbnail(program, shot);
+    // Where the pointer comes into the view from the strip below it.
+    const CqdPoint entry(view.GetClientSize().x / 3, view.GetClientSize().y - 10);
+    // A click first: a press on a thumbnail of a selection keeps the whole selection.
+    program.Click(strip, start);
+    // Out of the strip, into the view (where the strip lets the shot go and the view takes it),
+    // half way, and on to the point.
+    program.Drag(strip, start,
+                 {start + CqdPoint(6, 0), Program::Across(view, entry, strip),
+                  Program::Across(view, CqdPoint((entry.x + at.x) / 2, (entry.y + at.y) / 2), strip),
+                  Program::Across(view, at, strip)});
+}
+
 // ---- Files ----------------------------------------------------------------------------------
 
-std::string SampleFolder(const std::string& name) {
+std::string RunFolder(const std::string& name) {
     namespace fs = std::filesystem;
-    const fs::path samples = fs::path(MV_SOURCE_DIR) / "samples";
     const fs::path folder = fs::path(MV_SESSION_DIR) / name;
     fs::remove_all(folder);
     fs::create_directories(folder / "config");
     fs::create_directories(folder / "out");
+    return folder.string();
+}
+
+std::string SampleFolder(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path samples = fs::path(MV_SOURCE_DIR) / "samples";
+    const fs::path folder = RunFolder(name);
     for (const char* file :
          {"truth.txt", "gains6_1.jpg", "gains6_2.jpg", "gains6_3.jpg", "gains6_4.jpg", "gains6_5.jpg", "gains6_6.jpg"})
         fs::copy_file(samples / file, folder / file);

@@ -7,10 +7,12 @@
 //   series of those shots.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "geometry/CqdRotation.h"
 #include "image/PNGLoader.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdShot.h"
@@ -95,13 +97,17 @@ inline bool WriteRingProject(const std::string& folder, const std::string& name,
 
 // The generated row of eight ("row8_1.jpg" to "row8_8.jpg" in `folder`), and its template
 // `name` there: nominal rotations, the focal length 3 % off, nothing stitched.
-inline bool WriteRowTemplate(const std::string& folder, const std::string& name, std::string* error) {
+// With `lostShot`, that shot of the template starts looking straight up, where no shot looks.
+inline bool WriteRowTemplate(const std::string& folder, const std::string& name, std::string* error,
+                             int32_t lostShot = 0) {
     GeneratedShotSet set;
     ShotSetOptions options;
     options.width = 240;
     options.height = 180;
-    return GenerateShotSet(ShotSetKind::kRowOf8, options, folder, set, error) &&
-           WriteShotSetTemplate(set, 0.03, folder + "/" + name, error);
+    if (!GenerateShotSet(ShotSetKind::kRowOf8, options, folder, set, error)) return false;
+    for (GeneratedShot& shot : set.shots)
+        if (shot.id == lostShot) shot.start = RotationAboutX(-M_PI / 2);
+    return WriteShotSetTemplate(set, 0.03, folder + "/" + name, error);
 }
 
 }  // namespace batchrun

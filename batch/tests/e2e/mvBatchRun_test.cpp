@@ -1,9 +1,11 @@
 // Whole runs of the real program on a small project: loading, the settings of the command line,
 // equalisation, the render's refusals and a render, with what a user sees of each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,49 @@ protected:
 };
 
 TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
-    const Result result = Run({"--norender", "missing.qdm"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(StartsWith(result.out, "\nLoading file missing.qdm...")) << result.out;
-    EXPECT_TRUE(EndsWith(result.out, "\n" + kMvBatchRunHint)) << result.out;
-    EXPECT_EQ(result.err, "ERROR: File not found or error during loading\n");
+    // Nothing, and things that are no project: a named pipe nobody writes to and a directory are
+    // refused at once, not waited on; an empty and a cut file fail to parse; one bad number in a
+    // scene mesh refuses the whole project. The one error line ends with the reason, naming the
+    // file and, where there is one, the element at fault; a file that is there stays as it was.
+    MakeProject();
+    ASSERT_EQ(::mkfifo(folder.File("pipe.qdm").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("folder.qdm"));
+    std::ofstream(folder.File("empty.qdm"), std::ios::binary).flush();
+    std::ofstream(folder.File("cut.qdm"), std::ios::binary) << Project().substr(0, Project().size() / 2);
+    std::string withMesh = Project();
+    const size_t end = withMesh.rfind("</QDML>");
+    ASSERT_NE(end, std::string::npos);
+    withMesh.insert(end, "<SOBJ n=\"Box\"><MESH><V/><V x=\"1\"/><V y=\"1\"/><F v=\"1 2 4\"/></MESH></SOBJ>");
+    batchrun::WriteFile(folder.File("mesh.qdm"), withMesh);
+    const struct {
+        const char* name;
+        const char* reasonEnd;  // how the reason after the file name ends
+    } cases[] = {
+        {"missing.qdm", "the file cannot be read: Cannot open missing.qdm: No such file or directory"},
+        {"pipe.qdm", "the file cannot be read: Cannot open pipe.qdm: it is a named pipe, not a file"},
+        {"folder.qdm", "the file cannot be read: Cannot open folder.qdm: it is a directory, not a file"},
+        {"empty.qdm", "the file cannot be read: line 1: invalid document structure"},
+        {"cut.qdm", ": unexpected end of input"},
+        {"mesh.qdm", "SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        const bool isFile = std::filesystem::is_regular_file(path);
+        const std::string before = isFile ? ReadBytes(path) : std::string();
+        const Result result = Run({"--norender", c.name});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(StartsWith(result.out, std::string("\nLoading file ") + c.name + "...")) << result.out;
+        EXPECT_TRUE(EndsWith(result.out, "\n" + kMvBatchRunHint)) << result.out;
+        EXPECT_TRUE(
+            StartsWith(result.err, std::string("ERROR: File not found or error during loading: ") + c.name + ": "))
+            << result.err;
+        EXPECT_TRUE(EndsWith(result.err, std::string(c.reasonEnd) + "\n")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        if (isFile) {
+            EXPECT_EQ(ReadBytes(path), before);
+        }
+    }
 }
 
 TEST_F(BatchRun, NoRenderLoadsAndLeavesTheProjectAsItWas) {
@@ -269,6 +309,19 @@ TEST_F(BatchRun, ShotFileThatIsGoneIsKept) {
         EXPECT_NE(Project().find(name), std::string::npos) << name;
 }
 
+// A shot file that is a named pipe is no picture: the run goes on as for a file that is gone
+// instead of waiting for someone to write to it.
+TEST_F(BatchRun, ShotFileThatIsANamedPipeIsNotWaitedOn) {
+    MakeProject();
+    std::filesystem::remove(folder.File("img_003.png"));
+    ASSERT_EQ(::mkfifo(folder.File("img_003.png").c_str(), 0600), 0);
+    const std::string before = Project();
+    const Result result = Run({"--norender", "ring.qdm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "\nLoading file ring.qdm...done!\n");
+    EXPECT_EQ(Project(), before);
+}
+
 TEST_F(BatchRun, EqualizeSavesTheProject) {
     MakeProject();
     ASSERT_EQ(Project().find("<LUT"), std::string::npos);
@@ -333,7 +386,35 @@ TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "\nReplacing images in template...done!\nLoading file " + folder.File("new.qdm") +
                               "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n");
-    EXPECT_EQ(result.err, "ERROR: Error during stitching\n");
+    // The first shot is where the stitch starts; the others name themselves.
+    EXPECT_EQ(result.err,
+              "ERROR: Error during stitching\n"
+              "ERROR: img_002.png could not be matched with any shot it overlaps.\n"
+              "ERROR: img_003.png could not be matched with any shot it overlaps.\n");
+}
+
+// One shot of the template looks where no shot does: the run names it, renders nothing and leaves
+// the project with the template's cameras.
+TEST_F(BatchRun, TemplateRunThatCannotPlaceAShotNamesItAndRendersNothing) {
+    std::string why;
+    ASSERT_TRUE(batchrun::WriteRowTemplate(folder.Path().string(), "row.qdt", &why, 5)) << why;
+    std::filesystem::create_directory(folder.File("out"));
+    // The project as the template makes it, before any stitching.
+    ASSERT_EQ(Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--norender", "template.qdm"}).status, 1);
+    const std::string before = ReadBytes(folder.File("template.qdm"));
+    const Result result = Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--equalize", "--type", "sph",
+                               "--format", "jpg", "--width", "400", "--output", "out/pano", "new.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(StartsWith(result.err, "ERROR: Error during stitching\n")) << result.err;
+    EXPECT_NE(result.err.find("ERROR: row8_5.jpg could not be matched with any shot it overlaps.\n"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...done!\n")) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/pano.jpg")));
+    // The two projects differ only in the name they record.
+    std::string after = ReadBytes(folder.File("new.qdm"));
+    for (size_t at = after.find("new.qdm"); at != std::string::npos; at = after.find("new.qdm", at))
+        after.replace(at, 7, "template.qdm");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {

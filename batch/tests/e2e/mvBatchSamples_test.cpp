@@ -22,6 +22,9 @@
 #include "project/CqdKernel.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
+#include "qdml/CqdmlDocument.h"
+#include "qdml/CqdmlParser.h"
+#include "qdml/CqdmlProject.h"
 #include "stitch/tests/ShotSetGenerator.h"
 
 namespace {
@@ -277,6 +280,25 @@ INSTANTIATE_TEST_SUITE_P(SampleProject, Outputs, testing::ValuesIn(kOutputs),
 
 // The second run of the same command writes every face again without asking: standard input is
 // closed, so a question could not be answered.
+// The sample files record the neutral path "/samples/<name>" as the path they were saved to, not
+// the folder of the machine that made them; the project still finds its shots wherever it lies.
+TEST(SampleFiles, RecordANeutralPath) {
+    for (const char* name : {"rig.qdt", "sample.qdm"}) {
+        CqdmlDocument document;
+        CqdmlParser parser;
+        ASSERT_TRUE(parser.Parse(kSamples + "/" + name, document)) << name;
+        ASSERT_NE(document.GetProject(), nullptr) << name;
+        EXPECT_EQ(document.GetProject()->GetPath(), std::string("/samples/") + name);
+    }
+    const Samples samples;
+    CqdKernel kernel;
+    ASSERT_TRUE(kernel.Load(CqdString(samples.File("sample.qdm"))));
+    int shots = 0;
+    for (auto it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next(), ++shots)
+        EXPECT_NE(it.GetValue()->GetImage(-1), nullptr) << it.GetValue()->GetPattern().GetMultiByte();
+    EXPECT_EQ(shots, 6);
+}
+
 TEST(SampleRuns, SecondIdenticalRunOverwritesWithoutAsking) {
     const Samples samples;
     const std::vector<std::string> arguments{"--type", "cube",     "--format", "jpg",       "--width",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/CqdPreferences.h"
 #include "image/CqdEqualizationFunction.h"
@@ -136,35 +137,51 @@ TEST_F(CmvGLViewTest, UploadedShotsShowInTheirColoursAtEveryPixelType) {
     struct Case {
         const char* name;
         std::unique_ptr<CqdImage> image;
-        int side;
+        int width, height;
     };
     Case cases[] = {
-        {"RGB8", Quarters<CqdImageRGB8, CqdColor, 255>(64, 64), 64},
-        {"RGB8 resampled", Quarters<CqdImageRGB8, CqdColor, 255>(300, 200), 128},
-        {"RGBA8", Quarters<CqdImageRGBA8, CqdRGBA, 255>(32, 32), 32},
-        {"RGB16", Quarters<CqdImageRGB16, CqdColor16, 65535>(16, 16), 16},
+        {"RGB8", Quarters<CqdImageRGB8, CqdColor, 255>(64, 64), 64, 64},
+        {"RGB8 resampled", Quarters<CqdImageRGB8, CqdColor, 255>(300, 200), 512, 256},
+        {"RGBA8", Quarters<CqdImageRGBA8, CqdRGBA, 255>(32, 32), 32, 32},
+        {"RGB16", Quarters<CqdImageRGB16, CqdColor16, 65535>(16, 16), 16, 16},
     };
     std::int32_t key = 10;
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->UploadTexture(key, *c.image, 0.0, nullptr);
-        EXPECT_EQ(view->TextureSize(key), std::make_pair(c.side, c.side));
+        EXPECT_EQ(view->TextureSize(key), std::make_pair(c.width, c.height));
         view->shown = key++;
         ASSERT_TRUE(view->Render());
         ExpectQuarters(*view);
     }
 }
 
-TEST_F(CmvGLViewTest, TheUsersTextureSizeBoundsTheTexture) {
+TEST_F(CmvGLViewTest, TheUsersTextureSizeBoundsTheTextureWhichIsFiltered) {
     auto* view = new View(frame.panel, 32, 32);
     ASSERT_TRUE(view->EnsureAttached());
-    auto image = Quarters<CqdImageRGB8, CqdColor, 255>(256, 256);
-    CqdApplication::GetPreferences()->Set3DTextureSize(64);
-    view->UploadTexture(1, *image, 0.0, nullptr);
-    EXPECT_EQ(view->TextureSize(1), std::make_pair(64, 64));
-    CqdApplication::GetPreferences()->Set3DTextureSize(0);
-    view->UploadTexture(1, *image, 0.0, nullptr);
-    EXPECT_EQ(view->TextureSize(1), std::make_pair(1, 1)) << "a size below 1 counts as 1";
+    struct Case {
+        int imageWidth, imageHeight, preference, width, height;
+    };
+    // Every size the preferences offer, on a shot of a common size and on a small one, which keeps
+    // its detail whatever size is chosen above it.
+    const Case cases[] = {
+        {1024, 768, 128, 128, 128},    {1024, 768, 256, 256, 256}, {1024, 768, 512, 512, 512},
+        {1024, 768, 1024, 1024, 1024}, {320, 240, 128, 128, 128},  {320, 240, 1024, 512, 256},
+        {256, 256, 64, 64, 64},        {256, 256, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.imageWidth) + " x " + std::to_string(c.imageHeight) + " at " +
+                     std::to_string(c.preference));
+        auto image = Quarters<CqdImageRGB8, CqdColor, 255>(c.imageWidth, c.imageHeight);
+        CqdApplication::GetPreferences()->Set3DTextureSize(c.preference);
+        view->UploadTexture(1, *image, 0.0, nullptr);
+        EXPECT_EQ(view->TextureSize(1), std::make_pair(c.width, c.height));
+        GLint magnify = 0, minify = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+        EXPECT_EQ(magnify, GL_LINEAR) << "a shot seen larger than its texture is smooth, not blocky";
+        EXPECT_EQ(minify, GL_LINEAR);
+    }
 }
 
 TEST_F(CmvGLViewTest, AShotIsShownThroughItsTableAtItsCoefficient) {

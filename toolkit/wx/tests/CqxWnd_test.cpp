@@ -155,7 +155,8 @@ TEST_F(WindowOnScreen, CursorComesFromTheProgramsDrawings) {
         const wxCursor* expected;
     } cases[] = {
         {10004, &CtkWxCursor(&resources, 10004)},
-        {4242, &CtkWxCursor(&resources, 4242)},  // names no cursor: blank
+        // An id that names no cursor shows the arrow, never an invisible pointer.
+        {4242, &CtkWxCursor(&resources, CtkDispatchMessage::kArrowCursor)},
         {-1, &CtkWxCursor(&resources, CtkDispatchMessage::kArrowCursor)},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,14 @@
 #include "toolkit/wx/CqxWxMessageBox.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "toolkit/CqxMessagePrompter.h"
 #include "toolkit/wx/tests/GuiTest.h"
@@ -55,8 +59,6 @@ TEST(WxMessageBox, PromptShowsTheBoxItsCodesAskFor) {
         {3, 2, 2, wxID_NO, 4, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, nullptr},
         {2, 3, 3, wxID_YES, 3, wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_INFORMATION, nullptr},
         {3, 4, 2, wxID_OK, 6, wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION, "Retry"},
-        {0, 5, 2, wxID_NO, 6, wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_ERROR, "Abort"},
-        {0, 5, 3, wxID_CANCEL, 7, wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_ERROR, "Abort"},
         {9, 9, 9, wxID_OK, 1, wxOK | wxICON_NONE, nullptr},
     };
     for (const Case& c : cases) {
@@ -74,12 +76,57 @@ TEST(WxMessageBox, PromptShowsTheBoxItsCodesAskFor) {
     }
 }
 
-TEST(WxMessageBox, AbortRetryIgnoreLabelsAllThreeButtons) {
-    SeenBox seen;
-    wxTEST_DIALOG(CqxMessagePrompter().Prompt(CqdString("Disk?"), 0, 5, 1, -1), ExpectBox(wxID_YES, &seen));
-    EXPECT_EQ(Plain(seen.yes), "Abort");
-    EXPECT_EQ(Plain(seen.no), "Retry");
-    EXPECT_EQ(Plain(seen.cancel), "Ignore");
+// Answers the next modal dialog as the user does, once it is on screen.
+class UserAtTheDialog : public wxModalDialogHook {
+public:
+    explicit UserAtTheDialog(std::function<void(wxDialog&)> act) : m_act(std::move(act)) { Register(); }
+    ~UserAtTheDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        dialog->CallAfter([this, dialog] { m_act(*dialog); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog&)> m_act;
+};
+
+void Press(wxDialog& dialog, int buttonId) {
+    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(buttonId));
+    ASSERT_NE(button, nullptr) << buttonId;
+    wxCommandEvent click(wxEVT_BUTTON, buttonId);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+TEST(WxMessageBox, AbortRetryIgnoreCannotBeEscapedIntoIgnore) {
+    struct Case {
+        int button;
+        int answer;
+    } cases[] = {{wxID_ABORT, 5}, {wxID_RETRY, 6}, {wxID_IGNORE, 7}};
+    for (const Case& c : cases) {
+        std::vector<std::string> labels;
+        bool stayed = false;
+        UserAtTheDialog user([&](wxDialog& dialog) {
+            for (int id : {wxID_ABORT, wxID_RETRY, wxID_IGNORE})
+                if (wxWindow* button = dialog.FindWindow(id)) labels.push_back(Plain(button->GetLabel()));
+            // Escape, then the window's close button: the box stays, waiting for an answer.
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(&dialog);
+            dialog.ProcessWindowEvent(escape);
+            dialog.Close();
+            guitest::Pump();
+            stayed = dialog.IsModal() && dialog.IsShown();
+            Press(dialog, c.button);
+        });
+        const int answer = CqxMessagePrompter().Prompt(CqdString("Disk?"), 0, 5, 1, -1);
+        EXPECT_EQ(labels, (std::vector<std::string>{"Abort", "Retry", "Ignore"}));
+        EXPECT_TRUE(stayed) << "Escape or the close button answered the box";
+        EXPECT_EQ(answer, c.answer) << c.button;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 #include "toolkit/CqxApplication.h"
 
+class wxColour;
+class wxColourDialog;
+
 namespace guitest {
 
 class Application : public CqxApplication {
@@ -41,6 +44,10 @@ void Pump();
 // Gives a window that does not have it the keyboard focus, and handles events until the window
 // has been told (the display moves the focus in its own time). False when it never was.
 bool Focus(wxWindow* window);
+
+// The user picks a colour in the window system's colour dialog (GTK's colour selection, which the
+// dialog reads its answer back from when it is answered OK).
+void PickColour(wxColourDialog& dialog, const wxColour& colour);
 
 // The assertion handler of the GUI test programs: a wx assertion fails the test that caused it.
 void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,

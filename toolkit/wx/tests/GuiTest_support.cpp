@@ -1,7 +1,9 @@
 // The harness's helpers (starting wx, pumping events, the focus, the test frame), which other GUI
 // test programs share; GuiTestEnvironment_support.cpp starts wx for the toolkit's own tests.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/colordlg.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -102,6 +104,17 @@ Frame::Frame() {
 Frame::~Frame() {
     frame->Destroy();
     Pump();
+}
+
+void PickColour(wxColourDialog& dialog, const wxColour& colour) {
+    // GTK's own calls, found in the process that wx runs on; GdkRGBA is four doubles.
+    using Selection = void* (*)(void* dialog);
+    using SetRgba = void (*)(void* selection, const double* rgba);
+    auto selection = reinterpret_cast<Selection>(dlsym(RTLD_DEFAULT, "gtk_color_selection_dialog_get_color_selection"));
+    auto set = reinterpret_cast<SetRgba>(dlsym(RTLD_DEFAULT, "gtk_color_selection_set_current_rgba"));
+    ASSERT_TRUE(selection && set) << "the colour dialog is no GTK colour selection dialog";
+    const double rgba[4] = {colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 1.0};
+    set(selection(dialog.GetHandle()), rgba);
 }
 
 }  // namespace guitest

@@ -1,0 +1,303 @@
+#include "stitch/CmvPairMatching.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "geometry/CqdCamera.h"
+#include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentSupport.h"
+#include "stitch/CmvShotStitching.h"
+#include "stitch/CqdStitchConstants.h"
+
+namespace {
+
+// Levels deeper than this would reduce any picture to nothing, and 2^(L - 1) would overflow.
+constexpr int32_t kMaxLevels = 30;
+// Two matches of one pair are the same match when their common points lie this close (pixels).
+constexpr double kSameMatchDistance = 1.0;
+// How often the calling thread asks the progress interface whether to go on while workers match.
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+MatchLens LensOf(const CqdDisto1Camera& camera) {
+    MatchLens lens;
+    lens.intrinsics = camera.GetIntrinsics();
+    lens.distortion = camera.GetDistortionCoefficient();
+    return lens;
+}
+
+// Runs body(i) for i in [0, count) on up to `threads` threads (the calling one included), each
+// index once. The calling thread polls `keepGoing` between its own items and while it waits; once
+// that answers false no new item starts. False when stopped.
+template <typename Body, typename KeepGoing>
+bool RunParallel(int count, int threads, Body&& body, KeepGoing&& keepGoing) {
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    auto work = [&](bool caller) {
+        for (;;) {
+            if (stop.load()) return;
+            if (caller && !keepGoing()) {
+                stop = true;
+                return;
+            }
+            const int i = next.fetch_add(1);
+            if (i >= count) return;
+            body(i);
+            if (done.fetch_add(1) + 1 == count) {
+                std::lock_guard<std::mutex> guard(lock);
+                finished.notify_all();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const int extra = std::max(0, std::min(threads, count) - 1);
+    try {
+        for (int t = 0; t < extra; ++t) workers.emplace_back(work, false);
+    } catch (...) {
+        // Fewer threads than asked for: the caller's share grows, the results do not change.
+    }
+    work(true);
+    // The items other threads still run: wait for them, asking now and then whether to go on.
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        while (done.load() < count && !stop.load()) {
+            finished.wait_for(guard, kPollInterval);
+            if (done.load() < count && !keepGoing()) stop = true;
+        }
+    }
+    for (std::thread& t : workers) t.join();
+    return !stop.load() || done.load() == count;
+}
+
+}  // namespace
+
+int MatchThreadCount(int requested) {
+    if (requested > 0) return requested;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : int(cores);
+}
+
+CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                               double overlap, int mode, bool test, int divisor, bool force, bool followLenses,
+                               bool coarsePass) {
+    CmvDirectedMatch result;
+    result.divisor = divisor;
+    if (shot.id == neighbour.id || divisor <= 0 || !shot.pyramid || !neighbour.pyramid) return result;
+    if (shot.levels < 1 || shot.levels > kMaxLevels || neighbour.levels < 1 || neighbour.levels > kMaxLevels)
+        return result;
+    if (!shot.coarse || !shot.fine) return result;
+
+    MatchParams params;
+    params.searchRadius = std::max(shot.width, shot.height) / divisor;
+    params.windowHalf = stitch::kCoarseWindowHalf;
+    params.threshold = stitch::kCoarseThreshold;
+
+    // The coarse points are in pixels of the shot's own coarsest level; shots of different sizes
+    // have different level counts, so they are scaled to the level the pass starts on.
+    const CoarseMatchLevels coarseLevels = ChooseCoarseMatchLevels(shot.levels, neighbour.levels, overlap, force);
+    const int32_t levels = coarsePass ? coarseLevels.levels : 1;
+
+    CqdMatrix33 h = CameraPairHomography(shot.camera, neighbour.camera);
+    const double g = std::ldexp(1.0, -(levels - 1));
+    h(0, 2) *= g;
+    h(1, 2) *= g;
+    h(2, 0) /= g;
+    h(2, 1) /= g;
+
+    const MatchLens lensA = LensOf(shot.camera), lensB = LensOf(neighbour.camera);
+    MatchOptions options;
+    if (followLenses) {
+        options.lensA = &lensA;
+        options.lensB = &lensB;
+    }
+    CqdPointMap matched;
+    if (coarsePass) {
+        const CqdPointMap first = CoarsePointList(*shot.coarse, coarseLevels.scale, test);
+        result.score = matcher.MatchImagePyramids(h, *shot.pyramid, *neighbour.pyramid, first, matched, &params,
+                                                  CmvStitchingComputationBasic::MatchAcceptLevel, overlap, mode, false,
+                                                  levels, &force, &options);
+        if (test) {
+            result.matched = PairMatchAccepted(result.score, true);
+            return result;
+        }
+        if (!PairMatchAccepted(result.score, false)) return result;
+    }
+
+    // The fine points, one level, from the homography of the coarse pass. They are matched where
+    // they are: the shot keeps them unrounded, so a match of their rounded place would pair each
+    // with a position up to half a pixel off.
+    matched.clear();
+    result.score = matcher.MatchImagePyramids(h, *shot.pyramid, *neighbour.pyramid, *shot.fine, matched, nullptr,
+                                              CmvStitchingComputationBasic::MatchAcceptLevel, overlap, kMatchKnownPairs,
+                                              true, 1, &force, &options);
+    if (!PairMatchAccepted(result.score, false)) return result;
+
+    const MatchMapping mapping(h, options.lensA, options.lensB, 1.0);
+    const int margin = stitch::kFinalScoreHalf;
+    for (const auto& [id, p] : *shot.fine) {
+        CqdVect2<double> m;
+        if (mapping.Map(p, m) && m.x >= margin && m.y >= margin && m.x < neighbour.width - 1 - margin &&
+            m.y < neighbour.height - 1 - margin)
+            ++result.inside;
+    }
+    result.correlated = options.correlated;
+    result.inliers = options.inliers;
+    result.points = std::move(matched);
+    result.matched = true;
+    return result;
+}
+
+bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b) {
+    std::vector<double> distances;
+    for (const auto& [id, p] : a.points) {
+        auto q = b.points.find(id);
+        if (q != b.points.end()) distances.push_back(std::hypot(p.x - q->second.x, p.y - q->second.y));
+    }
+    // Most points of the smaller match must be in both and in the same places.
+    const size_t smaller = std::min(a.points.size(), b.points.size());
+    if (smaller == 0 || 2 * distances.size() <= smaller) return false;
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    return distances[distances.size() / 2] < kSameMatchDistance;
+}
+
+bool MatchExplainsOverlap(const CmvDirectedMatch& match) {
+    return match.matched && 2 * int64_t(match.inliers) > int64_t(match.inside);
+}
+
+CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                                       double overlap, bool force, bool followLenses) {
+    CmvDirectedMatch best;
+    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
+        CmvDirectedMatch m =
+            MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
+        if (!m.matched) continue;
+        if (MatchExplainsOverlap(m)) return m;
+        // A wider search that lands where the narrower one did found nothing the narrower missed,
+        // and the widest would not either.
+        const bool same = best.matched && SameMatch(best, m);
+        if (!best.matched || m.inliers > best.inliers) best = std::move(m);
+        if (same) break;
+    }
+    return best;
+}
+
+CmvPairMatchRun::CmvPairMatchRun(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic,
+                                 const ShotPointMap* coarse, const ShotPointMap& fine, int threads)
+    : m_computation(computation), m_threads(MatchThreadCount(threads)) {
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
+        const int32_t id = it.GetShotId();
+        CmvShotView view;
+        view.id = id;
+        view.levels = mosaic.GetShotLevelCount(id);
+        view.width = mosaic.GetShotWidth(id);
+        view.height = mosaic.GetShotHeight(id);
+        if (!FirstFrameCamera(mosaic, id, view.camera)) continue;
+        if (coarse) {
+            auto c = coarse->find(id);
+            if (c != coarse->end()) view.coarse = &c->second;
+        }
+        auto f = fine.find(id);
+        if (f != fine.end()) view.fine = &f->second;
+        m_views[id] = view;
+    }
+}
+
+CmvPairMatchRun::~CmvPairMatchRun() = default;
+
+void CmvPairMatchRun::UpdateCameras(CqdMosaic& mosaic) {
+    for (auto& [id, view] : m_views) FirstFrameCamera(mosaic, id, view.camera);
+}
+
+bool CmvPairMatchRun::HasPyramid(int32_t shot) const {
+    auto it = m_views.find(shot);
+    return it != m_views.end() && it->second.pyramid != nullptr;
+}
+
+const CmvDirectedMatch* CmvPairMatchRun::Find(int32_t shot, int32_t neighbour) const {
+    auto it = m_results.find({shot, neighbour});
+    return it == m_results.end() ? nullptr : &it->second;
+}
+
+bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses) {
+    // Every pyramid a task needs, once, each on whichever thread is free.
+    std::vector<int32_t> needed;
+    for (const CmvPairMatchTask& t : tasks)
+        for (int32_t id : {t.shot, t.neighbour})
+            if (m_views.count(id) && !m_views[id].pyramid && !m_noPyramid.count(id) &&
+                std::find(needed.begin(), needed.end(), id) == needed.end())
+                needed.push_back(id);
+    std::vector<std::unique_ptr<GreyPyramid>> built(needed.size());
+    auto keepGoing = [this] { return m_computation.CheckContinue(); };
+    const bool pyramidsDone = RunParallel(
+        int(needed.size()), m_threads,
+        [&](int i) {
+            const CmvShotView& view = m_views.at(needed[size_t(i)]);
+            if (view.levels < 1 || view.levels > kMaxLevels) return;
+            CqdImage* image = m_computation.LockShotImage(view.id, 0);
+            if (!image) return;
+            try {
+                auto pyramid = std::make_unique<GreyPyramid>();
+                if (BuildGreyPyramid(*image, *pyramid, kPyramidGreyCopy, view.levels))
+                    built[size_t(i)] = std::move(pyramid);
+            } catch (const std::bad_alloc&) {
+            }
+            m_computation.ReleaseShotImage(image);
+        },
+        keepGoing);
+    if (!pyramidsDone) return false;
+    for (size_t i = 0; i < needed.size(); ++i) {
+        if (!built[i]) {
+            // A picture that could not be had is not asked for again in this run.
+            m_noPyramid.insert(needed[i]);
+            continue;
+        }
+        m_views[needed[i]].pyramid = built[i].get();
+        m_pyramids[needed[i]] = std::move(built[i]);
+    }
+
+    std::vector<CmvDirectedMatch> results(tasks.size());
+    const bool matchesDone = RunParallel(
+        int(tasks.size()), m_threads,
+        [&](int i) {
+            const CmvPairMatchTask& t = tasks[size_t(i)];
+            auto a = m_views.find(t.shot), b = m_views.find(t.neighbour);
+            if (a == m_views.end() || b == m_views.end() || !a->second.pyramid || !b->second.pyramid) return;
+            // A matcher of the task's own: the computation's reports progress, which only the
+            // calling thread may do, and a match never depends on it.
+            CqdImageAlgoMCM_Impl matcher;
+            try {
+                CmvDirectedMatch& r = results[size_t(i)];
+                auto narrow = [&] {
+                    return MatchDirected(matcher, a->second, b->second, t.overlap, kMatchTwice, false,
+                                         stitch::kNarrowSearchDivisor, t.force, followLenses);
+                };
+                switch (t.search) {
+                    case CmvPairMatchTask::Search::kWidening:
+                        r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses);
+                        break;
+                    case CmvPairMatchTask::Search::kNarrow:
+                        r = narrow();
+                        break;
+                    case CmvPairMatchTask::Search::kFineOnly:
+                        r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
+                                          stitch::kNarrowSearchDivisor, t.force, followLenses, false);
+                        if (!MatchExplainsOverlap(r)) r = narrow();
+                        break;
+                }
+            } catch (const std::bad_alloc&) {
+                results[size_t(i)] = CmvDirectedMatch();
+            }
+        },
+        keepGoing);
+    if (!matchesDone) return false;
+    for (size_t i = 0; i < tasks.size(); ++i) m_results[{tasks[i].shot, tasks[i].neighbour}] = std::move(results[i]);
+    return true;
+}

@@ -1,0 +1,116 @@
+// Pair matches of shot stitching as values: the points of one shot found in a neighbour, computed
+// from a copy of what the match reads (the two cameras, sizes, level counts, point lists and grey
+// pyramids), so that the matches of a whole stitch can run on worker threads and be applied
+// afterwards in the order one thread would have made them. Nothing here changes a mosaic or a
+// point set; CmvShotStitching.cpp applies the results.
+//
+//     CmvPairMatchRun run(computation, mosaic, &coarse, fine, 0);
+//     if (!run.Compute(tasks, false)) return -1;  // cancelled
+//     const CmvDirectedMatch* m = run.Find(shot, neighbour);
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "geometry/CqdDisto1Camera.h"
+#include "stitch/CmvStitchingComputation.h"
+#include "stitch/CqdImageAlgoMCM.h"
+#include "stitch/GreyPyramid.h"
+
+// One shot as a pair match reads it.
+struct CmvShotView {
+    int32_t id = 0;
+    int32_t levels = 0;
+    int width = 0;
+    int height = 0;
+    CqdDisto1Camera camera;  // first frame
+    const std::map<int32_t, CqdVect2<double>>* coarse = nullptr;
+    const std::map<int32_t, CqdVect2<double>>* fine = nullptr;
+    const GreyPyramid* pyramid = nullptr;
+};
+
+// The points of one shot found in a neighbour.
+struct CmvDirectedMatch {
+    bool matched = false;
+    double score = -2.0;
+    // Fine points of the shot that the final mapping puts inside the neighbour (with room for a
+    // correlation window), how many of them correlated, and how many the final fit explains.
+    int inside = 0;
+    int correlated = 0;
+    int inliers = 0;
+    int divisor = 0;     // the coarse search radius that found it: the shot's longer side over this
+    CqdPointMap points;  // point id -> position in the neighbour, full-resolution pixels
+};
+
+// Matches the shot's points in the neighbour as MatchShotPair specifies: a coarse pass over the
+// pyramids from the cameras' homography with a search radius of the longer side over `divisor`,
+// then the fine points on level 0. With `followLenses` the homography relates the undistorted
+// pictures and the matcher follows both cameras' distortion.
+// Without `coarsePass` the fine points are matched straight away from the cameras' homography,
+// for cameras already within a few pixels.
+CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                               double overlap, int mode, bool test, int divisor, bool force, bool followLenses,
+                               bool coarsePass = true);
+
+// Whether a match is explained by most of what it claims: more than half of the shot's points
+// that it puts inside the neighbour found their counterpart and fit the final homography. Least
+// median of squares trusts a fit only while at most half of the pairs are wrong; a match that
+// leaves most of its overlap unexplained is at that limit.
+bool MatchExplainsOverlap(const CmvDirectedMatch& match);
+
+// Whether two matches of one pair found the same thing: most points of the smaller one are in
+// both, their median distance under a pixel.
+bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b);
+
+// The match of a neighbour by the three coarse search radii in turn, from the narrowest: the first
+// that explains its overlap, or else the one of them with the most inliers (unmatched when none
+// matched), the widening stopping early when a wider radius finds the match a narrower one did.
+CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                                       double overlap, bool force, bool followLenses);
+
+// One directed match to compute: the shot's points in the neighbour, with their overlap fraction.
+struct CmvPairMatchTask {
+    int32_t shot = 0;
+    int32_t neighbour = 0;
+    double overlap = 0;
+    bool force = false;
+    // How far the match searches: by widening radii, once at the narrowest (cameras a little
+    // off), or only around where the cameras put the fine points (cameras within a few pixels,
+    // falling back to the narrowest search when that leaves most of the overlap unexplained).
+    enum class Search { kWidening, kNarrow, kFineOnly } search = Search::kWidening;
+};
+
+// The matches of one pass over a mosaic. The points read are those of the sets given at
+// construction, which the caller must keep unchanged while the run lives.
+class CmvPairMatchRun {
+public:
+    CmvPairMatchRun(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic, const ShotPointMap* coarse,
+                    const ShotPointMap& fine, int threads);
+    ~CmvPairMatchRun();
+
+    // Builds the pyramids the tasks need (once per run) and computes every task, with
+    // `followLenses` through the cameras' lenses, on up to the run's number of threads. The
+    // progress interface is polled on the calling thread only; false when it asked to stop, with
+    // the results of this call dropped. A task computed before is computed again.
+    bool Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses);
+    // Takes the mosaic's cameras as they are now for the computations that follow.
+    void UpdateCameras(CqdMosaic& mosaic);
+    // The result of a computed task, or null.
+    const CmvDirectedMatch* Find(int32_t shot, int32_t neighbour) const;
+    // Shots whose image or pyramid could not be had.
+    bool HasPyramid(int32_t shot) const;
+
+private:
+    CmvStitchingComputationBasic& m_computation;
+    std::map<int32_t, CmvShotView> m_views;
+    std::map<int32_t, std::unique_ptr<GreyPyramid>> m_pyramids;
+    std::set<int32_t> m_noPyramid;
+    std::map<std::pair<int32_t, int32_t>, CmvDirectedMatch> m_results;
+    int m_threads;
+};
+
+// The number of worker threads a run uses when asked for `requested` (0: one per core).
+int MatchThreadCount(int requested);

@@ -1,0 +1,157 @@
+// The engine's accuracy on shot sets at the sizes photographers shoot (ShotSetGenerator.h), driven
+// as the batch program drives it: the rig's template as the start, features, automatic linking,
+// refinement of the focal length and distortion, and the check that decides whether the result may
+// stand. Every case below holds for every seed:
+//   - a run the check accepts has placed every shot, and its neighbour pairs agree with the truth:
+//     transfer error at most 0.3 pixels on average and 1 pixel in the worst pair, focal length
+//     within 0.3 %, distortion within 0.005;
+//   - a template 2 degrees off (or less) is always accepted; one 3 degrees off may also fail, but
+//     only as a reported failure, never as an accepted misalignment;
+//   - the exposure row equalises to less than half its overlap luma difference.
+// Generating and stitching every set takes minutes, so by default only the two rows run, from the
+// template 2 degrees and 5 % off, the open row on seeds 1 and 2 and the exposure row on seed 1; the
+// rest on request:
+//   MV_ENGINE_REALISTIC=1  runs every case on seeds 1 and 2;
+//   MV_ENGINE_SEEDS=n      runs them on seeds 1 to n (and implies the first).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "AlignmentTestSupport.h"
+#include "ShotSetGenerator.h"
+#include "StitchTestSupport.h"
+#include "stitch/CmvAlignmentCheck.h"
+
+namespace {
+
+// The seeds to run every case on; 0 for the default selection.
+int SeedCount() {
+    if (const char* seeds = std::getenv("MV_ENGINE_SEEDS")) return std::max(std::atoi(seeds), 0);
+    const char* on = std::getenv("MV_ENGINE_REALISTIC");
+    return on && std::string(on) != "0" ? 2 : 0;
+}
+
+// What runs when nothing is asked for: the open rows, where a false or a missing pair has no loop
+// to be caught by, the exposure row with its equalisation, both at 1024 x 768.
+bool RunsByDefault(ShotSetKind kind) { return kind == ShotSetKind::kRow6 || kind == ShotSetKind::kExposureRow6; }
+
+// The seeds of the default selection. The open row's second seed has a pair whose first match from
+// the template is false, at its end where no loop can catch it.
+int DefaultSeedCount(ShotSetKind kind) { return kind == ShotSetKind::kRow6 ? 2 : 1; }
+
+// A set made once per seed, with its features, for every template the cases start it from.
+struct PreparedSet {
+    StitchScratch scratch;
+    GeneratedShotSet set;
+    QuietComputation computation;
+    ShotPointMap coarse, fine;
+};
+
+std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed) {
+    // One set at a time: the 12-megapixel ring alone holds about 300 MB of pictures.
+    static ShotSetKind lastKind;
+    static uint32_t lastSeed = 0;
+    static std::shared_ptr<PreparedSet> last;
+    if (last && lastKind == kind && lastSeed == seed) return last;
+    last.reset();
+    auto prepared = std::make_shared<PreparedSet>();
+    std::string why;
+    if (!GenerateShotSet(kind, RealisticShotSetOptions(kind, seed), prepared->scratch / "", prepared->set, &why)) {
+        ADD_FAILURE() << why;
+        return nullptr;
+    }
+    for (const GeneratedShot& s : prepared->set.shots) prepared->computation.images[s.id] = s.image.get();
+    if (!PrepareShotSetPoints(prepared->computation, prepared->set, prepared->coarse, prepared->fine)) {
+        ADD_FAILURE() << "no features";
+        return nullptr;
+    }
+    lastKind = kind;
+    lastSeed = seed;
+    return last = prepared;
+}
+
+std::string Describe(const std::vector<CmvAlignmentProblem>& problems) {
+    static const char* const kKinds[] = {"not placed", "not connected", "misaligned", "focal off", "disagreeing"};
+    std::string text = std::to_string(problems.size()) + " problems";
+    for (size_t k = 0; k < problems.size() && k < 4; ++k) {
+        const CmvAlignmentProblem& p = problems[k];
+        text += (k ? ", " : ": ") + std::string(kKinds[p.kind]) + " " + std::to_string(p.shot);
+        if (p.kind == CmvAlignmentProblem::kMisaligned || p.kind == CmvAlignmentProblem::kDisagreeing)
+            text += "-" + std::to_string(p.other) + " by " + std::to_string(p.value);
+        if (p.kind == CmvAlignmentProblem::kFocalOff)
+            text += " " + std::to_string(p.value) + " from " + std::to_string(p.reference);
+    }
+    return text;
+}
+
+struct TemplateCase {
+    const char* name;
+    double turnDegrees;  // every shot's start turned this far about a random axis
+    double focalFactor;  // the start's focal length over the truth
+    bool mayFail;        // a reported failure is an acceptable outcome
+    bool byDefault;      // runs without a request
+};
+
+const TemplateCase kTemplates[] = {
+    {"half_degree_true_focal", 0.5, 1.00, false, false},
+    {"two_degrees_focal_long", 2.0, 1.05, false, true},
+    {"two_degrees_focal_short", 2.0, 0.95, false, false},
+    {"three_degrees_focal_long", 3.0, 1.05, true, false},
+};
+
+class RealisticShotSets : public testing::TestWithParam<ShotSetKind> {};
+
+TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailure) {
+    const bool everything = SeedCount() > 0;
+    if (!everything && !RunsByDefault(GetParam()))
+        GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
+    const int seeds = everything ? SeedCount() : DefaultSeedCount(GetParam());
+    for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
+        std::shared_ptr<PreparedSet> prepared = Prepared(GetParam(), seed);
+        ASSERT_TRUE(prepared);
+        GeneratedShotSet& set = prepared->set;
+        for (const TemplateCase& t : kTemplates) {
+            if (!everything && !t.byDefault) continue;
+            SCOPED_TRACE(std::string(ShotSetName(GetParam())) + " seed " + std::to_string(seed) + " " + t.name);
+            TurnShotSetStart(set, t.turnDegrees, seed);
+            ShotSetMosaic start(set, t.focalFactor - 1);
+            ShotPointMap coarse = prepared->coarse, fine = prepared->fine;
+            const int linked = prepared->computation.LinkOverlappingShots(start.mosaic, &coarse, &fine, false, nullptr);
+            bool adjusted = false;
+            if (linked == 1) prepared->computation.AutoAdjust(start.mosaic, true, true, fine, adjusted);
+            const std::vector<CmvAlignmentProblem> problems =
+                CheckAlignment(start.mosaic, fine, set.focal * t.focalFactor, &prepared->computation);
+            const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(start.mosaic));
+            const bool accepted = linked == 1 && problems.empty();
+            if (!accepted) {
+                EXPECT_TRUE(t.mayFail) << "linked " << linked << ", " << Describe(problems) << "; " << a.placed
+                                       << " of " << set.shots.size() << " shots placed, transfer "
+                                       << a.transferMeanPixels << " px (worst " << a.transferWorstPixels << "), focal "
+                                       << 100 * a.focalRelative << " %";
+                continue;
+            }
+            EXPECT_EQ(a.placed, int(set.shots.size()));
+            EXPECT_LE(a.transferMeanPixels, 0.3);
+            EXPECT_LE(a.transferWorstPixels, 1.0) << "pair " << a.worstPairA << "-" << a.worstPairB;
+            EXPECT_LE(std::fabs(a.focalRelative), 0.003);
+            EXPECT_LE(std::fabs(a.distortionError), 0.005);
+
+            if (GetParam() != ShotSetKind::kExposureRow6 || t.turnDegrees != 2.0) continue;
+            std::map<int32_t, const CqdEqualizationFunction*> tables;
+            for (const GeneratedShot& s : set.shots) {
+                ASSERT_TRUE(prepared->computation.EqualizeShot(start.mosaic, s.id, -1, 0, 0));
+                tables[s.id] = start.mosaic.GetEqualizationFunction(s.id);
+            }
+            EXPECT_LT(MeanOverlapLumaDifference(set, tables, 4), 0.5 * MeanOverlapLumaDifference(set, {}, 4));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RealisticShotSets, testing::ValuesIn(kRealisticShotSets),
+                         [](const testing::TestParamInfo<ShotSetKind>& info) {
+                             return std::string(ShotSetName(info.param));
+                         });
+
+}  // namespace
