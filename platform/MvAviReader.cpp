@@ -31,16 +31,16 @@ bool HasAlpha(int format) {
     return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) && !(desc->flags & AV_PIX_FMT_FLAG_PAL);
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct ScaleFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 }  // namespace
 
 struct MvAviReader::Impl {
+    struct FormatCloser {
+        void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    };
+    struct ScaleFreer {
+        void operator()(SwsContext* s) const { sws_freeContext(s); }
+    };
+
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     std::unique_ptr<AVCodecContext, MvVideoLibrary::CodecCloser> codec;
     std::unique_ptr<AVFrame, MvVideoLibrary::FrameFreer> frame;

@@ -29,7 +29,7 @@ namespace {
 double RoundHalfUp(double v) { return std::trunc(v + 0.5); }
 
 // Levels deeper than this would reduce any picture to nothing, and 2^(L - 1) would overflow.
-constexpr int32_t kMaxLevels = 30;
+constexpr int32_t kShotStitchingMaxLevels = 30;
 
 // The camera of a shot, or null when the shot has none.
 CqdCamera* CameraOf(CqdMosaic& mosaic, int32_t shotId) {
@@ -46,7 +46,7 @@ public:
         CqdImage* image = images.LockShotImage(shotId, 0);
         if (!image) return false;
         const bool built =
-            levels >= 1 && levels <= kMaxLevels && BuildGreyPyramid(*image, m_pyramid, kPyramidGreyCopy, levels);
+            levels >= 1 && levels <= kShotStitchingMaxLevels && BuildGreyPyramid(*image, m_pyramid, kPyramidGreyCopy, levels);
         images.ReleaseShotImage(image);
         return built;
     }
@@ -97,7 +97,7 @@ bool PairMatchAccepted(double score, bool test) {
 
 bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount,
                                                        ShotPointMap& coarse, ShotPointMap& fine) {
-    if (!image || levelCount < 1 || levelCount > kMaxLevels) return false;
+    if (!image || levelCount < 1 || levelCount > kShotStitchingMaxLevels) return false;
     const int64_t e = int64_t{1} << (levelCount - 1);
     const int reducedWidth = int(image->width / e), reducedHeight = int(image->height / e);
     if (reducedWidth < 1 || reducedHeight < 1) return false;

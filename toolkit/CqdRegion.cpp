@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-// Pixel rows top to bottom - 1, with the runs [xs[0], xs[1]), [xs[2], xs[3]) ... of each row.
-struct Band {
+// Pixel rows top to bottom - 1, with the runs [xs[0], xs[1]), [xs[2], xs[3]) ... of each row. Not file-local,
+// as the region's data holds them: compiled in a unity batch, g++ takes this file for a header and warns of a
+// member whose type is file-local.
+struct CqdRegionBand {
     int top;
     int bottom;
     std::vector<int> xs;
 };
 
+namespace {
+
+using Band = CqdRegionBand;
 using Bands = std::vector<Band>;
 
 // Appends the runs of the rows from top to bottom, joining them to the band above when it ends

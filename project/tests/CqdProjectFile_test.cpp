@@ -92,8 +92,6 @@ const std::string kFlipBody =
     "<SHOT i=\"1\" ci=\"1\" w=\"1000\" h=\"480\"><CFRM fovx=\"90\" ppy=\"0.25\"/>"
     "<IPLN img=\"a.jpg\"><IFRM><M i=\"7\" x=\"5\" y=\"10\"/></IFRM></IPLN></SHOT>";
 
-}  // namespace
-
 // ---- conventions ----
 
 TEST(ProjectFileConventionTest, ZeroAnglesAreTheFlippedAxes) {
@@ -986,3 +984,5 @@ TEST(ProjectFileKernelTest, SaveAsThenLoadBringsTheProjectBack) {
     ASSERT_EQ(CountShots(db), 1);
     EXPECT_STREQ(db.FindShot(0x01000001)->GetName().GetMultiByte(), "first");
 }
+
+}  // namespace

@@ -11,11 +11,11 @@
 
 namespace {
 
-using HalfPlaneV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 TEST(CqdHalfPlane, TheDefaultPlaneHasEveryPointOnItsNegativeSide) {
     const CqdHalfPlane plane;
-    ExpectNear(plane.GetNormal(), HalfPlaneV(0, 0, 0));
+    ExpectNear(plane.GetNormal(), V(0, 0, 0));
     EXPECT_EQ(plane.GetOffset(), -1.0);
     EXPECT_EQ(plane.Side({3, -4, 5}), CqdHalfPlane::kNegative);
     EXPECT_FALSE(std::isfinite(SquaredDistanceToPlane(plane, {1, 1, 1})));
@@ -24,8 +24,8 @@ TEST(CqdHalfPlane, TheDefaultPlaneHasEveryPointOnItsNegativeSide) {
 TEST(CqdHalfPlane, AReferencePointEndsOnTheNegativeSideOrOnThePlane) {
     struct Case {
         const char* name;
-        HalfPlaneV reference;
-        HalfPlaneV normal;
+        V reference;
+        V normal;
     };
     const Case cases[] = {
         {"reference above", {0, 0, 5}, {0, 0, -1}},
@@ -44,16 +44,16 @@ TEST(CqdHalfPlane, AReferencePointEndsOnTheNegativeSideOrOnThePlane) {
     EXPECT_EQ(above.Side({0, 0, -5}), CqdHalfPlane::kPositive);
     // Two directions span the plane; their cross product is the normal before orientation.
     const CqdHalfPlane spanned({0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5});
-    ExpectNear(spanned.GetNormal(), HalfPlaneV(0, 0, -1));
+    ExpectNear(spanned.GetNormal(), V(0, 0, -1));
     EXPECT_EQ(spanned.GetOffset(), 1.0);
 }
 
 TEST(CqdHalfPlane, AReferenceDirectionPointsToThePositiveSide) {
     const CqdHalfPlane up({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, CqdHalfPlane::ByDirection{});
-    ExpectNear(up.GetNormal(), HalfPlaneV(0, 0, 1));
+    ExpectNear(up.GetNormal(), V(0, 0, 1));
     EXPECT_EQ(up.GetOffset(), 0.0);
     const CqdHalfPlane inPlane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, CqdHalfPlane::ByDirection{});
-    ExpectNear(inPlane.GetNormal(), HalfPlaneV(0, 0, -1));
+    ExpectNear(inPlane.GetNormal(), V(0, 0, -1));
 }
 
 TEST(CqdHalfPlane, TheNormalsLengthCancelsOutOfTheDistance) {
@@ -79,9 +79,9 @@ TEST(CqdHalfPlane, TheLineIsIntersectedBeyondTheSegmentToo) {
     // z = 1: normal (0, 0, 1), offset -1.
     const CqdHalfPlane plane({0, 0, 1}, {0, 0, 1}, {0, 0, 0});
     ASSERT_EQ(plane.GetOffset(), -1.0);
-    ExpectNear(plane.IntersectLine({0, 0, 0}, {0, 0, 4}), HalfPlaneV(0, 0, 1));
-    ExpectNear(plane.IntersectLine({2, 0, 3}, {2, 0, 5}), HalfPlaneV(2, 0, 1));
-    ExpectNear(plane.IntersectLine({0, 0, 3}, {4, 1, 3}), HalfPlaneV(0, 0, 0));
+    ExpectNear(plane.IntersectLine({0, 0, 0}, {0, 0, 4}), V(0, 0, 1));
+    ExpectNear(plane.IntersectLine({2, 0, 3}, {2, 0, 5}), V(2, 0, 1));
+    ExpectNear(plane.IntersectLine({0, 0, 3}, {4, 1, 3}), V(0, 0, 0));
 }
 
 }  // namespace

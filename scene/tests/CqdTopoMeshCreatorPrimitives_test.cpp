@@ -14,18 +14,18 @@
 
 namespace {
 
-using TopoMeshCreatorPrimitivesV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 constexpr float kTwoPi = static_cast<float>(2 * M_PI);
 constexpr float kPi = static_cast<float>(M_PI);
 
 // A chain in the bands' convention over listed vertices at the points: each edge from a vertex
 // to the one before, and for a closed ring from the first to the last.
-CqdCollection<CqdEdge*> MakeChain(CqdTopoMesh& mesh, const std::vector<TopoMeshCreatorPrimitivesV>& points,
+CqdCollection<CqdEdge*> MakeChain(CqdTopoMesh& mesh, const std::vector<V>& points,
                                   bool closed) {
     CqdTopoMeshCreator creator(mesh);
     std::vector<CqdVertex*> v;
-    for (const TopoMeshCreatorPrimitivesV& p : points) v.push_back(creator.MakeVertex(p.x, p.y, p.z));
+    for (const V& p : points) v.push_back(creator.MakeVertex(p.x, p.y, p.z));
     CqdCollection<CqdEdge*> chain;
     for (std::size_t i = 1; i < v.size(); ++i) {
         auto* e = new CqdEdge(v[i], v[i - 1]);
@@ -40,14 +40,14 @@ CqdCollection<CqdEdge*> MakeChain(CqdTopoMesh& mesh, const std::vector<TopoMeshC
     return chain;
 }
 
-std::vector<TopoMeshCreatorPrimitivesV> Circle(int n, double radius, double z) {
-    std::vector<TopoMeshCreatorPrimitivesV> points;
+std::vector<V> Circle(int n, double radius, double z) {
+    std::vector<V> points;
     for (int i = 0; i < n; ++i)
         points.emplace_back(radius * std::cos(2 * M_PI * i / n), radius * std::sin(2 * M_PI * i / n), z);
     return points;
 }
 
-void ExpectAllFacing(const CqdTopoMesh& mesh, const TopoMeshCreatorPrimitivesV& direction) {
+void ExpectAllFacing(const CqdTopoMesh& mesh, const V& direction) {
     for (const CqdFace* f : mesh.Faces()) EXPECT_GT(f->ComputeNormal().Dot(direction), 0.0);
 }
 
@@ -74,8 +74,8 @@ TEST(CqdTopoMeshCreatorBands, FansOverRingsAndChains) {
         CqdTopoMesh mesh;
         CqdCollection<CqdEdge*> chain =
             MakeChain(mesh,
-                      {TopoMeshCreatorPrimitivesV(0, 0, 0), TopoMeshCreatorPrimitivesV(1, 0, 0),
-                       TopoMeshCreatorPrimitivesV(2, 0, 0), TopoMeshCreatorPrimitivesV(3, 0, 0)},
+                      {V(0, 0, 0), V(1, 0, 0),
+                       V(2, 0, 0), V(3, 0, 0)},
                       false);
         CqdVertex* apex = CqdTopoMeshCreator(mesh).MakeVertex(1.5, 1, 0);
         EXPECT_TRUE(CqdTopoMeshCreator(mesh).MakeOpenFan(apex, chain));
@@ -86,7 +86,7 @@ TEST(CqdTopoMeshCreatorBands, FansOverRingsAndChains) {
     {
         CqdTopoMesh mesh;
         CqdCollection<CqdEdge*> shortRing =
-            MakeChain(mesh, {TopoMeshCreatorPrimitivesV(0, 0, 0), TopoMeshCreatorPrimitivesV(1, 0, 0)}, true);
+            MakeChain(mesh, {V(0, 0, 0), V(1, 0, 0)}, true);
         CqdVertex* apex = CqdTopoMeshCreator(mesh).MakeVertex(0, 1, 0);
         EXPECT_FALSE(CqdTopoMeshCreator(mesh).MakeFan(apex, shortRing));
         EXPECT_FALSE(CqdTopoMeshCreator(mesh).MakeOpenFan(apex, shortRing));
@@ -104,7 +104,7 @@ TEST(CqdTopoMeshCreatorBands, BandsBetweenRingsAndChains) {
         EXPECT_EQ(mesh.CountFaces(), 8);
         // The ring at z = 0 as a, the one above as b: the tube faces outward.
         for (CqdFace* f : mesh.Faces()) {
-            TopoMeshCreatorPrimitivesV c = f->GetCentroid();
+            V c = f->GetCentroid();
             c.z = 0;
             EXPECT_GT(f->ComputeNormal().Dot(c), 0.0);
         }
@@ -112,8 +112,8 @@ TEST(CqdTopoMeshCreatorBands, BandsBetweenRingsAndChains) {
     }
     {
         CqdTopoMesh mesh;
-        std::vector<TopoMeshCreatorPrimitivesV> lower;
-        std::vector<TopoMeshCreatorPrimitivesV> upper;
+        std::vector<V> lower;
+        std::vector<V> upper;
         for (int i = 0; i <= 8; ++i) {
             lower.emplace_back(i, 0, 0);
             upper.emplace_back(i, 1, 0);
@@ -218,13 +218,13 @@ TEST(CqdTopoMeshCreatorBands, PointsAlongAChain) {
     CqdTopoMesh mesh;
     CqdCollection<CqdEdge*> chain = MakeChain(
         mesh,
-        {TopoMeshCreatorPrimitivesV(0, 0, 0), TopoMeshCreatorPrimitivesV(1, 0, 0), TopoMeshCreatorPrimitivesV(1, 1, 0)},
+        {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)},
         false);
     CqdTopoMeshCreator creator(mesh);
     struct Case {
         double t;
         bool found;
-        TopoMeshCreatorPrimitivesV at;
+        V at;
         double fraction;
     };
     const Case cases[] = {
@@ -245,17 +245,17 @@ TEST(CqdTopoMeshCreatorBands, PointsAlongAChain) {
 TEST(CqdTopoMeshCreatorBands, ChainsAreSampledAndLofted) {
     CqdTopoMesh mesh;
     CqdCollection<CqdEdge*> a = MakeChain(mesh,
-                                          {TopoMeshCreatorPrimitivesV(0, 0, 0), TopoMeshCreatorPrimitivesV(1, 0, 0),
-                                           TopoMeshCreatorPrimitivesV(2, 0, 0), TopoMeshCreatorPrimitivesV(3, 0, 0)},
+                                          {V(0, 0, 0), V(1, 0, 0),
+                                           V(2, 0, 0), V(3, 0, 0)},
                                           false);
     CqdCollection<CqdEdge*> b = MakeChain(mesh,
-                                          {TopoMeshCreatorPrimitivesV(0, 2, 0), TopoMeshCreatorPrimitivesV(1, 2, 0),
-                                           TopoMeshCreatorPrimitivesV(2, 2, 0), TopoMeshCreatorPrimitivesV(3, 2, 0)},
+                                          {V(0, 2, 0), V(1, 2, 0),
+                                           V(2, 2, 0), V(3, 2, 0)},
                                           false);
     EXPECT_TRUE(CqdTopoMeshCreator(mesh).LoftEdgeChains(a, b, 4));
     EXPECT_EQ(mesh.CountVertices(), 8 + 10);
     EXPECT_EQ(mesh.CountFaces(), 4);
-    ExpectNear(mesh.GetVertex(mesh.CountVertices() - 2)->GetPosition(), TopoMeshCreatorPrimitivesV(3, 0, 0));
+    ExpectNear(mesh.GetVertex(mesh.CountVertices() - 2)->GetPosition(), V(3, 0, 0));
     EXPECT_MESH_CONSISTENT(mesh);
 
     // One sample step gives rows too short to loft, and a chain without length nothing to
@@ -263,8 +263,8 @@ TEST(CqdTopoMeshCreatorBands, ChainsAreSampledAndLofted) {
     const std::size_t records = PooledRecordsInUse();
     EXPECT_FALSE(CqdTopoMeshCreator(mesh).LoftEdgeChains(a, b, 1));
     CqdCollection<CqdEdge*> flat = MakeChain(mesh,
-                                             {TopoMeshCreatorPrimitivesV(5, 5, 5), TopoMeshCreatorPrimitivesV(5, 5, 5),
-                                              TopoMeshCreatorPrimitivesV(5, 5, 5), TopoMeshCreatorPrimitivesV(5, 5, 5)},
+                                             {V(5, 5, 5), V(5, 5, 5),
+                                              V(5, 5, 5), V(5, 5, 5)},
                                              false);
     const std::size_t withFlat = PooledRecordsInUse();
     EXPECT_GT(withFlat, records);
@@ -335,7 +335,7 @@ TEST(CqdTopoMeshCreatorCopies, EachCapCornerGetsItsOwnCoordinate) {
         CqdVect3<double> uv{-9, -9, -9};
         const bool has = FaceHalfEdgeEndingAt(cap, v)->GetUVCoords(uv);
         EXPECT_EQ(has, !(v->x == 1 && v->y == 0));
-        if (has) ExpectNear(uv, TopoMeshCreatorPrimitivesV(v->x, v->y, 0));
+        if (has) ExpectNear(uv, V(v->x, v->y, 0));
     }
     EXPECT_MESH_CONSISTENT(mesh);
 }
@@ -356,7 +356,7 @@ TEST(CqdTopoMeshCreatorCopies, MirrorsStayOutward) {
     CqdTopoMesh target;
     ASSERT_TRUE(CqdTopoMeshCreator(target).MirrorMesh(&source, {0, 0, 0}, {0, 0, 2}));
     EXPECT_EQ(target.CountVertices(), 8);
-    ExpectNear(target.GetVertex(6)->GetPosition(), TopoMeshCreatorPrimitivesV(1, 1, -1));
+    ExpectNear(target.GetVertex(6)->GetPosition(), V(1, 1, -1));
     ExpectClosedOutward(target);
     EXPECT_FALSE(CqdTopoMeshCreator(target).MirrorMesh(&source, {0, 0, 0}, {0, 0, 0}));
     // Into itself: twice the counts, and the two cubes share no vertex.
@@ -388,14 +388,14 @@ TEST(CqdTopoMeshCreatorCopies, MeshesAreCopiedWithTheirCoordinates) {
 TEST(CqdTopoMeshCreatorRevolve, ProfilesAreTurnedIntoClosedBands) {
     {
         CqdTopoMesh mesh;
-        auto profile = MakeList<TopoMeshCreatorPrimitivesV>(
-            {TopoMeshCreatorPrimitivesV(1, 0, 0), TopoMeshCreatorPrimitivesV(1, 0, 1)});
+        auto profile = MakeList<V>(
+            {V(1, 0, 0), V(1, 0, 1)});
         ASSERT_TRUE(CqdTopoMeshCreator(mesh).Revolve(profile, {0, 0, 1}, {0, 0, 0}, 4, 0.0));
         EXPECT_EQ(mesh.CountVertices(), 8);
         EXPECT_EQ(mesh.CountFaces(), 4);
-        ExpectNear(mesh.GetVertex(2)->GetPosition(), TopoMeshCreatorPrimitivesV(0, -1, 0), 1e-12);
+        ExpectNear(mesh.GetVertex(2)->GetPosition(), V(0, -1, 0), 1e-12);
         for (CqdFace* f : mesh.Faces()) {
-            TopoMeshCreatorPrimitivesV c = f->GetCentroid();
+            V c = f->GetCentroid();
             c.z = 0;
             EXPECT_GT(f->ComputeNormal().Dot(c), 0.0);
             EXPECT_EQ(CornerPositions(f).size(), 4u);
@@ -404,9 +404,9 @@ TEST(CqdTopoMeshCreatorRevolve, ProfilesAreTurnedIntoClosedBands) {
     }
     {
         CqdTopoMesh mesh;
-        auto profile = MakeList<TopoMeshCreatorPrimitivesV>({TopoMeshCreatorPrimitivesV(1, 0, 0),
-                                                             TopoMeshCreatorPrimitivesV(2, 0, 1),
-                                                             TopoMeshCreatorPrimitivesV(1, 0, 2)});
+        auto profile = MakeList<V>({V(1, 0, 0),
+                                                             V(2, 0, 1),
+                                                             V(1, 0, 2)});
         ASSERT_TRUE(CqdTopoMeshCreator(mesh).Revolve(profile, {0, 0, 1}, {0, 0, 0}, 3, 0.0));
         EXPECT_EQ(mesh.CountVertices(), 9);
         EXPECT_EQ(mesh.CountFaces(), 6);
@@ -416,19 +416,19 @@ TEST(CqdTopoMeshCreatorRevolve, ProfilesAreTurnedIntoClosedBands) {
     {
         // Two copies: the closing sector joins them again and stays one polygon.
         CqdTopoMesh mesh;
-        auto profile = MakeList<TopoMeshCreatorPrimitivesV>({TopoMeshCreatorPrimitivesV(1, 0, 0),
-                                                             TopoMeshCreatorPrimitivesV(1, 0, 1),
-                                                             TopoMeshCreatorPrimitivesV(1, 0, 2)});
+        auto profile = MakeList<V>({V(1, 0, 0),
+                                                             V(1, 0, 1),
+                                                             V(1, 0, 2)});
         ASSERT_TRUE(CqdTopoMeshCreator(mesh).Revolve(profile, {0, 0, 1}, {0, 0, 0}, 2, 0.0));
         EXPECT_EQ(mesh.CountFaces(), 3);
         EXPECT_EQ(CornerPositions(mesh.GetFace(2)).size(), 6u);
         EXPECT_MESH_CONSISTENT(mesh);
     }
     CqdTopoMesh mesh;
-    auto point = MakeList<TopoMeshCreatorPrimitivesV>({TopoMeshCreatorPrimitivesV(1, 0, 0)});
+    auto point = MakeList<V>({V(1, 0, 0)});
     EXPECT_FALSE(CqdTopoMeshCreator(mesh).Revolve(point, {0, 0, 1}, {0, 0, 0}, 4, 0.0));
-    auto profile = MakeList<TopoMeshCreatorPrimitivesV>(
-        {TopoMeshCreatorPrimitivesV(1, 0, 0), TopoMeshCreatorPrimitivesV(1, 0, 1)});
+    auto profile = MakeList<V>(
+        {V(1, 0, 0), V(1, 0, 1)});
     EXPECT_FALSE(CqdTopoMeshCreator(mesh).Revolve(profile, {0, 0, 1}, {0, 0, 0}, 1, 0.0));
     EXPECT_FALSE(CqdTopoMeshCreator(mesh).Revolve(profile, {0, 0, 0}, {0, 0, 0}, 4, 0.0));
     EXPECT_EQ(mesh.CountVertices(), 0);
@@ -438,7 +438,7 @@ TEST(CqdTopoMeshCreatorPrimitives, Grids) {
     struct Case {
         int count;
         int plane;
-        TopoMeshCreatorPrimitivesV facing;
+        V facing;
     };
     for (const Case& c :
          {Case{2, 2, {0, 0, 1}}, Case{-2, 2, {0, 0, 1}}, Case{2, 1, {0, 1, 0}}, Case{2, 0, {1, 0, 0}}}) {
@@ -468,8 +468,8 @@ TEST(CqdTopoMeshCreatorPrimitives, PlanesAndDiscs) {
         EXPECT_EQ(mesh.CountVertices(), 6);
         EXPECT_EQ(mesh.CountEdges(), 7);
         EXPECT_EQ(mesh.CountFaces(), 2);
-        ExpectNear(mesh.GetVertex(0)->GetPosition(), TopoMeshCreatorPrimitivesV(-1, 1, 0));
-        ExpectNear(mesh.GetVertex(5)->GetPosition(), TopoMeshCreatorPrimitivesV(1, -1, 0));
+        ExpectNear(mesh.GetVertex(0)->GetPosition(), V(-1, 1, 0));
+        ExpectNear(mesh.GetVertex(5)->GetPosition(), V(1, -1, 0));
         ExpectAllFacing(mesh, {0, 0, 1});
         ASSERT_NE(mesh.GetEntryHalfEdge(), nullptr);
         EXPECT_EQ(mesh.GetEntryHalfEdge()->GetVertex(), mesh.GetVertex(0));
@@ -528,7 +528,7 @@ TEST(CqdTopoMeshCreatorPrimitives, TheSmallestSphereIsAnOctahedron) {
     EXPECT_EQ(mesh.CountVertices(), 6);
     EXPECT_EQ(mesh.CountEdges(), 12);
     EXPECT_EQ(mesh.CountFaces(), 8);
-    const TopoMeshCreatorPrimitivesV equator[4] = {{1, 0, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}};
+    const V equator[4] = {{1, 0, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}};
     for (int i = 0; i < 4; ++i) ExpectNear(mesh.GetVertex(1 + i)->GetPosition(), equator[i], 1e-6);
     EXPECT_EQ(mesh.GetEntryHalfEdge(), mesh.GetFace(3)->GetFirstHalfEdge());
     ExpectClosedOutward(mesh);
@@ -598,7 +598,7 @@ TEST(CqdTopoMeshCreatorPrimitives, NamedSolids) {
         ASSERT_TRUE(CqdTopoMeshCreator(mesh).MakeCone(1, 2, 6, 1, 1));
         EXPECT_EQ(mesh.CountVertices(), 8);
         EXPECT_EQ(mesh.CountFaces(), 12);
-        ExpectNear(mesh.GetVertex(0)->GetPosition(), TopoMeshCreatorPrimitivesV(0, 1, 0));
+        ExpectNear(mesh.GetVertex(0)->GetPosition(), V(0, 1, 0));
     }
     {
         // A half sphere on y <= 0, open along its two meridians.

@@ -13,7 +13,7 @@
 
 namespace {
 
-using TopoMeshEditorChamferV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 int CountSelectedEdges(const CqdTopoMesh& mesh) {
     CqdCollection<CqdEdge*> selected;

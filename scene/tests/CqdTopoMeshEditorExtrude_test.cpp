@@ -15,7 +15,7 @@
 
 namespace {
 
-using TopoMeshEditorExtrudeV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 // An n x n grid of unit squares in z = 0, facing +z; vertex (i, j) is number j * (n + 1) + i.
 std::vector<CqdFace*> BuildGrid(MeshBuilder& b, int n) {
@@ -29,7 +29,7 @@ std::vector<CqdFace*> BuildGrid(MeshBuilder& b, int n) {
 }
 
 // The face's normal points away from the point.
-void ExpectFacingAwayFrom(const CqdFace* f, const TopoMeshEditorExtrudeV& inside) {
+void ExpectFacingAwayFrom(const CqdFace* f, const V& inside) {
     EXPECT_GT(f->ComputeNormal().Dot(f->GetCentroid().Subtract(inside)), 0.0);
 }
 
@@ -119,7 +119,7 @@ TEST(CqdTopoMeshEditorExtrude, RegionsMoveAsOnePiece) {
             EXPECT_NEAR(mesh.GetFace(i)->GetCentroid().z, 2.0, 1e-12);
             EXPECT_NEAR(mesh.GetFace(i)->ComputeNormal().z, 1.0, 1e-12);
         }
-        const TopoMeshEditorExtrudeV centre{c.n == 2 ? 1.0 : 1.5, c.n == 2 ? 0.5 : 1.5, 1.0};
+        const V centre{c.n == 2 ? 1.0 : 1.5, c.n == 2 ? 0.5 : 1.5, 1.0};
         for (int i = tops; i < mesh.CountFaces(); ++i) ExpectFacingAwayFrom(mesh.GetFace(i), centre);
         EXPECT_MESH_CONSISTENT(mesh);
     }
@@ -189,12 +189,12 @@ TEST(CqdTopoMeshEditorExtrude, AlongNormalsEachVertexFollowsTheMeanNormal) {
     EXPECT_EQ(editor.ExtrudeFaces(faces, {0, 0, 0}, 1.0), CqdTopoMeshEditor::kDone);
     // The copies come in the order of the region's vertices: corners of flat, then of wall.
     const double h = std::sqrt(0.5);
-    ExpectNear(mesh.GetVertex(6)->GetPosition(), TopoMeshEditorExtrudeV(1, 0, 1));
-    ExpectNear(mesh.GetVertex(7)->GetPosition(), TopoMeshEditorExtrudeV(1, 1, 1));
-    ExpectNear(mesh.GetVertex(8)->GetPosition(), TopoMeshEditorExtrudeV(-h, 1, h));
-    ExpectNear(mesh.GetVertex(9)->GetPosition(), TopoMeshEditorExtrudeV(-h, 0, h));
-    ExpectNear(mesh.GetVertex(10)->GetPosition(), TopoMeshEditorExtrudeV(-1, 1, -1));
-    ExpectNear(mesh.GetVertex(11)->GetPosition(), TopoMeshEditorExtrudeV(-1, 0, -1));
+    ExpectNear(mesh.GetVertex(6)->GetPosition(), V(1, 0, 1));
+    ExpectNear(mesh.GetVertex(7)->GetPosition(), V(1, 1, 1));
+    ExpectNear(mesh.GetVertex(8)->GetPosition(), V(-h, 1, h));
+    ExpectNear(mesh.GetVertex(9)->GetPosition(), V(-h, 0, h));
+    ExpectNear(mesh.GetVertex(10)->GetPosition(), V(-1, 1, -1));
+    ExpectNear(mesh.GetVertex(11)->GetPosition(), V(-1, 0, -1));
     EXPECT_MESH_CONSISTENT(mesh);
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using TopoMeshEditorMergeV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 std::vector<CqdFace*> TopoMeshEditorMergeBuildGrid(MeshBuilder& b, int nx, int ny) {
     for (int j = 0; j <= ny; ++j)
@@ -56,7 +56,7 @@ TEST(CqdTopoMeshEditorMerge, APolylineCutIsMergedAway) {
     TopoMeshEditorMergeBuildGrid(b, 1, 1);
     TextureByPosition(mesh);
     CqdTopoMeshEditor editor(&mesh);
-    auto points = MakeList<TopoMeshEditorMergeV>({TopoMeshEditorMergeV(0.4, 0.6, 0)});
+    auto points = MakeList<V>({V(0.4, 0.6, 0)});
     ASSERT_EQ(editor.ConnectVerticesAlong(b[0], b[3], points), CqdTopoMeshEditor::kDone);
     ASSERT_EQ(mesh.CountFaces(), 2);
     EXPECT_EQ(editor.MergeFaces(mesh.GetFace(0), mesh.GetFace(1)), CqdTopoMeshEditor::kDone);
@@ -73,11 +73,11 @@ TEST(CqdTopoMeshEditorMerge, PairsThatCannotMerge) {
     // A square ring split into two C shapes: they share two edges that do not follow each other.
     CqdTopoMesh mesh;
     MeshBuilder b(mesh);
-    for (const TopoMeshEditorMergeV& p :
-         {TopoMeshEditorMergeV(0, 0, 0), TopoMeshEditorMergeV(3, 0, 0), TopoMeshEditorMergeV(3, 3, 0),
-          TopoMeshEditorMergeV(0, 3, 0), TopoMeshEditorMergeV(1, 1, 0), TopoMeshEditorMergeV(2, 1, 0),
-          TopoMeshEditorMergeV(2, 2, 0), TopoMeshEditorMergeV(1, 2, 0), TopoMeshEditorMergeV(1.5, 0, 0),
-          TopoMeshEditorMergeV(1.5, 3, 0), TopoMeshEditorMergeV(1.5, 1, 0), TopoMeshEditorMergeV(1.5, 2, 0)})
+    for (const V& p :
+         {V(0, 0, 0), V(3, 0, 0), V(3, 3, 0),
+          V(0, 3, 0), V(1, 1, 0), V(2, 1, 0),
+          V(2, 2, 0), V(1, 2, 0), V(1.5, 0, 0),
+          V(1.5, 3, 0), V(1.5, 1, 0), V(1.5, 2, 0)})
         b.Vertex(p.x, p.y, p.z);
     CqdFace* left = b.Face({0, 8, 10, 4, 7, 11, 9, 3});
     CqdFace* right = b.Face({8, 1, 2, 9, 11, 6, 5, 10});

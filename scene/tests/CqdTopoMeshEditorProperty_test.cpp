@@ -36,7 +36,7 @@
 
 namespace {
 
-using TopoMeshEditorPropertyV = CqdVect3<double>;
+using V = CqdVect3<double>;
 using Editor = CqdTopoMeshEditor;
 
 class Random {
@@ -58,7 +58,7 @@ public:
                 return Real(0.05, 0.95);
         }
     }
-    TopoMeshEditorPropertyV Vector(double scale) {
+    V Vector(double scale) {
         return {Real(-scale, scale), Real(-scale, scale), Real(-scale, scale)};
     }
 
@@ -115,13 +115,13 @@ std::vector<CqdVertex*> Corners(const CqdFace* f) {
     return ToVector(ends);
 }
 
-std::vector<TopoMeshEditorPropertyV> Positions(const std::vector<CqdVertex*>& vertices) {
-    std::vector<TopoMeshEditorPropertyV> positions;
+std::vector<V> Positions(const std::vector<CqdVertex*>& vertices) {
+    std::vector<V> positions;
     for (const CqdVertex* v : vertices) positions.push_back(v->GetPosition());
     return positions;
 }
 
-bool Near(const TopoMeshEditorPropertyV& a, const TopoMeshEditorPropertyV& b, double tolerance = 1e-9) {
+bool Near(const V& a, const V& b, double tolerance = 1e-9) {
     return a.Subtract(b).Norm() <= tolerance;
 }
 
@@ -131,7 +131,7 @@ bool Same(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // Whether b is a rotation of a, point by point within the tolerance.
-bool SameCycle(const std::vector<TopoMeshEditorPropertyV>& a, const std::vector<TopoMeshEditorPropertyV>& b,
+bool SameCycle(const std::vector<V>& a, const std::vector<V>& b,
                double tolerance = 1e-9) {
     if (a.size() != b.size()) return false;
     for (std::size_t shift = 0; shift < a.size(); ++shift) {
@@ -142,7 +142,7 @@ bool SameCycle(const std::vector<TopoMeshEditorPropertyV>& a, const std::vector<
     return a.empty();
 }
 
-std::string Describe(const TopoMeshEditorPropertyV& p) {
+std::string Describe(const V& p) {
     std::ostringstream text;
     text << "(" << p.x << ", " << p.y << ", " << p.z << ")";
     return text.str();
@@ -435,13 +435,13 @@ std::vector<CqdFace*> FacesFrom(const CqdTopoMesh& mesh, std::int32_t first) {
 
 // Promise: the vertices appended from index first on are the given positions, in order.
 std::function<std::string()> AppendedAt(const CqdTopoMesh& mesh, std::int32_t first,
-                                        std::vector<TopoMeshEditorPropertyV> expected) {
+                                        std::vector<V> expected) {
     return [&mesh, first, expected] {
         if (mesh.CountVertices() - first != static_cast<std::int32_t>(expected.size()))
             return "appended " + std::to_string(mesh.CountVertices() - first) + " vertices instead of " +
                    std::to_string(expected.size());
         for (std::size_t k = 0; k < expected.size(); ++k) {
-            const TopoMeshEditorPropertyV at =
+            const V at =
                 mesh.Vertices().GetAt(first + static_cast<std::int32_t>(k))->GetPosition();
             if (!Near(at, expected[k], 1e-9 * (1 + expected[k].Norm())))
                 return "vertex " + std::to_string(k) + " of the copy is at " + Describe(at) + ", not " +
@@ -453,8 +453,8 @@ std::function<std::string()> AppendedAt(const CqdTopoMesh& mesh, std::int32_t fi
 
 // Promise: after an extrusion, some face at or after index first has the corners moved by d.
 std::function<std::string()> MovedFace(const CqdTopoMesh& mesh, std::int32_t first,
-                                       std::vector<TopoMeshEditorPropertyV> corners, const TopoMeshEditorPropertyV& d) {
-    for (TopoMeshEditorPropertyV& p : corners) p = p.Add(d);
+                                       std::vector<V> corners, const V& d) {
+    for (V& p : corners) p = p.Add(d);
     return [&mesh, first, corners] {
         for (const CqdFace* f : FacesFrom(mesh, first))
             if (SameCycle(corners, Positions(Corners(f)))) return std::string();
@@ -502,9 +502,9 @@ bool EdgeMergeKeepsEuler(const CqdCollection<CqdEdge*>& edges) {
 
 Outcome ExtrudeOne(Step& s) {
     CqdFace* f = s.pick.Face();
-    const TopoMeshEditorPropertyV d = s.random.Chance(0.1) ? TopoMeshEditorPropertyV() : s.random.Vector(1);
-    const std::vector<TopoMeshEditorPropertyV> corners =
-        f ? Positions(Corners(f)) : std::vector<TopoMeshEditorPropertyV>();
+    const V d = s.random.Chance(0.1) ? V() : s.random.Vector(1);
+    const std::vector<V> corners =
+        f ? Positions(Corners(f)) : std::vector<V>();
     const std::int32_t before = s.mesh.CountFaces();
     Outcome o = Code(Editor(&s.mesh).ExtrudeFace(f, d), KeepsEuler(MakeList({f})));
     // The face's own record goes, so the cap is among the faces from its old place on.
@@ -515,9 +515,9 @@ Outcome ExtrudeOne(Step& s) {
 Outcome ExtrudeMany(Step& s) {
     CqdCollection<CqdFace*> faces = s.pick.Faces();
     const bool alongNormals = s.random.Chance(0.4);
-    const TopoMeshEditorPropertyV d = alongNormals ? TopoMeshEditorPropertyV() : s.random.Vector(1);
+    const V d = alongNormals ? V() : s.random.Vector(1);
     const double scale = s.random.Real(-1, 1);
-    std::vector<std::vector<TopoMeshEditorPropertyV>> corners;
+    std::vector<std::vector<V>> corners;
     std::unordered_set<CqdFace*> distinct;
     for (CqdFace* f : faces)
         if (distinct.insert(f).second) corners.push_back(Positions(Corners(f)));
@@ -525,7 +525,7 @@ Outcome ExtrudeMany(Step& s) {
     const bool keepsEuler = KeepsEuler(faces);
     Outcome o = Code(Editor(&s.mesh).ExtrudeFaces(faces, d, scale), keepsEuler);
     if (!o.refused && !alongNormals)
-        for (const std::vector<TopoMeshEditorPropertyV>& c : corners)
+        for (const std::vector<V>& c : corners)
             o.promises.push_back(MovedFace(s.mesh, before, c, d.Scale(scale)));
     return o;
 }
@@ -533,8 +533,8 @@ Outcome ExtrudeMany(Step& s) {
 Outcome NodeExtrude(Step& s) {
     CqdFace* f = s.pick.Face();
     const double distance = s.random.Real(-1, 1);
-    TopoMeshEditorPropertyV d;
-    std::vector<TopoMeshEditorPropertyV> corners;
+    V d;
+    std::vector<V> corners;
     if (f) {
         d = f->ComputeNormal().Scale(distance);
         corners = Positions(Corners(f));
@@ -547,16 +547,16 @@ Outcome NodeExtrude(Step& s) {
 
 Outcome CreatorExtrude(Step& s) {
     CqdFace* f = s.pick.Face();
-    const TopoMeshEditorPropertyV d = s.random.Chance(0.1) ? TopoMeshEditorPropertyV() : s.random.Vector(1);
-    const std::vector<TopoMeshEditorPropertyV> corners =
-        f ? Positions(Corners(f)) : std::vector<TopoMeshEditorPropertyV>();
+    const V d = s.random.Chance(0.1) ? V() : s.random.Vector(1);
+    const std::vector<V> corners =
+        f ? Positions(Corners(f)) : std::vector<V>();
     const std::int32_t vertices = s.mesh.CountVertices();
     const std::int32_t faces = s.mesh.CountFaces();
     Outcome o = Flag(f && CqdTopoMeshCreator(s.mesh).ExtrudeFace(f, d));
     if (o.refused) return o;
     // Corner k and its copy are made in pairs, starting at the end of the face's first half-edge.
-    std::vector<TopoMeshEditorPropertyV> pairs;
-    for (const TopoMeshEditorPropertyV& p : corners) pairs.insert(pairs.end(), {p, p.Add(d)});
+    std::vector<V> pairs;
+    for (const V& p : corners) pairs.insert(pairs.end(), {p, p.Add(d)});
     o.promises.push_back(AppendedAt(s.mesh, vertices, pairs));
     const auto m = static_cast<std::int32_t>(corners.size());
     CqdTopoMesh& mesh = s.mesh;
@@ -569,7 +569,7 @@ Outcome CreatorExtrude(Step& s) {
 // A mesh appended to this one: its vertices follow this mesh's own from position before, at the
 // expected places, and V - E + F of the two adds up.
 Outcome Appended(Outcome o, CqdTopoMesh& mesh, std::int32_t before,
-                 const std::vector<TopoMeshEditorPropertyV>& expected, std::int64_t euler, const std::string& what) {
+                 const std::vector<V>& expected, std::int64_t euler, const std::string& what) {
     if (o.refused) return o;
     o.promises.push_back(AppendedAt(mesh, before, expected));
     o.promises.push_back([&mesh, euler, what] {
@@ -579,12 +579,12 @@ Outcome Appended(Outcome o, CqdTopoMesh& mesh, std::int32_t before,
 }
 
 Outcome Mirror(Step& s) {
-    const TopoMeshEditorPropertyV point = s.random.Vector(1);
-    TopoMeshEditorPropertyV normal = s.random.Vector(1);
+    const V point = s.random.Vector(1);
+    V normal = s.random.Vector(1);
     if (s.random.Chance(0.05)) normal = {};
     const bool self = s.random.Chance(0.7);
     CqdTopoMesh& source = self ? s.mesh : s.other.GetTopoMesh();
-    std::vector<TopoMeshEditorPropertyV> expected;
+    std::vector<V> expected;
     for (const CqdVertex* v : source.Vertices()) {
         const double t = point.Subtract(v->GetPosition()).Dot(normal) / normal.Dot(normal);
         expected.push_back(v->GetPosition().Add(normal.Scale(2 * t)));
@@ -597,13 +597,13 @@ Outcome Mirror(Step& s) {
 
 Outcome Copy(Step& s) {
     CqdCollection<CqdTopoMesh*> meshes;
-    std::vector<TopoMeshEditorPropertyV> expected;
+    std::vector<V> expected;
     std::int64_t euler = Euler(s.mesh);
     for (CqdTopoMesh* m : {&s.mesh, &s.other.GetTopoMesh(), static_cast<CqdTopoMesh*>(nullptr)}) {
         if (!s.random.Chance(0.6)) continue;
         meshes.Append(m);
         if (!m) continue;
-        for (const TopoMeshEditorPropertyV& p : Positions(ToVector(m->Vertices()))) expected.push_back(p);
+        for (const V& p : Positions(ToVector(m->Vertices()))) expected.push_back(p);
         euler += Euler(*m);
     }
     const std::int32_t before = s.mesh.CountVertices();
@@ -624,9 +624,9 @@ Outcome MergeNodes(Step& s) {
     // The other node placed elsewhere; its vertices arrive where they are in the world, in this
     // node's frame, and stay where they were in the other node.
     s.other.GetTransform().SetTranslation(s.random.Vector(3));
-    const std::vector<TopoMeshEditorPropertyV> local = Positions(ToVector(s.other.GetTopoMesh().Vertices()));
-    std::vector<TopoMeshEditorPropertyV> world;
-    for (const TopoMeshEditorPropertyV& p : local) world.push_back(s.node.WorldToLocal(s.other.LocalToWorld(p)));
+    const std::vector<V> local = Positions(ToVector(s.other.GetTopoMesh().Vertices()));
+    std::vector<V> world;
+    for (const V& p : local) world.push_back(s.node.WorldToLocal(s.other.LocalToWorld(p)));
     const std::int32_t before = s.mesh.CountVertices();
     s.node.MergeMeshes({&s.other, &s.node, nullptr});
     Outcome o;
@@ -636,20 +636,20 @@ Outcome MergeNodes(Step& s) {
 }
 
 Outcome Revolve(Step& s) {
-    CqdCollection<TopoMeshEditorPropertyV> profile;
+    CqdCollection<V> profile;
     for (int k = s.random.Below(5); k > 0; --k) profile.Append(s.random.Vector(1));
-    TopoMeshEditorPropertyV axis = s.random.Vector(1);
+    V axis = s.random.Vector(1);
     if (s.random.Chance(0.05)) axis = {};
-    const TopoMeshEditorPropertyV point = s.random.Vector(1);
+    const V point = s.random.Vector(1);
     const int steps = s.random.Below(6);
     const double angle = s.random.Chance(0.5) ? 0.0 : s.random.Real(-4, 4);
     const std::int32_t before = s.mesh.CountVertices();
     Outcome o = Flag(CqdTopoMeshCreator(s.mesh).Revolve(profile, axis, point, steps, angle));
     if (o.refused) return o;
     // Every copy of a profile point keeps its height along the axis and its distance from it.
-    const TopoMeshEditorPropertyV unit = axis.Scale(1 / axis.Norm());
-    const auto place = [unit, point](const TopoMeshEditorPropertyV& p) {
-        const TopoMeshEditorPropertyV r = p.Subtract(point);
+    const V unit = axis.Scale(1 / axis.Norm());
+    const auto place = [unit, point](const V& p) {
+        const V r = p.Subtract(point);
         const double along = r.Dot(unit);
         return std::make_pair(along, r.Subtract(unit.Scale(along)).Norm());
     };
@@ -680,7 +680,7 @@ std::vector<std::vector<int>> Rings(const CqdTopoMesh& mesh) {
 }
 
 Outcome Reverse(Step& s) {
-    const std::vector<TopoMeshEditorPropertyV> positions = Positions(ToVector(s.mesh.Vertices()));
+    const std::vector<V> positions = Positions(ToVector(s.mesh.Vertices()));
     std::vector<std::vector<int>> expected = Rings(s.mesh);
     for (std::vector<int>& ring : expected) std::reverse(ring.begin(), ring.end());
     Outcome o = Code(Editor(&s.mesh).ReverseOrientation(), true);
@@ -700,7 +700,7 @@ Outcome Reverse(Step& s) {
 Outcome Split(Step& s) {
     CqdEdge* e = s.pick.Edge();
     const float t = static_cast<float>(s.random.Fraction());
-    TopoMeshEditorPropertyV expected;
+    V expected;
     if (e) {
         CqdVertex* a = nullptr;
         CqdVertex* b = nullptr;
@@ -725,21 +725,21 @@ std::pair<CqdVertex*, CqdVertex*> TwoVertices(Step& s, CqdFace* f) {
     return {s.pick.Vertex(), s.pick.Vertex()};
 }
 
-CqdCollection<TopoMeshEditorPropertyV> Points(Step& s, int most) {
-    CqdCollection<TopoMeshEditorPropertyV> points;
+CqdCollection<V> Points(Step& s, int most) {
+    CqdCollection<V> points;
     for (int i = s.random.Below(most + 1); i > 0; --i) points.Append(s.random.Vector(2));
     return points;
 }
 
 // An outline inside or around a face: its centre plus points around it, now and then a stray
 // point.
-CqdCollection<TopoMeshEditorPropertyV> Outline(Step& s, CqdFace* f) {
-    CqdCollection<TopoMeshEditorPropertyV> outline;
+CqdCollection<V> Outline(Step& s, CqdFace* f) {
+    CqdCollection<V> outline;
     if (!f || s.random.Chance(0.1)) return Points(s, 5);
-    const TopoMeshEditorPropertyV centre = f->GetCentroid();
-    const std::vector<TopoMeshEditorPropertyV> corners = Positions(Corners(f));
+    const V centre = f->GetCentroid();
+    const std::vector<V> corners = Positions(Corners(f));
     const double shrink = s.random.Real(0.1, 1.2);
-    for (const TopoMeshEditorPropertyV& p : corners) outline.Append(centre.Add(p.Subtract(centre).Scale(shrink)));
+    for (const V& p : corners) outline.Append(centre.Add(p.Subtract(centre).Scale(shrink)));
     if (s.random.Chance(0.2)) outline.Append(s.random.Vector(2));
     return outline;
 }
@@ -843,7 +843,7 @@ Outcome Apply(Step& s, std::string& name) {
         }
         case 15: {
             name = "MergeVertices";
-            const TopoMeshEditorPropertyV at = random.Vector(1);
+            const V at = random.Vector(1);
             Outcome o = Code(editor.MergeVertices(v1, v2, at));
             if (!o.refused)
                 o.promises.push_back([v = v1, at] {
@@ -875,7 +875,7 @@ Outcome Apply(Step& s, std::string& name) {
         case 22: {
             name = "SweepFaces";
             CqdCollection<CqdFace*> region = s.pick.Faces();
-            CqdCollection<TopoMeshEditorPropertyV> path;
+            CqdCollection<V> path;
             path.Append({0, 0, 0});
             for (int i = random.Below(3); i >= 0; --i) path.Append(random.Vector(2));
             return Code(random.Chance(0.5) ? editor.SweepFaces(&region, &path) : s.node.SweepFaces(region, path));
@@ -944,25 +944,25 @@ Outcome Apply(Step& s, std::string& name) {
         }
         case 35: {
             name = "ImprintOutlineOnFace";
-            CqdCollection<TopoMeshEditorPropertyV> outline = Outline(s, f1);
+            CqdCollection<V> outline = Outline(s, f1);
             return Code(editor.ImprintOutlineOnFace(&outline, f1));
         }
         case 36: {
             name = "EmbossOutlineOnFace";
-            CqdCollection<TopoMeshEditorPropertyV> outline = Outline(s, f1);
+            CqdCollection<V> outline = Outline(s, f1);
             const double distance = random.Real(-1, 1);
             return Code(editor.EmbossOutlineOnFace(&outline, f1, distance));
         }
         case 37: {
             name = "ImprintOutlineOnFaces";
-            CqdCollection<TopoMeshEditorPropertyV> outline = Outline(s, f1);
+            CqdCollection<V> outline = Outline(s, f1);
             CqdCollection<CqdFace*> faces = s.pick.Repeated(AroundFace(f1));
             return Code(random.Chance(0.5) ? editor.ImprintOutlineOnFaces(&outline, &faces)
                                            : s.node.ImprintOutlineOnFaces(faces, outline));
         }
         case 38: {
             name = "EmbossOutlineOnFaces";
-            CqdCollection<TopoMeshEditorPropertyV> outline = Outline(s, f1);
+            CqdCollection<V> outline = Outline(s, f1);
             CqdCollection<CqdFace*> faces = s.pick.Repeated(AroundFace(f1));
             return Code(editor.EmbossOutlineOnFaces(&outline, &faces, random.Real(-1, 1)));
         }
@@ -1031,7 +1031,7 @@ Outcome Apply(Step& s, std::string& name) {
             Outcome o = Flag(done);
             if (done)
                 o.promises.push_back(AppendedAt(mesh, before, [&] {
-                    std::vector<TopoMeshEditorPropertyV> rows;
+                    std::vector<V> rows;
                     for (std::int32_t i = 0; i < a.Count(); ++i)
                         rows.insert(rows.end(), {a.GetAt(i)->GetPosition(), b.GetAt(i)->GetPosition()});
                     return rows;
@@ -1151,7 +1151,7 @@ Outcome Apply(Step& s, std::string& name) {
                 CqdCollection<CqdVertex*> given;
                 for (int i = 1 + random.Below(2); i > 0; --i) {
                     const double t = random.Real(0.1, 0.9);
-                    const TopoMeshEditorPropertyV p = a->GetPosition().Scale(1 - t).Add(b->GetPosition().Scale(t));
+                    const V p = a->GetPosition().Scale(1 - t).Add(b->GetPosition().Scale(t));
                     given.Append(new CqdVertex(p.x, p.y, p.z));
                 }
                 const bool done = editor.SplitEdgeAtVertices(e1, given, mesh.GetEdgeList(), mesh.GetVertexList());

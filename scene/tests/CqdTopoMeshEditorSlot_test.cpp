@@ -14,7 +14,7 @@
 
 namespace {
 
-using TopoMeshEditorSlotV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 // A grid of nx x ny unit squares facing +z; vertex (i, j) is number j * (nx + 1) + i, and cell
 // (i, j) face number j * nx + i.
@@ -33,7 +33,7 @@ struct Grid {
     }
     int At(int i, int j) const { return j * (nx + 1) + i; }
     CqdEdge* Edge(int i0, int j0, int i1, int j1) { return FindEdge(b[At(i0, j0)], b[At(i1, j1)]); }
-    bool HasVertexAt(const TopoMeshEditorSlotV& p) const {
+    bool HasVertexAt(const V& p) const {
         for (const CqdVertex* v : mesh.Vertices())
             if (v->GetPosition().Subtract(p).Norm() < 1e-6) return true;
         return false;
@@ -51,9 +51,9 @@ TEST(CqdTopoMeshEditorSlot, ASlotAroundAnInnerEdge) {
     CqdTopoMeshEditor editor(&grid.mesh);
     const int border = CountBorderEdges(grid.mesh);
     EXPECT_EQ(editor.CutSlotAroundEdge(grid.Edge(1, 1, 2, 1)), CqdTopoMeshEditor::kDone);
-    for (const TopoMeshEditorSlotV& p :
-         {TopoMeshEditorSlotV(0, 1, 0), TopoMeshEditorSlotV(1, 0.9, 0), TopoMeshEditorSlotV(2, 0.9, 0),
-          TopoMeshEditorSlotV(3, 1, 0), TopoMeshEditorSlotV(2, 1.1, 0), TopoMeshEditorSlotV(1, 1.1, 0)})
+    for (const V& p :
+         {V(0, 1, 0), V(1, 0.9, 0), V(2, 0.9, 0),
+          V(3, 1, 0), V(2, 1.1, 0), V(1, 1.1, 0)})
         EXPECT_TRUE(grid.HasVertexAt(p)) << p.x << " " << p.y;
     EXPECT_FALSE(grid.HasVertexAt({1, 1, 0}));
     EXPECT_FALSE(grid.HasVertexAt({2, 1, 0}));

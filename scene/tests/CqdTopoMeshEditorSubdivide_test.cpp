@@ -13,7 +13,7 @@
 
 namespace {
 
-using TopoMeshEditorSubdivideV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 // A regular polygon of n corners around the origin in z = 0, counter-clockwise.
 CqdFace* BuildPolygon(MeshBuilder& b, int n) {
@@ -94,9 +94,9 @@ TEST(CqdTopoMeshEditorTriangulate, AFaceIsFannedAroundAnApex) {
         f->GetVertices(corners);
         for (CqdVertex* v : corners) {
             if (v == apex) continue;
-            TopoMeshEditorSubdivideV uv{-9, -9, -9};
+            V uv{-9, -9, -9};
             CornerUV(f, v, uv);
-            ExpectNear(uv, TopoMeshEditorSubdivideV(v->x, v->y, 0));
+            ExpectNear(uv, V(v->x, v->y, 0));
         }
     }
     EXPECT_MESH_CONSISTENT(mesh);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using TopoMeshEditorSweepV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 CqdFace* TopoMeshEditorSweepBuildSquare(MeshBuilder& b, double z = 0, bool up = true) {
     const int base = b.Vertex(0, 0, z);
@@ -33,8 +33,8 @@ TEST(CqdTopoMeshEditorSweep, AStraightPathMakesAColumn) {
         mesh.SetFaceSelected(0, selected);
         CqdTopoMeshEditor editor(&mesh);
         auto faces = MakeList<CqdFace*>({square});
-        auto path = MakeList<TopoMeshEditorSweepV>(
-            {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(0, 0, 2)});
+        auto path = MakeList<V>(
+            {V(0, 0, 0), V(0, 0, 1), V(0, 0, 2)});
         EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
         EXPECT_EQ(mesh.CountVertices(), 12);
         EXPECT_EQ(mesh.CountEdges(), 20);
@@ -56,13 +56,13 @@ TEST(CqdTopoMeshEditorSweep, ABentPathTurnsTheCapOntoTheBisector) {
     CqdFace* square = TopoMeshEditorSweepBuildSquare(b);
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({square});
-    auto path = MakeList<TopoMeshEditorSweepV>(
-        {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(1, 0, 1)});
+    auto path = MakeList<V>(
+        {V(0, 0, 0), V(0, 0, 1), V(1, 0, 1)});
     EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
     CqdFace* cap = mesh.GetFace(mesh.CountFaces() - 1);
     const double h = std::sqrt(0.5);
-    ExpectNear(cap->ComputeNormal(), TopoMeshEditorSweepV(h, 0, h), 1e-12);
-    ExpectNear(cap->GetCentroid(), TopoMeshEditorSweepV(1.5, 0.5, 1), 1e-12);
+    ExpectNear(cap->ComputeNormal(), V(h, 0, h), 1e-12);
+    ExpectNear(cap->GetCentroid(), V(1.5, 0.5, 1), 1e-12);
     EXPECT_MESH_CONSISTENT(mesh);
 }
 
@@ -77,8 +77,8 @@ TEST(CqdTopoMeshEditorSweep, ARegionIsSweptAsOnePiece) {
     CqdFace* f1 = b.Face({2, 4, 5, 3});
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({f0, f1});
-    auto path = MakeList<TopoMeshEditorSweepV>(
-        {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(0, 0, 3)});
+    auto path = MakeList<V>(
+        {V(0, 0, 0), V(0, 0, 1), V(0, 0, 3)});
     EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
     EXPECT_EQ(mesh.CountVertices(), 6 * 3);
     EXPECT_EQ(mesh.CountFaces(), 2 + 6 + 6);
@@ -100,8 +100,8 @@ TEST(CqdTopoMeshEditorSweep, AStepBackTurnsNothing) {
     CqdFace* square = TopoMeshEditorSweepBuildSquare(b);
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({square});
-    auto path = MakeList<TopoMeshEditorSweepV>(
-        {TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1), TopoMeshEditorSweepV(0, 0, 0)});
+    auto path = MakeList<V>(
+        {V(0, 0, 0), V(0, 0, 1), V(0, 0, 0)});
     EXPECT_EQ(editor.SweepFaces(&faces, &path), CqdTopoMeshEditor::kDone);
     for (CqdVertex* v : mesh.Vertices()) {
         EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
@@ -118,8 +118,8 @@ TEST(CqdTopoMeshEditorSweep, WhatASweepRefuses) {
     CqdTopoMeshEditor editor(&mesh);
     auto faces = MakeList<CqdFace*>({square});
     auto none = MakeList<CqdFace*>({});
-    auto onePoint = MakeList<TopoMeshEditorSweepV>({TopoMeshEditorSweepV(0, 0, 0)});
-    auto path = MakeList<TopoMeshEditorSweepV>({TopoMeshEditorSweepV(0, 0, 0), TopoMeshEditorSweepV(0, 0, 1)});
+    auto onePoint = MakeList<V>({V(0, 0, 0)});
+    auto path = MakeList<V>({V(0, 0, 0), V(0, 0, 1)});
     EXPECT_EQ(editor.SweepFaces(&faces, &onePoint), CqdTopoMeshEditor::kOutOfRange);
     EXPECT_EQ(editor.SweepFaces(&none, &path), CqdTopoMeshEditor::kOutOfRange);
     EXPECT_TRUE(square->selected);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using TopoMeshEditorWeldV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 int TopoMeshEditorWeldCountBorderEdges(const CqdTopoMesh& mesh) {
     int count = 0;
@@ -39,8 +39,8 @@ TEST(CqdTopoMeshEditorWeld, TwoTrianglesAreSewnAlongTheirFacingEdges) {
     EXPECT_EQ(mesh.CountVertices(), 4);
     EXPECT_EQ(mesh.CountEdges(), 5);
     EXPECT_EQ(mesh.CountFaces(), 2);
-    ExpectNear(b[1]->GetPosition(), TopoMeshEditorWeldV(1.1, 0, 0));
-    ExpectNear(b[2]->GetPosition(), TopoMeshEditorWeldV(1.1, 1, 0));
+    ExpectNear(b[1]->GetPosition(), V(1.1, 0, 0));
+    ExpectNear(b[2]->GetPosition(), V(1.1, 1, 0));
     EXPECT_FALSE(IsBoundaryEdge(FindEdge(b[1], b[2])));
     for (CqdFace* f : mesh.Faces()) EXPECT_NEAR(f->ComputeNormal().z, 1.0, 1e-12);
     EXPECT_MESH_CONSISTENT(mesh);
@@ -74,7 +74,7 @@ TEST(CqdTopoMeshEditorWeld, VerticesWithoutACommonNeighbourMergeWithoutZipping) 
     EXPECT_EQ(editor.MergeVertices(b[1], b[3], {1.5, 0, 0}), CqdTopoMeshEditor::kDone);
     EXPECT_EQ(mesh.CountVertices(), 5);
     EXPECT_EQ(mesh.CountEdges(), 6);
-    ExpectNear(b[1]->GetPosition(), TopoMeshEditorWeldV(1.5, 0, 0));
+    ExpectNear(b[1]->GetPosition(), V(1.5, 0, 0));
     EXPECT_EQ(b[1]->GetIncoming().Count(), 4);
     EXPECT_MESH_CONSISTENT(mesh);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using TopoMeshEditorV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 // A unit square 0, 1, 2, 3 counter-clockwise in z = 0.
 CqdFace* TopoMeshEditorBuildSquare(MeshBuilder& b, double size = 1.0) {
@@ -142,7 +142,7 @@ TEST(CqdTopoMeshEditor, AnEdgeIsSplitAtItsFraction) {
         CqdTopoMeshEditor editor(&mesh);
         EXPECT_EQ(editor.SplitEdge(e, c.t), CqdTopoMeshEditor::kDone);
         ASSERT_EQ(mesh.CountVertices(), 3);
-        ExpectNear(mesh.GetVertex(2)->GetPosition(), TopoMeshEditorV(c.x, 0, 0));
+        ExpectNear(mesh.GetVertex(2)->GetPosition(), V(c.x, 0, 0));
         EXPECT_MESH_CONSISTENT(mesh);
     }
 }
@@ -161,7 +161,7 @@ TEST(CqdTopoMeshEditor, ASplitEdgeHandsItsFlagsToTheNewEdge) {
         CqdEdge* made = mesh.GetEdge(mesh.CountEdges() - 1);
         CqdVertex* middle = mesh.GetVertex(mesh.CountVertices() - 1);
         EXPECT_EQ(CommonVertex(shared, made), middle);
-        ExpectNear(middle->GetPosition(), TopoMeshEditorV(0.5, 0.5, 0));
+        ExpectNear(middle->GetPosition(), V(0.5, 0.5, 0));
         EXPECT_TRUE(made->sharp);
         EXPECT_EQ(made->selected, selected);
         EXPECT_EQ(mesh.CountEdges(), 6);
@@ -181,8 +181,8 @@ TEST(CqdTopoMeshEditor, AnEdgeIsSplitAtGivenVerticesInOrder) {
     CqdVertex* first = nullptr;
     CqdVertex* second = nullptr;
     bottom->GetVertices(first, second);
-    const TopoMeshEditorV from = first->GetPosition();
-    const TopoMeshEditorV to = second->GetPosition();
+    const V from = first->GetPosition();
+    const V to = second->GetPosition();
     auto* m = new CqdVertex(from.Add(to.Subtract(from).Scale(1.0 / 3)).x, 0, 0);
     auto* n = new CqdVertex(from.Add(to.Subtract(from).Scale(2.0 / 3)).x, 0, 0);
     CqdTopoMeshEditor editor(&mesh);
@@ -265,14 +265,14 @@ TEST(CqdTopoMeshEditor, AFaceIsCutAlongAPolyline) {
     CqdFace* square = TopoMeshEditorBuildSquare(b, 3.0);
     TextureByPosition(mesh);
     CqdTopoMeshEditor editor(&mesh);
-    auto points = MakeList<TopoMeshEditorV>({TopoMeshEditorV(1, 0.5, 0), TopoMeshEditorV(2, 2.5, 0)});
+    auto points = MakeList<V>({V(1, 0.5, 0), V(2, 2.5, 0)});
     EXPECT_EQ(editor.ConnectVerticesAlong(b[0], b[2], points), CqdTopoMeshEditor::kDone);
     EXPECT_EQ(mesh.CountVertices(), 6);
     EXPECT_EQ(mesh.CountEdges(), 7);
     ASSERT_EQ(mesh.CountFaces(), 2);
     EXPECT_EQ(b.Ring(square).size(), 5u);
     EXPECT_EQ(b.Ring(mesh.GetFace(1)).size(), 5u);
-    ExpectNear(mesh.GetVertex(4)->GetPosition(), TopoMeshEditorV(1, 0.5, 0));
+    ExpectNear(mesh.GetVertex(4)->GetPosition(), V(1, 0.5, 0));
     EXPECT_GT(square->ComputeNormal().z, 0.0);
     EXPECT_GT(mesh.GetFace(1)->ComputeNormal().z, 0.0);
     // The old corners keep their coordinates; the new vertices have none.
@@ -280,9 +280,9 @@ TEST(CqdTopoMeshEditor, AFaceIsCutAlongAPolyline) {
         CqdCollection<CqdFace*> around;
         b[corner]->GetFaces(around);
         for (CqdFace* f : around) {
-            TopoMeshEditorV uv;
+            V uv;
             CornerUV(f, b[corner], uv);
-            ExpectNear(uv, TopoMeshEditorV(b[corner]->x, b[corner]->y, 0));
+            ExpectNear(uv, V(b[corner]->x, b[corner]->y, 0));
         }
     }
     EXPECT_EQ(editor.ConnectVerticesAlong(b[0], b[0], points), CqdTopoMeshEditor::kSameVertex);

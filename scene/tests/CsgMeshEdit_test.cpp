@@ -23,7 +23,7 @@
 
 namespace {
 
-using MeshEditV = CqdVect3<double>;
+using V = CqdVect3<double>;
 
 // A scratch OBJ file, removed with the object.
 class ObjFile {
@@ -175,7 +175,7 @@ TEST(CsgMeshEdit, MeshesAreMergedInWorldCoordinates) {
     CqdTopoMeshCreator(first.GetTopoMesh()).MakeBox(1, 1, 1, 1);
     CqdTopoMeshCreator(second.GetTopoMesh()).MakeBox(1, 1, 1, 1);
     second.GetTransform().SetTranslation({5, 0, 0});
-    const MeshEditV before = second.GetVertex(3)->GetPosition();
+    const V before = second.GetVertex(3)->GetPosition();
     CsgMesh merged({&first, nullptr, &second});
     EXPECT_EQ(merged.GetName(), CqdString(""));
     EXPECT_EQ(merged.GetVertexCount(), 16);
@@ -213,11 +213,11 @@ TEST(CsgMeshEdit, AMirroredNodeSharesItsSourcesFrame) {
     CsgMesh mirror;
     EXPECT_EQ(mirror.MakeMirrorOf(source, {0, 0, 0}, {1, 0, 0}), 1);
     EXPECT_EQ(mirror.GetParent(), &parent);
-    ExpectNear(mirror.GetTransform().GetTranslation(), MeshEditV(2, 0, 0));
+    ExpectNear(mirror.GetTransform().GetTranslation(), V(2, 0, 0));
     EXPECT_EQ(mirror.GetVertexCount(), 8);
     for (int i = 0; i < 8; ++i)
         ExpectNear(mirror.GetVertex(i)->GetPosition(),
-                   MeshEditV(-source.GetVertex(i)->x, source.GetVertex(i)->y, source.GetVertex(i)->z));
+                   V(-source.GetVertex(i)->x, source.GetVertex(i)->y, source.GetVertex(i)->z));
     EXPECT_NEAR(SignedVolume(mirror.GetTopoMesh()), 1.0, 1e-12);
     mirror.SetParent(nullptr);
     source.SetParent(nullptr);

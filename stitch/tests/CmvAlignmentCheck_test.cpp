@@ -15,8 +15,8 @@ constexpr double kDegree = M_PI / 180.0;
 
 // Eight shots around the horizon, 45 degrees apart with 80 degrees of view, each linked to its two
 // neighbours by the scene points they share, every camera at its truth.
-struct Ring {
-    Ring() {
+struct AlignmentRing {
+    AlignmentRing() {
         mosaic.focal = 700;
         for (int k = 0; k < 8; ++k) mosaic.AddShot(k + 1, YawPitchRoll(k * 45 * kDegree, 0));
         mosaic.Observe(SphereDirections(6000));
@@ -81,7 +81,7 @@ const Case kCases[] = {
 TEST(CheckAlignment, NamesTheShotsThatCannotStand) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Ring ring;
+        AlignmentRing ring;
         c.change(ring.mosaic);
         const std::vector<CmvAlignmentProblem> problems =
             CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, c.startFocal * ring.mosaic.focal);
@@ -95,7 +95,7 @@ TEST(CheckAlignment, NamesTheShotsThatCannotStand) {
 }
 
 TEST(CheckAlignment, ReportsHowFarOffAPairAndTheFocalLengthAre) {
-    Ring ring;
+    AlignmentRing ring;
     ring.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), ring.mosaic.truth[5]));
     ring.mosaic.SetLens(900, 0);
     std::vector<CmvAlignmentProblem> problems = CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, 700);
@@ -106,7 +106,7 @@ TEST(CheckAlignment, ReportsHowFarOffAPairAndTheFocalLengthAre) {
     EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 
     // Only the turned shot's pairs, each by about f times the half degree.
-    Ring turned;
+    AlignmentRing turned;
     turned.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), turned.mosaic.truth[5]));
     problems = CheckAlignment(turned.mosaic.mosaic, turned.mosaic.points, 700);
     ASSERT_EQ(problems.size(), 2u);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180.0;
+constexpr double kShotStitchingDegree = M_PI / 180.0;
 
 // A computation that stops answering "continue" after a given number of checks and counts what
 // the operations report. Pictures are locked and released on the matching threads, so those
@@ -370,7 +370,7 @@ TEST(ShotStitching, StitchedShotMergesTheGroupsItJoins) {
     EXPECT_FALSE(p.mosaic().AreShotsLinked(2, 4));
     EXPECT_GT(p.fine[1].size(), before1 + 50);  // the matched places of shot 2's points
     // The rotation estimated from the two neighbours placed at their true rotations.
-    EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation), 0.2 * kDegree);
+    EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation), 0.2 * kShotStitchingDegree);
     // Every image locked was given back.
     EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }

@@ -211,12 +211,12 @@ TEST(CIFXImageToolsTest, RefusalsLeaveTheBlocksAlreadyAppended) {
 }
 
 // Decodes the blocks (as damaged) back into an image.
-IFXResultCode Decompress(const std::vector<Block>& blocks, W3dImageDescriptor* d, std::vector<uint8_t>* pixels) {
+IFXResultCode Decompress(const std::vector<ImageToolsBlock>& blocks, W3dImageDescriptor* d, std::vector<uint8_t>* pixels) {
     IFXPtr<IFXImageTools> tools;
     EXPECT_EQ(IFXCreate(CLSID_CIFXMoaImageTools, tools), IFX_OK);
     IFXPtr<IFXDataBlockQueue> queue;
     EXPECT_EQ(IFXCreate(CLSID_CIFXDataBlockQueue, queue), IFX_OK);
-    for (const Block& b : blocks) {
+    for (const ImageToolsBlock& b : blocks) {
         IFXPtr<IFXDataBlock> block;
         EXPECT_EQ(IFXCreate(CLSID_CIFXDataBlock, block), IFX_OK);
         block->SetSize(static_cast<uint32_t>(b.bytes.size()));
@@ -235,7 +235,7 @@ IFXResultCode Decompress(const std::vector<Block>& blocks, W3dImageDescriptor* d
 
 TEST(CIFXImageToolsTest, BlocksDecodeBackIntoTheImageOrAreRefused) {
     const std::vector<uint8_t> pixels = Asymmetric(64, 48, 4);
-    std::vector<Block> good;
+    std::vector<ImageToolsBlock> good;
     ASSERT_EQ(Compress(W3dDescribeImage("Alpha", 64, 48, 4, 100), pixels, &good), IFX_OK);
     W3dImageDescriptor d;
     std::vector<uint8_t> decoded;
@@ -252,7 +252,7 @@ TEST(CIFXImageToolsTest, BlocksDecodeBackIntoTheImageOrAreRefused) {
 
     struct Case {
         const char* name;
-        std::function<void(std::vector<Block>&)> damage;
+        std::function<void(std::vector<ImageToolsBlock>&)> damage;
         IFXResultCode result;
     } cases[] = {
         {"no declaration", [](auto& b) { b.erase(b.begin()); }, IFX_E_INVALID_RANGE},
@@ -263,7 +263,7 @@ TEST(CIFXImageToolsTest, BlocksDecodeBackIntoTheImageOrAreRefused) {
         {"a declaration cut short", [](auto& b) { b[0].bytes.pop_back(); }, IFX_E_INVALID_RANGE},
     };
     for (const Case& c : cases) {
-        std::vector<Block> blocks = good;
+        std::vector<ImageToolsBlock> blocks = good;
         c.damage(blocks);
         W3dImageDescriptor out;
         std::vector<uint8_t> image;

@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kHasPositions = 0x1;
 constexpr uint32_t kHasNormals = 0x2;
 // Model resource attribute bit: the meshes carry a face adjacency.
-constexpr uint32_t kModelAdjacency = 0x2;
+constexpr uint32_t kReplayModelAdjacency = 0x2;
 // Face flag byte: the pivot corner (3: none) and the duplicate bit.
 constexpr uint8_t kPivotBits = 0x3;
 constexpr uint8_t kDuplicate = 0x4;
@@ -19,7 +19,7 @@ constexpr uint8_t kDuplicate = 0x4;
 constexpr uint8_t kNoCorner = 4;
 constexpr uint32_t kFirstRawContext = 17407;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string ReplayQuoted(const std::string& text) { return "\"" + text + "\""; }
 
 uint32_t NextCorner(uint32_t k) { return k == 2 ? 0 : k + 1; }
 uint32_t PreviousCorner(uint32_t k) { return k == 0 ? 2 : k - 1; }
@@ -106,7 +106,7 @@ W3dGeometryReplay::W3dGeometryReplay(W3dDecodedModel& model) : m_model(model) {}
 
 void W3dGeometryReplay::ReadResolutionMap(W3dBitReader& r) {
     const std::string& name = m_model.declaration.name;
-    if (m_mapped) W3dRefuse("a second resolution map of " + Quoted(name));
+    if (m_mapped) W3dRefuse("a second resolution map of " + ReplayQuoted(name));
     const W3dDecodedModelDeclaration& d = m_model.declaration;
     uint64_t total = 0;
     for (const W3dDecodedMeshDeclaration& mesh : d.meshes) total += mesh.resolutionChanges;
@@ -135,9 +135,9 @@ void W3dGeometryReplay::ReadResolutionMap(W3dBitReader& r) {
 
 void W3dGeometryReplay::ReadNeighbourUpdates(W3dBitReader& r) {
     const std::string& name = m_model.declaration.name;
-    if (!(m_model.declaration.attributes & kModelAdjacency))
+    if (!(m_model.declaration.attributes & kReplayModelAdjacency))
         W3dRefuse("neighbour updates of a model without adjacency");
-    if (m_model.hasNeighbourUpdates) W3dRefuse("a second neighbour-update block of " + Quoted(name));
+    if (m_model.hasNeighbourUpdates) W3dRefuse("a second neighbour-update block of " + ReplayQuoted(name));
     const uint32_t steps = r.U32();
     if (steps != m_model.declaration.resolutionSteps) W3dRefuse("its step count differs from the declaration's");
     r.Expect(steps);
@@ -163,10 +163,10 @@ void W3dGeometryReplay::ReadNeighbourUpdates(W3dBitReader& r) {
 
 void W3dGeometryReplay::ReadProgressiveBlock(W3dBitReader& r, uint32_t priority) {
     const std::string& name = m_model.declaration.name;
-    if (!m_mapped) W3dRefuse("progressive geometry of " + Quoted(name) + " before its resolution map");
-    const bool adjacency = m_model.declaration.attributes & kModelAdjacency;
+    if (!m_mapped) W3dRefuse("progressive geometry of " + ReplayQuoted(name) + " before its resolution map");
+    const bool adjacency = m_model.declaration.attributes & kReplayModelAdjacency;
     if (adjacency && !m_model.hasNeighbourUpdates)
-        W3dRefuse("progressive geometry of " + Quoted(name) + " before its neighbour updates");
+        W3dRefuse("progressive geometry of " + ReplayQuoted(name) + " before its neighbour updates");
     const uint32_t index = static_cast<uint32_t>(m_model.blockSteps.size()) + 1;
     const uint32_t full = m_model.declaration.resolutionSteps;
     if (index > 1 && m_model.stepsDecoded >= full) W3dRefuse("a progressive block after the last step");
@@ -194,7 +194,7 @@ void W3dGeometryReplay::ReadStep(W3dBitReader& r, uint32_t step) {
         const std::vector<uint32_t>& changes = m_model.resolutionMap[j];
         while (m_meshes[j].nextChange < changes.size() && changes[m_meshes[j].nextChange] <= step) ReadMeshChange(r, j);
     }
-    if (m_model.declaration.attributes & kModelAdjacency) AdvanceAdjacency(r, step);
+    if (m_model.declaration.attributes & kReplayModelAdjacency) AdvanceAdjacency(r, step);
 }
 
 void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
@@ -202,7 +202,7 @@ void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
     W3dDecodedMesh& mesh = m_model.meshes[j];
     const W3dDecodedMeshDeclaration& declared = m_model.declaration.meshes[j];
     const W3dDecodedSteps& steps = m_model.declaration.steps;
-    const bool adjacency = m_model.declaration.attributes & kModelAdjacency;
+    const bool adjacency = m_model.declaration.attributes & kReplayModelAdjacency;
 
     const uint32_t added = r.C32(1), updateCount = r.C32(3), facesAdded = r.C32(2);
     const uint32_t firstNew = mesh.vertexCount, faceStart = state.faceCount;
@@ -485,18 +485,18 @@ void W3dGeometryReplay::Relink(W3dBitReader& r, uint32_t mesh, uint32_t face) {
 
 void W3dGeometryReplay::Finish() const {
     const std::string& name = m_model.declaration.name;
-    if (m_model.blockSteps.empty()) W3dRefuse("model resource " + Quoted(name) + " has no progressive geometry");
+    if (m_model.blockSteps.empty()) W3dRefuse("model resource " + ReplayQuoted(name) + " has no progressive geometry");
     if (m_model.stepsDecoded != m_model.declaration.resolutionSteps)
-        W3dRefuse("model resource " + Quoted(name) + " carries fewer steps than it declares");
+        W3dRefuse("model resource " + ReplayQuoted(name) + " carries fewer steps than it declares");
     for (uint32_t j = 0; j < m_meshes.size(); ++j)
         if (m_meshes[j].nextChange != m_model.resolutionMap[j].size() ||
             m_meshes[j].entriesRead != m_model.declaration.meshes[j].faceUpdates)
-            W3dRefuse("a mesh of model resource " + Quoted(name) + " misses changes it declares");
-    if (m_model.declaration.attributes & kModelAdjacency) CheckRings();
+            W3dRefuse("a mesh of model resource " + ReplayQuoted(name) + " misses changes it declares");
+    if (m_model.declaration.attributes & kReplayModelAdjacency) CheckRings();
 }
 
 void W3dGeometryReplay::CheckRings() const {
-    const std::string what = "the face adjacency of model resource " + Quoted(m_model.declaration.name);
+    const std::string what = "the face adjacency of model resource " + ReplayQuoted(m_model.declaration.name);
     // Every corner links to a corner of a face that is there, and every corner is linked to by
     // exactly one: the links make closed rings.
     std::vector<std::vector<uint8_t>> incoming(m_meshes.size());
