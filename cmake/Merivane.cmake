@@ -1,11 +1,20 @@
-# mv_add_test(<name> [SHARDS <n>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>] COMMAND <program> <args...>)
+# mv_add_test(<name> [SHARDS <n>] [ON_OWN_DISPLAY] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
+#             COMMAND <program> <args...>)
 #
 # Registers a GoogleTest program with CTest. With SHARDS n > 1 it becomes the n entries <name>_1 .. <name>_n,
 # each running every n-th of the program's cases (the test framework's own sharding): the long programs then
 # spread over the cores and each part stays well inside CTest's time limit on a slow, shared machine, while
-# every case still runs exactly once.
+# every case still runs exactly once. ON_OWN_DISPLAY runs each entry on a virtual display of its own
+# (scripts/on-own-display), so that GUI test programs need not take turns on one.
 function(mv_add_test name)
-    cmake_parse_arguments(ARG "" "SHARDS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "ON_OWN_DISPLAY" "SHARDS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+    if(ARG_ON_OWN_DISPLAY)
+        list(POP_FRONT ARG_COMMAND program)
+        if(TARGET ${program})
+            set(program $<TARGET_FILE:${program}>)
+        endif()
+        list(PREPEND ARG_COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-own-display ${program})
+    endif()
     if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
         add_test(NAME ${name} COMMAND ${ARG_COMMAND})
         set(entries ${name})
@@ -31,7 +40,8 @@ function(mv_add_test name)
 endfunction()
 
 # mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>]
-#              [TEST_SHARDS <n>] [TEST_LABELS <labels...>] [TEST_ENVIRONMENT <VAR=value...>])
+#              [TEST_SHARDS <n>] [TEST_ON_OWN_DISPLAY] [TEST_LABELS <labels...>]
+#              [TEST_ENVIRONMENT <VAR=value...>])
 #
 # Builds the static library mv_<name> from every .cpp/.c file of the calling
 # folder, and, when the folder has tests/*_test.cpp, the test program
@@ -39,7 +49,8 @@ endfunction()
 # TEST_LABELS says otherwise). Sources are globbed so that a new class
 # is just a new file pair.
 function(mv_subsystem name)
-    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPENDS;PRIVATE;TEST_DEPENDS;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "TEST_ON_OWN_DISPLAY" "TEST_SHARDS" "DEPENDS;PRIVATE;TEST_DEPENDS;TEST_LABELS;TEST_ENVIRONMENT"
+                          ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT srcs)
@@ -71,8 +82,12 @@ function(mv_subsystem name)
         if(NOT ARG_TEST_LABELS)
             set(ARG_TEST_LABELS ${name})
         endif()
-        mv_add_test(${name} SHARDS ${ARG_TEST_SHARDS} LABELS ${ARG_TEST_LABELS} ENVIRONMENT ${ARG_TEST_ENVIRONMENT}
-                    COMMAND ${name}_tests --gtest_color=no)
+        set(own_display "")
+        if(ARG_TEST_ON_OWN_DISPLAY)
+            set(own_display ON_OWN_DISPLAY)
+        endif()
+        mv_add_test(${name} SHARDS ${ARG_TEST_SHARDS} ${own_display} LABELS ${ARG_TEST_LABELS}
+                    ENVIRONMENT ${ARG_TEST_ENVIRONMENT} COMMAND ${name}_tests --gtest_color=no)
     endif()
 endfunction()
 
