@@ -25,6 +25,32 @@ void WalkRing(const CqdHalfEdge* first, Visit visit) {
     }
 }
 
+// The vertex each edge of a loop ends at going round in list order: the vertex it shares with the
+// next edge. Two edges that join the same two vertices (a sliver of two sides) share both, and the
+// side then ends at the far end from where the side before it ends.
+std::vector<CqdVertex*> SideEnds(const CqdCollection<CqdEdge*>& edges) {
+    const std::int32_t n = edges.Count();
+    std::vector<CqdVertex*> ends(static_cast<std::size_t>(n));
+    std::vector<bool> parallel(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const CqdEdge* a = edges.GetAt(i);
+        const CqdEdge* b = edges.GetAt((i + 1) % n);
+        CqdVertex* c = CommonVertex(a, b);
+        ends[static_cast<std::size_t>(i)] = c;
+        parallel[static_cast<std::size_t>(i)] = c && a != b && a->OtherVertex(c) == b->OtherVertex(c);
+    }
+    const auto from = std::find(parallel.begin(), parallel.end(), false);
+    if (from == parallel.end()) return ends;
+    const std::size_t first = static_cast<std::size_t>(from - parallel.begin());
+    for (std::size_t k = 1; k < ends.size(); ++k) {
+        const std::size_t i = (first + k) % ends.size();
+        if (!parallel[i]) continue;
+        const CqdVertex* start = ends[(i + ends.size() - 1) % ends.size()];
+        ends[i] = start ? edges.GetAt(static_cast<std::int32_t>(i))->OtherVertex(start) : nullptr;
+    }
+    return ends;
+}
+
 }  // namespace
 
 CqdFace::CqdFace(CqdEdge* e1, CqdEdge* e2, CqdEdge* e3) : m_sideCount(3) { LinkTriangle(e1, e2, e3); }
@@ -79,12 +105,13 @@ void CqdFace::LinkPolygon(CqdCollection<CqdEdge*>& edges) {
     const std::int32_t n = edges.Count();
     if (n < 3) return;
     // All links are found before any is made, so that a list that does not chain changes nothing.
+    const std::vector<CqdVertex*> ends = SideEnds(edges);
     std::vector<std::pair<CqdHalfEdge*, CqdHalfEdge*>> links;
     links.reserve(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
         CqdEdge* a = edges.GetAt(i);
         CqdEdge* b = edges.GetAt((i + 1) % n);
-        CqdVertex* c = CommonVertex(a, b);
+        CqdVertex* c = ends[static_cast<std::size_t>(i)];
         CqdHalfEdge* d = HalfEdgeEndingAt(a, c);
         CqdHalfEdge* s = CqdHalfEdge::Twin(HalfEdgeEndingAt(b, c));
         if (!d || !s || !SideIsFree(d) || !SideIsFree(s)) return;
