@@ -29,24 +29,22 @@ void WalkRing(const CqdHalfEdge* first, Visit visit) {
 // next edge. Two edges that join the same two vertices (a sliver of two sides) share both, and the
 // side then ends at the far end from where the side before it ends.
 std::vector<CqdVertex*> SideEnds(const CqdCollection<CqdEdge*>& edges) {
-    const std::int32_t n = edges.Count();
-    std::vector<CqdVertex*> ends(static_cast<std::size_t>(n));
-    std::vector<bool> parallel(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        const CqdEdge* a = edges.GetAt(i);
-        const CqdEdge* b = edges.GetAt((i + 1) % n);
-        CqdVertex* c = CommonVertex(a, b);
-        ends[static_cast<std::size_t>(i)] = c;
-        parallel[static_cast<std::size_t>(i)] = c && a != b && a->OtherVertex(c) == b->OtherVertex(c);
-    }
-    const auto from = std::find(parallel.begin(), parallel.end(), false);
-    if (from == parallel.end()) return ends;
-    const std::size_t first = static_cast<std::size_t>(from - parallel.begin());
-    for (std::size_t k = 1; k < ends.size(); ++k) {
-        const std::size_t i = (first + k) % ends.size();
-        if (!parallel[i]) continue;
-        const CqdVertex* start = ends[(i + ends.size() - 1) % ends.size()];
-        ends[i] = start ? edges.GetAt(static_cast<std::int32_t>(i))->OtherVertex(start) : nullptr;
+    const std::size_t n = static_cast<std::size_t>(edges.Count());
+    const auto edge = [&](std::size_t i) { return edges.GetAt(static_cast<std::int32_t>(i % n)); };
+    std::vector<CqdVertex*> ends(n);
+    for (std::size_t i = 0; i < n; ++i) ends[i] = CommonVertex(edge(i), edge(i + 1));
+    const auto parallel = [&](std::size_t i) {
+        const CqdVertex* c = ends[i];
+        return c && edge(i) != edge(i + 1) && edge(i)->OtherVertex(c) == edge(i + 1)->OtherVertex(c);
+    };
+    std::size_t from = 0;
+    while (from < n && parallel(from)) ++from;
+    if (from == n) return ends;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t i = (from + k) % n;
+        if (!parallel(i)) continue;
+        const CqdVertex* start = ends[(i + n - 1) % n];
+        ends[i] = start ? edge(i)->OtherVertex(start) : nullptr;
     }
     return ends;
 }
