@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageTable.h"
@@ -99,7 +100,12 @@ bool CmosKernel::PrepareShots() {
                 if (!job.wanted) return;
                 CqdImage* image = LockShotImage(ids[begin + size_t(k)], 0);
                 if (!image) return;
-                job.found = FindShotFeatures(image, ids[begin + size_t(k)], job.levels, job.coarse, job.fine);
+                try {
+                    job.found = FindShotFeatures(image, ids[begin + size_t(k)], job.levels, job.coarse, job.fine);
+                } catch (const std::bad_alloc&) {
+                    // Out of memory on a worker: the shot stays unprepared, as any other failure leaves it.
+                    job.found = false;
+                }
                 ReleaseShotImage(image);
             },
             [] { return true; });
