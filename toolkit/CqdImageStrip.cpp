@@ -390,7 +390,10 @@ void CqdImageStrip::DrawScene(Cqd2DDraw& draw) {
     CqdPoint bottomRight(client.right, client.bottom);
     m_pane.PaneToParent(topLeft);
     m_pane.PaneToParent(bottomRight);
-    const CqdRect visible(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    // The drawer compares a picture's place after its own origin (the scroll offset, on a window)
+    // with the clip: the visible part is given in that same frame, or a scrolled strip would leave
+    // out the pictures in sight and draw only their captions.
+    const CqdRect visible = draw.ApplyOrigin(CqdRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y));
 
     CqdKernel* kernel = GetKernel();
     if (!kernel) return;

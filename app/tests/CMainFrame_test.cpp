@@ -1,6 +1,6 @@
 // The main window after the program's start-up with the test project: its title, views and bars,
-// the document's title and recent files, the frame's own command states, the preview windows and
-// full screen.
+// the document's title and recent files, the frame's own command states, the preview windows,
+// full screen and Arrange Icons.
 #include "app/CMainFrame.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,10 @@
 #include "core/CqdVirtualKey.h"
 #include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
+#include "project/tests/ProjectTestSupport.h"
+#include "toolkit/CqdApplication.h"
 #include "toolkit/CqdColorChooser.h"
+#include "toolkit/CqdThumbnail.h"
 #include "toolkit/CqxCommandUI.h"
 #include "toolkit/CtkCmdTarget.h"
 #include "toolkit/CtkKeyboardState.h"
@@ -44,6 +47,7 @@
 #include "toolkit/tests/ScriptedBox.h"
 #include "toolkit/wx/CmvGLView.h"
 #include "toolkit/wx/CqdFormatOptionsDlg.h"
+#include "toolkit/wx/CqdImageStripView.h"
 #include "toolkit/wx/CtkViewBar.h"
 #include "toolkit/wx/CtkViewContainer.h"
 #include "toolkit/wx/CtkWxCommands.h"
@@ -500,6 +504,59 @@ TEST(CMainFrame, NoDropIsTakenWhileAComputationRuns) {
     dialog->Destroy();
     apptest::Pump();
     EXPECT_EQ(target.OnEnter(10, 10, wxDragCopy), wxDragCopy);
+}
+
+// The test project with both shots' thumbnails remembered at one place of the strip.
+std::string StackedProject(const ScratchFolder& folder) {
+    for (const char* picture : {"left.png", "right.png"})
+        std::filesystem::copy_file(apptest::DataPath(picture), folder.File(picture));
+    std::ifstream in(apptest::DataPath("tiny.qdm"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* shot : {"n=\"left\"", "n=\"right\""}) text.replace(text.find(shot), 0, "row=\"2\" col=\"3\" ");
+    const std::string path = folder.File("stacked.qdm");
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(CMainFrame, ArrangeIconsLaysStackedThumbnailsOutInTheStripsCellsEachWithItsPicture) {
+    ScratchFolder folder;
+    ASSERT_TRUE(CmvGetDocument()->OnOpenDocument(CqdString(StackedProject(folder))));
+    apptest::Pump();
+    CqdImageStripView& strip = *Frame().Get2DView();
+    std::vector<const CqdThumbnail*> thumbnails;
+    for (auto it = CmvGetKernel()->GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+        thumbnails.push_back(strip.GetThumbnail(it.GetKey()));
+    ASSERT_EQ(thumbnails.size(), 2u);
+    ASSERT_TRUE(thumbnails[0] && thumbnails[1]);
+    ASSERT_EQ(thumbnails[0]->GetRect(), thumbnails[1]->GetRect()) << "stacked at their stored place";
+
+    ASSERT_TRUE(Update(32015).enabled);
+    wxCommandEvent arrange(wxEVT_MENU, CtkWxIdFromCommand(32015));
+    Frame().ProcessWindowEvent(arrange);
+    apptest::Pump();
+    const int margin = strip.GetMargin(), cell = strip.GetThumbnailSize() + margin;
+    const CqdRect first = thumbnails[0]->GetRect(), second = thumbnails[1]->GetRect();
+    // 64 x 48 pictures: as wide as the cell, centred in its height.
+    EXPECT_EQ(first.left, margin);
+    EXPECT_EQ(first.top, margin + (strip.GetThumbnailSize() - first.Height()) / 2);
+    EXPECT_EQ(second.left, first.left + cell) << "the next cell of the first row";
+    EXPECT_EQ(second.top, first.top);
+
+    strip.wxWindow::Refresh();
+    strip.wxWindow::Update();
+    apptest::Pump();
+    const wxImage painted = strip.GetBufferPicture();
+    CqdPoint origin;
+    strip.GetOrigin(origin);
+    const CqdColor background = CqdApplication::GetPreferences()->Get2DBkColor();
+    for (const CqdThumbnail* thumbnail : thumbnails) {
+        ASSERT_TRUE(thumbnail->HasImage());
+        const CqdPoint at = thumbnail->GetCentre() - origin;
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < painted.GetWidth() && at.y < painted.GetHeight());
+        const CqdColor shown(painted.GetRed(at.x, at.y), painted.GetGreen(at.x, at.y), painted.GetBlue(at.x, at.y));
+        EXPECT_FALSE(shown == background) << "a picture at " << at.x << "," << at.y;
+    }
+    OpenTiny();
 }
 
 }  // namespace

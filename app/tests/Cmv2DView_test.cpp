@@ -1,12 +1,13 @@
 // The image strip of the program on the virtual display: lines between the thumbnails of shots
-// of the selected stitch that overlap or are linked, status squares, and the answers to the
-// kernels' notifiers.
+// of the selected stitch that overlap or are linked, status squares, the pictures of a scrolled
+// strip, and the answers to the kernels' notifiers.
 #include "app/Cmv2DView.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/tests/AppTestSupport.h"
 #include "core/CqdPublisher.h"
@@ -132,6 +133,39 @@ TEST_F(ProgramStrip, ShotsOfTheStitchAndStitchedShotsGetSquaresOverlaysBlueOnes)
     ASSERT_TRUE(view->GetThumbnailRect(overlay, rect));
     const wxImage plain = Painted();
     EXPECT_EQ(At(plain, rect.right - 5, rect.top + 5), kShot);
+}
+
+TEST_F(ProgramStrip, AScrolledStripShowsThePicturesInSightNotOnlyTheirCaptions) {
+    // Three rows of thumbnails in a strip two rows high: adding them scrolls down to the last.
+    std::vector<std::int32_t> ids;
+    for (int k = 0; k < 15; ++k) ids.push_back(project.AddShot({.color = kShot}));
+    const struct {
+        const char* name;
+        CqdRect moveLastTo;  // empty: where it was placed
+    } cases[] = {{"scrolled down to the last row", CqdRect()},
+                 {"scrolled right to a far thumbnail", CqdRect(1000, 14, 1064, 78)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.moveLastTo.IsEmpty()) {
+            ASSERT_TRUE(view->MoveThumbnail(ids.back(), c.moveLastTo));
+            view->EnsureVisible(*view->GetThumbnail(ids.back()));
+        }
+        CqdPoint origin;
+        view->GetOrigin(origin);
+        EXPECT_NE(origin, CqdPoint(0, 0)) << "the strip is scrolled";
+        const wxImage picture = Painted();
+        int inSight = 0;
+        for (std::int32_t id : ids) {
+            CqdRect rect;
+            ASSERT_TRUE(view->GetThumbnailRect(id, rect));
+            const CqdPoint centre((rect.left + rect.right) / 2 - origin.x, (rect.top + rect.bottom) / 2 - origin.y);
+            if (centre.x < 0 || centre.y < 0 || centre.x >= picture.GetWidth() || centre.y >= picture.GetHeight())
+                continue;
+            ++inSight;
+            EXPECT_EQ(At(picture, centre.x, centre.y), kShot) << "shot " << id;
+        }
+        EXPECT_GT(inSight, 0);
+    }
 }
 
 TEST_F(ProgramStrip, AnAbortedLoadRemovesExactlyTheThumbnailsItNames) {
