@@ -161,7 +161,8 @@ public:
     // --- Direct operations (no undo history) --------------------------------------------------
     // Extracts the shot's feature points once and keeps them as markers with the shot's range.
     void PrepareShot(int32_t shotId);
-    // Every shot of the project, with progress; false when cancelled.
+    // Every shot of the project, with progress; false when cancelled. The shots' features are
+    // searched on as many threads as pair matching uses.
     bool PrepareShots();
     // Automatic stitching, then auto-adjustment when it succeeded; -1 cancelled, 0 failed, 1 done.
     // A run that leaves a shot unplaced or apart from the others, a linked pair misaligned, shots
@@ -283,6 +284,8 @@ private:
     void RenderImage(CqdStitch* stitch);
     void WriteCameraFile();
     void EndPreparation();
+    // Keeps a shot's found points as markers with the shot's range.
+    void AddShotFeatures(int32_t shotId, const ShotPointMap& coarse, const ShotPointMap& fine);
 
     CqdMerivaneRenderParams m_dialogSettings;
     CqdMerivaneRenderParams m_exportSettings;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageTable.h"
@@ -13,6 +14,8 @@
 #include "project/CqdMosaic.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
+#include "stitch/CmvPairMatching.h"
+#include "stitch/ParallelRun.h"
 
 namespace {
 
@@ -31,9 +34,8 @@ void CmosKernel::PrepareShot(int32_t shotId) {
     CqdDatabase* database = GetDatabase();
     CqdShot* shot = database ? database->FindShot(shotId) : nullptr;
     if (!shot) return;
-    CqdMarkerDatabase& markers = database->GetMarkerDatabase();
     int32_t first = 0, last = 0;
-    if (markers.GetShotIdRange(shotId, first, last)) return;
+    if (database->GetMarkerDatabase().GetShotIdRange(shotId, first, last)) return;
 
     // A shot whose image cannot be had, or whose features cannot be found, stays unprepared: it
     // gets no markers and no range, and its stitch fails the ordinary way.
@@ -42,10 +44,14 @@ void CmosKernel::PrepareShot(int32_t shotId) {
     ShotPointMap coarse, fine;
     const bool found = ComputeShotFeatures(image, shotId, shot->GetLevelCount(), coarse, fine);
     ReleaseShotImage(image);
-    if (!found) return;
+    if (found) AddShotFeatures(shotId, coarse, fine);
+}
 
+void CmosKernel::AddShotFeatures(int32_t shotId, const ShotPointMap& coarse, const ShotPointMap& fine) {
+    CqdDatabase* database = GetDatabase();
+    CqdMarkerDatabase& markers = database->GetMarkerDatabase();
     std::lock_guard<std::mutex> lock(m_markerMutex);
-    first = last = -1;
+    int32_t first = -1, last = -1;
     for (const ShotPointMap* points : {&coarse, &fine}) {
         const int32_t set = points == &coarse ? kCoarseMarkerSet : kFineMarkerSet;
         for (const auto& [id, positions] : *points)
@@ -66,10 +72,54 @@ bool CmosKernel::PrepareShots() {
     if (!database) return true;
     std::vector<int32_t> ids;
     for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        NextStage(int64_t(i));
-        PrepareShot(ids[i]);
-        if (!CheckContinue()) return false;
+
+    // The shots' features are searched a few at a time, one shot per thread, and added in the
+    // shots' order with the progress of one shot after the other: the markers, their ids and a
+    // cancellation's prepared shots are those of one shot at a time.
+    struct Job {
+        int32_t levels = 0;
+        bool wanted = false;
+        bool found = false;
+        ShotPointMap coarse, fine;
+    };
+    const size_t threads = size_t(MatchThreadCount(GetMatchThreads()));
+    for (size_t begin = 0; begin < ids.size(); begin += threads) {
+        const size_t end = std::min(ids.size(), begin + threads);
+        std::vector<Job> jobs(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            // The database is read on this thread only: its lookups move a cache of their own.
+            CqdShot* shot = database->FindShot(ids[i]);
+            int32_t first = 0, last = 0;
+            jobs[i - begin].wanted = shot && !database->GetMarkerDatabase().GetShotIdRange(ids[i], first, last);
+            if (shot) jobs[i - begin].levels = shot->GetLevelCount();
+        }
+        RunParallel(
+            int(jobs.size()), int(threads),
+            [&](int k) {
+                Job& job = jobs[size_t(k)];
+                if (!job.wanted) return;
+                CqdImage* image = LockShotImage(ids[begin + size_t(k)], 0);
+                if (!image) return;
+                try {
+                    job.found = FindShotFeatures(image, ids[begin + size_t(k)], job.levels, job.coarse, job.fine);
+                } catch (const std::bad_alloc&) {
+                    // Out of memory on a worker: the shot stays unprepared, as any other failure leaves it.
+                    job.found = false;
+                }
+                ReleaseShotImage(image);
+            },
+            [] { return true; });
+        for (size_t i = begin; i < end; ++i) {
+            NextStage(int64_t(i));
+            Job& job = jobs[i - begin];
+            if (job.found) {
+                Advance(1);
+                Advance(1);
+                Advance(1);
+                AddShotFeatures(ids[i], job.coarse, job.fine);
+            }
+            if (!CheckContinue()) return false;
+        }
     }
     return true;
 }

@@ -25,6 +25,30 @@ void WalkRing(const CqdHalfEdge* first, Visit visit) {
     }
 }
 
+// The vertex each edge of a loop ends at going round in list order: the vertex it shares with the
+// next edge. Two edges that join the same two vertices (a sliver of two sides) share both, and the
+// side then ends at the far end from where the side before it ends.
+std::vector<CqdVertex*> SideEnds(const CqdCollection<CqdEdge*>& edges) {
+    const std::size_t n = static_cast<std::size_t>(edges.Count());
+    const auto edge = [&](std::size_t i) { return edges.GetAt(static_cast<std::int32_t>(i % n)); };
+    std::vector<CqdVertex*> ends(n);
+    for (std::size_t i = 0; i < n; ++i) ends[i] = CommonVertex(edge(i), edge(i + 1));
+    const auto parallel = [&](std::size_t i) {
+        const CqdVertex* c = ends[i];
+        return c && edge(i) != edge(i + 1) && edge(i)->OtherVertex(c) == edge(i + 1)->OtherVertex(c);
+    };
+    std::size_t from = 0;
+    while (from < n && parallel(from)) ++from;
+    if (from == n) return ends;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t i = (from + k) % n;
+        if (!parallel(i)) continue;
+        const CqdVertex* start = ends[(i + n - 1) % n];
+        ends[i] = start ? edge(i)->OtherVertex(start) : nullptr;
+    }
+    return ends;
+}
+
 }  // namespace
 
 CqdFace::CqdFace(CqdEdge* e1, CqdEdge* e2, CqdEdge* e3) : m_sideCount(3) { LinkTriangle(e1, e2, e3); }
@@ -79,12 +103,13 @@ void CqdFace::LinkPolygon(CqdCollection<CqdEdge*>& edges) {
     const std::int32_t n = edges.Count();
     if (n < 3) return;
     // All links are found before any is made, so that a list that does not chain changes nothing.
+    const std::vector<CqdVertex*> ends = SideEnds(edges);
     std::vector<std::pair<CqdHalfEdge*, CqdHalfEdge*>> links;
     links.reserve(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
         CqdEdge* a = edges.GetAt(i);
         CqdEdge* b = edges.GetAt((i + 1) % n);
-        CqdVertex* c = CommonVertex(a, b);
+        CqdVertex* c = ends[static_cast<std::size_t>(i)];
         CqdHalfEdge* d = HalfEdgeEndingAt(a, c);
         CqdHalfEdge* s = CqdHalfEdge::Twin(HalfEdgeEndingAt(b, c));
         if (!d || !s || !SideIsFree(d) || !SideIsFree(s)) return;

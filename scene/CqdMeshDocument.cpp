@@ -236,18 +236,22 @@ bool ReadMeshFromDocument(CqdTopoMesh& mesh, const CqdmlMesh* element, std::int3
     CqdTopoMeshCreator creator(mesh);
     std::vector<CqdFace*> faces;
     faces.reserve(element->GetFaceCount());
+    // One list for every face's corners and one for their coordinates, cleared between faces
+    // rather than made anew.
+    CqdCollection<CqdVertex*> corners;
+    CqdCollection<CqdUV*> corner;
     for (std::size_t i = 0; i < element->GetFaceCount(); ++i) {
         const CqdmlFace* f = element->GetFace(i);
         const std::size_t n = f->GetVertexIndexCount();
         // The list starts with its last corner, so that the face's first half-edge ends at the
         // corner the file names first and a later write lists the corners as they were read.
-        CqdCollection<CqdVertex*> corners;
+        corners.Clear();
         corners.Reserve(static_cast<std::int32_t>(n));
         for (std::size_t k = 0; k < n; ++k)
             corners.Append(vertices[static_cast<std::size_t>(f->GetVertexIndex((k + n - 1) % n)) - 1]);
         CqdFace* made = nullptr;
         if (n > 0 && f->GetTextureCoordinateIndexCount() == n) {
-            CqdCollection<CqdUV*> corner;
+            corner.Clear();
             corner.Reserve(static_cast<std::int32_t>(n));
             for (std::size_t k = 0; k < n; ++k)
                 corner.Append(uvs[static_cast<std::size_t>(f->GetTextureCoordinateIndex((k + n - 1) % n)) - 1]);

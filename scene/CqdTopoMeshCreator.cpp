@@ -1,7 +1,9 @@
 #include "scene/CqdTopoMeshCreator.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
@@ -16,12 +18,23 @@ namespace {
 // A face needs three distinct corners: a repeated vertex would make an edge from a vertex to
 // itself or a ring that passes one corner twice.
 bool HasDistinctCorners(const CqdCollection<CqdVertex*>& vertices) {
-    if (vertices.Count() < 3) return false;
-    std::unordered_set<const CqdVertex*> seen;
-    seen.reserve(static_cast<std::size_t>(vertices.Count()));
-    for (const CqdVertex* v : vertices)
-        if (!v || !seen.insert(v).second) return false;
-    return true;
+    const std::int32_t n = vertices.Count();
+    if (n < 3) return false;
+    // The faces of most meshes are small enough that comparing every pair costs less than a set.
+    if (n <= 8) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            const CqdVertex* v = vertices.GetAt(i);
+            if (!v) return false;
+            for (std::int32_t k = i + 1; k < n; ++k)
+                if (vertices.GetAt(k) == v) return false;
+        }
+        return true;
+    }
+    // A large face is sorted: a set would allocate once per corner.
+    std::vector<const CqdVertex*> sorted(vertices.begin(), vertices.end());
+    if (std::find(sorted.begin(), sorted.end(), nullptr) != sorted.end()) return false;
+    std::sort(sorted.begin(), sorted.end(), std::less<>());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 }  // namespace

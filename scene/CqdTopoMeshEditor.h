@@ -164,8 +164,10 @@ public:
     // face bordering the other all round).
     int MergeFaces(CqdFace* f1, CqdFace* f2);
     // Merges a connected set of faces pair by pair into one. kDone, kNotConnected, kMaterials,
-    // kVertexTwice, or the code of a pair merge that is refused (the set is left as far as it
-    // got, every mark back at the stamp).
+    // kVertexTwice, kBadArrangement for a region that is not a disc (a ring round a hole, or faces
+    // closing round a vertex the region's rim passes too), each with nothing changed; or the code
+    // of a pair merge that is refused (the set is left as far as it got, every mark back at the
+    // stamp).
     int MergeFaceSet(CqdCollection<CqdFace*>& faces);
     // Two edges meeting at a vertex between the same two faces become one edge; the middle vertex
     // goes, the new faces take the old ones' places in the face list. kDone, kEdgesApart, or

@@ -1,6 +1,7 @@
 // Merging: two faces that share a run of edges become one face, two edges that meet at a vertex
 // of valence two become one edge, and the set forms merge pair by pair until one remains.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/CqdEditSupport.h"
@@ -38,6 +39,21 @@ void MoveLastFaceTo(CqdCollection<CqdFace*>& list, std::int32_t index) {
     CqdFace* last = list.GetAt(list.Count() - 1);
     list.RemoveAt(list.Count() - 1);
     list.InsertAt(index, last);
+}
+
+// Whether a connected region of faces whose rim passes no vertex twice is a disc, the only shape
+// one face can take: V - E + F of its own vertices, edges and faces is 1. A ring of faces round a
+// hole is not, nor are faces that close round a vertex the rim passes too; merged, either would
+// become a face that covers what it did not, and V - E + F of the mesh would change.
+bool IsDisc(const std::vector<CqdFace*>& region) {
+    std::unordered_set<const CqdVertex*> vertices;
+    std::unordered_set<const CqdEdge*> edges;
+    for (const CqdFace* f : region)
+        for (const CqdHalfEdge* h : Ring(f)) {
+            vertices.insert(h->GetVertex());
+            edges.insert(h->GetEdge());
+        }
+    return std::ssize(vertices) - std::ssize(edges) + std::ssize(region) == 1;
 }
 
 }  // namespace
@@ -141,6 +157,7 @@ int CqdTopoMeshEditor::MergeFaceSet(CqdCollection<CqdFace*>& faces) {
     }
     for (CqdVertex* v : boundary) v->mark = stamp;
     if (repeated) return refuse(kVertexTwice);
+    if (!IsDisc(working)) return refuse(kBadArrangement);
 
     while (working.size() > 1) {
         CqdFace* h = working.front();

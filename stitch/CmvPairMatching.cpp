@@ -1,11 +1,9 @@
 #include "stitch/CmvPairMatching.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -14,6 +12,7 @@
 #include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvShotStitching.h"
 #include "stitch/CqdStitchConstants.h"
+#include "stitch/ParallelRun.h"
 
 namespace {
 
@@ -21,8 +20,6 @@ namespace {
 constexpr int32_t kMaxLevels = 30;
 // Two matches of one pair are the same match when their common points lie this close (pixels).
 constexpr double kSameMatchDistance = 1.0;
-// How often the calling thread asks the progress interface whether to go on while workers match.
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 MatchLens LensOf(const CqdDisto1Camera& camera) {
     MatchLens lens;
@@ -31,56 +28,15 @@ MatchLens LensOf(const CqdDisto1Camera& camera) {
     return lens;
 }
 
-// Runs body(i) for i in [0, count) on up to `threads` threads (the calling one included), each
-// index once. The calling thread polls `keepGoing` between its own items and while it waits; once
-// that answers false no new item starts. False when stopped.
-template <typename Body, typename KeepGoing>
-bool RunParallel(int count, int threads, Body&& body, KeepGoing&& keepGoing) {
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> done{0};
-    std::mutex lock;
-    std::condition_variable finished;
-    auto work = [&](bool caller) {
-        for (;;) {
-            if (stop.load()) return;
-            if (caller && !keepGoing()) {
-                stop = true;
-                return;
-            }
-            const int i = next.fetch_add(1);
-            if (i >= count) return;
-            body(i);
-            if (done.fetch_add(1) + 1 == count) {
-                std::lock_guard<std::mutex> guard(lock);
-                finished.notify_all();
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    const int extra = std::max(0, std::min(threads, count) - 1);
-    try {
-        for (int t = 0; t < extra; ++t) workers.emplace_back(work, false);
-    } catch (...) {
-        // Fewer threads than asked for: the caller's share grows, the results do not change.
-    }
-    work(true);
-    // The items other threads still run: wait for them, asking now and then whether to go on.
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        while (done.load() < count && !stop.load()) {
-            finished.wait_for(guard, kPollInterval);
-            if (done.load() < count && !keepGoing()) stop = true;
-        }
-    }
-    for (std::thread& t : workers) t.join();
-    return !stop.load() || done.load() == count;
-}
-
 }  // namespace
 
 int MatchThreadCount(int requested) {
     if (requested > 0) return requested;
+    // The cores this process may run on: a run pinned to a few cores would otherwise start a
+    // thread for every core of the machine and hold that many pictures' work at once.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : int(cores);
 }

@@ -112,5 +112,6 @@ private:
     int m_threads;
 };
 
-// The number of worker threads a run uses when asked for `requested` (0: one per core).
+// The number of worker threads a run uses when asked for `requested` (0: one per core the process
+// may run on).
 int MatchThreadCount(int requested);

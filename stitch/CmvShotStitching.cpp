@@ -97,6 +97,15 @@ bool PairMatchAccepted(double score, bool test) {
 
 bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount,
                                                        ShotPointMap& coarse, ShotPointMap& fine) {
+    if (!FindShotFeatures(image, shotId, levelCount, coarse, fine)) return false;
+    Advance(1);
+    Advance(1);
+    Advance(1);
+    return true;
+}
+
+bool CmvStitchingComputationBasic::FindShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount,
+                                                    ShotPointMap& coarse, ShotPointMap& fine) {
     if (!image || levelCount < 1 || levelCount > kShotStitchingMaxLevels) return false;
     const int64_t e = int64_t{1} << (levelCount - 1);
     const int reducedWidth = int(image->width / e), reducedHeight = int(image->height / e);
@@ -122,7 +131,6 @@ bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage* image, in
         std::map<int32_t, CqdVect2<double>>& out = coarse[shotId];
         for (const auto& [id, c] : corners) out[id] = {c.x, c.y};
     }
-    Advance(1);
 
     // Fine points on the full picture, or on its half when the shot has more than three levels.
     const bool half = levelCount > 3;
@@ -150,8 +158,6 @@ bool CmvStitchingComputationBasic::ComputeShotFeatures(const CqdImage* image, in
         // Too few coarse corners: the fine points stand in for them at the coarsest level.
         if (!coarseFound) coarse[shotId][id] = p.Scaled(1.0 / double(e));
     }
-    Advance(1);
-    Advance(1);
     return true;
 }
 

@@ -80,6 +80,10 @@ public:
     // nothing, for a null image or when the reduced image cannot be made.
     bool ComputeShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount, ShotPointMap& coarse,
                              ShotPointMap& fine);
+    // The same points without a word to the progress interface, so that the shots of a project
+    // can be searched on several threads at once.
+    static bool FindShotFeatures(const CqdImage* image, int32_t shotId, int32_t levelCount, ShotPointMap& coarse,
+                                 ShotPointMap& fine);
     // The area, in square pixels of A's image, of the part of A's field of view that B's covers
     // (first-frame cameras).
     double ComputeShotOverlap(CqdCamera& cameraA, const CqdVect2<double>& sizeA, CqdCamera& cameraB,

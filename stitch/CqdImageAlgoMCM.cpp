@@ -410,39 +410,70 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     return stitch::kMatchFailed;
 }
 
+// The cells of the warp caches of a match, reused from pass to pass and left as the allocator
+// gives them: a pass marks unset only the cells it can read, so the pages of a large rectangle
+// that no point reaches are never touched.
+struct WarpStorage {
+    std::unique_ptr<float[]> cells;
+    size_t size = 0;
+};
+
 // One matching pass (MatchPointsFloat) on one-channel pictures of any sample type. The cache
 // covers the search rectangles of the points that can match, not the whole first picture (a point
 // too near the border, or whose rectangle maps wholly outside the second picture, is unmatched
 // whatever the cache holds); `storage` holds it, reused from pass to pass.
 template <typename ImageA, typename ImageB>
 MatchStats MatchPointsIn(const CqdPointMap& first, const MatchMapping& mapping, const ImageA& a, const ImageB& b,
-                         const MatchParams& params, CqdPointMap& second, std::vector<float>& storage) {
+                         const MatchParams& params, CqdPointMap& second, WarpStorage& storage) {
     const int S = std::max(0, params.searchRadius), W = params.windowHalf;
     MatchParams used = params;
     used.searchRadius = S;
+    const int64_t reach = int64_t(W) + S + kRefineMargin;
     int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    std::vector<std::pair<int, int>> centres;
     for (const auto& [id, p] : first) {
         if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9)) continue;
         const int i = int(p.x), j = int(p.y);
         if (i - W < 0 || j - W < 0 || i + W >= a.width || j + W >= a.height) continue;
         if (RectangleMapsOutside(b.width, b.height, i - W - S, j - W - S, i + W + S, j + W + S, mapping)) continue;
-        const int reach = W + S + kRefineMargin;
         x0 = std::min<int64_t>(x0, i - reach);
         y0 = std::min<int64_t>(y0, j - reach);
         x1 = std::max<int64_t>(x1, i + reach);
         y1 = std::max<int64_t>(y1, j + reach);
+        centres.emplace_back(i, j);
     }
     WarpCells cache;
     if (x0 <= x1) {
+        const int64_t width = x1 - x0 + 1, height = y1 - y0 + 1, cells = width * height;
         try {
-            const int64_t cells = (x1 - x0 + 1) * (y1 - y0 + 1);
-            if (x1 - x0 + 1 > INT32_MAX || y1 - y0 + 1 > INT32_MAX || cells > INT32_MAX) throw std::bad_alloc();
-            if (storage.size() < size_t(cells)) storage.resize(size_t(cells));
-            std::fill(storage.begin(), storage.begin() + cells, kCellUnset);
+            if (width > INT32_MAX || height > INT32_MAX || cells > INT32_MAX) throw std::bad_alloc();
+            if (storage.size < size_t(cells)) {
+                storage.cells.reset();
+                storage.cells.reset(new float[size_t(cells)]);
+                storage.size = size_t(cells);
+            }
         } catch (const std::bad_alloc&) {
+            storage = WarpStorage();
             return NothingMatched(first, second);
         }
-        cache = {storage.data(), int(x1 - x0 + 1), int(y1 - y0 + 1), int(x0), int(y0)};
+        float* data = storage.cells.get();
+        // A point's search reads its rectangle with the refining margin, and the sub-pixel steps
+        // one cell beyond (the bilinear neighbour of an offset a pixel from the best whole one):
+        // those cells of every point are marked unset before any is sampled, and no other cell is
+        // ever read. Where the points crowd, the whole rectangle is quicker.
+        const int64_t around = 2 * (reach + 1) + 1;
+        if (around * around * int64_t(centres.size()) >= cells) {
+            std::fill(data, data + cells, kCellUnset);
+        } else {
+            for (const auto& [i, j] : centres) {
+                const int64_t left = std::max(x0, i - reach - 1), right = std::min(x1, i + reach + 1);
+                for (int64_t y = std::max(y0, j - reach - 1); y <= std::min(y1, j + reach + 1); ++y) {
+                    float* row = data + (y - y0) * width;
+                    std::fill(row + (left - x0), row + (right - x0) + 1, kCellUnset);
+                }
+            }
+        }
+        cache = {data, int(width), int(height), int(x0), int(y0)};
     }
     MatchStats stats;
     double sum = 0;
@@ -464,7 +495,7 @@ MatchStats MatchPointsIn(const CqdPointMap& first, const MatchMapping& mapping, 
 // A matching pass on two pyramid levels of any one-channel or colour type; nothing matches for
 // other layouts.
 MatchStats MatchLevels(const CqdPointMap& first, const MatchMapping& mapping, const CqdImage& a, const CqdImage& b,
-                       const MatchParams& params, CqdPointMap& second, std::vector<float>& storage) {
+                       const MatchParams& params, CqdPointMap& second, WarpStorage& storage) {
     GreyLevel ga, gb;
     if (!MakeGreyLevel(a, ga) || !MakeGreyLevel(b, gb)) return NothingMatched(first, second);
     return WithGreyType(*ga.image, [&](const auto& ta) {
@@ -561,13 +592,13 @@ MatchStats MatchPointsFloat(const CqdPointMap& first, const CqdMatrix33& h, cons
 
 MatchStats MatchPointsFloat(const CqdPointMap& first, const MatchMapping& mapping, const CqdImageGrayF& a,
                             const CqdImageGrayF& b, const MatchParams& params, CqdPointMap& second) {
-    std::vector<float> storage;
+    WarpStorage storage;
     return MatchPointsIn(first, mapping, a, b, params, second, storage);
 }
 
 MatchStats MatchPoints(const CqdPointMap& first, const CqdMatrix33& h, const CqdImage& a, const CqdImage& b,
                        const MatchParams& params, CqdPointMap& second) {
-    std::vector<float> storage;
+    WarpStorage storage;
     try {
         return MatchLevels(first, MatchMapping(h), a, b, params, second, storage);
     } catch (const std::bad_alloc&) {
@@ -651,7 +682,7 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
     const MatchLens* lensA = options && options->lensB ? options->lensA : nullptr;
     const MatchLens* lensB = lensA ? options->lensB : nullptr;
     CqdPointMap p = first, q = second;
-    std::vector<float> storage;  // the warp cache of every pass
+    WarpStorage storage;  // the warp cache of every pass
     try {
         // One pass's checks: a mean below the level's threshold (none matched included) or a
         // refusing callback fails the match.

@@ -137,11 +137,35 @@ TEST_F(ShotSetProjectTest, AShotWithoutItsImageStaysUnprepared) {
     EXPECT_TRUE(Prepared(shots[1]));
 }
 
+// The shots are searched several at a time; what is kept, and the ids of the markers, are those
+// of one shot after the other, whichever number of threads searched them and however they fall
+// into the threads' batches.
+TEST_F(ShotSetProjectTest, PreparationOnAnyNumberOfThreadsGivesTheSameProject) {
+    ASSERT_TRUE(generated);
+    kernel.SetMatchThreads(1);
+    ASSERT_TRUE(kernel.PrepareShots());
+    const std::string one = Saved();
+    for (int threads : {3, 8}) {
+        OpenFixture();
+        kernel.SetMatchThreads(threads);
+        kernel.stages.clear();
+        ASSERT_TRUE(kernel.PrepareShots());
+        EXPECT_EQ(kernel.stages, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7})) << threads << " threads";
+        EXPECT_EQ(kernel.locked, 0) << threads << " threads";
+        EXPECT_TRUE(SameProject(Saved(), one)) << threads << " threads";
+    }
+}
+
 TEST_F(ShotSetProjectTest, CancellingThePreparationKeepsWhatWasPrepared) {
     ASSERT_TRUE(generated);
-    kernel.cancelAfter = 2;
-    EXPECT_FALSE(kernel.PrepareShots());
-    for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(Prepared(shots[k]), k < 3) << k;
+    for (int threads : {1, 3}) {
+        OpenFixture();
+        kernel.SetMatchThreads(threads);
+        kernel.checks = 0;
+        kernel.cancelAfter = 2;
+        EXPECT_FALSE(kernel.PrepareShots());
+        for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(Prepared(shots[k]), k < 3) << k << ", " << threads;
+    }
 }
 
 TEST_F(ShotSetProjectTest, HeadlessStitchEqualiseSaveAndReadBack) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "scene/CqdEdge.h"
 #include "scene/CqdHalfEdge.h"
@@ -62,6 +65,51 @@ TEST(CqdFace, PolygonStartsAtTheFirstEdgeAndNeedsThreeEdges) {
     CqdFace broken(apart);
     EXPECT_EQ(broken.GetFirstHalfEdge(), nullptr);
     EXPECT_MESH_CONSISTENT(mesh);
+}
+
+TEST(CqdFace, ARingAlongASliverOfTwoEdgesIsFoundWhicheverWayItIsListed) {
+    // A triangle 0, 1, 2 with a spike from 2 to 3 and back along a second edge: the two spike
+    // edges join the same two vertices, so where they meet follows from the sides around them.
+    struct Case {
+        const char* name;
+        bool reversed;        // the loop listed against the ring
+        bool backEdgeTurned;  // the spike's second edge made from 2 to 3 instead of 3 to 2
+    };
+    const Case cases[] = {
+        {"listed along", false, false},
+        {"listed against", true, false},
+        {"listed along, second spike edge turned", false, true},
+        {"listed against, second spike edge turned", true, true},
+    };
+    for (const Case& c : cases) {
+        for (std::int32_t start = 0; start < 5; ++start) {
+            SCOPED_TRACE(std::string(c.name) + ", from edge " + std::to_string(start));
+            CqdTopoMesh mesh;
+            CqdVertex* v[4];
+            const double xy[4][2] = {{0, 0}, {2, 0}, {1, 1}, {1, 2}};
+            for (int i = 0; i < 4; ++i) mesh.AddVertex(v[i] = new CqdVertex(xy[i][0], xy[i][1], 0));
+            std::vector<CqdEdge*> ring = {new CqdEdge(v[0], v[1]), new CqdEdge(v[1], v[2]), new CqdEdge(v[2], v[3]),
+                                          c.backEdgeTurned ? new CqdEdge(v[2], v[3]) : new CqdEdge(v[3], v[2]),
+                                          new CqdEdge(v[2], v[0])};
+            for (CqdEdge* e : ring) mesh.AddEdge(e);
+            if (c.reversed) std::reverse(ring.begin(), ring.end());
+            std::rotate(ring.begin(), ring.begin() + start, ring.end());
+            CqdCollection<CqdEdge*> loop;
+            for (CqdEdge* e : ring) loop.Append(e);
+            auto* face = new CqdFace(loop);
+            ASSERT_NE(face->GetFirstHalfEdge(), nullptr);
+            mesh.AddFace(face);
+            std::vector<int> corners;
+            const CqdHalfEdge* h = face->GetFirstHalfEdge();
+            do {
+                corners.push_back(static_cast<int>(std::find(v, v + 4, h->GetVertex()) - v));
+                h = h->GetNext();
+            } while (h != face->GetFirstHalfEdge());
+            EXPECT_EQ(Canonical(corners),
+                      c.reversed ? (std::vector<int>{0, 2, 3, 2, 1}) : (std::vector<int>{0, 1, 2, 3, 2}));
+            EXPECT_MESH_CONSISTENT(mesh);
+        }
+    }
 }
 
 TEST(CqdFace, MaterialIdsAreKeptOnce) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/CqdDiagnostics.h"
+#include "image/tests/ImageTestSupport.h"
 #include "scene/tests/SceneTestSupport.h"
 
 namespace {
@@ -113,8 +114,9 @@ TEST(CqdObjReader, MalformedRecordsAreRefusedWithTheirLine) {
 }
 
 TEST(CqdObjReader, FilesAreReadFromDisk) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "obj_reader_test";
-    std::filesystem::create_directories(folder);
+    // A folder of its own, so that runs side by side or one after another do not meet.
+    const ScratchDir folder;
+    ASSERT_FALSE(folder.Path().empty());
     const std::filesystem::path empty = folder / "empty.obj";
     std::ofstream(empty).close();
     CqdObjReader reader;
@@ -122,7 +124,7 @@ TEST(CqdObjReader, FilesAreReadFromDisk) {
     EXPECT_TRUE(reader.GetPositions().empty());
 
     CqdDiagnosticCapture capture;
-    EXPECT_FALSE(reader.Read(CqdString((folder / "missing.obj").string().c_str())));
+    EXPECT_FALSE(reader.Read(CqdString((folder / "missing.obj").c_str())));
     EXPECT_EQ(capture.Text(), "The file was not opened\n");
     EXPECT_EQ(reader.GetError(), "The file was not opened");
 
@@ -138,7 +140,6 @@ TEST(CqdObjReader, FilesAreReadFromDisk) {
     EXPECT_EQ(reader.GetError(), "the file is larger than 1024 MiB");
     EXPECT_TRUE(reader.GetPositions().empty());
     EXPECT_TRUE(reader.GetTriangles().empty());
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
@@ -366,6 +367,47 @@ TEST(CqdTopoMeshCreatorCopies, MirrorsStayOutward) {
     EXPECT_EQ(source.CountFaces(), 12);
     EXPECT_NEAR(SignedVolume(source), 2.0, 1e-12);
     ExpectClosedOutward(source);
+}
+
+TEST(CqdTopoMeshCreatorCopies, AFaceAlongASliverOfTwoEdgesIsCopiedAndMirrored) {
+    // A triangle with a spike out and back along two edges between the same two vertices: the
+    // mirror lists each ring backwards, and the copy keeps every face whichever way it goes.
+    struct Case {
+        const char* name;
+        bool (*copy)(CqdTopoMesh& target, CqdTopoMesh& source);
+    };
+    const Case cases[] = {
+        {"mirrored",
+         [](CqdTopoMesh& t, CqdTopoMesh& s) {
+             return CqdTopoMeshCreator(t).MirrorMesh(&s, {0, 0, 0}, {1, 0, 0});
+         }},
+        {"copied", [](CqdTopoMesh& t, CqdTopoMesh& s) { return CqdTopoMeshCreator(t).CopyMeshes(MakeList({&s})); }},
+    };
+    for (bool turned : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (turned ? ", second spike edge turned" : ""));
+            CqdTopoMesh source;
+            CqdVertex* v[4];
+            const double xy[4][2] = {{0, 0}, {2, 0}, {1, 1}, {1, 2}};
+            for (int i = 0; i < 4; ++i) source.AddVertex(v[i] = new CqdVertex(xy[i][0], xy[i][1], 0));
+            CqdCollection<CqdEdge*> loop = MakeList<CqdEdge*>(
+                {new CqdEdge(v[0], v[1]), new CqdEdge(v[1], v[2]), new CqdEdge(v[2], v[3]),
+                 turned ? new CqdEdge(v[2], v[3]) : new CqdEdge(v[3], v[2]), new CqdEdge(v[2], v[0])});
+            for (CqdEdge* e : loop) source.AddEdge(e);
+            auto* face = new CqdFace(loop);
+            ASSERT_NE(face->GetFirstHalfEdge(), nullptr);
+            source.AddFace(face);
+            for (CqdTopoMesh* target : {static_cast<CqdTopoMesh*>(nullptr), &source}) {
+                CqdTopoMesh fresh;
+                CqdTopoMesh& into = target ? *target : fresh;
+                const std::int32_t faces = into.CountFaces();
+                ASSERT_TRUE(c.copy(into, source));
+                EXPECT_EQ(into.CountFaces(), faces + 1);
+                EXPECT_EQ(into.GetFace(faces)->GetSideCount(), 5);
+                EXPECT_MESH_CONSISTENT(into);
+            }
+        }
+    }
 }
 
 TEST(CqdTopoMeshCreatorCopies, MeshesAreCopiedWithTheirCoordinates) {

@@ -108,12 +108,13 @@ TEST(CqdTopoMeshCreator, RefusesCornerListsThatMakeNoFaceBeforeMakingAnything) {
         {"the first corner closing the list again", {0, 1, 2, 0}},
         {"three corners naming two vertices", {0, 1, 0}},
         {"a corner repeated further on", {0, 1, 2, 3, 1}},
+        {"a corner repeated in a long list", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CqdTopoMesh mesh;
         MeshBuilder b(mesh);
-        for (int i = 0; i < 4; ++i) b.Vertex(i, i * i, 0);
+        for (int i = 0; i < 12; ++i) b.Vertex(i, i * i, 0);
         CqdCollection<CqdVertex*> corners;
         for (int n : c.corners) corners.Append(b[n]);
         EXPECT_EQ(CqdTopoMeshCreator(mesh).MakeFace(corners), nullptr);

@@ -1,6 +1,9 @@
 // Merging faces and edges, in pairs and in sets.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
 #include "scene/CqdHalfEdge.h"
@@ -155,9 +158,67 @@ TEST(CqdTopoMeshEditorMerge, SetsThatCannotMerge) {
     EXPECT_EQ(run({5, 4, 8, 12, 13, 14, 10}, CqdTopoMeshEditor::kVertexTwice), 16);
     EXPECT_EQ(run({5}, CqdTopoMeshEditor::kNotConnected), 16);
     EXPECT_EQ(run({0, 5}, CqdTopoMeshEditor::kNotConnected), 16);
-    // A ring of eight around a hole: its outline passes no vertex twice, but at the end two
-    // faces share two runs; the set stops there and stays consistent.
-    EXPECT_GT(run({0, 1, 2, 4, 6, 8, 9, 10}, CqdTopoMeshEditor::kBadArrangement), 8);
+    // A ring of eight around a hole: its outline passes no vertex twice, but no one face can
+    // cover a ring.
+    EXPECT_EQ(run({0, 1, 2, 4, 6, 8, 9, 10}, CqdTopoMeshEditor::kBadArrangement), 16);
+}
+
+TEST(CqdTopoMeshEditorMerge, ARegionThatIsNotADiscIsRefusedUntouched) {
+    // Regions whose rim passes no vertex twice but that no one face can cover; merged, each came
+    // out as one face and V - E + F of the mesh went up.
+    struct Case {
+        const char* name;
+        void (*build)(MeshBuilder& b);
+        std::vector<int> region;
+    };
+    const Case cases[] = {
+        // Triangles 0..2 close round vertex 0; face 3 runs back from their rim edge 2-3 to vertex
+        // 0 along edges of its own.
+        {"a fan closed round a vertex that the rim passes too",
+         [](MeshBuilder& b) {
+             for (const auto& [x, y, z] : std::vector<std::array<double, 3>>{
+                      {0, 0, 0}, {-1, -1, 0}, {1, -1, 0}, {0, 1, 0}, {1, 2, 1}, {-1, 2, 1}})
+                 b.Vertex(x, y, z);
+             b.Face({0, 1, 2});
+             b.Face({0, 2, 3});
+             b.Face({0, 3, 1});
+             b.Face({3, 2, 4, 0, 5});
+         },
+         {0, 1, 2, 3}},
+        // Two faces closing round vertex 0 by themselves, and a third touching it from the rim.
+        {"two faces closed round a vertex that the rim passes too",
+         [](MeshBuilder& b) {
+             for (const auto& [x, y, z] : std::vector<std::array<double, 3>>{
+                      {0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}, {1, 1, -1}, {-1, 1, 0}, {-1, -1, 0}})
+                 b.Vertex(x, y, z);
+             b.Face({1, 0, 3, 4});
+             b.Face({0, 1, 2, 3});
+             b.Face({4, 3, 5, 0, 6});
+         },
+         {0, 1, 2}},
+        {"a closed box", [](MeshBuilder& b) { BuildCube(b); }, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdTopoMesh mesh;
+        MeshBuilder b(mesh);
+        c.build(b);
+        ASSERT_EQ(mesh.CountFaces(), static_cast<std::int32_t>(c.region.size()));
+        std::vector<std::vector<int>> rings;
+        for (const CqdFace* f : mesh.Faces()) rings.push_back(b.Ring(f));
+        const std::int32_t vertices = mesh.CountVertices();
+        const std::int32_t edges = mesh.CountEdges();
+        CqdCollection<CqdFace*> set;
+        for (int k : c.region) set.Append(mesh.GetFace(k));
+        EXPECT_EQ(CqdTopoMeshEditor(&mesh).MergeFaceSet(set), CqdTopoMeshEditor::kBadArrangement);
+        std::vector<std::vector<int>> after;
+        for (const CqdFace* f : mesh.Faces()) after.push_back(b.Ring(f));
+        EXPECT_EQ(after, rings);
+        EXPECT_EQ(mesh.CountVertices(), vertices);
+        EXPECT_EQ(mesh.CountEdges(), edges);
+        for (const CqdFace* f : mesh.Faces()) EXPECT_EQ(f->mark, mesh.GetStamp());
+        EXPECT_MESH_CONSISTENT(mesh);
+    }
 }
 
 TEST(CqdTopoMeshEditorMerge, TheHalvesOfASplitEdgeBecomeOneAgain) {

@@ -1196,7 +1196,14 @@ TEST(CqdTopoMeshEditorProperty, RandomOperationsKeepEveryMeshConsistent) {
     const char* only = std::getenv("MV_PROPERTY_SEED");
     const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1;
     const unsigned last = only ? first : kMeshes;
-    for (unsigned seed = first; seed <= last; ++seed) {
+    std::vector<unsigned> seeds;
+    for (unsigned seed = first; seed <= last; ++seed) seeds.push_back(seed);
+    // Sequences beyond the regular run's that once went wrong: merges of regions that are not a
+    // disc, and a mirror of a face along a sliver of two edges.
+    if (!only)
+        for (unsigned seed : {1617u, 5937u, 6419u, 6963u, 10040u})
+            if (seed > last) seeds.push_back(seed);
+    for (unsigned seed : seeds) {
         Random random(seed);
         CsgMesh node;
         CsgMesh other;

@@ -16,8 +16,10 @@
 #include "project/CqdDatabase.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
+#include "stitch/CmvPairMatching.h"
 #include "stitch/CmvWarper.h"
 #include "stitch/CqdEqualizationLuma.h"
+#include "stitch/ParallelRun.h"
 
 namespace {
 
@@ -655,13 +657,24 @@ bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* 
 
 bool PrepareShotSetPoints(CmvStitchingComputationBasic& computation, const GeneratedShotSet& set, ShotPointMap& coarse,
                           ShotPointMap& fine) {
-    int32_t nextId = 1;
+    // As the kernel prepares a project: the shots on the matching's threads, numbered in order.
     const int32_t levels = ShotLevelCount(set.width, set.height);
-    for (const GeneratedShot& shot : set.shots) {
-        ShotPointMap shotCoarse, shotFine;
-        if (!computation.ComputeShotFeatures(shot.image.get(), shot.id, levels, shotCoarse, shotFine)) return false;
-        for (const auto& [id, p] : shotCoarse[shot.id]) coarse[shot.id][nextId++] = p;
-        for (const auto& [id, p] : shotFine[shot.id]) fine[shot.id][nextId++] = p;
+    std::vector<ShotPointMap> shotCoarse(set.shots.size()), shotFine(set.shots.size());
+    std::vector<char> found(set.shots.size(), 0);
+    RunParallel(
+        int(set.shots.size()), MatchThreadCount(computation.GetMatchThreads()),
+        [&](int k) {
+            const GeneratedShot& shot = set.shots[size_t(k)];
+            found[size_t(k)] = CmvStitchingComputationBasic::FindShotFeatures(
+                shot.image.get(), shot.id, levels, shotCoarse[size_t(k)], shotFine[size_t(k)]);
+        },
+        [] { return true; });
+    int32_t nextId = 1;
+    for (size_t k = 0; k < set.shots.size(); ++k) {
+        const int32_t id = set.shots[k].id;
+        if (!found[k]) return false;
+        for (const auto& [pointId, p] : shotCoarse[k][id]) coarse[id][nextId++] = p;
+        for (const auto& [pointId, p] : shotFine[k][id]) fine[id][nextId++] = p;
     }
     return true;
 }
