@@ -39,6 +39,23 @@ function(mv_add_test name)
     endforeach()
 endfunction()
 
+# mv_test_program(<target>)
+#
+# What every test program's own code is compiled with. Under the sanitizers it is not optimised: a test
+# is mostly calls into the libraries, which keep the optimisation they have in the program, and the
+# test framework's templates then compile in about a third of the time. g++ 12 optimising reports
+# overlaps and overflows inside std::string and std::vector copies that cannot happen (its value-range
+# tracking loses the size after inlining the tests' byte builders); the sanitizer build runs the same
+# code and checks every access for real.
+function(mv_test_program target)
+    if(MV_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    endif()
+endfunction()
+
 # mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>]
 #              [TEST_SHARDS <n>] [TEST_ON_OWN_DISPLAY] [TEST_LABELS <labels...>]
 #              [TEST_ENVIRONMENT <VAR=value...>])
@@ -68,12 +85,7 @@ function(mv_subsystem name)
         file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_support.cpp)
         add_executable(${name}_tests ${tests} ${test_support})
         target_link_libraries(${name}_tests PRIVATE mv_${name} ${ARG_TEST_DEPENDS} GTest::gmock_main)
-        # g++ 12 optimising reports overlaps and overflows inside std::string and std::vector copies that
-        # cannot happen (its value-range tracking loses the size after inlining the tests' byte builders);
-        # the sanitizer build runs the same code and checks every access for real.
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-            target_compile_options(${name}_tests PRIVATE -Wno-restrict -Wno-stringop-overflow)
-        endif()
+        mv_test_program(${name}_tests)
         target_compile_definitions(${name}_tests PRIVATE
             MV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
             MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
