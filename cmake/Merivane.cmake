@@ -41,15 +41,19 @@ endfunction()
 
 # mv_test_program(<target>)
 #
-# What every test program's own code is compiled with. Under the sanitizers it is not optimised: a test
-# is mostly calls into the libraries, which keep the optimisation they have in the program, and the
-# test framework's templates then compile in about a third of the time. g++ 12 optimising reports
+# What every test program's own code is compiled with. A test is mostly calls into the libraries, which
+# keep the optimisation they have in the program, so the test code itself is optimised less: not at all
+# under the sanitizers, lightly in the optimised build (which still runs every library optimised and
+# without the sanitizers' quarantine). The test framework's templates then compile in a third to a
+# half of the time, and the tests run as long as before. g++ 12 optimising reports
 # overlaps and overflows inside std::string and std::vector copies that cannot happen (its value-range
 # tracking loses the size after inlining the tests' byte builders); the sanitizer build runs the same
 # code and checks every access for real.
 function(mv_test_program target)
     if(MV_SANITIZE)
         target_compile_options(${target} PRIVATE -O0)
+    elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_compile_options(${target} PRIVATE -O1)
     endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
