@@ -120,9 +120,12 @@ TEST_F(Compression, DecodedTilesMatchTheirSources) {
         const std::string movie = Path("tiles.mov");
         ASSERT_EQ(WriteTileMovie(movie, picture, c.columns, c.rows, c.type, c.quality, c.depth), kNoErr);
         const bool grey = c.depth == 40;
+        // ffmpeg decodes the movie into a binary picture per tile, compared here: starting a tool
+        // per tile would cost far more than the comparison.
+        const char* extension = grey ? ".pgm" : ".ppm";
         const ToolResult decode =
             RunTool("ffmpeg -v error -y -i '" + movie + "' -map 0:v:0 " +
-                    (grey ? "-pix_fmt gray " : "-pix_fmt rgb24 ") + "'" + Path("t%03d.png") + "'");
+                    (grey ? "-pix_fmt gray '" : "-pix_fmt rgb24 '") + Path("t%03d") + extension + "'");
         ASSERT_EQ(decode.status, 0) << decode.output;
         const int32_t tileWidth = c.width / c.columns;
         const int32_t tileHeight = c.height / c.rows;
@@ -131,15 +134,19 @@ TEST_F(Compression, DecodedTilesMatchTheirSources) {
             Rect tile;
             SetRect(&tile, i % c.columns * tileWidth, i / c.columns * tileHeight, (i % c.columns + 1) * tileWidth,
                     (i / c.columns + 1) * tileHeight);
-            const std::string source = Path(grey ? "source.pgm" : "source.ppm");
-            picture.WriteNetpbm(source, tile, grey);
             char name[32];
-            std::snprintf(name, sizeof name, "t%03d.png", i + 1);
-            const ToolResult size = RunTool("identify -format '%w %h' '" + Path(name) + "'");
-            EXPECT_EQ(size.output, std::to_string(tileWidth) + " " + std::to_string(tileHeight));
-            EXPECT_GT(Psnr(source, Path(name)), c.minimumPsnr);
+            std::snprintf(name, sizeof name, "t%03d%s", i + 1, extension);
+            const Netpbm decoded = ReadNetpbm(Path(name));
+            ASSERT_EQ(decoded.channels, grey ? 1 : 3) << name;
+            EXPECT_EQ(decoded.width, tileWidth);
+            EXPECT_EQ(decoded.height, tileHeight);
+            EXPECT_GT(Psnr(picture.Samples(tile, grey), decoded.samples), c.minimumPsnr);
         }
-        RunTool("rm -f '" + Path("t") + "'*.png");
+        // Exactly one decoded picture per tile.
+        char after[32];
+        std::snprintf(after, sizeof after, "t%03d%s", c.columns * c.rows + 1, extension);
+        EXPECT_FALSE(fs::exists(Path(after)));
+        RunTool("rm -f '" + Path("t") + "'*" + extension);
     }
 }
 

@@ -101,20 +101,28 @@ struct Picture {
         return map;
     }
 
-    // A region as a binary PPM (colour) or PGM (grey, the compressors' luma).
-    void WriteNetpbm(const std::string& path, const Rect& r, bool grey) const {
-        std::ofstream out(path, std::ios::binary);
-        out << (grey ? "P5\n" : "P6\n") << r.right - r.left << ' ' << r.bottom - r.top << "\n255\n";
+    // A region's samples, top row first: red, green, blue, or the compressors' luma when grey.
+    std::vector<uint8_t> Samples(const Rect& r, bool grey) const {
+        std::vector<uint8_t> samples;
         for (int32_t y = r.top; y < r.bottom; ++y) {
             for (int32_t x = r.left; x < r.right; ++x) {
                 const uint8_t* p = At(x, y);
                 if (grey) {
-                    out.put(char((29u * p[0] + 150u * p[1] + 77u * p[2] + 128u) >> 8));
+                    samples.push_back(uint8_t((29u * p[0] + 150u * p[1] + 77u * p[2] + 128u) >> 8));
                 } else {
-                    out.put(char(p[2])).put(char(p[1])).put(char(p[0]));
+                    samples.insert(samples.end(), {p[2], p[1], p[0]});
                 }
             }
         }
+        return samples;
+    }
+
+    // A region as a binary PPM (colour) or PGM (grey), for the outside tools.
+    void WriteNetpbm(const std::string& path, const Rect& r, bool grey) const {
+        const std::vector<uint8_t> samples = Samples(r, grey);
+        std::ofstream out(path, std::ios::binary);
+        out << (grey ? "P5\n" : "P6\n") << r.right - r.left << ' ' << r.bottom - r.top << "\n255\n";
+        out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size()));
     }
 };
 
@@ -123,6 +131,41 @@ inline double Psnr(const std::string& a, const std::string& b) {
     const ToolResult r = RunTool("compare -metric PSNR '" + a + "' '" + b + "' null:");
     if (r.output.find("inf") != std::string::npos) return INFINITY;
     return std::strtod(r.output.c_str(), nullptr);
+}
+
+// A binary PGM or PPM of 8-bit samples (as ffmpeg writes them); channels is 0 when the file is
+// not one.
+struct Netpbm {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    std::vector<uint8_t> samples;
+};
+inline Netpbm ReadNetpbm(const std::string& path) {
+    Netpbm picture;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    const int32_t channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
+    if (!in || in.get() == EOF || channels == 0 || maximum != 255 || width <= 0 || height <= 0 || width > 1 << 14 ||
+        height > 1 << 14)
+        return picture;
+    std::vector<uint8_t> samples(size_t(width) * size_t(height) * size_t(channels));
+    if (!in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size()))) return picture;
+    return {width, height, channels, std::move(samples)};
+}
+
+// The PSNR of b against a, in dB over every sample (infinite when they are equal, 0 when their
+// sizes differ).
+inline double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double squares = 0;
+    for (size_t i = 0; i < a.size(); ++i) squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    if (squares == 0) return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares);
 }
 
 // Key=value lines of ffprobe -show_streams -show_format, per stream index ("format" for the
