@@ -77,11 +77,16 @@ testing::AssertionResult OiioReadsRgba(const std::string& file, const CqdImage& 
     auto alpha = std::make_unique<CqdImageGray8>(rgba.width, rgba.height);
     for (int y = 0; y < rgba.height; ++y)
         for (int x = 0; x < rgba.width; ++x) alpha->rows[y][x] = rgba.rows[y][4 * x + 3];
-    if (auto colour = ToolReadsAs("oiiotool " + file + " --ch R,G,B -o " + file + ".ppm", file + ".ppm",
-                                  CqdImageRGB8(rgba, nullptr));
-        !colour)
-        return colour << " (colour)";
-    if (auto alphas = ToolReadsAs("oiiotool " + file + " --ch A -o " + file + ".pgm", file + ".pgm", *alpha); !alphas)
-        return alphas << " (alpha)";
+    // One run writes both: OpenImageIO's start-up costs far more than the reading.
+    const std::string colour = file + ".ppm";
+    const std::string alphas = file + ".pgm";
+    std::remove(alphas.c_str());
+    if (auto read = ToolReadsAs("oiiotool " + file + " --ch R,G,B -o " + colour + " " + file + " --ch A -o " + alphas,
+                                colour, CqdImageRGB8(rgba, nullptr));
+        !read)
+        return read << " (colour)";
+    std::unique_ptr<CqdImage> read = ReadNetpbm(alphas);
+    if (!read) return testing::AssertionFailure() << "the tool wrote no alpha picture";
+    if (auto same = SamePixels(*read, *alpha); !same) return same << " (alpha)";
     return testing::AssertionSuccess();
 }

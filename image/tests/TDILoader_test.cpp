@@ -117,14 +117,20 @@ TEST(CqdTDISaver, OpenImageIOReadsOurFilesAndWeReadItsFiles) {
     ScratchDir dir;
     // OpenImageIO reads and writes colour IFF files only. Its 16-bit PNM files differ from their
     // source, so 16-bit pictures travel through TIFF.
-    for (ImageTypeCode type : {ImageTypeRGB8, ImageTypeRGB16}) {
+    // Each direction is one run of the tool, whose start-up costs far more than its work.
+    const ImageTypeCode types[] = {ImageTypeRGB8, ImageTypeRGB16};
+    std::string ours = "oiiotool --scanline";
+    for (ImageTypeCode type : types) {
+        const std::string name = dir / ("ours" + std::to_string(type));
+        ASSERT_TRUE(CqdTDISaver().Save(*MakePattern(type, 70, 9), name + ".iff"));
+        ours += " " + name + ".iff -o " + name + ".tif";
+    }
+    ASSERT_TRUE(RunTool(ours));
+    for (ImageTypeCode type : types) {
         SCOPED_TRACE(type);
-        auto image = MakePattern(type, 70, 9);
-        ASSERT_TRUE(CqdTDISaver().Save(*image, dir / "ours.iff"));
-        ASSERT_TRUE(RunTool("oiiotool " + (dir / "ours.iff") + " --scanline -o " + dir / "ours.tif"));
-        auto viaOiio = CqdLoaderRegistry::Instance().Load(dir / "ours.tif");
+        auto viaOiio = CqdLoaderRegistry::Instance().Load(dir / ("ours" + std::to_string(type) + ".tif"));
         ASSERT_NE(viaOiio, nullptr);
-        EXPECT_TRUE(SamePixels(*viaOiio, *image));
+        EXPECT_TRUE(SamePixels(*viaOiio, *MakePattern(type, 70, 9)));
     }
     auto rgba = MakePattern(ImageTypeRGBA8, 70, 9);
     ASSERT_TRUE(CqdTDISaver().Save(*rgba, dir / "rgba.iff"));
@@ -135,18 +141,31 @@ TEST(CqdTDISaver, OpenImageIOReadsOurFilesAndWeReadItsFiles) {
         ImageTypeCode type;
         const char* compression;
     };
-    for (const Case& c : {Case{ImageTypeRGB8, "rle"}, Case{ImageTypeRGB8, "none"}, Case{ImageTypeRGB16, "rle"},
-                          Case{ImageTypeRGB16, "none"}}) {
-        SCOPED_TRACE(testing::Message() << c.type << " " << c.compression);
-        auto image = MakePattern(c.type, 150, 70);
+    const Case cases[] = {
+        {ImageTypeRGB8, "rle"}, {ImageTypeRGB8, "none"}, {ImageTypeRGB16, "rle"}, {ImageTypeRGB16, "none"}};
+    const auto source = [](ImageTypeCode type) {
+        auto image = MakePattern(type, 150, 70);
         // Long runs, so that the tiles are run-length encoded.
         for (int y = 0; y < 70; y += 2) std::fill(image->rows[y], image->rows[y] + image->stride, 0);
-        ASSERT_TRUE(CqdTIFFSaver().Save(*image, dir / "in.tif"));
-        ASSERT_TRUE(
-            RunTool("oiiotool " + (dir / "in.tif") + " --compression " + c.compression + " -o " + dir / "theirs.iff"));
-        auto loaded = CqdLoaderRegistry::Instance().Load(dir / "theirs.iff");
+        return image;
+    };
+    const auto theirs = [&](const Case& c) {
+        return dir / ("theirs" + std::to_string(c.type) + c.compression + ".iff");
+    };
+    std::string command = "oiiotool";
+    for (ImageTypeCode type : types) {
+        const std::string in = dir / ("in" + std::to_string(type) + ".tif");
+        ASSERT_TRUE(CqdTIFFSaver().Save(*source(type), in));
+        command += " " + in;
+        for (const Case& c : cases)
+            if (c.type == type) command += std::string(" --compression ") + c.compression + " -o " + theirs(c);
+    }
+    ASSERT_TRUE(RunTool(command));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.compression);
+        auto loaded = CqdLoaderRegistry::Instance().Load(theirs(c));
         ASSERT_NE(loaded, nullptr);
-        EXPECT_TRUE(SamePixels(*loaded, *image));
+        EXPECT_TRUE(SamePixels(*loaded, *source(c.type)));
     }
 }
 
