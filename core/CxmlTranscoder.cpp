@@ -100,7 +100,7 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
     std::size_t numbers = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
         numbers += CxmlTranscoderIsDigit(text[i]) && (i == 0 || !CxmlTranscoderIsDigit(text[i - 1]));
-    list.reserve(oldSize + numbers);
+    if (list.capacity() < oldSize + numbers) list.reserve(std::max(oldSize + numbers, 2 * list.capacity()));
     std::size_t digitsBegin = 0;
     bool inNumber = false;
     for (std::size_t i = 0; i <= text.size() && !m_rangeOverflow; ++i) {
