@@ -108,7 +108,7 @@ private:
     std::map<std::uintptr_t, Region> m_regions;
     // The region new places are cut from (its key); 0 when there is none.
     std::uintptr_t m_newest = 0;
-    // Places of blocks given back in regions that are still mapped, reused first.
+    // Places of blocks given back in regions still held, reused first.
     std::vector<unsigned char*> m_spare;
     mutable std::mutex m_mutex;
 };
