@@ -111,7 +111,39 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
     return files;
 }
 
-class BatchInterruption : public ::testing::Test {
+// A point of the run: where the program waits to print a line.
+struct InterruptPoint {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string before;  // what the program prints before the point
+    std::string at;      // the line it waits to print there
+};
+
+const std::string kRingStart = "\nLoading file ring.qdm...done!\n";
+const std::vector<std::string> kRingFaces{"--type", "cube",       "--format", "png",      "--width",
+                                          "128",    "--lettered", "--output", "out/room", "ring.qdm"};
+
+std::string RingCubeLines() {
+    std::string cube = kRingStart + "Preparing...\n";
+    for (const char* side : {"Front", "Right", "Back", "Left", "Top", "Bottom"})
+        cube += std::string("Rendering cube - ") + side + " side\n";
+    return cube;
+}
+
+// One case per point, so that the runs of the three spread over the test's parts.
+const InterruptPoint kInterruptPoints[] = {
+    {"Preparing", kRingFaces, kRingStart, "Preparing...\n"},
+    {"RenderingTheThirdFace", kRingFaces,
+     kRingStart + "Preparing...\nRendering cube - Front side\n"
+                  "Rendering cube - Right side\n",
+     "Rendering cube - Back side\n"},
+    {"WritingTheMovie",
+     {"--type", "qt5", "--width", "128", "--output", "out/room", "ring.qdm"},
+     RingCubeLines(),
+     "Writing QuickTime file\n"},
+};
+
+class BatchInterruption : public ::testing::TestWithParam<InterruptPoint> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(batchrun::WriteRingProject(folder.Path().string(), "ring.qdm"));
@@ -128,66 +160,50 @@ protected:
     ScratchFolder folder;
 };
 
-TEST_F(BatchInterruption, EarlierOutputsAndTheProjectStayAsTheyWere) {
-    const std::string start = "\nLoading file ring.qdm...done!\n";
-    const std::vector<std::string> faces{"--type", "cube",       "--format", "png",      "--width",
-                                         "128",    "--lettered", "--output", "out/room", "ring.qdm"};
-    const std::vector<std::string> movie{"--type", "qt5", "--width", "128", "--output", "out/room", "ring.qdm"};
-    std::string cube = start + "Preparing...\n";
-    for (const char* side : {"Front", "Right", "Back", "Left", "Top", "Bottom"})
-        cube += std::string("Rendering cube - ") + side + " side\n";
-    const struct {
-        const char* point;
-        const std::vector<std::string>& arguments;
-        std::string before;  // what the program prints before the point
-        std::string at;      // the line it waits to print there
-    } points[] = {
-        {"preparing", faces, start, "Preparing...\n"},
-        {"rendering the third face", faces,
-         start + "Preparing...\nRendering cube - Front side\n"
-                 "Rendering cube - Right side\n",
-         "Rendering cube - Back side\n"},
-        {"writing the movie", movie, cube, "Writing QuickTime file\n"},
-    };
+TEST_P(BatchInterruption, EarlierOutputsAndTheProjectStayAsTheyWere) {
+    const InterruptPoint& point = GetParam();
     const struct {
         const char* name;
         int number;
     } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
 
-    for (const auto& point : points) {
-        const Result earlier = Run(point.arguments);
-        ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
-        // The points are where the program prints what the test expects.
-        ASSERT_EQ(earlier.out.rfind(point.before + point.at, 0), 0u) << earlier.out;
-        const std::map<std::string, std::string> before = Contents(folder.Path().string());
-        ASSERT_GT(before.size(), 4u);
+    const Result earlier = Run(point.arguments);
+    ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
+    // The points are where the program prints what the test expects.
+    ASSERT_EQ(earlier.out.rfind(point.before + point.at, 0), 0u) << earlier.out;
+    const std::map<std::string, std::string> before = Contents(folder.Path().string());
+    ASSERT_GT(before.size(), 4u);
 
-        for (const auto& signal : signals) {
-            SCOPED_TRACE(std::string(signal.name) + " while " + point.point);
-            const Result run = RunUntil(folder.Path().string(), point.arguments, point.before, point.at, signal.number);
-            if (signal.number == SIGKILL) {
-                // Nothing runs after a kill: its temporaries may stay, the earlier files do.
-                EXPECT_EQ(run.status, -1) << run.out << run.err;
-                const std::map<std::string, std::string> after = Contents(folder.Path().string());
-                for (const auto& [name, bytes] : before) {
-                    ASSERT_TRUE(after.count(name)) << name;
-                    EXPECT_EQ(after.at(name), bytes) << name;
-                }
-                for (const auto& [name, bytes] : after)
-                    if (!before.count(name)) fs::remove(folder.File(name));
-                continue;
-            }
-            EXPECT_EQ(run.status, 1) << run.out << run.err;
-            EXPECT_EQ(run.err, kInterrupted);
-            EXPECT_EQ(run.out.rfind(point.before + point.at, 0), 0u) << run.out;
+    for (const auto& signal : signals) {
+        SCOPED_TRACE(signal.name);
+        const Result run = RunUntil(folder.Path().string(), point.arguments, point.before, point.at, signal.number);
+        if (signal.number == SIGKILL) {
+            // Nothing runs after a kill: its temporaries may stay, the earlier files do.
+            EXPECT_EQ(run.status, -1) << run.out << run.err;
             const std::map<std::string, std::string> after = Contents(folder.Path().string());
-            EXPECT_EQ(after.size(), before.size());
-            for (const auto& [name, bytes] : after) {
-                ASSERT_TRUE(before.count(name)) << "left behind: " << name;
-                EXPECT_EQ(bytes, before.at(name)) << name;
+            for (const auto& [name, bytes] : before) {
+                ASSERT_TRUE(after.count(name)) << name;
+                EXPECT_EQ(after.at(name), bytes) << name;
             }
+            for (const auto& [name, bytes] : after)
+                if (!before.count(name)) fs::remove(folder.File(name));
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, kInterrupted);
+        EXPECT_EQ(run.out.rfind(point.before + point.at, 0), 0u) << run.out;
+        const std::map<std::string, std::string> after = Contents(folder.Path().string());
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : after) {
+            ASSERT_TRUE(before.count(name)) << "left behind: " << name;
+            EXPECT_EQ(bytes, before.at(name)) << name;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, BatchInterruption, ::testing::ValuesIn(kInterruptPoints),
+                         [](const ::testing::TestParamInfo<InterruptPoint>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
