@@ -95,6 +95,12 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
     m_rangeOverflow = false;
     CxmlRangeBudget* budget = CxmlRangeBudget::Current();
     m_rangeLimit = budget ? std::min(kMaxRangeValues, budget->GetLeft()) : kMaxRangeValues;
+    // One allocation for the numbers the text spells out (ranges may add more): their count is
+    // bounded by the text's length, so no input can make this reserve more than it holds.
+    std::size_t numbers = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        numbers += CxmlTranscoderIsDigit(text[i]) && (i == 0 || !CxmlTranscoderIsDigit(text[i - 1]));
+    if (list.capacity() < oldSize + numbers) list.reserve(std::max(oldSize + numbers, 2 * list.capacity()));
     std::size_t digitsBegin = 0;
     bool inNumber = false;
     for (std::size_t i = 0; i <= text.size() && !m_rangeOverflow; ++i) {

@@ -195,14 +195,10 @@ public:
             case Kind::Letters:
                 element.*Field<int>() = m_enumeration->FromLetters(text);
                 break;
-            case Kind::IntList: {
-                std::vector<std::int32_t> numbers;
-                if (convert.CxmlStringToIntList(text, numbers)) {
-                    auto& list = element.*Field<std::vector<std::int32_t>>();
-                    list.insert(list.end(), numbers.begin(), numbers.end());
-                }
+            case Kind::IntList:
+                // Straight into the member: a list that fails leaves it as it was.
+                convert.CxmlStringToIntList(text, element.*Field<std::vector<std::int32_t>>());
                 break;
-            }
         }
     }
 

@@ -1,8 +1,48 @@
 #include "scene/CqdMeshPool.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
+
+// Huge pages are this size and alignment on the machines we run on; a region of at least this
+// size is rounded up to whole ones and aligned to them, so that the kernel can back all of it.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+std::size_t PageBytes() {
+    static const std::size_t bytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return bytes;
+}
+
+// A region's bytes for at least `bytes`: whole pages, or whole huge pages for a large one.
+std::size_t RegionBytes(std::size_t bytes) {
+    bytes = RoundUp(bytes, PageBytes());
+    return bytes < kHugePageBytes ? bytes : RoundUp(bytes, kHugePageBytes);
+}
+
+// A region's storage comes from the general allocator, which keeps what is given back for the
+// next large allocation as it would the blocks themselves; a large region is aligned to huge
+// pages and hinted as such.
+unsigned char* NewRegion(std::size_t bytes) {
+    if (bytes % kHugePageBytes != 0) return static_cast<unsigned char*>(::operator new(bytes));
+    auto* region = static_cast<unsigned char*>(::operator new (bytes, std::align_val_t{kHugePageBytes}));
+    // Only advice: without huge pages the region works as well, only slower to fault in.
+    madvise(region, bytes, MADV_HUGEPAGE);
+    return region;
+}
+
+void DeleteRegion(unsigned char* region, std::size_t bytes) {
+    if (bytes % kHugePageBytes != 0)
+        ::operator delete(region);
+    else
+        ::operator delete (region, std::align_val_t{kHugePageBytes});
+}
 
 // A free record holds the address of the next free record of its block in its first bytes.
 void* ReadLink(void* record) {
@@ -15,19 +55,75 @@ void WriteLink(void* record, void* next) { std::memcpy(record, &next, sizeof nex
 
 }  // namespace
 
-CqdMeshPoolCore::CqdMeshPoolCore(std::size_t recordSize) : m_recordSize(recordSize) {}
+CqdMeshPoolCore::CqdMeshPoolCore(std::size_t recordSize)
+    : m_recordSize(recordSize), m_blockBytes(RoundUp(recordSize * kBlockRecords, alignof(std::max_align_t))) {}
+
+unsigned char* CqdMeshPoolCore::TakeBlockStorage() {
+    if (!m_spare.empty()) {
+        unsigned char* base = m_spare.back();
+        m_spare.pop_back();
+        ++std::prev(m_regions.upper_bound(reinterpret_cast<std::uintptr_t>(base)))->second.live;
+        return base;
+    }
+    // Room for every place cut so far to come back spare, so that giving one back never allocates.
+    std::size_t places = 1;
+    for (const auto& [start, region] : m_regions) places += region.cut;
+    if (m_spare.capacity() < places) m_spare.reserve(2 * places);
+
+    if (m_newest != 0) {
+        Region& region = m_regions.at(m_newest);
+        if ((region.cut + 1) * m_blockBytes <= region.bytes) {
+            ++region.live;
+            return reinterpret_cast<unsigned char*>(m_newest) + region.cut++ * m_blockBytes;
+        }
+    }
+    // About as many blocks as are in use, so that regions grow geometrically with the pool.
+    const std::size_t most = std::max<std::size_t>(1, kMaxRegionBytes / m_blockBytes);
+    const std::size_t blocks = std::clamp<std::size_t>(m_blocks.size(), 1, most);
+    const std::size_t bytes = RegionBytes(blocks * m_blockBytes);
+    unsigned char* base = NewRegion(bytes);
+    const auto start = reinterpret_cast<std::uintptr_t>(base);
+    try {
+        m_regions.emplace(start, Region{bytes, 1, 1});
+    } catch (...) {
+        DeleteRegion(base, bytes);
+        throw;
+    }
+    m_newest = start;
+    return base;
+}
+
+void CqdMeshPoolCore::GiveBackBlockStorage(unsigned char* base) {
+    const auto found = std::prev(m_regions.upper_bound(reinterpret_cast<std::uintptr_t>(base)));
+    Region& region = found->second;
+    if (--region.live > 0) {
+        MV_POOL_POISON(base, m_blockBytes);
+        m_spare.push_back(base);
+        return;
+    }
+    const std::uintptr_t start = found->first;
+    const std::uintptr_t end = start + region.bytes;
+    std::erase_if(m_spare, [start, end](unsigned char* spare) {
+        const auto at = reinterpret_cast<std::uintptr_t>(spare);
+        return at >= start && at < end;
+    });
+    MV_POOL_UNPOISON(reinterpret_cast<unsigned char*>(start), region.bytes);
+    DeleteRegion(reinterpret_cast<unsigned char*>(start), region.bytes);
+    if (m_newest == start) m_newest = 0;
+    m_regions.erase(found);
+}
 
 void* CqdMeshPoolCore::Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_withFree.empty()) {
-        auto* base = static_cast<unsigned char*>(::operator new(m_recordSize* kBlockRecords));
+        unsigned char* base = TakeBlockStorage();
         const auto key = reinterpret_cast<std::uintptr_t>(base + (kBlockRecords - 1) * m_recordSize);
         try {
             auto made = m_blocks.emplace(key, Block{base, nullptr, 0, 0}).first;
             m_withFree.emplace(key, &made->second);
         } catch (...) {
             m_blocks.erase(key);
-            ::operator delete(base);
+            GiveBackBlockStorage(base);
             throw;
         }
         MV_POOL_POISON(base, m_recordSize * kBlockRecords);
@@ -61,10 +157,10 @@ void CqdMeshPoolCore::Release(void* record) {
     Block& block = found->second;
     --m_inUse;
     if (--block.inUse == 0) {
-        MV_POOL_UNPOISON(block.base, m_recordSize * kBlockRecords);
-        ::operator delete(block.base);
+        unsigned char* base = block.base;
         m_withFree.erase(found->first);
         m_blocks.erase(found);
+        GiveBackBlockStorage(base);
         return;
     }
     if (!block.HasFree()) m_withFree.emplace(found->first, &block);
@@ -76,6 +172,13 @@ void CqdMeshPoolCore::Release(void* record) {
 std::size_t CqdMeshPoolCore::GetBlockCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_blocks.size();
+}
+
+std::size_t CqdMeshPoolCore::GetRegionBytes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t bytes = 0;
+    for (const auto& [start, region] : m_regions) bytes += region.bytes;
+    return bytes;
 }
 
 std::size_t CqdMeshPoolCore::GetRecordsInUse() const {

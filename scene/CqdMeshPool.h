@@ -8,6 +8,12 @@
 //
 // The pools are shared by the whole process and guarded by a mutex of their own. Released
 // records are poisoned under AddressSanitizer, so a dangling entity pointer is still caught.
+//
+// Blocks are cut from regions that grow with the pool (each about as large as all blocks in use,
+// up to kMaxRegionBytes); a region of a few megabytes or more is aligned to huge pages and hinted
+// as such, because a load of millions of records otherwise spends much of its time faulting in
+// small pages. A block given back leaves its place to the next new block, and a region goes back
+// to the general allocator with its last block, so a pool that holds no records holds no memory.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +43,8 @@
 class CqdMeshPoolCore {
 public:
     static constexpr std::size_t kBlockRecords = 1000;
+    // The largest region blocks are cut from (a region holds at least one block).
+    static constexpr std::size_t kMaxRegionBytes = std::size_t{32} << 20;
 
     explicit CqdMeshPoolCore(std::size_t recordSize);
     CqdMeshPoolCore(const CqdMeshPoolCore&) = delete;
@@ -51,12 +59,28 @@ public:
 
     // Counts for tests and diagnostics.
     std::size_t GetBlockCount() const;
+    // Bytes of the regions the blocks are cut from.
+    std::size_t GetRegionBytes() const;
     std::size_t GetRecordsInUse() const;
     // Per block, in the order in which blocks are taken from (lowest first), how many of its
     // records are free.
     std::vector<std::size_t> GetFreeRecordsPerBlock() const;
 
 private:
+    // A region of address space that blocks are cut from, in order, and whose places of blocks
+    // given back are reused.
+    struct Region {
+        std::size_t bytes;
+        std::size_t cut;   // blocks cut from the region so far
+        std::size_t live;  // blocks that hold a place of the region now
+    };
+
+    // Storage for one block: a place given back before, else the next place of the newest region,
+    // else a new region. Throws std::bad_alloc when no region can be had.
+    unsigned char* TakeBlockStorage();
+    // Never allocates or throws: it runs inside Release.
+    void GiveBackBlockStorage(unsigned char* base);
+
     struct Block {
         unsigned char* base;
         // Released records, most recent first.
@@ -77,7 +101,15 @@ private:
     // of all blocks in address order would find, without the scan.
     std::map<std::uintptr_t, Block*> m_withFree;
     std::size_t m_recordSize;
+    std::size_t m_blockBytes;
     std::size_t m_inUse = 0;
+    // Keyed by the region's first address, so that the region of any block is the last key not
+    // above the block's address.
+    std::map<std::uintptr_t, Region> m_regions;
+    // The region new places are cut from (its key); 0 when there is none.
+    std::uintptr_t m_newest = 0;
+    // Places of blocks given back in regions still held, reused first.
+    std::vector<unsigned char*> m_spare;
     mutable std::mutex m_mutex;
 };
 
@@ -88,6 +120,7 @@ public:
     static void Release(void* record) { Core().Release(record); }
     static std::size_t GetBlockCount() { return Core().GetBlockCount(); }
     static std::size_t GetRecordsInUse() { return Core().GetRecordsInUse(); }
+    static std::size_t GetRegionBytes() { return Core().GetRegionBytes(); }
     static std::vector<std::size_t> GetFreeRecordsPerBlock() { return Core().GetFreeRecordsPerBlock(); }
 
 private:
