@@ -60,20 +60,6 @@ function(mv_test_program target)
     endif()
 endfunction()
 
-# mv_link_shotset_generator(<target>)
-#
-# Links the stitching tests' generator of shot sets with a known truth into a test program. The generator
-# renders every pixel of every shot, so it is a library compiled like the others rather than test code, which
-# the sanitizer build leaves unoptimised.
-function(mv_link_shotset_generator target)
-    if(NOT TARGET mv_shotset_generator)
-        add_library(mv_shotset_generator STATIC ${PROJECT_SOURCE_DIR}/stitch/tests/ShotSetGenerator_support.cpp)
-        target_link_libraries(mv_shotset_generator PUBLIC mv_stitch mv_project mv_image mv_geometry mv_core)
-        target_compile_definitions(mv_shotset_generator PRIVATE MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    endif()
-    target_link_libraries(${target} PRIVATE mv_shotset_generator)
-endfunction()
-
 # mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>]
 #              [TEST_SHARDS <n>] [TEST_ON_OWN_DISPLAY] [TEST_LABELS <labels...>]
 #              [TEST_ENVIRONMENT <VAR=value...>])
