@@ -3,6 +3,7 @@
 // and read back; undo and redo of stitching, unstitching, equalisation and closing the panorama
 // against the saved project; failures and cancels.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <climits>
 #include <filesystem>
@@ -19,48 +20,127 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Shots of two resolution levels: the project file tells the coarse points of such a shot from its
+// fine ones (those of a one-level shot it stores among the fine).
+ShotSetOptions RowOptions() {
+    ShotSetOptions options;
+    options.width = 400;
+    options.height = 300;
+    return options;
+}
+
+// The row's eight shots at their rig's nominal rotations in one stitch, saved as a project.
+bool SaveRowProject(MosaicKernels& kernels, const GeneratedShotSet& set, const std::string& path) {
+    ShotSetMosaic start(set, 0.03);
+    for (const GeneratedShot& s : set.shots) {
+        auto shot = std::make_unique<CqdShot>();
+        shot->SetImageSource(CqdString(s.path.c_str()), kPlaneSource, 0, 0, 1);
+        CqdCameraParameters camera;
+        start.mosaic.FindShotCamera(s.id)->GetParameters(camera, -1);
+        shot->GetCamera().Set(0, camera);
+        kernels.Database().AddShot(shot);
+    }
+    std::vector<int32_t> ids;
+    for (auto it = kernels.Database().GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
+    kernels.AddStitch(ids);
+    return kernels.main.SaveAs(CqdString(path.c_str()));
+}
+
+// Opens a saved project of the row as the programs open a project: into an empty one.
+bool OpenRowProject(MosaicKernels& kernels, const GeneratedShotSet& set, const std::string& path) {
+    kernels.main.NewProject();
+    if (!kernels.main.Load(CqdString(path.c_str()))) return false;
+    // What the application kernel does for every shot it loads.
+    for (auto it = kernels.Database().GetShotIterator(); !it.IsDone(); it.Next())
+        it.GetValue()->SetLevelCount(ShotLevelCount(set.width, set.height));
+    kernels.Database().SetSelection(kernels.Database().GetStitchIterator().GetKey());
+    return true;
+}
+
+// The row's project as it stands once its shots are prepared, and once they are stitched as well:
+// made once per program by kernels of their own and saved beside copies of the shots, for the
+// tests whose subject comes after those steps. Each test opens a copy from its own folder, where
+// the project finds the test's own shots.
+enum class RowStage { kPrepared, kStitched };
+const char* RowStageFile(RowStage stage) { return stage == RowStage::kPrepared ? "prepared.qdm" : "stitched.qdm"; }
+
+class RowStages {
+public:
+    // The folder of the saved stages; empty, with the reason, when they could not be made.
+    static const RowStages& Get() {
+        static const RowStages stages;
+        return stages;
+    }
+    ~RowStages() {
+        std::error_code ignored;
+        if (!folder.empty()) fs::remove_all(folder, ignored);
+    }
+
+    std::string folder;
+    std::string why;
+
+private:
+    RowStages() {
+        std::string pattern = (fs::temp_directory_path() / "mvrowstagesXXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            why = "no scratch folder";
+            return;
+        }
+        folder = pattern;
+        GeneratedShotSet set;
+        if (!GenerateShotSetOnce(ShotSetKind::kRowOf8, RowOptions(), folder, set, &why)) return;
+        MosaicKernels kernels;
+        const std::string fixture = folder + "/fixture.qdm";
+        if (!SaveRowProject(kernels, set, fixture) || !OpenRowProject(kernels, set, fixture)) {
+            why = "the row's project cannot be saved and opened";
+        } else if (!kernels.kernel.PrepareShots() ||
+                   !kernels.main.SaveAs(CqdString((folder + "/" + RowStageFile(RowStage::kPrepared)).c_str()))) {
+            why = "the row cannot be prepared";
+        } else if (kernels.kernel.AutoStitch(kernels.kernel.GetSelectedStitch()) != 1 ||
+                   !kernels.main.SaveAs(CqdString((folder + "/" + RowStageFile(RowStage::kStitched)).c_str()))) {
+            why = "the row cannot be stitched";
+        }
+        kernels.main.NewProject();
+    }
+};
+
 // A project of eight shots around the horizon at their rig's nominal rotations, saved as a
 // project file and loaded back as a user would open it.
 class ShotSetProjectTest : public MosaicKernelTest {
 protected:
-    explicit ShotSetProjectTest(ShotSetKind kind = ShotSetKind::kRowOf8) {
+    ShotSetProjectTest() {
         std::string why;
-        // Shots of two resolution levels: the project file tells the coarse points of such a shot
-        // from its fine ones (those of a one-level shot it stores among the fine).
-        ShotSetOptions options;
-        options.width = 400;
-        options.height = 300;
-        generated = GenerateShotSet(kind, options, Path(""), set, &why);
+        generated = GenerateShotSetOnce(ShotSetKind::kRowOf8, RowOptions(), Path(""), set, &why);
         EXPECT_TRUE(generated) << why;
         if (!generated) return;
-        ShotSetMosaic start(set, 0.03);
-        for (const GeneratedShot& s : set.shots) {
-            auto shot = std::make_unique<CqdShot>();
-            shot->SetImageSource(CqdString(s.path.c_str()), kPlaneSource, 0, 0, 1);
-            CqdCameraParameters camera;
-            start.mosaic.FindShotCamera(s.id)->GetParameters(camera, -1);
-            shot->GetCamera().Set(0, camera);
-            Database().AddShot(shot);
-        }
-        std::vector<int32_t> ids;
-        for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
-        AddStitch(ids);
-        EXPECT_TRUE(main.SaveAs(CqdString(Path("fixture.qdm").c_str())));
+        EXPECT_TRUE(SaveRowProject(*this, set, Path("fixture.qdm")));
         OpenFixture();
     }
 
     // Opens the saved fixture as the programs open a project: into an empty one.
-    void OpenFixture() {
-        main.NewProject();
-        EXPECT_TRUE(main.Load(CqdString(Path("fixture.qdm").c_str())));
-        // What the application kernel does for every shot it loads.
-        for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next())
-            it.GetValue()->SetLevelCount(ShotLevelCount(set.width, set.height));
-        Database().SetSelection(Database().GetStitchIterator().GetKey());
+    void OpenFixture() { Open(Path("fixture.qdm")); }
+
+    // Opens a copy of the row's project at that stage, made once per program (see RowStages).
+    bool OpenAfter(RowStage stage) {
+        const RowStages& stages = RowStages::Get();
+        if (!stages.why.empty()) {
+            ADD_FAILURE() << stages.why;
+            return false;
+        }
+        const std::string copy = Path(RowStageFile(stage));
+        std::error_code failed;
+        fs::copy_file(stages.folder + "/" + RowStageFile(stage), copy, fs::copy_options::overwrite_existing, failed);
+        return !failed && Open(copy);
+    }
+
+    bool Open(const std::string& path) {
+        const bool opened = OpenRowProject(*this, set, path);
+        EXPECT_TRUE(opened) << path;
         stitch = kernel.GetSelectedStitch();
         shots.clear();
         for (auto it = Database().GetShotIterator(); !it.IsDone(); it.Next()) shots.push_back(it.GetKey());
         log.Clear();
+        return opened;
     }
 
     // Shot id of the project -> the generated shot's solved rotation, for the truth comparison.
@@ -170,7 +250,7 @@ TEST_F(ShotSetProjectTest, CancellingThePreparationKeepsWhatWasPrepared) {
 
 TEST_F(ShotSetProjectTest, HeadlessStitchEqualiseSaveAndReadBack) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
     ASSERT_EQ(kernel.AutoStitch(stitch), 1);
     EXPECT_EQ(log.Count("prompt"), 0);
     for (int32_t shot : shots) EXPECT_EQ(Database().FindShot(shot)->GetStitchIndex(), 1) << shot;
@@ -222,7 +302,7 @@ TEST_F(ShotSetProjectTest, HeadlessStitchEqualiseSaveAndReadBack) {
 
 TEST_F(ShotSetProjectTest, UndoAndRedoOfStitchingAShot) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
     SelectShots({shots[0]});
     Run(5000037);  // the first shot of an empty stitch
     ASSERT_EQ(Database().FindShot(shots[0])->GetStitchIndex(), 1);
@@ -245,7 +325,7 @@ TEST_F(ShotSetProjectTest, UndoAndRedoOfStitchingAShot) {
 
 TEST_F(ShotSetProjectTest, AStitchThatFailsLeavesNoHistory) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
     SelectShots({shots[0]});
     Run(5000037);
     // Shot 5 faces away from shot 1: nothing to match it against.
@@ -271,8 +351,7 @@ TEST_F(ShotSetProjectTest, AStitchThatFailsLeavesNoHistory) {
 
 TEST_F(ShotSetProjectTest, UndoAndRedoOfUnstitchingAndEqualising) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
-    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+    ASSERT_TRUE(OpenAfter(RowStage::kStitched));
 
     const struct {
         const char* label;
@@ -302,8 +381,7 @@ TEST_F(ShotSetProjectTest, UndoAndRedoOfUnstitchingAndEqualising) {
 
 TEST_F(ShotSetProjectTest, ClosingThePanoramaIsUndoneAsOneGroup) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
-    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+    ASSERT_TRUE(OpenAfter(RowStage::kStitched));
     // A ring stitched round but not yet closed: the last shot not linked to the first.
     ASSERT_TRUE(stitch->IsLinked(shots[7], shots[0]));
     ASSERT_TRUE(kernel.UnlinkShots(shots[7], shots[0]));
@@ -332,7 +410,7 @@ TEST_F(ShotSetProjectTest, ClosingThePanoramaIsUndoneAsOneGroup) {
 
 TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResult) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
+    ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
     kernel.checks = 0;
     kernel.cancelAfter = 3;
     EXPECT_EQ(kernel.AutoStitch(stitch), -1);
@@ -378,8 +456,7 @@ TEST_F(ShotSetProjectTest, AFailedAutomaticStitchIsUndoneAndNamesTheShots) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenFixture();
-        ASSERT_TRUE(kernel.PrepareShots());
+        ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
         c.spoil(Database().FindShot(shots[c.lost.front()])->GetCamera(),
                 Database().FindShot(shots[c.lost.back()])->GetCamera());
         const std::string before = Saved();
@@ -402,8 +479,7 @@ TEST_F(ShotSetProjectTest, AFailedAutomaticStitchIsUndoneAndNamesTheShots) {
 
 TEST_F(ShotSetProjectTest, ACancelledEqualisationKeepsEveryTable) {
     ASSERT_TRUE(generated);
-    ASSERT_TRUE(kernel.PrepareShots());
-    ASSERT_EQ(kernel.AutoStitch(stitch), 1);
+    ASSERT_TRUE(OpenAfter(RowStage::kStitched));
     Database().FindShot(shots[5])->SetEqualizationFunction(std::make_unique<CqdEqualizationFunction8bits>(false, 9));
     const std::string before = Saved();
     const int history = main.GetUndoCount();

@@ -107,12 +107,25 @@ public:
 // Two saved projects are the same bytes; otherwise the first line where they differ.
 testing::AssertionResult SameProject(const std::string& a, const std::string& b);
 
-class MosaicKernelTest : public testing::Test {
+// A main kernel with the mosaic kernel attached to it and to a data server.
+class MosaicKernels {
+public:
+    MosaicKernels();
+
+    CqdDatabase& Database() { return *main.GetDatabase(); }
+    // A new stitch of the shots with their stitch indices, selected as the only stitch.
+    CqdStitch* AddStitch(const std::vector<int32_t>& shots, const std::vector<int32_t>& indices = {});
+
+    CqdDataServer server;
+    CqdKernel main;
+    TestMosaicKernel kernel;
+};
+
+class MosaicKernelTest : public testing::Test, protected MosaicKernels {
 protected:
     MosaicKernelTest();
     ~MosaicKernelTest() override;
 
-    CqdDatabase& Database() { return *main.GetDatabase(); }
     CqdDataControl Serve(int32_t id, int32_t param = -1);
     void Send(CqdDataControl& control) { server.SendData(control); }
     void Run(int32_t command) { server.RunCommand(command, -1); }
@@ -122,8 +135,6 @@ protected:
     // A shot of the given size and camera; with an image file name, the file (in the scratch
     // folder) is written from the scene and becomes the shot's source.
     int32_t AddShot(const CqdCameraParameters& camera, int width, int height, const std::string& imageFile = "");
-    // A new stitch of the shots with their stitch indices, selected as the only stitch.
-    CqdStitch* AddStitch(const std::vector<int32_t>& shots, const std::vector<int32_t>& indices = {});
     void SelectShots(const std::vector<int32_t>& shots);
     // Scene points spread over the sphere become fine markers of every shot that sees them, the
     // first of those shots (ascending id) owning them as its features; pairs sharing at least
@@ -133,9 +144,6 @@ protected:
     std::string Saved();
     std::vector<CqdString> UndoTexts();
 
-    CqdDataServer server;
-    CqdKernel main;
-    TestMosaicKernel kernel;
     NotifierLog log;
 
 private:

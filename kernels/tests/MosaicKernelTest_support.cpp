@@ -78,11 +78,14 @@ testing::AssertionResult SameProject(const std::string& a, const std::string& b)
     return testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
 }
 
-MosaicKernelTest::MosaicKernelTest() {
-    CmvRegisterDefaultMessages();
+MosaicKernels::MosaicKernels() {
     main.Attach(&main, &server, nullptr);
     main.SetActionOwner(&kernel);
     kernel.Attach(&main, &server, nullptr);
+}
+
+MosaicKernelTest::MosaicKernelTest() {
+    CmvRegisterDefaultMessages();
     std::string pattern = (std::filesystem::temp_directory_path() / "mvkernelXXXXXX").string();
     if (mkdtemp(pattern.data())) m_dir = pattern;
 }
@@ -114,7 +117,7 @@ int32_t MosaicKernelTest::AddShot(const CqdCameraParameters& camera, int width, 
     return Database().AddShot(shot);
 }
 
-CqdStitch* MosaicKernelTest::AddStitch(const std::vector<int32_t>& shots, const std::vector<int32_t>& indices) {
+CqdStitch* MosaicKernels::AddStitch(const std::vector<int32_t>& shots, const std::vector<int32_t>& indices) {
     auto owned = std::make_unique<CqdStitch>();
     CqdStitch* stitch = owned.get();
     const int32_t id = Database().AddStitch(owned);

@@ -121,7 +121,7 @@ TEST(CheckAlignment, ShotsThatOverlapUnlinkedMustAgreeWhereTheyOverlap) {
     StitchScratch folder;
     GeneratedShotSet set;
     std::string why;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kRowOf8, ShotSetOptions{}, folder / "", set, &why)) << why;
+    ASSERT_TRUE(GenerateShotSetOnce(ShotSetKind::kRowOf8, ShotSetOptions{}, folder / "", set, &why)) << why;
     QuietComputation images;
     for (const GeneratedShot& s : set.shots) images.images[s.id] = s.image.get();
     struct Case {

@@ -39,15 +39,35 @@ public:
     std::atomic<int> releases{0};
 };
 
-// One shot set with its pictures served by a computation, its points prepared and a mosaic at
-// the rig's nominal cameras.
+ShotSetOptions SmallShots() {
+    ShotSetOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.rigError = 1.0;
+    return options;
+}
+
+// The row of eight small shots with its pictures served by a computation, its points prepared and
+// a mosaic at the rig's nominal cameras. The pictures are drawn and their points found once per
+// program: finding them is tested on its own, here it is where a stitch starts.
 struct PreparedSet {
-    PreparedSet(ShotSetKind kind, const ShotSetOptions& options, double focalOffset = 0.02) {
+    PreparedSet() {
         std::string why;
-        EXPECT_TRUE(GenerateShotSet(kind, options, scratch / "", set, &why)) << why;
-        start = std::make_unique<ShotSetMosaic>(set, focalOffset);
+        EXPECT_TRUE(GenerateShotSetOnce(ShotSetKind::kRowOf8, SmallShots(), scratch / "", set, &why)) << why;
+        start = std::make_unique<ShotSetMosaic>(set, 0.02);
         for (const GeneratedShot& s : set.shots) computation.images[s.id] = s.image.get();
-        EXPECT_TRUE(PrepareShotSetPoints(computation, set, coarse, fine));
+        struct Points {
+            bool found = false;
+            ShotPointMap coarse, fine;
+        };
+        static const Points points = [this] {
+            Points p;
+            p.found = PrepareShotSetPoints(computation, set, p.coarse, p.fine);
+            return p;
+        }();
+        EXPECT_TRUE(points.found);
+        coarse = points.coarse;
+        fine = points.fine;
     }
     CqdMosaic& mosaic() { return start->mosaic; }
     CqdCamera& camera(int32_t id) { return *start->mosaic.FindShotCamera(id); }
@@ -58,14 +78,6 @@ struct PreparedSet {
     CountingComputation computation;
     ShotPointMap coarse, fine;
 };
-
-ShotSetOptions SmallShots() {
-    ShotSetOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.rigError = 1.0;
-    return options;
-}
 
 TEST(ShotStitching, CoarseMatchLevelsAndPointScale) {
     struct Case {
@@ -350,7 +362,7 @@ TEST(ShotStitching, StitchWithAGivenRotation) {
 
 // A shot that matches neighbours of groups 3 and 5 joins group 3, and group 5 moves there.
 TEST(ShotStitching, StitchedShotMergesTheGroupsItJoins) {
-    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    PreparedSet p;
     for (int32_t id = 5; id <= 8; ++id) p.mosaic().RemoveShot(id);
     const std::pair<int32_t, int32_t> placed[] = {{1, 3}, {3, 5}, {4, 5}};
     for (const auto& [id, index] : placed) {
@@ -370,13 +382,14 @@ TEST(ShotStitching, StitchedShotMergesTheGroupsItJoins) {
     EXPECT_FALSE(p.mosaic().AreShotsLinked(2, 4));
     EXPECT_GT(p.fine[1].size(), before1 + 50);  // the matched places of shot 2's points
     // The rotation estimated from the two neighbours placed at their true rotations.
-    EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation), 0.2 * kShotStitchingDegree);
+    EXPECT_LT(RotationAngleBetween(p.camera(2).GetFirstRotation(), p.set.Find(2)->rotation),
+              0.2 * kShotStitchingDegree);
     // Every image locked was given back.
     EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }
 
 TEST(ShotStitching, QuickCheckChangesNothing) {
-    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    PreparedSet p;
     p.camera(1).SetRotation(p.set.Find(1)->rotation, -1);
     p.mosaic().SetShotStitchIndex(1, 1);
     const ShotPointMap fineBefore = p.fine;
@@ -392,7 +405,7 @@ TEST(ShotStitching, QuickCheckChangesNothing) {
 }
 
 TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched) {
-    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    PreparedSet p;
     int64_t counter = 5;
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
     EXPECT_EQ(counter, 5 + 8 + 1);  // one stitch per shot, and the closing solution
@@ -412,7 +425,7 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
 // Automatic linking matches every pair both ways, so points come back to their own shot through
 // other shots; a shot's own corners stay exactly where they were found.
 TEST(ShotStitching, AutomaticLinkingKeepsEveryShotsOwnPoints) {
-    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    PreparedSet p;
     const ShotPointMap before = p.fine;
     ASSERT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
     for (const auto& [shot, points] : before) {
@@ -424,7 +437,7 @@ TEST(ShotStitching, AutomaticLinkingKeepsEveryShotsOwnPoints) {
 // A shot whose picture cannot be had is passed over: every other shot of the ring still links, and
 // they form one group; the run says a shot was left out.
 TEST(ShotStitching, AShotThatCannotBeMatchedIsPassedOver) {
-    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    PreparedSet p;
     p.computation.images.erase(4);
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 0);
     EXPECT_EQ(p.mosaic().GetShotStitchIndex(4), 0);
@@ -451,7 +464,7 @@ TEST(ShotStitching, StitchIndicesAreTheLinkedGroups) {
 // A shot that matches only shots of no group starts a group of its own instead of joining an
 // unrelated group 1.
 TEST(ShotStitching, AShotMatchingOnlyUnstitchedShotsStartsAGroup) {
-    PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+    PreparedSet p;
     p.mosaic().SetShotStitchIndex(1, 1);
     ASSERT_TRUE(p.computation.StitchShot(p.mosaic(), 5, false, false, false, &p.coarse, &p.fine));
     EXPECT_TRUE(p.mosaic().AreShotsLinked(5, 4));
@@ -470,7 +483,7 @@ TEST(ShotStitching, AnyNumberOfThreadsGivesTheSameStitch) {
         std::set<std::pair<int32_t, int32_t>> links;
     };
     auto run = [](int threads) {
-        PreparedSet p(ShotSetKind::kRowOf8, SmallShots());
+        PreparedSet p;
         p.computation.SetMatchThreads(threads);
         EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
         Outcome o;

@@ -219,7 +219,7 @@ struct GainsFixture {
         options.width = 160;
         options.height = 120;
         std::string why;
-        EXPECT_TRUE(GenerateShotSet(ShotSetKind::kGains6, options, scratch / "", set, &why)) << why;
+        EXPECT_TRUE(GenerateShotSetOnce(ShotSetKind::kGains6, options, scratch / "", set, &why)) << why;
         start = std::make_unique<ShotSetMosaic>(set, 0.0);
         for (const GeneratedShot& s : set.shots) {
             start->mosaic.FindShotCamera(s.id)->SetParameters(set.TrueCamera(s), -1);

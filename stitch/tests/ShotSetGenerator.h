@@ -73,6 +73,8 @@ struct ShotSetOptions {
     // Threads drawing the realistic sets' pictures, row by row (0: as many as there are cores, at
     // most 4). Every row is drawn alike whatever thread draws it.
     int threads = 0;
+
+    bool operator==(const ShotSetOptions&) const = default;
 };
 
 // The options of a set at the sizes photographers shoot: the kind's own size, JPEG quality 92,
@@ -118,6 +120,13 @@ struct GeneratedShotSet {
 // them back. False, with the reason, when the photograph or a file cannot be read or written.
 bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder, GeneratedShotSet& set,
                      std::string* error = nullptr);
+// The same set as GenerateShotSet gives, its pictures drawn once per process: the first call for a
+// kind and options generates it into a scratch folder of the process's own (removed at exit), and
+// every call copies those files into `folder` and their decoded images into `set`, so that each
+// caller owns its files and images as if it had generated them. For the small sets that many tests
+// of one program start from; a realistic set would stay in memory until the program ends.
+bool GenerateShotSetOnce(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder,
+                         GeneratedShotSet& set, std::string* error = nullptr);
 const char* ShotSetName(ShotSetKind kind);
 // The kind of a name; false for a name of no set.
 bool ShotSetKindOfName(const std::string& name, ShotSetKind& kind);

@@ -1,6 +1,11 @@
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -551,6 +556,93 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
         set.shots.push_back(std::move(shot));
     }
     if (options.templateTurn > 0) TurnShotSetStart(set, options.templateTurn, options.seed);
+    return true;
+}
+
+namespace {
+
+// The sets GenerateShotSetOnce has drawn, each in a folder of its own (two options of one kind name
+// their files alike) inside one that goes with the process.
+class DrawnShotSets {
+public:
+    ~DrawnShotSets() {
+        std::error_code ignored;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    // Null, with the reason, when the set cannot be generated.
+    const GeneratedShotSet* Find(ShotSetKind kind, const ShotSetOptions& options, std::string* error) {
+        for (const Drawn& drawn : m_sets)
+            if (drawn.kind == kind && drawn.options == options) return drawn.set.get();
+        if (m_folder.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "mv_shotsets_XXXXXX").string();
+            if (!mkdtemp(pattern.data())) {
+                if (error) *error = "cannot make a scratch folder: " + std::string(std::strerror(errno));
+                return nullptr;
+            }
+            m_folder = pattern;
+        }
+        const std::string folder = m_folder + "/" + std::to_string(m_sets.size());
+        std::error_code failed;
+        if (!std::filesystem::create_directory(folder, failed) && failed) {
+            if (error) *error = "cannot make " + folder + ": " + failed.message();
+            return nullptr;
+        }
+        auto set = std::make_unique<GeneratedShotSet>();
+        if (!GenerateShotSet(kind, options, folder, *set, error)) return nullptr;
+        m_sets.push_back({kind, options, std::move(set)});
+        return m_sets.back().set.get();
+    }
+
+    std::mutex mutex;
+
+private:
+    struct Drawn {
+        ShotSetKind kind;
+        ShotSetOptions options;
+        std::unique_ptr<GeneratedShotSet> set;
+    };
+    std::string m_folder;
+    std::vector<Drawn> m_sets;
+};
+
+}  // namespace
+
+bool GenerateShotSetOnce(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder,
+                         GeneratedShotSet& set, std::string* error) {
+    static DrawnShotSets drawnSets;
+    std::lock_guard<std::mutex> guard(drawnSets.mutex);
+    const GeneratedShotSet* drawn = drawnSets.Find(kind, options, error);
+    if (!drawn) return false;
+    set = GeneratedShotSet();
+    set.name = drawn->name;
+    set.width = drawn->width;
+    set.height = drawn->height;
+    set.focal = drawn->focal;
+    set.distortion = drawn->distortion;
+    for (const GeneratedShot& from : drawn->shots) {
+        GeneratedShot shot;
+        shot.id = from.id;
+        shot.rotation = from.rotation;
+        shot.nominal = from.nominal;
+        shot.yaw = from.yaw;
+        shot.pitch = from.pitch;
+        shot.start = from.start;
+        shot.gain = from.gain;
+        shot.path = folder + "/" + std::filesystem::path(from.path).filename().string();
+        std::error_code failed;
+        if (!std::filesystem::copy_file(from.path, shot.path, std::filesystem::copy_options::overwrite_existing,
+                                        failed)) {
+            if (error) *error = "cannot write " + shot.path + ": " + failed.message();
+            return false;
+        }
+        shot.image = from.image->CloneImage();
+        if (!shot.image) {
+            if (error) *error = "no memory for a copy of " + shot.path;
+            return false;
+        }
+        set.shots.push_back(std::move(shot));
+    }
     return true;
 }
 

@@ -14,7 +14,7 @@ TEST_P(ShotSetStitching, EveryShotStitchedAndTheLensRefined) {
     StitchScratch scratch;
     GeneratedShotSet set;
     std::string why;
-    ASSERT_TRUE(GenerateShotSet(GetParam(), ShotSetOptions{}, scratch / "", set, &why)) << why;
+    ASSERT_TRUE(GenerateShotSetOnce(GetParam(), ShotSetOptions{}, scratch / "", set, &why)) << why;
     ShotSetMosaic start(set, 0.02);
     QuietComputation computation;
     for (const GeneratedShot& s : set.shots) computation.images[s.id] = s.image.get();
