@@ -394,13 +394,17 @@ const PhotographViews& Views() {
     static const PhotographViews views = [] {
         PhotographViews v;
         StitchScratch dir;
-        const std::string photo = "convert " + PhotographPath();
         char turn[96];
         std::snprintf(turn, sizeof turn, " -virtual-pixel edge -distort SRT '640,480 %g %g'", kTurnScale, kTurnDegrees);
-        if (!RunQuietly(photo + " -crop 2048x1536+256+64 +repage -scale 12.5% " + dir / "still.ppm") ||
-            !RunQuietly(photo + " -crop 2048x1536+259+59 +repage -scale 12.5% " + dir / "shifted.ppm") ||
-            !RunQuietly(photo + " -crop 1280x960+640+480 +repage -scale 25% " + dir / "upright.ppm") ||
-            !RunQuietly(photo + " -crop 1280x960+640+480 +repage" + turn + " -scale 25% " + dir / "turned.ppm")) {
+        // One run that reads the photograph once: each view is made from a copy of it.
+        auto view = [&](const std::string& operations, const std::string& name) {
+            return " \\( +clone " + operations + " -write " + dir / name + " +delete \\)";
+        };
+        if (!RunQuietly(
+                "convert " + PhotographPath() + view("-crop 2048x1536+256+64 +repage -scale 12.5%", "still.ppm") +
+                view("-crop 2048x1536+259+59 +repage -scale 12.5%", "shifted.ppm") +
+                view("-crop 1280x960+640+480 +repage -scale 25%", "upright.ppm") +
+                view("-crop 1280x960+640+480 +repage" + std::string(turn) + " -scale 25%", "turned.ppm") + " null:")) {
             ADD_FAILURE() << "ImageMagick could not make the views";
             return v;
         }
