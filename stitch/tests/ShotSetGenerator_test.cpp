@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +16,8 @@
 #include "geometry/CqdRotation.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,6 +49,55 @@ TEST(ShotSetGenerator, SetsAreReproducibleAndCarryTheirTruth) {
         for (GeneratedShot& s : nominal.shots) s.rotation = s.nominal;
         EXPECT_GT(MeanOverlapLumaDifference(nominal, {}), truth + 3.0);
     }
+}
+
+// A set drawn once per program is what a fresh generation gives, every field of its truth too,
+// and each caller's copy is its own: files in the caller's folder, pictures of its own.
+TEST(ShotSetGenerator, ASetDrawnOnceGivesEveryCallerItsOwnCopy) {
+    StitchScratch fresh, one, two;
+    ShotSetOptions options;
+    options.width = 160;
+    options.height = 120;
+    options.seed = 4;
+    options.templateTurn = 2;  // every start off the rig's nominal rotation
+    GeneratedShotSet truth, a, b;
+    std::string why;
+    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kGains6, options, fresh / "", truth, &why)) << why;
+    ASSERT_TRUE(GenerateShotSetOnce(ShotSetKind::kGains6, options, one / "", a, &why)) << why;
+    ASSERT_TRUE(GenerateShotSetOnce(ShotSetKind::kGains6, options, two / "", b, &why)) << why;
+    for (const GeneratedShotSet* copy : {&a, &b}) {
+        EXPECT_EQ(copy->name, truth.name);
+        EXPECT_EQ(copy->width, truth.width);
+        EXPECT_EQ(copy->height, truth.height);
+        EXPECT_EQ(copy->focal, truth.focal);
+        EXPECT_EQ(copy->distortion, truth.distortion);
+        ASSERT_EQ(copy->shots.size(), truth.shots.size());
+        for (size_t k = 0; k < truth.shots.size(); ++k) {
+            const GeneratedShot &s = copy->shots[k], &t = truth.shots[k];
+            SCOPED_TRACE(s.path);
+            EXPECT_EQ(s.id, t.id);
+            EXPECT_EQ(s.rotation, t.rotation);
+            EXPECT_EQ(s.nominal, t.nominal);
+            EXPECT_EQ(s.yaw, t.yaw);
+            EXPECT_EQ(s.pitch, t.pitch);
+            EXPECT_EQ(s.start, t.start);
+            EXPECT_EQ(s.gain, t.gain);
+            const fs::path own = (copy == &a ? one : two) / fs::path(t.path).filename().string();
+            EXPECT_EQ(fs::path(s.path).lexically_normal(), own.lexically_normal());
+            EXPECT_EQ(FileBytes(s.path), FileBytes(t.path));
+            ASSERT_EQ(s.image->GetType(), ImageTypeRGB8);
+            for (int y = 0; y < t.image->height; ++y)
+                ASSERT_EQ(std::memcmp(s.image->rows[y], t.image->rows[y], size_t(3) * t.image->width), 0) << y;
+        }
+    }
+    // One caller's changes reach no other.
+    EXPECT_NE(a.shots[0].image.get(), b.shots[0].image.get());
+    static_cast<CqdImageRGB8&>(*a.shots[0].image).At(0, 0) = CqdColor(1, 2, 3);
+    fs::remove(a.shots[0].path);
+    GeneratedShotSet c;
+    ASSERT_TRUE(GenerateShotSetOnce(ShotSetKind::kGains6, options, two / "", c, &why)) << why;
+    EXPECT_EQ(FileBytes(c.shots[0].path), FileBytes(truth.shots[0].path));
+    EXPECT_EQ(std::memcmp(c.shots[0].image->rows[0], truth.shots[0].image->rows[0], 3), 0);
 }
 
 }  // namespace
