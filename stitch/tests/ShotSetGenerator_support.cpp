@@ -852,17 +852,22 @@ double MeanOverlapLumaDifference(const GeneratedShotSet& set,
     step = std::max(step, 1);
     double sum = 0;
     int64_t count = 0;
+    std::vector<CqdVect3<double>> rays;  // of the sampled pixels of a, looked for in every other shot
     for (const GeneratedShot& a : set.shots) {
         const CqdDisto1Camera ca = set.TrueCamera(a).ToDisto1Camera();
         const std::vector<double>& la = smoothed[a.id];
+        rays.clear();
+        for (int y = 0; y < h; y += step)
+            for (int x = 0; x < w; x += step) rays.push_back(CameraPixelToWorldRay(ca, {double(x), double(y)}));
         for (const GeneratedShot& b : set.shots) {
             if (a.id == b.id) continue;
             const CqdDisto1Camera cb = set.TrueCamera(b).ToDisto1Camera();
             const std::vector<double>& lb = smoothed[b.id];
+            size_t ray = 0;
             for (int y = 0; y < h; y += step)
                 for (int x = 0; x < w; x += step) {
                     CqdVect2<double> p;
-                    if (!ShotPixelOfDirection(cb, CameraPixelToWorldRay(ca, {double(x), double(y)}), p)) continue;
+                    if (!ShotPixelOfDirection(cb, rays[ray++], p)) continue;
                     if (!(p.x >= 0 && p.y >= 0 && p.x < w - 1 && p.y < h - 1)) continue;
                     const int u = int(p.x), v = int(p.y);
                     const double fu = p.x - u, fv = p.y - v;

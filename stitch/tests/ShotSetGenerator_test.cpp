@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 #include "AlignmentTestSupport.h"
 #include "StitchTestSupport.h"
@@ -21,7 +22,9 @@ namespace fs = std::filesystem;
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // The sets are a fixture other tests compare figures against: the same seed must give the same
