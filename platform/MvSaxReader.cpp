@@ -76,8 +76,8 @@ XercesPlatform& Platform() {
 // otherwise fault in the general allocator's fresh memory a small page at a time, which costs
 // most in a virtual machine. This storage serves the parser's small allocations from chunks that
 // grow with use and take huge pages once large, with a free list per size so that whatever the
-// parser gives back is reused; everything goes back when the parser is gone. Larger allocations
-// go to the general allocator. One parser, one thread.
+// parser gives back is reused; everything goes back when the parser is gone. A larger allocation
+// gets a block of its own from the general allocator. One parser, one thread.
 class ParserMemory final : public MemoryManager {
 public:
     ParserMemory() = default;
