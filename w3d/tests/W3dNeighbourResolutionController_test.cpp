@@ -99,7 +99,7 @@ int CompareEdgeCorners(const void* left, const void* right) {
 
 // By edge, then by corner. This runs at every resolution of every model: the C library's sort is
 // optimised where the test's own code is not.
-void Sort(std::vector<EdgeCorner>& corners) {
+void SortEdgeCorners(std::vector<EdgeCorner>& corners) {
     if (!corners.empty()) std::qsort(corners.data(), corners.size(), sizeof(EdgeCorner), CompareEdgeCorners);
 }
 
@@ -115,7 +115,7 @@ void ExpectRingsMatchTheEdges(Model& model, uint32_t resolution) {
                 const auto [low, high] = model.Edge({m, f, k});
                 corners.push_back({low, high, m, f, k});
             }
-    Sort(corners);
+    SortEdgeCorners(corners);
     W3dNeighbourRings rings = model.Rings();
     std::vector<EdgeCorner> ring;
     for (size_t begin = 0, end = 0; begin < corners.size(); begin = end) {
@@ -131,7 +131,7 @@ void ExpectRingsMatchTheEdges(Model& model, uint32_t resolution) {
                             << W3dNeighbourResolutionControllerDescribe({first.mesh, first.face, first.corner})
                             << " leaves the present faces or does not close";
         // A ring that closes passes each of its corners once.
-        Sort(ring);
+        SortEdgeCorners(ring);
         const bool same =
             ring.size() == end - begin &&
             std::equal(ring.begin(), ring.end(), corners.begin() + static_cast<std::ptrdiff_t>(begin),

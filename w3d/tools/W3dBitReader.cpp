@@ -136,16 +136,16 @@ W3dFrequencyTable& W3dBitReader::TableOf(uint32_t context) {
 }
 
 uint32_t W3dBitReader::DecodeAdaptive(uint32_t context) {
-    W3dFrequencyTable& h = TableOf(context);
+    W3dFrequencyTable& table = TableOf(context);
     const uint32_t code = Code();
     if (code < m_low || code > m_high) W3dRefuse("its coded values do not decode");
     const uint64_t width = uint64_t{m_high} - m_low + 1;
-    const uint32_t total = h.Total();
+    const uint32_t total = table.Total();
     const uint64_t target = ((uint64_t{code} - m_low + 1) * total - 1) / width;
     uint32_t below = 0;
-    const uint32_t symbol = target >= total ? 0 : h.Find(static_cast<uint32_t>(target), &below);
-    Narrow(below, h.Count(symbol), total);
-    h.Add(symbol);
+    const uint32_t symbol = target >= total ? 0 : table.Find(static_cast<uint32_t>(target), &below);
+    Narrow(below, table.Count(symbol), total);
+    table.Add(symbol);
     return symbol;
 }
 

@@ -14,7 +14,7 @@ size_t LowestBit(size_t i) { return i & (~i + 1); }
 // The most values whose sum is at most target, which is below the sum of all (so never all of
 // them); *left is what the target exceeds their sum by.
 template <size_t N>
-size_t Descend(const std::array<uint16_t, N + 1>& tree, uint32_t target, uint32_t* left) {
+size_t TreeDescend(const std::array<uint16_t, N + 1>& tree, uint32_t target, uint32_t* left) {
     size_t at = 0;
     for (size_t step = N / 2; step > 0; step >>= 1)
         if (tree[at + step] <= target) {
@@ -26,12 +26,12 @@ size_t Descend(const std::array<uint16_t, N + 1>& tree, uint32_t target, uint32_
 }
 
 template <size_t N>
-void Raise(std::array<uint16_t, N + 1>& tree, size_t index) {
+void TreeRaise(std::array<uint16_t, N + 1>& tree, size_t index) {
     for (size_t i = index + 1; i <= N; i += LowestBit(i)) ++tree[i];
 }
 
 template <size_t N>
-void Build(std::array<uint16_t, N + 1>& tree, const uint16_t* values) {
+void TreeBuild(std::array<uint16_t, N + 1>& tree, const uint16_t* values) {
     tree[0] = 0;
     for (size_t i = 1; i <= N; ++i) tree[i] = values[i - 1];
     for (size_t i = 1; i <= N; ++i)
@@ -43,8 +43,8 @@ void Build(std::array<uint16_t, N + 1>& tree, const uint16_t* values) {
 W3dFrequencyTable::W3dFrequencyTable() {
     m_pages[0] = std::make_unique<Page>();
     m_pages[0]->counts[0] = 1;
-    Raise<kPageSymbols>(m_pages[0]->tree, 0);
-    Raise<kPages>(m_pageTree, 0);
+    TreeRaise<kPageSymbols>(m_pages[0]->tree, 0);
+    TreeRaise<kPages>(m_pageTree, 0);
     m_total = 1;
 }
 
@@ -59,8 +59,8 @@ uint32_t W3dFrequencyTable::Count(uint32_t symbol) const {
 uint32_t W3dFrequencyTable::Find(uint32_t target, uint32_t* below) const {
     // The page whose share holds the target has a count, so it has been made.
     uint32_t left = 0;
-    const size_t page = Descend<kPages>(m_pageTree, target, &left);
-    const size_t symbol = Descend<kPageSymbols>(m_pages[page]->tree, left, &left);
+    const size_t page = TreeDescend<kPages>(m_pageTree, target, &left);
+    const size_t symbol = TreeDescend<kPageSymbols>(m_pages[page]->tree, left, &left);
     *below = target - left;
     return static_cast<uint32_t>(page * kPageSymbols + symbol);
 }
@@ -71,8 +71,8 @@ void W3dFrequencyTable::Add(uint32_t symbol) {
     std::unique_ptr<Page>& page = m_pages[symbol / kPageSymbols];
     if (!page) page = std::make_unique<Page>();
     ++page->counts[symbol % kPageSymbols];
-    Raise<kPageSymbols>(page->tree, symbol % kPageSymbols);
-    Raise<kPages>(m_pageTree, symbol / kPageSymbols);
+    TreeRaise<kPageSymbols>(page->tree, symbol % kPageSymbols);
+    TreeRaise<kPages>(m_pageTree, symbol / kPageSymbols);
     ++m_total;
 }
 
@@ -82,13 +82,13 @@ void W3dFrequencyTable::Halve() {
         Page* page = m_pages[p].get();
         if (!page) continue;
         for (uint16_t& count : page->counts) count = static_cast<uint16_t>(count / 2);
-        Build<kPageSymbols>(page->tree, page->counts.data());
+        TreeBuild<kPageSymbols>(page->tree, page->counts.data());
         totals[p] = page->tree[kPageSymbols];
     }
     // The escape's count never falls to 0.
     ++m_pages[0]->counts[0];
-    Raise<kPageSymbols>(m_pages[0]->tree, 0);
+    TreeRaise<kPageSymbols>(m_pages[0]->tree, 0);
     ++totals[0];
-    Build<kPages>(m_pageTree, totals.data());
+    TreeBuild<kPages>(m_pageTree, totals.data());
     m_total = m_pageTree[kPages];
 }
