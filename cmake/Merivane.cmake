@@ -6,21 +6,16 @@
 # spread over the cores and each part stays well inside CTest's time limit on a slow, shared machine, while
 # every case still runs exactly once. ON_OWN_DISPLAY runs each entry on a virtual display of its own
 # (scripts/on-own-display), so that GUI test programs need not take turns on one. Each entry's
-# testing::TempDir() is a folder of its own in the build folder. Every entry takes one "cores" slot: run
-# with a resource file that names the cores (scripts/test writes one), CTest runs as many entries at once
-# as there are cores and each on a core of its own (scripts/on-one-core); without one, entries run
-# on every core as before.
+# testing::TempDir() is a folder of its own in the build folder.
 function(mv_add_test name)
     cmake_parse_arguments(ARG "ON_OWN_DISPLAY" "SHARDS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
-    list(POP_FRONT ARG_COMMAND program)
-    if(TARGET ${program})
-        set(program $<TARGET_FILE:${program}>)
-    endif()
-    list(PREPEND ARG_COMMAND ${program})
     if(ARG_ON_OWN_DISPLAY)
-        list(PREPEND ARG_COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-own-display)
+        list(POP_FRONT ARG_COMMAND program)
+        if(TARGET ${program})
+            set(program $<TARGET_FILE:${program}>)
+        endif()
+        list(PREPEND ARG_COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-own-display ${program})
     endif()
-    list(PREPEND ARG_COMMAND ${PROJECT_SOURCE_DIR}/scripts/on-one-core)
     if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
         add_test(NAME ${name} COMMAND ${ARG_COMMAND})
         set(entries ${name})
@@ -42,7 +37,6 @@ function(mv_add_test name)
         set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${entry})
         file(MAKE_DIRECTORY ${scratch})
         set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT TEST_TMPDIR=${scratch})
-        set_property(TEST ${entry} PROPERTY RESOURCE_GROUPS cores:1)
         if(ARG_LABELS)
             set_property(TEST ${entry} PROPERTY LABELS ${ARG_LABELS})
         endif()
