@@ -89,6 +89,11 @@ protected:
         ScratchFolder::SetUp();
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
+    // Ends the copy once it has reported, leaving no scratch folder of its own behind.
+    [[noreturn]] void ExitChild() {
+        fs::remove_all(m_dir);
+        std::_Exit(0);
+    }
 };
 
 TEST_F(VideoLibraryInAFreshProcess, IsLoadedByTheFirstMovieReadOrWrittenAndNotBefore) {
@@ -117,7 +122,7 @@ TEST_F(VideoLibraryInAFreshProcess, IsLoadedByTheFirstMovieReadOrWrittenAndNotBe
                 const bool done = c.use();
                 std::fprintf(stderr, "before: %s; %s; after: %s\n", before.c_str(), done ? "done" : "failed",
                              MappedVideoLibraries().c_str());
-                std::_Exit(0);
+                ExitChild();
             },
             ::testing::ExitedWithCode(0),
             "before: none; done; after: libavutil.so libswscale.so libavcodec.so libavformat.so")
@@ -143,7 +148,7 @@ TEST_F(VideoLibraryInAFreshProcess, WithoutItAMovieReadOrWrittenFailsNamingTheLi
             const bool opened = MvAviReader::Open(movie, &readError) != nullptr;
             std::fprintf(stderr, "write %d: %s\nread %s: %s\n", written, writeError.c_str(),
                          opened ? "opened" : "refused", readError.c_str());
-            std::_Exit(0);
+            ExitChild();
         },
         ::testing::ExitedWithCode(0),
         "write -8961: the video library " + soname + " cannot be loaded: [^\n]*" + soname +
