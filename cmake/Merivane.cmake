@@ -5,7 +5,8 @@
 # each running every n-th of the program's cases (the test framework's own sharding): the long programs then
 # spread over the cores and each part stays well inside CTest's time limit on a slow, shared machine, while
 # every case still runs exactly once. ON_OWN_DISPLAY runs each entry on a virtual display of its own
-# (scripts/on-own-display), so that GUI test programs need not take turns on one.
+# (scripts/on-own-display), so that GUI test programs need not take turns on one. Each entry's
+# testing::TempDir() is a folder of its own in the build folder.
 function(mv_add_test name)
     cmake_parse_arguments(ARG "ON_OWN_DISPLAY" "SHARDS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
     if(ARG_ON_OWN_DISPLAY)
@@ -30,6 +31,12 @@ function(mv_add_test name)
         endforeach()
     endif()
     foreach(entry ${entries})
+        # A scratch folder per entry: the parts of one program run side by side, and test runs of other
+        # checkouts may run on the same machine, so fixed scratch names in the shared temporary folder
+        # would collide.
+        set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${entry})
+        file(MAKE_DIRECTORY ${scratch})
+        set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT TEST_TMPDIR=${scratch})
         if(ARG_LABELS)
             set_property(TEST ${entry} PROPERTY LABELS ${ARG_LABELS})
         endif()

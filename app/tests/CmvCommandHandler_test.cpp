@@ -193,7 +193,7 @@ TEST(CmvCommandHandler, PanPressedTwiceGivesBackTheToolOfBefore) {
 
 TEST(CmvCommandHandler, FilesAreAddedInNameOrderAndNoneShowsNoDialog) {
     OpenTinyProject();
-    const fs::path folder = fs::temp_directory_path() / "mvapp-sorted";
+    const fs::path folder = fs::path(testing::TempDir()) / "mvapp-sorted";
     fs::create_directories(folder);
     for (const char* name : {"b.png", "a.png", "c.png"})
         fs::copy_file(apptest::DataPath("left.png"), folder / name, fs::copy_options::overwrite_existing);
@@ -316,7 +316,7 @@ void SendBool(int32_t id, bool value) {
 
 TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarning) {
     OpenTinyProject();
-    const fs::path folder = fs::temp_directory_path() / "mvapp-template";
+    const fs::path folder = fs::path(testing::TempDir()) / "mvapp-template";
     fs::remove_all(folder);
     fs::create_directories(folder);
     // The test project as a rig, applied to two pictures of nothing but flat colour.
@@ -357,7 +357,7 @@ TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarni
 
 TEST(CmvCommandHandler, PanoramaConversionConvertsOnOkOnly) {
     OpenTinyProject();
-    const fs::path folder = fs::temp_directory_path() / "mvapp-conversion";
+    const fs::path folder = fs::path(testing::TempDir()) / "mvapp-conversion";
     fs::remove_all(folder);
     fs::create_directories(folder / "out");
     // A 360-degree picture of the test project's flat colour, two by one.
