@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/CqdLargeAllocator.h"
+
 template <typename T>
 class CqdCollection {
 public:
@@ -74,6 +76,7 @@ public:
     auto end() { return m_items.end(); }
 
 private:
-    std::vector<T> m_items;
+    // A mesh's lists run to millions of entries.
+    std::vector<T, CqdLargeAllocator<T>> m_items;
     std::int32_t m_cursor = 0;
 };

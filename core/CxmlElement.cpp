@@ -22,77 +22,95 @@ CxmlElement::CxmlElement(std::string name) : m_name(std::move(name)) {}
 
 CxmlElement::~CxmlElement() = default;
 
+CxmlElement::Content& CxmlElement::Contents() {
+    if (!m_content) m_content = std::make_unique<Content>();
+    return *m_content;
+}
+
 void CxmlElement::Reset(std::string_view name) {
     m_name.assign(name);
-    m_attributes.clear();
-    m_children.clear();
-    m_text.clear();
-    m_foldColumn = 0;
-    m_foldInBlankRun = true;
+    if (!m_content) return;
+    // Cleared rather than dropped: the reader resets one element for every start tag and keeps
+    // the room its attributes took.
+    m_content->attributes.clear();
+    m_content->children.clear();
+    m_content->text.clear();
+    m_content->foldColumn = 0;
+    m_content->foldInBlankRun = true;
 }
 
 const CxmlAttribute& CxmlElement::GetAttribute(std::size_t index) const {
-    if (index >= m_attributes.size()) ThrowBadIndex();
-    return m_attributes[index];
+    if (index >= GetAttributeCount()) ThrowBadIndex();
+    return m_content->attributes[index];
 }
 
 CxmlAttribute& CxmlElement::AddAttribute(std::string_view name, std::string_view value) {
-    return m_attributes.emplace_back(name, value);
+    return Contents().attributes.emplace_back(name, value);
 }
 
 CxmlAttribute& CxmlElement::AddAttribute(const CxmlAttribute& attribute) {
-    return m_attributes.emplace_back(attribute);
+    return Contents().attributes.emplace_back(attribute);
 }
 
 CxmlElement* CxmlElement::GetChild(std::size_t index) {
-    if (index >= m_children.size()) ThrowBadIndex();
-    return m_children[index].get();
+    if (index >= GetChildCount()) ThrowBadIndex();
+    return m_content->children[index].get();
 }
 
 const CxmlElement* CxmlElement::GetChild(std::size_t index) const {
-    if (index >= m_children.size()) ThrowBadIndex();
-    return m_children[index].get();
+    if (index >= GetChildCount()) ThrowBadIndex();
+    return m_content->children[index].get();
 }
 
 CxmlElement* CxmlElement::AddChild(std::unique_ptr<CxmlElement> child) {
     if (!child) return nullptr;
-    return m_children.emplace_back(std::move(child)).get();
+    return Contents().children.emplace_back(std::move(child)).get();
 }
 
 CxmlElement* CxmlElement::NewChild(std::string tag) { return AddChild(std::make_unique<CxmlElement>(std::move(tag))); }
 
 void CxmlElement::SetText(std::string text) {
-    m_text = std::move(text);
+    Content& content = Contents();
+    content.text = std::move(text);
     // Later pieces fold on from where this text leaves off.
-    const std::size_t lineStart = m_text.rfind('\n');
-    m_foldColumn = lineStart == std::string::npos ? m_text.size() : m_text.size() - lineStart - 1;
-    m_foldInBlankRun = m_text.empty() || m_text.back() == ' ' || m_text.back() == '\t' || m_text.back() == '\n';
+    const std::string& set = content.text;
+    const std::size_t lineStart = set.rfind('\n');
+    content.foldColumn = lineStart == std::string::npos ? set.size() : set.size() - lineStart - 1;
+    content.foldInBlankRun = set.empty() || set.back() == ' ' || set.back() == '\t' || set.back() == '\n';
 }
 
 bool CxmlElement::IsDefault() const { return false; }
 
 void CxmlElement::WriteAttributes(CxmlFormatter&) const {}
 
-bool CxmlElement::HasText() const { return !m_text.empty(); }
+bool CxmlElement::HasText() const { return !GetText().empty(); }
 
-void CxmlElement::WriteText(CxmlFormatter& formatter) const { formatter.WriteEscapedText(m_text); }
+void CxmlElement::WriteText(CxmlFormatter& formatter) const { formatter.WriteEscapedText(GetText()); }
 
 void CxmlElement::AddText(std::string_view piece) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    // Blanks before the first other character vanish, so blanks between child elements make no
+    // content of their own.
+    if (!m_content) {
+        while (!piece.empty() && blank(piece.front())) piece.remove_prefix(1);
+        if (piece.empty()) return;
+    }
+    Content& content = Contents();
     for (char c : piece) {
-        if (c == ' ' || c == '\t' || c == '\n') {
-            if (m_foldInBlankRun) continue;
-            m_foldInBlankRun = true;
-            if (m_foldColumn >= kFoldWidth) {
-                m_text += '\n';
-                m_foldColumn = 0;
+        if (blank(c)) {
+            if (content.foldInBlankRun) continue;
+            content.foldInBlankRun = true;
+            if (content.foldColumn >= kFoldWidth) {
+                content.text += '\n';
+                content.foldColumn = 0;
             } else {
-                m_text += ' ';
-                ++m_foldColumn;
+                content.text += ' ';
+                ++content.foldColumn;
             }
         } else {
-            m_text += c;
-            ++m_foldColumn;
-            m_foldInBlankRun = false;
+            content.text += c;
+            ++content.foldColumn;
+            content.foldInBlankRun = false;
         }
     }
 }

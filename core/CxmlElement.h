@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CqdLargeAllocator.h"
+
 class CxmlFormatter;
 
 // One name/value attribute, owned by its element.
@@ -45,13 +47,13 @@ public:
 
     // Attributes in the order they were added (for a parsed element: file order). An index at or
     // past the count throws std::out_of_range. A reference stays valid until the next AddAttribute.
-    std::size_t GetAttributeCount() const { return m_attributes.size(); }
+    std::size_t GetAttributeCount() const { return m_content ? m_content->attributes.size() : 0; }
     const CxmlAttribute& GetAttribute(std::size_t index) const;
     CxmlAttribute& AddAttribute(std::string_view name, std::string_view value);
     CxmlAttribute& AddAttribute(const CxmlAttribute& attribute);
 
     // Children in the order they were added; the element owns them.
-    std::size_t GetChildCount() const { return m_children.size(); }
+    std::size_t GetChildCount() const { return m_content ? m_content->children.size() : 0; }
     CxmlElement* GetChild(std::size_t index);
     const CxmlElement* GetChild(std::size_t index) const;
     // Appends child as the last child and returns it; a null child is ignored (returns null).
@@ -59,10 +61,10 @@ public:
     // Appends a plain element with this tag and returns it.
     CxmlElement* NewChild(std::string tag);
 
-    const std::string& GetText() const { return m_text; }
+    const std::string& GetText() const { return m_content ? m_content->text : CxmlEmptyString(); }
     void SetText(std::string text);
     // Appends without folding blanks.
-    void AppendText(std::string_view text) { m_text.append(text); }
+    void AppendText(std::string_view text) { Contents().text.append(text); }
 
     // True tells the writer to leave this element and its whole subtree out.
     virtual bool IsDefault() const;
@@ -79,11 +81,21 @@ public:
     virtual void AddText(std::string_view piece);
 
 private:
+    // Everything but the tag, made when the first of it arrives: a file may hold millions of
+    // leaf elements whose attributes all went into typed fields, and each of those then costs
+    // only its tag and one pointer.
+    struct Content {
+        std::vector<CxmlAttribute> attributes;
+        // An element may have millions of children.
+        std::vector<std::unique_ptr<CxmlElement>, CqdLargeAllocator<std::unique_ptr<CxmlElement>>> children;
+        std::string text;
+        // Folding state of AddText, kept between pieces.
+        std::size_t foldColumn = 0;
+        bool foldInBlankRun = true;
+    };
+
+    Content& Contents();
+
     std::string m_name;
-    std::vector<CxmlAttribute> m_attributes;
-    std::vector<std::unique_ptr<CxmlElement>> m_children;
-    std::string m_text;
-    // Folding state of AddText, kept between pieces.
-    std::size_t m_foldColumn = 0;
-    bool m_foldInBlankRun = true;
+    std::unique_ptr<Content> m_content;
 };

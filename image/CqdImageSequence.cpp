@@ -206,9 +206,10 @@ int CqdImageSequence::OpenMovie(const CqdString& fileName, int fieldMode) {
         Fail("no file name");
         return -1;
     }
-    std::unique_ptr<MvAviReader> reader = MvAviReader::Open(fileName.GetMultiByte());
+    std::string why;
+    std::unique_ptr<MvAviReader> reader = MvAviReader::Open(fileName.GetMultiByte(), &why);
     if (!reader) {
-        Fail("no video stream of the movie can be read");
+        Fail(why.empty() ? "no video stream of the movie can be read" : why);
         return -1;
     }
     m_width = reader->GetWidth();

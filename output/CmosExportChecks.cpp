@@ -11,6 +11,7 @@
 #include "core/CqdPromptOverwriteFileNotifier.h"
 #include "core/CqdPublisher.h"
 #include "output/CmosOutputSettings.h"
+#include "platform/MvQtCompression.h"
 
 namespace CmosOutput {
 
@@ -71,6 +72,10 @@ int32_t MovieResultToRenderError(int32_t result) {
         default:
             return kRenderFailed;
     }
+}
+
+std::string MovieFailureReason(int32_t result) {
+    return result == MvQt::kErrNoCodec ? MvQt::GetCodecLibraryError() : std::string();
 }
 
 void PublishRenderError(int32_t error, const CqdString& text) {

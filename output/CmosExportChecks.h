@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/CqdString.h"
 #include "geometry/CqdMerivaneRenderParams.h"
@@ -42,6 +43,9 @@ bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings);
 // The render error a movie result stands for: memory (-108, -4960) is kRenderOutOfMemory, the
 // user's cancel (-128) kRenderCancelled, any other failure kRenderFailed; kExportWriteOk for success (0).
 int32_t MovieResultToRenderError(int32_t result);
+// What is known of a failed movie beyond its result: for a missing compressor, why the video
+// library cannot be loaded; empty otherwise.
+std::string MovieFailureReason(int32_t result);
 
 // Publishes the message prompt of a render error (none for a cancel). `text`, when given, is what
 // is known of a failed write beyond "the save failed", and is shown in its place.

@@ -34,7 +34,10 @@ CmosExportWriter::~CmosExportWriter() {
 
 int32_t CmosExportWriter::MovieResult(int32_t result) {
     const int32_t error = MovieResultToRenderError(result);
-    if (error != kExportWriteOk) m_error = "The movie could not be made (error " + std::to_string(result) + ")";
+    if (error == kExportWriteOk) return error;
+    const std::string reason = MovieFailureReason(result);
+    m_error =
+        "The movie could not be made (error " + std::to_string(result) + (reason.empty() ? "" : ": " + reason) + ")";
     return error;
 }
 

@@ -16,6 +16,7 @@
 #include "image/CqdImageFlip.h"
 #include "image/CqdImageSaver.h"
 #include "image/CqdLoaderRegistry.h"
+#include "output/CmosExportChecks.h"
 #include "output/CmosOutputSettings.h"
 #include "output/CqtPanoramaMovieMaker.h"
 #include "output/CqtPrefsKernel.h"
@@ -70,7 +71,9 @@ bool MakeCylinderMovie(const CqdImage& panorama, const CqdImage* preview, const 
     CqtPanoramaMovieMaker maker;
     if (quickTime) quickTime->FillMovieSettings(maker.Settings());
     if (maker.MakeFromImage(panorama, preview, path)) return true;
-    return OutputFilesFail(error, std::string(path.GetMultiByte()) + ": the movie could not be made");
+    const std::string reason = MovieFailureReason(maker.GetAbortCode());
+    return OutputFilesFail(error, std::string(path.GetMultiByte()) + ": the movie could not be made" +
+                                      (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& settings,

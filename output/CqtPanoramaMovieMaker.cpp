@@ -10,6 +10,7 @@
 
 #include "output/CmosOutputSettings.h"
 #include "output/CqtPrefsKernel.h"
+#include "platform/CqdSystem.h"
 
 using namespace MvQt;
 
@@ -380,8 +381,8 @@ OSErr CqtPanoramaMovieMaker::CompressImage(Media media, CodecType codecType, Com
         }
     };
     if (error == kNoErr) {
-        const int32_t hardware = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-        const int32_t threads = std::min(m_compressionThreads > 0 ? m_compressionThreads : hardware, count);
+        const int32_t threads =
+            std::min(m_compressionThreads > 0 ? m_compressionThreads : int32_t(CqdGetUsableCoreCount()), count);
         std::vector<std::thread> helpers;
         for (int32_t t = 1; t < threads; ++t) {
             try {

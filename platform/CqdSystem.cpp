@@ -1,5 +1,6 @@
 #include "platform/CqdSystem.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/MvRegularFile.h"
@@ -104,6 +106,13 @@ std::uint64_t CqdGetPhysicalMemory() {
         if (physical == 0 || *limit < physical) physical = *limit;
     }
     return physical;
+}
+
+int CqdGetUsableCoreCount() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::string CqdGetExecutablePath() {

@@ -1,6 +1,6 @@
 // Queries about the machine and the running process that the rest of the system needs: how much memory the
-// process may use, where its executable lives, and address space for memory pools. Everything is 64-bit and
-// works without fixed-size buffers.
+// process may use, on how many cores it may run, where its executable lives, and address space for memory
+// pools. Everything is 64-bit and works without fixed-size buffers.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,11 @@ std::optional<std::uint64_t> CqdParseCgroupMemoryLimit(std::string_view text);
 // cgroup v1 controller ("memory"), or in the unified v2 hierarchy when controller is empty; none when the
 // process has no such entry.
 std::optional<std::string> CqdParseCgroupPath(std::string_view procSelfCgroup, std::string_view controller);
+
+// The number of cores the calling thread may run on (its CPU affinity), at least 1. A run pinned to a few cores
+// (taskset, a container's cpuset) would otherwise start a worker for every core of the machine: they only take
+// turns, each holding its share of the work in memory.
+int CqdGetUsableCoreCount();
 
 // The absolute path of the running executable (UTF-8), empty when it cannot be read.
 std::string CqdGetExecutablePath();

@@ -3,14 +3,6 @@
 #include <climits>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
 #include "platform/MvRegularFile.h"
 #include "platform/MvVideoLibrary.h"
 
@@ -26,8 +18,8 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 
 bool IsPaletteOrGrey(int format) { return format == AV_PIX_FMT_PAL8 || format == AV_PIX_FMT_GRAY8; }
 
-bool HasAlpha(int format) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+bool HasAlpha(const MvVideoLibrary::Functions& av, int format) {
+    const AVPixFmtDescriptor* desc = av.av_pix_fmt_desc_get(AVPixelFormat(format));
     return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) && !(desc->flags & AV_PIX_FMT_FLAG_PAL);
 }
 
@@ -35,12 +27,13 @@ bool HasAlpha(int format) {
 
 struct MvAviReader::Impl {
     struct FormatCloser {
-        void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+        void operator()(AVFormatContext* c) const { MvVideoLibrary::Get()->avformat_close_input(&c); }
     };
     struct ScaleFreer {
-        void operator()(SwsContext* s) const { sws_freeContext(s); }
+        void operator()(SwsContext* s) const { MvVideoLibrary::Get()->sws_freeContext(s); }
     };
 
+    const MvVideoLibrary::Functions& av;
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     std::unique_ptr<AVCodecContext, MvVideoLibrary::CodecCloser> codec;
     std::unique_ptr<AVFrame, MvVideoLibrary::FrameFreer> frame;
@@ -62,13 +55,15 @@ struct MvAviReader::Impl {
     // Decodes the next frame into `frame`; false at the end of the stream or on an error.
     bool DecodeNext(std::int64_t& number);
     bool Pack(std::vector<std::uint8_t>& packed);
+
+    explicit Impl(const MvVideoLibrary::Functions& functions) : av(functions) {}
 };
 
 bool MvAviReader::Impl::Rewind() {
-    if (av_seek_frame(format.get(), streamIndex, startTimestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(format.get(), streamIndex, INT64_MIN, startTimestamp, startTimestamp, 0) < 0)
+    if (av.av_seek_frame(format.get(), streamIndex, startTimestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av.avformat_seek_file(format.get(), streamIndex, INT64_MIN, startTimestamp, startTimestamp, 0) < 0)
         return false;
-    avcodec_flush_buffers(codec.get());
+    av.avcodec_flush_buffers(codec.get());
     next = 0;
     draining = false;
     finished = false;
@@ -77,7 +72,7 @@ bool MvAviReader::Impl::Rewind() {
 
 bool MvAviReader::Impl::DecodeNext(std::int64_t& number) {
     while (!finished) {
-        const int got = avcodec_receive_frame(codec.get(), frame.get());
+        const int got = av.avcodec_receive_frame(codec.get(), frame.get());
         if (got == 0) {
             // Frames carry their number as a time stamp in the stream's frame-rate units; count them when
             // the stream gives none.
@@ -97,18 +92,18 @@ bool MvAviReader::Impl::DecodeNext(std::int64_t& number) {
         }
         // Feed the decoder the next packet of our stream.
         for (;;) {
-            const int read = av_read_frame(format.get(), packet.get());
+            const int read = av.av_read_frame(format.get(), packet.get());
             if (read < 0) {
                 draining = true;
-                avcodec_send_packet(codec.get(), nullptr);
+                av.avcodec_send_packet(codec.get(), nullptr);
                 break;
             }
             if (packet->stream_index != streamIndex) {
-                av_packet_unref(packet.get());
+                av.av_packet_unref(packet.get());
                 continue;
             }
-            const int sent = avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
+            const int sent = av.avcodec_send_packet(codec.get(), packet.get());
+            av.av_packet_unref(packet.get());
             // A damaged packet is skipped; its frame is then missing and cannot be delivered.
             if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
             break;
@@ -160,37 +155,38 @@ bool MvAviReader::Impl::Pack(std::vector<std::uint8_t>& packed) {
     }
 
     const AVPixelFormat target = bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    if (format < 0 || !av_pix_fmt_desc_get(AVPixelFormat(format))) return false;
-    scale.reset(sws_getCachedContext(scale.release(), width, height, AVPixelFormat(format), width, height, target,
-                                     SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (format < 0 || !av.av_pix_fmt_desc_get(AVPixelFormat(format))) return false;
+    scale.reset(av.sws_getCachedContext(scale.release(), width, height, AVPixelFormat(format), width, height, target,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scale) return false;
     // Scale into the packed rows from the last one upwards, so that the top picture row lands last in memory.
     std::uint8_t* dst[4] = {bits + rowBytes * (height - 1), nullptr, nullptr, nullptr};
     int dstStride[4] = {-int(rowBytes), 0, 0, 0};
-    const int rows = sws_scale(scale.get(), frame->data, frame->linesize, 0, height, dst, dstStride);
+    const int rows = av.sws_scale(scale.get(), frame->data, frame->linesize, 0, height, dst, dstStride);
     return rows == height;
 }
 
 MvAviReader::MvAviReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 MvAviReader::~MvAviReader() = default;
 
-std::unique_ptr<MvAviReader> MvAviReader::Open(const std::string& fileName) {
-    MvVideoLibrary::Quiet();
-    if (fileName.empty()) return nullptr;
-    auto impl = std::make_unique<Impl>();
+std::unique_ptr<MvAviReader> MvAviReader::Open(const std::string& fileName, std::string* error) {
+    if (error) error->clear();
+    // The library opens the file itself and would wait forever on a named pipe.
+    if (fileName.empty() || !MvIsRegularFile(fileName)) return nullptr;
+    const MvVideoLibrary::Functions* av = MvVideoLibrary::Get(error);
+    if (!av) return nullptr;
+    auto impl = std::make_unique<Impl>(*av);
 
     // Only AVI files, as the movie sources of image sequences always were; other containers are not probed.
-    const AVInputFormat* avi = av_find_input_format("avi");
+    const AVInputFormat* avi = av->av_find_input_format("avi");
     if (!avi) return nullptr;
-    // The library opens the file itself and would wait forever on a named pipe.
-    if (!MvIsRegularFile(fileName)) return nullptr;
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, fileName.c_str(), avi, nullptr) < 0) return nullptr;
+    if (av->avformat_open_input(&raw, fileName.c_str(), avi, nullptr) < 0) return nullptr;
     impl->format.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
+    if (av->avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
 
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    const int index = av->av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) return nullptr;
     AVStream* stream = raw->streams[index];
     const AVCodecParameters* par = stream->codecpar;
@@ -199,11 +195,11 @@ std::unique_ptr<MvAviReader> MvAviReader::Open(const std::string& fileName) {
         return nullptr;
     if (stream->nb_frames < 1 || stream->nb_frames > INT_MAX) return nullptr;
 
-    impl->codec.reset(avcodec_alloc_context3(decoder));
-    if (!impl->codec || avcodec_parameters_to_context(impl->codec.get(), par) < 0) return nullptr;
-    if (avcodec_open2(impl->codec.get(), decoder, nullptr) < 0) return nullptr;
-    impl->frame.reset(av_frame_alloc());
-    impl->packet.reset(av_packet_alloc());
+    impl->codec.reset(av->avcodec_alloc_context3(decoder));
+    if (!impl->codec || av->avcodec_parameters_to_context(impl->codec.get(), par) < 0) return nullptr;
+    if (av->avcodec_open2(impl->codec.get(), decoder, nullptr) < 0) return nullptr;
+    impl->frame.reset(av->av_frame_alloc());
+    impl->packet.reset(av->av_packet_alloc());
     if (!impl->frame || !impl->packet) return nullptr;
 
     impl->streamIndex = index;
@@ -212,7 +208,7 @@ std::unique_ptr<MvAviReader> MvAviReader::Open(const std::string& fileName) {
     impl->length = int(stream->nb_frames);
     impl->startTimestamp = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     impl->start = 0;
-    impl->bitCount = IsPaletteOrGrey(par->format) ? 8 : HasAlpha(par->format) ? 32 : 24;
+    impl->bitCount = IsPaletteOrGrey(par->format) ? 8 : HasAlpha(*av, par->format) ? 32 : 24;
     return std::unique_ptr<MvAviReader>(new MvAviReader(std::move(impl)));
 }
 
@@ -235,10 +231,10 @@ bool MvAviReader::GetFrame(int n, std::vector<std::uint8_t>& packed) {
         if (number < wanted) continue;
         if (number > wanted) break;  // the frame is missing from the file
         const bool ok = m.Pack(packed);
-        av_frame_unref(m.frame.get());
+        m.av.av_frame_unref(m.frame.get());
         if (!ok) packed.clear();
         return ok;
     }
-    av_frame_unref(m.frame.get());
+    m.av.av_frame_unref(m.frame.get());
     return false;
 }

@@ -19,8 +19,9 @@ public:
     static constexpr int kInfoHeaderSize = 40;
 
     // Null when the file is not an AVI movie, has no decodable video stream, announces no frames, or a frame
-    // size outside 1..kMaxSide or kMaxPixels.
-    static std::unique_ptr<MvAviReader> Open(const std::string& fileName);
+    // size outside 1..kMaxSide or kMaxPixels; also when the video library cannot be loaded, and then `error`
+    // (when given) names the library and why. `error` is left empty in every other case.
+    static std::unique_ptr<MvAviReader> Open(const std::string& fileName, std::string* error = nullptr);
     ~MvAviReader();
     MvAviReader(const MvAviReader&) = delete;
     MvAviReader& operator=(const MvAviReader&) = delete;

@@ -9,7 +9,6 @@
 
 extern "C" {
 #include <jpeglib.h>
-#include <libavutil/opt.h>
 }
 
 #include "platform/MvVideoLibrary.h"
@@ -148,15 +147,22 @@ int64_t CinepakMaxCompressedSize(int32_t width, int32_t height) {
     return int64_t(RoundUp4(width)) * RoundUp4(height) * 6 + 8192;
 }
 
+std::string GetCodecLibraryError() {
+    std::string error;
+    MvVideoLibrary::Get(&error);
+    return error;
+}
+
 OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* out, int64_t capacity, int64_t* size) {
     *size = 0;
     if (tile.width < 1 || tile.height < 1 || tile.width > 0xFFFF || tile.height > 0xFFFF) return kErrParam;
-    MvVideoLibrary::Quiet();
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_CINEPAK);
+    const MvVideoLibrary::Functions* av = MvVideoLibrary::Get();
+    if (!av) return kErrNoCodec;
+    const AVCodec* codec = av->avcodec_find_encoder(AV_CODEC_ID_CINEPAK);
     if (!codec) return kErrNoCodec;
-    std::unique_ptr<AVCodecContext, MvVideoLibrary::CodecCloser> context(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, MvVideoLibrary::FrameFreer> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, MvVideoLibrary::PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVCodecContext, MvVideoLibrary::CodecCloser> context(av->avcodec_alloc_context3(codec));
+    std::unique_ptr<AVFrame, MvVideoLibrary::FrameFreer> frame(av->av_frame_alloc());
+    std::unique_ptr<AVPacket, MvVideoLibrary::PacketFreer> packet(av->av_packet_alloc());
     if (!context || !frame || !packet) return kErrMemFull;
 
     // The encoder works on whole 4 x 4 blocks.
@@ -174,16 +180,16 @@ OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* 
     // the picture) from quality 768 up, one below.
     AVDictionary* options = nullptr;
     const int strips = quality >= kCodecHighQuality ? 3 : 1;
-    av_dict_set_int(&options, "min_strips", strips, 0);
-    av_dict_set_int(&options, "max_strips", strips, 0);
-    const int opened = avcodec_open2(context.get(), codec, &options);
-    av_dict_free(&options);
+    av->av_dict_set_int(&options, "min_strips", strips, 0);
+    av->av_dict_set_int(&options, "max_strips", strips, 0);
+    const int opened = av->avcodec_open2(context.get(), codec, &options);
+    av->av_dict_free(&options);
     if (opened < 0) return kErrCodecFailed;
 
     frame->format = context->pix_fmt;
     frame->width = width;
     frame->height = height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return kErrMemFull;
+    if (av->av_frame_get_buffer(frame.get(), 0) < 0) return kErrMemFull;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = tile.top + std::min(y, tile.height - 1) * tile.rowBytes;
         uint8_t* to = frame->data[0] + int64_t(y) * frame->linesize[0];
@@ -202,8 +208,8 @@ OSErr CompressCinepak(const TileView& tile, bool grey, CodecQ quality, uint8_t* 
     frame->pts = 0;
     frame->pict_type = AV_PICTURE_TYPE_I;
     frame->quality = context->global_quality;
-    if (avcodec_send_frame(context.get(), frame.get()) < 0 || avcodec_send_frame(context.get(), nullptr) < 0 ||
-        avcodec_receive_packet(context.get(), packet.get()) < 0)
+    if (av->avcodec_send_frame(context.get(), frame.get()) < 0 || av->avcodec_send_frame(context.get(), nullptr) < 0 ||
+        av->avcodec_receive_packet(context.get(), packet.get()) < 0)
         return kErrCodecFailed;
     // The frame header: flags, 24-bit length, 16-bit width and height, strip count.
     if (packet->size < 10) return kErrCodecFailed;

@@ -152,10 +152,14 @@ OSErr GetMaxCompressionSize(const PixMap* source, const Rect& rect, int16_t colo
                             Component codec, int64_t* size);
 // Compresses `rect` of the picture into `data` (capacity bytes) and writes its image description
 // into `description` (resized to 86 bytes); the description's data size is the compressed size.
-// kErrNoCodec for a type without a compressor, kErrParam for a rectangle outside the picture or
-// an unknown depth, kErrBufferTooSmall when the result does not fit.
+// kErrNoCodec for a type without a compressor (also when the video library that Cinepak works
+// through cannot be loaded), kErrParam for a rectangle outside the picture or an unknown depth,
+// kErrBufferTooSmall when the result does not fit.
 OSErr FCompressImage(const PixMap* source, const Rect& rect, int16_t colorDepth, CodecQ quality, CodecType cType,
                      Component codec, Handle description, uint8_t* data, int64_t capacity);
+// Why the video library cannot be loaded (its name and the loader's reason), for the message of a
+// failed movie; empty when it loads. Loads it if nothing has yet.
+std::string GetCodecLibraryError();
 
 // --- graphics importers ----------------------------------------------------------------------
 

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CqdLargeAllocator.h"
 #include "core/CxmlElement.h"
 #include "qdml/QdmlAttribute.h"
 
@@ -118,7 +119,7 @@ public:
     }
 
 private:
-    std::vector<T*> m_items;
+    std::vector<T*, CqdLargeAllocator<T*>> m_items;
 };
 
 // The one child of a kind that an element uses: the first one created. Later ones live only in

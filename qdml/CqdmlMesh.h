@@ -2,12 +2,17 @@
 // "TC", faces "F", sharp edges "SE" and material groups "MG". Faces, sharp edges and material
 // groups refer to entries of the lists by 1-based position (1 is the first "V" under the mesh);
 // positions are carried as read, not checked here.
+//
+// Vertices, texture coordinates and faces come by the million in a large mesh; they take their
+// storage from the mesh record pools, like the half-edge mesh's own records, so that a load does
+// not fault in a small page every few elements.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/CqdMeshPool.h"
 #include "qdml/CqdmlElement.h"
 #include "qdml/QdmlTriple.h"
 
@@ -19,6 +24,9 @@ public:
     static constexpr QdmlWritten kWritten = QdmlWritten::Always;
 
     CqdmlVertex() : CqdmlTripleT(kTag) { ResetAttributes(); }
+
+    static void* operator new(std::size_t) { return CqdMeshPool<CqdmlVertex>::Allocate(); }
+    static void operator delete(void* record) { CqdMeshPool<CqdmlVertex>::Release(record); }
 };
 
 // "TC": a texture coordinate u, v, always written.
@@ -27,6 +35,10 @@ public:
     static constexpr const char* kTag = "TC";
 
     CqdmlTextureCoordinate() : CqdmlElementT(kTag) { ResetAttributes(); }
+
+    static void* operator new(std::size_t) { return CqdMeshPool<CqdmlTextureCoordinate>::Allocate(); }
+    static void operator delete(void* record) { CqdMeshPool<CqdmlTextureCoordinate>::Release(record); }
+
     static const QdmlAttributeTable<CqdmlTextureCoordinate>& Attributes();
 
     double GetU() const { return m_u; }
@@ -45,6 +57,10 @@ public:
     static constexpr const char* kTag = "F";
 
     CqdmlFace() : CqdmlElementT(kTag) { ResetAttributes(); }
+
+    static void* operator new(std::size_t) { return CqdMeshPool<CqdmlFace>::Allocate(); }
+    static void operator delete(void* record) { CqdMeshPool<CqdmlFace>::Release(record); }
+
     static const QdmlAttributeTable<CqdmlFace>& Attributes();
 
     void AddVertexIndex(std::int32_t position) { m_vertexIndices.push_back(position); }

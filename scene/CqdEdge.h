@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/CqdMeshPool.h"
+#include "core/CqdMeshPool.h"
 
 class CqdFace;
 class CqdHalfEdge;

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "core/CqdCollection.h"
+#include "core/CqdMeshPool.h"
 #include "geometry/CqdVect3.h"
-#include "scene/CqdMeshPool.h"
 
 class CqdEdge;
 class CqdHalfEdge;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/CqdMeshPool.h"
 #include "geometry/CqdVect3.h"
-#include "scene/CqdMeshPool.h"
 
 class CqdEdge;
 class CqdFace;

@@ -1,11 +1,14 @@
 #include "scene/CqdMeshDocument.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "core/CqdLargeAllocator.h"
 #include "qdml/CqdmlMesh.h"
 #include "scene/CqdEdge.h"
 #include "scene/CqdFace.h"
@@ -214,8 +217,8 @@ bool ReadMeshFromDocument(CqdTopoMesh& mesh, const CqdmlMesh* element, std::int3
 
     // Vertices enter the mesh with the first edge made at them; until then they are the
     // table's.
-    std::vector<std::unique_ptr<CqdVertex>> owned;
-    std::vector<CqdVertex*> vertices;
+    std::vector<std::unique_ptr<CqdVertex>, CqdLargeAllocator<std::unique_ptr<CqdVertex>>> owned;
+    std::vector<CqdVertex*, CqdLargeAllocator<CqdVertex*>> vertices;
     owned.reserve(element->GetVertexCount());
     vertices.reserve(element->GetVertexCount());
     for (std::size_t i = 0; i < element->GetVertexCount(); ++i) {
@@ -233,8 +236,20 @@ bool ReadMeshFromDocument(CqdTopoMesh& mesh, const CqdmlMesh* element, std::int3
         uvs.push_back(uv);
     }
 
+    // The mesh's lists get room for all the faces can make at once (a corner makes at most one
+    // edge), bounded by the lists already read: a list of millions grown step by step copies
+    // itself and faults in fresh memory at every step.
+    std::size_t cornerCount = 0;
+    for (std::size_t i = 0; i < element->GetFaceCount(); ++i) cornerCount += element->GetFace(i)->GetVertexIndexCount();
+    const auto room = [](std::int32_t has, std::size_t more) {
+        return static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(has) + more, INT32_MAX));
+    };
+    mesh.GetVertexList().Reserve(room(mesh.CountVertices(), element->GetVertexCount()));
+    mesh.GetEdgeList().Reserve(room(mesh.CountEdges(), cornerCount));
+    mesh.GetFaceList().Reserve(room(mesh.CountFaces(), element->GetFaceCount()));
+
     CqdTopoMeshCreator creator(mesh);
-    std::vector<CqdFace*> faces;
+    std::vector<CqdFace*, CqdLargeAllocator<CqdFace*>> faces;
     faces.reserve(element->GetFaceCount());
     // One list for every face's corners and one for their coordinates, cleared between faces
     // rather than made anew.

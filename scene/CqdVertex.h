@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "core/CqdCollection.h"
+#include "core/CqdMeshPool.h"
 #include "geometry/CqdVect3.h"
-#include "scene/CqdMeshPool.h"
 
 class CqdEdge;
 class CqdFace;

@@ -1,13 +1,11 @@
 #include "stitch/CmvPairMatching.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <thread>
 
 #include "geometry/CqdCamera.h"
+#include "platform/CqdSystem.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvShotStitching.h"
@@ -30,16 +28,7 @@ MatchLens LensOf(const CqdDisto1Camera& camera) {
 
 }  // namespace
 
-int MatchThreadCount(int requested) {
-    if (requested > 0) return requested;
-    // The cores this process may run on: a run pinned to a few cores would otherwise start a
-    // thread for every core of the machine and hold that many pictures' work at once.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
-}
+int MatchThreadCount(int requested) { return requested > 0 ? requested : CqdGetUsableCoreCount(); }
 
 CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                double overlap, int mode, bool test, int divisor, bool force, bool followLenses,

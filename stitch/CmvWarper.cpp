@@ -13,6 +13,7 @@
 #include "geometry/CqdDelaunayLocator.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdMerivaneRenderParams.h"
+#include "platform/CqdSystem.h"
 #include "image/CqdEqualizationFunction.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CqdEqualizationLuma.h"
@@ -637,8 +638,7 @@ bool WarpRun::Prepare(CqdMosaic& mosaic, int64_t* cost) {
 
     // Tiles on the cell grid of the region, so that every cell lies in one tile. One thread
     // takes large tiles; several take enough smaller ones to share the work out evenly.
-    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
-    m_threads = m_work.renderThreads > 0 ? m_work.renderThreads : hardware;
+    m_threads = m_work.renderThreads > 0 ? m_work.renderThreads : CqdGetUsableCoreCount();
     int side = 240;
     if (m_threads > 1 && !m_counting) {
         const double ideal = std::sqrt(double(m_x1 - m_x0) * (m_y1 - m_y0) / (8.0 * m_threads));

@@ -311,6 +311,39 @@ TEST_F(CxmlParserTest, EveryStartTagCarriesOnlyItsOwnAttributes) {
     EXPECT_EQ(full->GetAttribute(2).GetValue(), "");
 }
 
+// Many siblings, names of many lengths and values from a few bytes to megabytes: the reader's
+// storage for the parser library reuses what the library gives back, which must never hand out
+// a block still in use.
+TEST_F(CxmlParserTest, AnElementWithManyChildrenOfEveryNameLengthKeepsEachOne) {
+    constexpr int kChildren = 60000;
+    const auto tag = [](int i) { return "N" + std::string(static_cast<std::size_t>(i % 40), 'a' + i % 26); };
+    const auto value = [](int i) {
+        const std::size_t length =
+            i % 1000 == 7 ? 3000 + static_cast<std::size_t>(i) : static_cast<std::size_t>(i % 50);
+        return std::string(length, 'a' + i % 26) + std::to_string(i);
+    };
+    const std::string huge(3 << 20, 'h');
+    std::string text = "<ROOT>";
+    for (int i = 0; i < kChildren; ++i)
+        text += "<" + tag(i) + " v=\"" + value(i) + "\"><I w=\"" + std::to_string(i) + "\"/></" + tag(i) + ">";
+    text += "<BIG v=\"" + huge + "\"/></ROOT>";
+    const std::string path = scratch.Write("many.xml", text);
+
+    CxmlDocument document;
+    CxmlParser parser;
+    ASSERT_TRUE(parser.Parse(path, document)) << parser.GetErrorMessage();
+    const CxmlElement* root = document.GetRootElement();
+    ASSERT_EQ(root->GetChildCount(), static_cast<std::size_t>(kChildren) + 1);
+    for (int i = 0; i < kChildren; ++i) {
+        const CxmlElement* child = root->GetChild(static_cast<std::size_t>(i));
+        ASSERT_EQ(child->GetName(), tag(i)) << i;
+        ASSERT_EQ(child->GetAttribute(0).GetValue(), value(i)) << i;
+        ASSERT_EQ(child->GetChildCount(), 1u) << i;
+        ASSERT_EQ(child->GetChild(0)->GetAttribute(0).GetValue(), std::to_string(i)) << i;
+    }
+    EXPECT_EQ(root->GetChild(kChildren)->GetAttribute(0).GetValue(), huge);
+}
+
 // Found by fuzzing: a root whose name holds U+FEFF reads, but no ISO-8859-1 file can hold that
 // name, so its save must fail rather than write a file without a root.
 TEST_F(CxmlParserTest, AReadRootWhoseNameNoFileCanHoldIsNotSavedAsAnEmptyFile) {

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/CqdPreferencesKernel.h"
 #include "image/CqdImageSaver.h"
@@ -171,6 +175,43 @@ TEST_F(OutputFiles, CylinderMovieExportMakesTheMovieFromTheImage) {
         RunTool("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + Path("pano.mov") + "'");
     EXPECT_EQ(probe.status, 0) << probe.output;
     EXPECT_NE(probe.output.find("video"), std::string::npos) << probe.output;
+}
+
+// The Cinepak compressor works through the video library. Where that cannot be loaded (here, in a
+// fresh copy of this program, a file of its name that is no library comes first along the search
+// path), the movie fails saying which library and why, and the file of its name stays as it was.
+TEST_F(OutputFiles, CinepakMovieWithoutTheVideoLibraryFailsNamingItAndKeepsTheOldFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string soname = MV_VIDEO_CODEC_SONAME;
+    std::filesystem::create_directory(Path("lib"));
+    mvqt_test::WriteFile(Path("lib/" + soname), {'n', 'o', '\n'});
+    const char* searchPath = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = searchPath ? searchPath : "";
+    setenv("LD_LIBRARY_PATH", Path("lib").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            const auto image = Gradient<CqdImageRGBA8>(480, 96);
+            mvqt_test::WriteFile(Path("pano.mov"), {7});
+            CqtPrefsKernel quickTime;
+            quickTime.SelectCodecByType(true, MvQt::kCinepakCodecType);
+            std::string error;
+            const bool saved =
+                SaveRenderedImage(*image, Settings(kExportCylinderMovie, ImageFormatJPEG), nullptr, &quickTime, &error);
+            std::string files;
+            for (const std::string& name : Files()) files += " " + name;
+            std::fprintf(stderr, "%s: %s; files:%s; old movie %s\n", saved ? "saved" : "failed", error.c_str(),
+                         files.c_str(),
+                         mvqt_test::ReadFile(Path("pano.mov")) == std::vector<uint8_t>{7} ? "kept" : "changed");
+            std::filesystem::remove_all(m_dir);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "failed: [^;]*/pano.mov: the movie could not be made \\(the video library " + soname +
+            " cannot be loaded: [^;]*" + soname + ": file too short\\); files: lib pano.mov; old movie kept");
+    if (searchPath)
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
 }
 
 TEST_F(OutputFiles, VrmlBackgroundNamesTheSixFaces) {

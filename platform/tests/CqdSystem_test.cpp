@@ -1,6 +1,7 @@
 #include "platform/CqdSystem.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,6 +54,22 @@ TEST(SystemQueries, PhysicalMemoryIsCappedByTheMachine) {
     if (auto limit = CqdGetCgroupMemoryLimit()) {
         EXPECT_LE(usable, *limit);
     }
+}
+
+// Pinned to one core, the process counts one, whatever the machine has; and back on all its cores, all of them.
+TEST(SystemQueries, UsableCoresAreTheCoresTheThreadMayRunOn) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(CqdGetUsableCoreCount(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(CqdGetUsableCoreCount(), CPU_COUNT(&all));
 }
 
 TEST(SystemQueries, ExecutablePathIsThisTestProgram) {

@@ -1,6 +1,6 @@
 // Pools of mesh records: blocks of 1000, given back with their last record; the regions they are
 // cut from, given back with their last block.
-#include "scene/CqdMeshPool.h"
+#include "core/CqdMeshPool.h"
 
 #include <gtest/gtest.h>
 

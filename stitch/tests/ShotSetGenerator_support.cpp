@@ -18,6 +18,7 @@
 #include "image/CqdImageConversion.h"
 #include "image/CqdLoaderRegistry.h"
 #include "image/JPGLoader.h"
+#include "platform/CqdSystem.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
@@ -362,7 +363,7 @@ const DetailedSphere* DetailedSphereOf(const CqdImageRGB8& photo) {
 // pictures are the same whatever thread draws which row.
 template <class RowFunction>
 void ForEachRow(int rows, int threads, const RowFunction& row) {
-    if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    if (threads <= 0) threads = std::min(CqdGetUsableCoreCount(), 4);
     std::atomic<int> next{0};
     auto work = [&] {
         for (int y = next++; y < rows; y = next++) row(y);

@@ -79,26 +79,38 @@ Step ReadStep(IFXBitStream* s, const Step& expected) {
     return got;
 }
 
-void RoundTrip(const std::vector<Step>& steps, const std::string& label) {
-    IFXPtr<IFXBitStream> writer = NewStream();
-    for (const Step& step : steps) WriteStep(writer.Get(), step);
-    const std::vector<uint8_t> payload = Payload(writer.Get());
-    IFXPtr<IFXBitStream> reader = ReaderOf(writer.Get());
+// Reads the steps back, each of which must come back as written, and the reader must end where the
+// payload does.
+void ExpectReadBack(IFXBitStream* reader, const std::vector<Step>& steps, size_t payloadSize,
+                    const std::string& label) {
     for (size_t i = 0; i < steps.size(); ++i) {
-        const Step got = ReadStep(reader.Get(), steps[i]);
+        const Step got = ReadStep(reader, steps[i]);
         if (steps[i].op != Op::Text) {
             ASSERT_EQ(got.value, Narrowed(steps[i])) << label << " step " << i << " of " << steps.size();
         }
         ASSERT_EQ(got.text, steps[i].text) << label << " step " << i;
     }
-    ExpectFullyRead(reader.Get(), payload.size());
+    ExpectFullyRead(reader, payloadSize);
+}
+
+void RoundTrip(const std::vector<Step>& steps, const std::string& label) {
+    IFXPtr<IFXBitStream> writer = NewStream();
+    for (const Step& step : steps) WriteStep(writer.Get(), step);
+    const std::vector<uint8_t> payload = Payload(writer.Get());
+    ExpectReadBack(ReaderOf(writer.Get()).Get(), steps, payload.size(), label);
 }
 
 TEST(CIFXBitStreamTest, OneHundredThousandRandomOperationsReadBackIdentical) {
-    std::mt19937 rng(20240613);
-    std::vector<Step> steps;
-    for (int i = 0; i < 100000; ++i) steps.push_back(RandomStep(rng));
-    RoundTrip(steps, "long stream");
+    const LongRandomPayload& stream = TheLongRandomPayload();
+    IFXPtr<IFXDataBlock> block;
+    ASSERT_EQ(IFXCreate(CLSID_CIFXDataBlock, block), IFX_OK);
+    block->SetSize(static_cast<uint32_t>(stream.payload.size()));
+    uint8_t* data = nullptr;
+    block->GetData(&data);
+    std::copy(stream.payload.begin(), stream.payload.end(), data);
+    IFXPtr<IFXBitStream> reader = NewStream();
+    ASSERT_EQ(reader->SetDataBlock(block.Get()), IFX_OK);
+    ExpectReadBack(reader.Get(), stream.steps, stream.payload.size(), "long stream");
 }
 
 TEST(CIFXBitStreamTest, ShortPayloadsEndingInEveryKindOfValueReadBackToTheLastValue) {

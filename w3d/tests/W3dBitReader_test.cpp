@@ -20,10 +20,9 @@ std::vector<uint8_t> Written(const std::vector<Step>& steps) {
     return Payload(stream.Get());
 }
 
-// Reads the steps back with the checker's own decoder, which must agree value by value and find
-// the payload ending where the last value does.
-void ExpectReadBack(const std::vector<Step>& steps, const std::string& label) {
-    const std::vector<uint8_t> payload = Written(steps);
+// Reads the steps back from the payload with the checker's own decoder, which must agree value by
+// value and find the payload ending where the last value does.
+void ExpectReadBack(const std::vector<Step>& steps, const std::vector<uint8_t>& payload, const std::string& label) {
     W3dBitReader r(payload.data(), static_cast<uint32_t>(payload.size()));
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
@@ -67,15 +66,15 @@ void ExpectReadBack(const std::vector<Step>& steps, const std::string& label) {
 TEST(W3dBitReaderTest, ReadsWhatTheWriterWroteValueByValue) {
     // One long stream, whose adaptive tables fill up and halve, and many short ones, which end
     // in every kind of value with the coder clean or holding an interval.
-    std::mt19937 rng(20240613);
+    const LongRandomPayload& stream = TheLongRandomPayload();
+    ExpectReadBack(stream.steps, stream.payload, "long stream");
+    std::mt19937 rng = stream.rng;
     std::vector<Step> steps;
-    for (int i = 0; i < 100000; ++i) steps.push_back(RandomStep(rng));
-    ExpectReadBack(steps, "long stream");
     for (int run = 0; run < 3000 && !::testing::Test::HasFatalFailure(); ++run) {
         steps.clear();
         const int count = 1 + static_cast<int>(rng() % 40);
         for (int i = 0; i < count; ++i) steps.push_back(RandomStep(rng));
-        ExpectReadBack(steps, "run " + std::to_string(run));
+        ExpectReadBack(steps, Written(steps), "run " + std::to_string(run));
     }
 }
 
@@ -122,11 +121,11 @@ TEST(W3dBitReaderTest, ThePayloadMustEndWithItsLastValue) {
 TEST(W3dBitReaderTest, TheCheapestValuesAreReadButNoMoreThanTheBytesCanHold) {
     // A million times the same value in two contexts costs a few dozen bytes: the most values per
     // byte a writer can reach, which a reader must take.
-    std::vector<Step> steps;
-    for (int i = 0; i < 1000000; ++i) steps.push_back({Op::C32, 1 + uint32_t(i % 2), 0, ""});
+    std::vector<Step> steps(1000000, Step{Op::C32, 1, 0, ""});
+    for (size_t i = 1; i < steps.size(); i += 2) steps[i].context = 2;
     const std::vector<uint8_t> payload = Written(steps);
     EXPECT_LT(payload.size(), 100u);
-    ExpectReadBack(steps, "a long run of one value");
+    ExpectReadBack(steps, payload, "a long run of one value");
     // A count of values beyond that is refused before they are read.
     W3dBitReader r(payload.data(), static_cast<uint32_t>(payload.size()));
     EXPECT_THROW(r.Expect(uint64_t{100} << 20), W3dCheckFailure);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -82,26 +83,69 @@ bool SameRecords(const std::vector<std::vector<IFXFaceRecord>>& a, const std::ve
     return a.size() == b.size();
 }
 
+// A present corner and the edge opposite it (position ids, smaller first).
+struct EdgeCorner {
+    uint32_t low, high, mesh, face, corner;
+};
+
+int CompareEdgeCorners(const void* left, const void* right) {
+    const auto& a = *static_cast<const EdgeCorner*>(left);
+    const auto& b = *static_cast<const EdgeCorner*>(right);
+    const uint32_t x[] = {a.low, a.high, a.mesh, a.face, a.corner}, y[] = {b.low, b.high, b.mesh, b.face, b.corner};
+    for (int i = 0; i < 5; ++i)
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    return 0;
+}
+
+// By edge, then by corner. This runs at every resolution of every model: the C library's sort is
+// optimised where the test's own code is not.
+void SortEdgeCorners(std::vector<EdgeCorner>& corners) {
+    if (!corners.empty()) std::qsort(corners.data(), corners.size(), sizeof(EdgeCorner), CompareEdgeCorners);
+}
+
 // At the model's present resolution every ring holds exactly the present faces that share its
 // edge, and nothing else.
 void ExpectRingsMatchTheEdges(Model& model, uint32_t resolution) {
-    std::map<std::pair<uint32_t, uint32_t>, std::set<std::tuple<uint32_t, uint32_t, uint32_t>>> edges;
+    // Every present corner under its edge, sorted so that each edge's corners come together and in
+    // order.
+    std::vector<EdgeCorner> corners;
     for (uint32_t m = 0; m < model.meshes->GetMeshCount(); ++m)
         for (uint32_t f = 0; f < model.meshes->GetMesh(m)->GetFaceCount(); ++f)
-            for (uint32_t k = 0; k < 3; ++k) edges[model.Edge({m, f, k})].insert({m, f, k});
+            for (uint32_t k = 0; k < 3; ++k) {
+                const auto [low, high] = model.Edge({m, f, k});
+                corners.push_back({low, high, m, f, k});
+            }
+    SortEdgeCorners(corners);
     W3dNeighbourRings rings = model.Rings();
-    for (const auto& [edge, corners] : edges) {
-        const auto& [m, f, k] = *corners.begin();
-        std::set<std::tuple<uint32_t, uint32_t, uint32_t>> ring;
-        const bool closed = rings.Walk({m, f, k}, [&](const W3dFaceCorner& c) {
-            ring.insert({c.mesh, c.face, c.corner});
+    std::vector<EdgeCorner> ring;
+    for (size_t begin = 0, end = 0; begin < corners.size(); begin = end) {
+        const EdgeCorner& first = corners[begin];
+        for (end = begin; end < corners.size() && corners[end].low == first.low && corners[end].high == first.high;)
+            ++end;
+        ring.clear();
+        const bool closed = rings.Walk({first.mesh, first.face, first.corner}, [&](const W3dFaceCorner& c) {
+            ring.push_back({first.low, first.high, c.mesh, c.face, c.corner});
             return false;
         });
         ASSERT_TRUE(closed) << "resolution " << resolution << ": the ring of "
-                            << W3dNeighbourResolutionControllerDescribe({m, f, k})
+                            << W3dNeighbourResolutionControllerDescribe({first.mesh, first.face, first.corner})
                             << " leaves the present faces or does not close";
-        ASSERT_EQ(ring, corners) << "resolution " << resolution << ": the ring of edge " << edge.first << "-"
-                                 << edge.second;
+        // A ring that closes passes each of its corners once.
+        SortEdgeCorners(ring);
+        const bool same =
+            ring.size() == end - begin &&
+            std::equal(ring.begin(), ring.end(), corners.begin() + static_cast<std::ptrdiff_t>(begin),
+                       [](const EdgeCorner& a, const EdgeCorner& b) { return !CompareEdgeCorners(&a, &b); });
+        if (!same) {
+            std::string found, expected;
+            for (const EdgeCorner& c : ring)
+                found += " " + W3dNeighbourResolutionControllerDescribe({c.mesh, c.face, c.corner});
+            for (size_t i = begin; i < end; ++i)
+                expected += " " + W3dNeighbourResolutionControllerDescribe(
+                                      {corners[i].mesh, corners[i].face, corners[i].corner});
+            FAIL() << "resolution " << resolution << ": the ring of edge " << first.low << "-" << first.high << " holds"
+                   << found << ", the faces on the edge are" << expected;
+        }
     }
     for (const std::vector<IFXFaceRecord>& records : model.Records())
         for (const IFXFaceRecord& r : records) ASSERT_FALSE(r.extra & W3D_FACE_MARK);

@@ -1,7 +1,7 @@
 // Random operations of a bit stream payload for the tests of its writing and its reading: each
 // step is a plain value, a text or a coded value under a context, drawn so that a long run fills
-// adaptive tables until they halve and visits every kind of context and its boundaries; and the
-// payload a stream has written.
+// adaptive tables until they halve and visits every kind of context and its boundaries; the
+// payload a stream has written; and one long random payload that the tests of both readers share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "w3d/IFXBitStream.h"
+#include "w3d/IFXClassIds.h"
 #include "w3d/IFXDataBlock.h"
 
 // One operation of a random payload: what was written, so that it can be read back and compared.
@@ -131,4 +132,28 @@ inline std::vector<uint8_t> Payload(IFXBitStream* stream) {
     block->GetSize(&size);
     block->GetData(&data);
     return size ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+}
+
+// A long random payload, whose adaptive tables fill up and halve: its steps, the bytes the
+// writer's bit stream made of them, and the generator as the steps left it. Writing it is most of
+// the time of the tests that read it back (the writer's and the checker's readers), so it is
+// written once per program run.
+struct LongRandomPayload {
+    std::vector<Step> steps;
+    std::vector<uint8_t> payload;
+    std::mt19937 rng{20240613};
+};
+
+inline const LongRandomPayload& TheLongRandomPayload() {
+    static const LongRandomPayload stream = [] {
+        LongRandomPayload s;
+        s.steps.reserve(100000);
+        for (int i = 0; i < 100000; ++i) s.steps.push_back(RandomStep(s.rng));
+        IFXPtr<IFXBitStream> writer;
+        EXPECT_EQ(IFXCreate(CLSID_CIFXBitStream, writer), IFX_OK);
+        for (const Step& step : s.steps) WriteStep(writer.Get(), step);
+        s.payload = Payload(writer.Get());
+        return s;
+    }();
+    return stream;
 }

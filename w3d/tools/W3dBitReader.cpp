@@ -1,6 +1,5 @@
 #include "w3d/tools/W3dBitReader.h"
 
-#include <algorithm>
 #include <bit>
 
 namespace {
@@ -10,13 +9,6 @@ constexpr uint32_t kLastAdaptive = 1024;
 constexpr uint32_t kFirstRaw = 17407;
 // Plain bytes while the coder holds an interval: uniform over 256 symbols, bits reversed.
 constexpr uint32_t kByteSymbols = 256;
-// A frequency table's counts are halved when their total reaches this.
-constexpr uint32_t kHistogramLimit = 8191;
-// Symbols a frequency table has room for at first. Symbols it has no room for count 0, so room
-// beyond the largest symbol seen changes no sum: the table doubles when it grows.
-constexpr uint32_t kHistogramRoom = 128;
-// Symbols above this are never counted.
-constexpr uint32_t kLargestCounted = 0xFFFF;
 // The cheapest coded value costs log2(8191 / 8190) of a bit, about 1/5677, and only just before its
 // table halves: over a run of the same value the tables go from about 4096 to 8191 and back, and
 // the values cost 1/4100 of a bit on average. No payload holds more values than this many per byte
@@ -33,71 +25,6 @@ uint8_t Reversed(uint32_t symbol) {
 }  // namespace
 
 void W3dRefuse(const std::string& why) { throw W3dCheckFailure(why); }
-
-// The adaptive frequency table of one context: a count per symbol (symbol 0 is the escape, whose
-// count never falls to 0), with a binary indexed tree over the counts so that the symbols below a
-// given one are summed, and a symbol found from a cumulative count, in logarithmic time.
-class W3dBitReader::Histogram {
-public:
-    Histogram() : m_counts(kHistogramRoom, 0) {
-        m_counts[0] = 1;
-        Rebuild();
-    }
-
-    uint32_t Total() const { return m_total; }
-    uint32_t Count(uint32_t symbol) const { return symbol < m_counts.size() ? m_counts[symbol] : 0; }
-    // The sum of the counts of the symbols below `symbol`.
-    uint32_t Below(uint32_t symbol) const {
-        if (symbol >= m_counts.size()) return m_total;
-        uint32_t sum = 0;
-        for (size_t i = symbol; i > 0; i -= i & (~i + 1)) sum += m_tree[i];
-        return sum;
-    }
-    // The symbol s with Below(s) <= target < Below(s) + Count(s), and Below(s); target is below
-    // the total.
-    uint32_t Find(uint32_t target, uint32_t* below) const {
-        size_t at = 0;
-        uint32_t left = target;
-        for (size_t step = std::bit_floor(m_counts.size()); step > 0; step >>= 1)
-            if (at + step <= m_counts.size() && m_tree[at + step] <= left) {
-                at += step;
-                left -= m_tree[at];
-            }
-        *below = target - left;
-        return static_cast<uint32_t>(at);
-    }
-    void Add(uint32_t symbol) {
-        if (symbol > kLargestCounted) return;
-        if (m_total >= kHistogramLimit) {
-            for (uint16_t& count : m_counts) count = static_cast<uint16_t>(count / 2);
-            ++m_counts[0];
-            Rebuild();
-        }
-        if (symbol >= m_counts.size()) {
-            m_counts.resize(std::bit_ceil(size_t{symbol} + 1), 0);
-            Rebuild();
-        }
-        ++m_counts[symbol];
-        ++m_total;
-        for (size_t i = size_t{symbol} + 1; i <= m_counts.size(); i += i & (~i + 1)) ++m_tree[i];
-    }
-
-private:
-    void Rebuild() {
-        m_tree.assign(m_counts.size() + 1, 0);
-        m_total = 0;
-        for (size_t i = 1; i <= m_counts.size(); ++i) {
-            m_tree[i] += m_counts[i - 1];
-            m_total += m_counts[i - 1];
-            const size_t parent = i + (i & (~i + 1));
-            if (parent <= m_counts.size()) m_tree[parent] += m_tree[i];
-        }
-    }
-
-    std::vector<uint16_t> m_counts;
-    std::vector<uint32_t> m_tree;  // 1-based
-    uint32_t m_total = 0;
-};
 
 W3dBitReader::W3dBitReader(const uint8_t* data, uint32_t size)
     : m_data(data), m_size(size), m_budget(kValueSlack + kValuesPerByte * size) {}
@@ -202,23 +129,23 @@ uint32_t W3dBitReader::DecodeUniform(uint32_t range) {
     return static_cast<uint32_t>(symbol);
 }
 
-W3dBitReader::Histogram& W3dBitReader::HistogramOf(uint32_t context) {
-    if (m_histograms.size() <= context) m_histograms.resize(size_t{context} + 1);
-    if (!m_histograms[context]) m_histograms[context] = std::make_unique<Histogram>();
-    return *m_histograms[context];
+W3dFrequencyTable& W3dBitReader::TableOf(uint32_t context) {
+    if (m_tables.size() <= context) m_tables.resize(size_t{context} + 1);
+    if (!m_tables[context]) m_tables[context] = std::make_unique<W3dFrequencyTable>();
+    return *m_tables[context];
 }
 
 uint32_t W3dBitReader::DecodeAdaptive(uint32_t context) {
-    Histogram& h = HistogramOf(context);
+    W3dFrequencyTable& table = TableOf(context);
     const uint32_t code = Code();
     if (code < m_low || code > m_high) W3dRefuse("its coded values do not decode");
     const uint64_t width = uint64_t{m_high} - m_low + 1;
-    const uint32_t total = h.Total();
+    const uint32_t total = table.Total();
     const uint64_t target = ((uint64_t{code} - m_low + 1) * total - 1) / width;
     uint32_t below = 0;
-    const uint32_t symbol = target >= total ? 0 : h.Find(static_cast<uint32_t>(target), &below);
-    Narrow(below, h.Count(symbol), total);
-    h.Add(symbol);
+    const uint32_t symbol = target >= total ? 0 : table.Find(static_cast<uint32_t>(target), &below);
+    Narrow(below, table.Count(symbol), total);
+    table.Add(symbol);
     return symbol;
 }
 
@@ -234,7 +161,7 @@ uint32_t W3dBitReader::Coded(uint32_t context, int bytes) {
     }
     // The escape: the value follows as plain bytes, and counts in the table from now on.
     const uint32_t value = Raw(bytes);
-    if (adaptive) HistogramOf(context).Add((value & mask) + 1);
+    if (adaptive) TableOf(context).Add((value & mask) + 1);
     return value;
 }
 

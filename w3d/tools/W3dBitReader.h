@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "w3d/tools/W3dFrequencyTable.h"
+
 // Why a file is refused; the checker turns it into its message.
 struct W3dCheckFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -63,8 +65,6 @@ public:
     void ExpectBytes(uint64_t bytes) const;
 
 private:
-    class Histogram;
-
     uint32_t Bit(uint64_t position) const;
     // 32 bits of the stream from the position, the first in bit 0 (zeros past the payload).
     uint32_t Window(uint64_t position) const;
@@ -78,7 +78,7 @@ private:
     // Sets the interval to the symbol's share [below, below + count) of total and shifts out the
     // bits that low and high now share.
     void Narrow(uint32_t below, uint32_t count, uint32_t total);
-    Histogram& HistogramOf(uint32_t context);
+    W3dFrequencyTable& TableOf(uint32_t context);
 
     const uint8_t* m_data;
     uint32_t m_size;
@@ -87,5 +87,5 @@ private:
     uint32_t m_high = 0xFFFF;
     uint32_t m_underflow = 0;
     uint64_t m_budget;
-    std::vector<std::unique_ptr<Histogram>> m_histograms;  // by context, made on first use
+    std::vector<std::unique_ptr<W3dFrequencyTable>> m_tables;  // by context, made on first use
 };

@@ -1,17 +1,14 @@
-#include "scene/CqdMeshPool.h"
+#include "core/CqdMeshPool.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-namespace {
+#include "core/CqdLargeAllocator.h"
 
-// Huge pages are this size and alignment on the machines we run on; a region of at least this
-// size is rounded up to whole ones and aligned to them, so that the kernel can back all of it.
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+namespace {
 
 std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
@@ -23,25 +20,7 @@ std::size_t PageBytes() {
 // A region's bytes for at least `bytes`: whole pages, or whole huge pages for a large one.
 std::size_t RegionBytes(std::size_t bytes) {
     bytes = RoundUp(bytes, PageBytes());
-    return bytes < kHugePageBytes ? bytes : RoundUp(bytes, kHugePageBytes);
-}
-
-// A region's storage comes from the general allocator, which keeps what is given back for the
-// next large allocation as it would the blocks themselves; a large region is aligned to huge
-// pages and hinted as such.
-unsigned char* NewRegion(std::size_t bytes) {
-    if (bytes % kHugePageBytes != 0) return static_cast<unsigned char*>(::operator new(bytes));
-    auto* region = static_cast<unsigned char*>(::operator new (bytes, std::align_val_t{kHugePageBytes}));
-    // Only advice: without huge pages the region works as well, only slower to fault in.
-    madvise(region, bytes, MADV_HUGEPAGE);
-    return region;
-}
-
-void DeleteRegion(unsigned char* region, std::size_t bytes) {
-    if (bytes % kHugePageBytes != 0)
-        ::operator delete(region);
-    else
-        ::operator delete (region, std::align_val_t{kHugePageBytes});
+    return bytes < kCqdHugePageBytes ? bytes : RoundUp(bytes, kCqdHugePageBytes);
 }
 
 // A free record holds the address of the next free record of its block in its first bytes.
@@ -81,12 +60,14 @@ unsigned char* CqdMeshPoolCore::TakeBlockStorage() {
     const std::size_t most = std::max<std::size_t>(1, kMaxRegionBytes / m_blockBytes);
     const std::size_t blocks = std::clamp<std::size_t>(m_blocks.size(), 1, most);
     const std::size_t bytes = RegionBytes(blocks * m_blockBytes);
-    unsigned char* base = NewRegion(bytes);
+    // The general allocator keeps what is given back for the next large allocation, as it would
+    // the blocks themselves.
+    auto* base = static_cast<unsigned char*>(CqdAllocateLarge(bytes));
     const auto start = reinterpret_cast<std::uintptr_t>(base);
     try {
         m_regions.emplace(start, Region{bytes, 1, 1});
     } catch (...) {
-        DeleteRegion(base, bytes);
+        CqdReleaseLarge(base, bytes);
         throw;
     }
     m_newest = start;
@@ -108,7 +89,7 @@ void CqdMeshPoolCore::GiveBackBlockStorage(unsigned char* base) {
         return at >= start && at < end;
     });
     MV_POOL_UNPOISON(reinterpret_cast<unsigned char*>(start), region.bytes);
-    DeleteRegion(reinterpret_cast<unsigned char*>(start), region.bytes);
+    CqdReleaseLarge(reinterpret_cast<unsigned char*>(start), region.bytes);
     if (m_newest == start) m_newest = 0;
     m_regions.erase(found);
 }

@@ -1,7 +1,8 @@
-// Storage of the half-edge mesh's records (vertices, edges, half-edges, faces): each class takes
-// its records from blocks of 1000 with a free list per block, so building or editing a large mesh
-// does not go to the general allocator per entity, and a block goes back as soon as none of its
-// records is in use. The entity classes route their operator new and delete here:
+// Storage of mesh records, the half-edge mesh's (vertices, edges, half-edges, faces) and the
+// parsed elements of the MESH form that come by the million: each class takes its records from
+// blocks of 1000 with a free list per block, so building, reading or editing a large mesh does not
+// go to the general allocator per record, and a block goes back as soon as none of its records is
+// in use. The entity classes route their operator new and delete here:
 //
 //     static void* operator new(std::size_t) { return CqdMeshPool<CqdVertex>::Allocate(); }
 //     static void operator delete(void* p) { CqdMeshPool<CqdVertex>::Release(p); }
