@@ -1,6 +1,6 @@
 #include "core/CqdLargeAllocator.h"
 
-#include <sys/mman.h>
+#include <cstdlib>
 
 namespace {
 
@@ -10,8 +10,8 @@ bool IsLarge(std::size_t bytes) { return bytes >= kCqdHugePageBytes; }
 
 void* CqdAllocateLarge(std::size_t bytes) {
     if (!IsLarge(bytes)) return ::operator new(bytes);
-    void* storage = ::operator new (bytes, std::align_val_t{kCqdHugePageBytes});
-    madvise(storage, bytes, MADV_HUGEPAGE);
+    void* storage = MvAllocateBlock(bytes, kMvHugePageBytes, kMvHugePageBytes);
+    if (!storage) throw std::bad_alloc();
     return storage;
 }
 
@@ -20,5 +20,5 @@ void CqdReleaseLarge(void* storage, std::size_t bytes) noexcept {
     if (!IsLarge(bytes))
         ::operator delete(storage);
     else
-        ::operator delete (storage, std::align_val_t{kCqdHugePageBytes});
+        std::free(storage);
 }

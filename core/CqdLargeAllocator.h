@@ -10,13 +10,15 @@
 #include <cstddef>
 #include <new>
 
+#include "platform/MvLargeBlock.h"
+
 // Storage of `bytes`; a large size is aligned to huge pages and hinted as such (only advice: the
 // storage works as well without). Throws std::bad_alloc. Give it back with CqdReleaseLarge and
 // the same size.
 void* CqdAllocateLarge(std::size_t bytes);
 void CqdReleaseLarge(void* storage, std::size_t bytes) noexcept;
 // The size at which storage is aligned to huge pages and hinted.
-inline constexpr std::size_t kCqdHugePageBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kCqdHugePageBytes = kMvHugePageBytes;
 
 template <class T>
 class CqdLargeAllocator {

@@ -1,7 +1,5 @@
 #include "image/CqdImage.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "image/CqdImageConversion.h"
+#include "platform/MvLargeBlock.h"
 
 namespace {
 
@@ -16,16 +15,8 @@ namespace {
 // for huge pages, since first touching a photo-sized buffer page by page costs as much as
 // decoding it.
 constexpr size_t kPixelAlignment = 64;
-constexpr size_t kHugePage = size_t{2} << 20;
 
-void* HeapBlock(size_t bytes) {
-    const bool large = bytes >= 2 * kHugePage;
-    const size_t align = large ? kHugePage : kPixelAlignment;
-    const size_t rounded = (bytes + align - 1) / align * align;
-    void* block = std::aligned_alloc(align, rounded);
-    if (block && large) madvise(block, rounded, MADV_HUGEPAGE);
-    return block;
-}
+void* HeapBlock(size_t bytes) { return MvAllocateBlock(bytes, kPixelAlignment, 2 * kMvHugePageBytes); }
 
 void* AllocateBlock(size_t bytes, CqdMemoryPool* pool) {
     void* block = pool ? PoolAllocate(bytes, pool) : HeapBlock(bytes);

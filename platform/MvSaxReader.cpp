@@ -1,6 +1,5 @@
 #include "platform/MvSaxReader.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "platform/MvLargeBlock.h"
 #include "platform/MvRegularFile.h"
 #include "platform/MvUtf8.h"
 
@@ -126,7 +126,6 @@ private:
     static constexpr std::size_t kHeader = 16;
     static constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
     static constexpr std::size_t kLargestChunkBytes = std::size_t{4} << 20;
-    static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
     static void WriteClass(unsigned char* block, std::size_t sizeClass) {
         std::memcpy(block, &sizeClass, sizeof sizeClass);
@@ -135,18 +134,10 @@ private:
     // A block of its own from the general allocator; a large one (the library's list of an
     // element's children, when there are millions) takes huge pages.
     static void* AllocateLarge(std::size_t size) {
-        if (size > std::numeric_limits<std::size_t>::max() - kHeader - kHugePageBytes) throw OutOfMemoryException();
-        const std::size_t bytes = kHeader + size;
-        void* block =
-            bytes >= kHugePageBytes ? std::aligned_alloc(kHugePageBytes, RoundToHugePages(bytes)) : std::malloc(bytes);
+        if (size > std::numeric_limits<std::size_t>::max() - kHeader) throw OutOfMemoryException();
+        void* block = MvAllocateBlock(kHeader + size, kHeader, kMvHugePageBytes);
         if (!block) throw OutOfMemoryException();
-        // Only advice: without huge pages the storage works as well, only slower to fault in.
-        if (bytes >= kHugePageBytes) madvise(block, RoundToHugePages(bytes), MADV_HUGEPAGE);
         return block;
-    }
-
-    static std::size_t RoundToHugePages(std::size_t bytes) {
-        return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     }
 
     unsigned char* Carve(std::size_t bytes) {

@@ -1,0 +1,15 @@
+// Heap blocks that are faulted in by huge pages where the system offers them. Fresh memory is
+// costly to fault in a small page at a time, most of all in a virtual machine, so photo-sized
+// pixel buffers, lists of millions of records and the XML parser's storage take their large
+// blocks from here.
+#pragma once
+
+#include <cstddef>
+
+// The size of a huge page, to which large blocks are aligned.
+inline constexpr std::size_t kMvHugePageBytes = std::size_t{2} << 20;
+
+// A block of at least `bytes`, aligned to `alignment` (a power of two); from `hugeFrom` bytes on it is
+// aligned to huge pages instead and hinted as such (only advice: the block works as well without).
+// Null when there is no memory. Give it back with std::free.
+void* MvAllocateBlock(std::size_t bytes, std::size_t alignment, std::size_t hugeFrom);
