@@ -5,6 +5,9 @@
 // a scan moves it:
 //
 //     for (list.First(); list.IsValid(); list.Next()) Use(list.Current());
+//
+// Storage is the array under it; lists that are short and held by the million (a vertex's
+// incoming half-edges) use one with room inside (CqdSmallVector) and save an allocation each.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +17,7 @@
 
 #include "core/CqdLargeAllocator.h"
 
-template <typename T>
+template <typename T, typename Storage = std::vector<T, CqdLargeAllocator<T>>>
 class CqdCollection {
 public:
     CqdCollection() = default;
@@ -77,6 +80,6 @@ public:
 
 private:
     // A mesh's lists run to millions of entries.
-    std::vector<T, CqdLargeAllocator<T>> m_items;
+    Storage m_items;
     std::int32_t m_cursor = 0;
 };

@@ -87,8 +87,8 @@ CqdCollection<T> ToCollection(const std::vector<T>& items) {
     return list;
 }
 
-template <typename T>
-std::vector<T> ToVector(const CqdCollection<T>& list) {
+template <typename T, typename Storage>
+std::vector<T> ToVector(const CqdCollection<T, Storage>& list) {
     return std::vector<T>(list.begin(), list.end());
 }
 

@@ -9,9 +9,6 @@
 CqdVertex::~CqdVertex() { m_first = nullptr; }
 
 void CqdVertex::AddIncoming(CqdHalfEdge* h) {
-    // Room for the usual valence at once, rather than growing one, two, four: a load makes
-    // millions of these lists.
-    if (m_incoming.IsEmpty()) m_incoming.Reserve(4);
     m_incoming.Append(h);
     if (!m_first) m_first = h;
 }

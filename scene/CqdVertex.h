@@ -11,11 +11,16 @@
 
 #include "core/CqdCollection.h"
 #include "core/CqdMeshPool.h"
+#include "core/CqdSmallVector.h"
 #include "geometry/CqdVect3.h"
 
 class CqdEdge;
 class CqdFace;
 class CqdHalfEdge;
+
+// Most vertices have at most four edges (all of a quad mesh's inner ones): their lists need no
+// storage of their own.
+using CqdIncomingList = CqdCollection<CqdHalfEdge*, CqdSmallVector<CqdHalfEdge*, 4>>;
 
 class CqdVertex {
 public:
@@ -38,8 +43,8 @@ public:
 
     CqdHalfEdge* GetFirstHalfEdge() const { return m_first; }
     void SetFirstHalfEdge(CqdHalfEdge* h) { m_first = h; }
-    const CqdCollection<CqdHalfEdge*>& GetIncoming() const { return m_incoming; }
-    CqdCollection<CqdHalfEdge*>& GetIncoming() { return m_incoming; }
+    const CqdIncomingList& GetIncoming() const { return m_incoming; }
+    CqdIncomingList& GetIncoming() { return m_incoming; }
     // Registration of a half-edge ending here: appended, and first when there was none.
     void AddIncoming(CqdHalfEdge* h);
     // Unregisters h (later entries move up, the list's cursor goes to 0); when h was the first
@@ -76,6 +81,6 @@ public:
 
 private:
     CqdHalfEdge* m_first = nullptr;
-    CqdCollection<CqdHalfEdge*> m_incoming;
+    CqdIncomingList m_incoming;
     std::unique_ptr<CqdVect3<double>> m_normal;
 };

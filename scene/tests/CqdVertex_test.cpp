@@ -46,7 +46,7 @@ TEST(CqdVertex, OpenFanIsReportedFromItsBackwardEndWhateverTheFirstHalfEdge) {
     CqdCollection<CqdEdge*> replaced = MakeList<CqdEdge*>({nullptr});
     centre->GetEdgesAround(replaced);
     EXPECT_EQ(SpokeNumbers(b, replaced), (std::vector<int>{4, 3, 2, 1}));
-    CqdCollection<CqdHalfEdge*> incoming = centre->GetIncoming();
+    const CqdIncomingList incoming = centre->GetIncoming();
     for (CqdHalfEdge* start : incoming) {
         centre->SetFirstHalfEdge(start);
         CqdCollection<CqdEdge*> around;
