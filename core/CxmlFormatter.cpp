@@ -370,7 +370,7 @@ void CxmlFormatter::WriteBoolAttribute(std::string_view name, bool value) {
     PutPlainAttribute(name, value ? "1" : "0");
 }
 
-void CxmlFormatter::WriteIntListAttribute(std::string_view name, const std::vector<std::int32_t>& values) {
+void CxmlFormatter::WriteIntListAttribute(std::string_view name, std::span<const std::int32_t> values) {
     std::string text;
     char number[kNumberRoom];
     for (std::size_t i = 0; i < values.size(); ++i) {

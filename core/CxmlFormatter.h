@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     void WriteDoubleAttribute(std::string_view name, double value, std::uint32_t precision);
     void WriteBoolAttribute(std::string_view name, bool value);
     // The values in unsigned decimal, separated by one blank; never as ranges.
-    void WriteIntListAttribute(std::string_view name, const std::vector<std::int32_t>& values);
+    void WriteIntListAttribute(std::string_view name, std::span<const std::int32_t> values);
 
     // Writes text as formed by the caller (such as a CDATA section): markup is not escaped; only
     // characters beyond Latin-1 become references and line feeds become CRLF.

@@ -69,7 +69,8 @@ std::int32_t CxmlTranscoder::CxmlStringToInt(std::string_view text) const {
 
 bool CxmlTranscoder::CxmlStringToBool(std::string_view text) const { return CxmlStringToInt(text) != 0; }
 
-void CxmlTranscoder::AddListValue(std::int32_t value, std::vector<std::int32_t>& list, std::size_t& rangeValues) {
+template <class List>
+void CxmlTranscoder::AddListValue(std::int32_t value, List& list, std::size_t& rangeValues) {
     m_lastValue = value;
     const std::int32_t start = m_rangeStart;
     m_rangeStart = 0;
@@ -87,7 +88,8 @@ void CxmlTranscoder::AddListValue(std::int32_t value, std::vector<std::int32_t>&
     for (std::int64_t v = value; v > start; --v) list.push_back(static_cast<std::int32_t>(v));
 }
 
-bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std::int32_t>& list) {
+template <class List>
+bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, List& list) {
     const std::size_t oldSize = list.size();
     std::size_t rangeValues = 0;
     m_rangeStart = 0;
@@ -123,6 +125,9 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, std::vector<std:
     if (budget) budget->Spend(rangeValues);
     return true;
 }
+
+template bool CxmlTranscoder::CxmlStringToIntList(std::string_view, std::vector<std::int32_t>&);
+template bool CxmlTranscoder::CxmlStringToIntList(std::string_view, CxmlIntList&);
 
 void CxmlTranscoder::CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const {
     std::size_t i = 0;

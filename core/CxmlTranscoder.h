@@ -10,6 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CqdSmallVector.h"
+
+// The integer list of a parsed attribute. Most are short (a face's three or four corners) and
+// read by the million: those need no storage of their own.
+using CxmlIntList = CqdSmallVector<std::int32_t, 4>;
+
 class CxmlTranscoder {
 public:
     // Most numbers a text may add to an integer list through ranges ("1-5"); a text asking for
@@ -36,7 +42,9 @@ public:
     // character separates; "a-b" with a < b appends b, b-1, ..., a+1 after a (a range starting at
     // 0 is no range). Returns false and leaves list as it was when the ranges would add more than
     // kMaxRangeValues numbers, or more than the CxmlRangeBudget of the thread has left.
-    bool CxmlStringToIntList(std::string_view text, std::vector<std::int32_t>& list);
+    // List is std::vector<std::int32_t> or CxmlIntList.
+    template <class List>
+    bool CxmlStringToIntList(std::string_view text, List& list);
     // Appends the low 8 bits of every run of digits; every other character separates runs.
     void CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const;
 
@@ -45,7 +53,8 @@ public:
     static void CxmlTranscode(const char16_t* text, std::size_t length, std::string& out);
 
 private:
-    void AddListValue(std::int32_t value, std::vector<std::int32_t>& list, std::size_t& rangeValues);
+    template <class List>
+    void AddListValue(std::int32_t value, List& list, std::size_t& rangeValues);
 
     // State of the integer-list conversion while it runs.
     std::int32_t m_rangeStart = 0;  // 0: no range pending

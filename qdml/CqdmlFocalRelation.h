@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CxmlTranscoder.h"
 #include "qdml/CqdmlElement.h"
 #include "qdml/CqdmlTimeRange.h"
 
@@ -42,7 +43,7 @@ private:
     std::string m_name;
     int m_relationState;
     double m_fovX;
-    std::vector<std::int32_t> m_sl;
+    CxmlIntList m_sl;
     bool m_ef;
     QdmlChildList<CqdmlTimeRange> m_timeRanges;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CxmlTranscoder.h"
 #include "qdml/CqdmlElement.h"
 
 class CqdmlColor;
@@ -29,7 +30,7 @@ public:
 
 private:
     std::string m_image;
-    std::vector<std::int32_t> m_shotIds;
+    CxmlIntList m_shotIds;
 };
 
 class CqdmlMaterial final : public CqdmlElementT<CqdmlMaterial> {

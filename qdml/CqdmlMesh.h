@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/CqdMeshPool.h"
+#include "core/CxmlTranscoder.h"
 #include "qdml/CqdmlElement.h"
 #include "qdml/QdmlTriple.h"
 
@@ -71,8 +72,8 @@ public:
     std::int32_t GetTextureCoordinateIndex(std::size_t index) const;
 
 private:
-    std::vector<std::int32_t> m_vertexIndices;
-    std::vector<std::int32_t> m_textureCoordinateIndices;
+    CxmlIntList m_vertexIndices;
+    CxmlIntList m_textureCoordinateIndices;
 };
 
 // "SE": consecutive vertex positions each naming one sharp edge; left out when empty.
@@ -91,7 +92,7 @@ protected:
     bool IsDefaultValue() const override { return m_vertexIndices.empty(); }
 
 private:
-    std::vector<std::int32_t> m_vertexIndices;
+    CxmlIntList m_vertexIndices;
 };
 
 // "MG": the faces "f" that carry the material "m" (the "i" of an "MTL").
@@ -110,7 +111,7 @@ public:
 
 private:
     std::uint32_t m_materialId;
-    std::vector<std::int32_t> m_faceIndices;
+    CxmlIntList m_faceIndices;
 };
 
 class CqdmlMesh final : public CqdmlElementT<CqdmlMesh> {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CxmlTranscoder.h"
 #include "qdml/CqdmlElement.h"
 
 class CqdmlCameraFrame;
@@ -64,7 +65,7 @@ public:
 private:
     std::string m_name;
     std::uint32_t m_ci;
-    std::vector<std::int32_t> m_shotIds;
+    CxmlIntList m_shotIds;
     QdmlChildList<CqdmlStitching> m_stitchings;
     QdmlChildSlot<CqdmlCameraFrame> m_cameraFrame;
     QdmlChildSlot<CqdmlPanorama> m_panorama;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CxmlTranscoder.h"
 #include "qdml/CqdmlElement.h"
 
 class CqdmlPlaneRelation final : public CqdmlElementT<CqdmlPlaneRelation> {
@@ -42,6 +43,6 @@ private:
     int m_axis;
     int m_relationState;
     double m_value;
-    std::vector<std::int32_t> m_ll;
+    CxmlIntList m_ll;
     bool m_ef;
 };

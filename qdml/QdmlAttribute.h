@@ -112,7 +112,7 @@ public:
         return attribute.WithNumber(byDefault);
     }
     // Default: the empty list. Parsed numbers are appended to the member's list.
-    static QdmlAttribute IntList(const char* name, std::vector<std::int32_t> E::*member, QdmlWritten written) {
+    static QdmlAttribute IntList(const char* name, CxmlIntList E::*member, QdmlWritten written) {
         return QdmlAttribute(name, Kind::IntList, member, written);
     }
 
@@ -142,7 +142,7 @@ public:
                 element.*Field<int>() = static_cast<int>(m_defaultNumber);
                 break;
             case Kind::IntList:
-                (element.*Field<std::vector<std::int32_t>>()).clear();
+                (element.*Field<CxmlIntList>()).clear();
                 break;
         }
     }
@@ -164,7 +164,7 @@ public:
             case Kind::Letters:
                 return element.*Field<int>() == static_cast<int>(m_defaultNumber);
             case Kind::IntList:
-                return (element.*Field<std::vector<std::int32_t>>()).empty();
+                return (element.*Field<CxmlIntList>()).empty();
         }
         return true;
     }
@@ -197,7 +197,7 @@ public:
                 break;
             case Kind::IntList:
                 // Straight into the member: a list that fails leaves it as it was.
-                convert.CxmlStringToIntList(text, element.*Field<std::vector<std::int32_t>>());
+                convert.CxmlStringToIntList(text, element.*Field<CxmlIntList>());
                 break;
         }
     }
@@ -236,7 +236,7 @@ public:
                 formatter.WriteAttribute(m_name, m_enumeration->ToLetters(element.*Field<int>()));
                 break;
             case Kind::IntList:
-                formatter.WriteIntListAttribute(m_name, element.*Field<std::vector<std::int32_t>>());
+                formatter.WriteIntListAttribute(m_name, element.*Field<CxmlIntList>());
                 break;
         }
     }
@@ -244,7 +244,7 @@ public:
 private:
     enum class Kind { String, Unsigned, Integer, Byte, Real, Boolean, Letters, IntList };
     using Member = std::variant<std::string E::*, std::uint32_t E::*, std::int32_t E::*, std::uint8_t E::*, double E::*,
-                                bool E::*, std::vector<std::int32_t> E::*>;
+                                bool E::*, CxmlIntList E::*>;
 
     template <class M>
     QdmlAttribute(const char* name, Kind kind, M E::*member, QdmlWritten written)

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "core/CxmlTranscoder.h"
 #include "qdml/CqdmlElement.h"
 
-inline std::int32_t QdmlIntListEntry(const std::vector<std::int32_t>& list, std::size_t index) {
+inline std::int32_t QdmlIntListEntry(const CxmlIntList& list, std::size_t index) {
     if (index >= list.size()) QdmlThrowBadIndex();
     return list[index];
 }

@@ -27,7 +27,7 @@ public:
         formatter.WriteUIntAttribute("u", 4294967295u);
         formatter.WriteDoubleAttribute("d", 0.125, 100);
         formatter.WriteBoolAttribute("b", true);
-        formatter.WriteIntListAttribute("l", {4, 5, -1});
+        formatter.WriteIntListAttribute("l", std::vector<std::int32_t>{4, 5, -1});
         formatter.WriteIntListAttribute("e", {});
     }
 };

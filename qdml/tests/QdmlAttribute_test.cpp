@@ -40,7 +40,7 @@ public:
     double real;
     bool flag;
     int axis;
-    std::vector<std::int32_t> list;
+    CxmlIntList list;
     bool omittable = false;
 };
 
@@ -99,7 +99,7 @@ TEST(QdmlAttributeTest, ListsCollectEveryOccurrenceAndUnknownNamesAreRefused) {
     CqdmlSample sample;
     EXPECT_TRUE(sample.ReadAttribute("l", "1 2"));
     EXPECT_TRUE(sample.ReadAttribute("l", "3"));
-    EXPECT_EQ(sample.list, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<std::int32_t>(sample.list.begin(), sample.list.end()), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_FALSE(sample.ReadAttribute("L", "1"));
     EXPECT_FALSE(sample.ReadAttribute("zz", "1"));
 }
@@ -114,7 +114,7 @@ TEST(QdmlAttributeTest, CopiesTheNamedAttributesByValueAndLeavesTheOthers) {
     // By value, not through the rounded text of the writer.
     EXPECT_EQ(to.real, 0.123456789);
     EXPECT_EQ(to.axis, 2);
-    EXPECT_EQ(to.list, (std::vector<std::int32_t>{4, 5}));
+    EXPECT_EQ(std::vector<std::int32_t>(to.list.begin(), to.list.end()), (std::vector<std::int32_t>{4, 5}));
 }
 
 TEST(QdmlAttributeTest, EnumerationsMapBothWays) {
