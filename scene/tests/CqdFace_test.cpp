@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/CqdEdge.h"
@@ -212,6 +213,40 @@ TEST(CqdFace, HalfEdgeCoordinateChannels) {
     EXPECT_EQ(u->GetReferenceCount(), 2);
     v.RemoveIncoming(&h);
     v.RemoveIncoming(&other);
+}
+
+// Channels set in any order each keep their own record, whether the new entry goes before,
+// between or after the others; replacing or clearing one leaves the rest, and the half-edge lets
+// go of every record it holds.
+TEST(CqdFace, HalfEdgeKeepsEveryChannelWhateverTheOrderItWasSetIn) {
+    CqdVertex v;
+    std::vector<CqdUV*> records;
+    for (int i = 0; i < 6; ++i) {
+        records.push_back(new CqdUV(i, 0, 1));
+        CqdUV::Hold(records.back());
+    }
+    {
+        CqdHalfEdge h(&v);
+        for (std::int32_t channel : {3, 0, 5, 2, 4}) h.SetUV(channel, records[static_cast<std::size_t>(channel)]);
+        h.SetUV(2, records[1]);
+        h.SetUV(4, nullptr);
+        const std::vector<std::pair<std::int32_t, CqdUV*>> expected = {{0, records[0]}, {1, nullptr}, {2, records[1]},
+                                                                       {3, records[3]}, {4, nullptr}, {5, records[5]},
+                                                                       {6, nullptr}};
+        for (const auto& [channel, record] : expected) {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ(h.GetUV(channel), record);
+            EXPECT_EQ(h.HasUVEntry(channel), channel != 1 && channel != 6) << "an entry holding null is an entry";
+        }
+        EXPECT_EQ(records[1]->GetReferenceCount(), 2);
+        EXPECT_EQ(records[2]->GetReferenceCount(), 1) << "the replaced record was let go";
+        EXPECT_EQ(records[4]->GetReferenceCount(), 1) << "the cleared record was let go";
+        v.RemoveIncoming(&h);
+    }
+    for (CqdUV* record : records) {
+        EXPECT_EQ(record->GetReferenceCount(), 1);
+        CqdUV::Drop(record);
+    }
 }
 
 TEST(CqdFace, NeighboursAndOppositeVertices) {
