@@ -69,8 +69,7 @@ std::int32_t CxmlTranscoder::CxmlStringToInt(std::string_view text) const {
 
 bool CxmlTranscoder::CxmlStringToBool(std::string_view text) const { return CxmlStringToInt(text) != 0; }
 
-template <class List>
-void CxmlTranscoder::AddListValue(std::int32_t value, List& list, std::size_t& rangeValues) {
+void CxmlTranscoder::AddListValue(std::int32_t value, CxmlIntList& list, std::size_t& rangeValues) {
     m_lastValue = value;
     const std::int32_t start = m_rangeStart;
     m_rangeStart = 0;
@@ -88,8 +87,7 @@ void CxmlTranscoder::AddListValue(std::int32_t value, List& list, std::size_t& r
     for (std::int64_t v = value; v > start; --v) list.push_back(static_cast<std::int32_t>(v));
 }
 
-template <class List>
-bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, List& list) {
+bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, CxmlIntList& list) {
     const std::size_t oldSize = list.size();
     std::size_t rangeValues = 0;
     m_rangeStart = 0;
@@ -125,9 +123,6 @@ bool CxmlTranscoder::CxmlStringToIntList(std::string_view text, List& list) {
     if (budget) budget->Spend(rangeValues);
     return true;
 }
-
-template bool CxmlTranscoder::CxmlStringToIntList(std::string_view, std::vector<std::int32_t>&);
-template bool CxmlTranscoder::CxmlStringToIntList(std::string_view, CxmlIntList&);
 
 void CxmlTranscoder::CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const {
     std::size_t i = 0;

@@ -42,9 +42,7 @@ public:
     // character separates; "a-b" with a < b appends b, b-1, ..., a+1 after a (a range starting at
     // 0 is no range). Returns false and leaves list as it was when the ranges would add more than
     // kMaxRangeValues numbers, or more than the CxmlRangeBudget of the thread has left.
-    // List is std::vector<std::int32_t> or CxmlIntList.
-    template <class List>
-    bool CxmlStringToIntList(std::string_view text, List& list);
+    bool CxmlStringToIntList(std::string_view text, CxmlIntList& list);
     // Appends the low 8 bits of every run of digits; every other character separates runs.
     void CxmlStringToByteList(std::string_view text, std::vector<std::uint8_t>& list) const;
 
@@ -53,8 +51,7 @@ public:
     static void CxmlTranscode(const char16_t* text, std::size_t length, std::string& out);
 
 private:
-    template <class List>
-    void AddListValue(std::int32_t value, List& list, std::size_t& rangeValues);
+    void AddListValue(std::int32_t value, CxmlIntList& list, std::size_t& rangeValues);
 
     // State of the integer-list conversion while it runs.
     std::int32_t m_rangeStart = 0;  // 0: no range pending

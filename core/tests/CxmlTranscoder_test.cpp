@@ -13,6 +13,8 @@
 
 namespace {
 
+std::vector<std::int32_t> Values(const CxmlIntList& list) { return {list.begin(), list.end()}; }
+
 struct NumberCase {
     const char* text;
     std::int32_t asInt;
@@ -146,9 +148,9 @@ TEST(CxmlTranscoderTest, ReadsIntegerListsWithRanges) {
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<std::int32_t> list;
+        CxmlIntList list;
         EXPECT_TRUE(CxmlTranscoder().CxmlStringToIntList(c.text, list));
-        EXPECT_EQ(list, c.values);
+        EXPECT_EQ(Values(list), c.values);
     }
 }
 
@@ -156,11 +158,12 @@ TEST(CxmlTranscoderTest, HugeRangesAreMalformedAndLeaveTheListAsItWas) {
     CxmlTranscoder convert;
     for (const char* text : {"1-2000000000", "1-600000 1-600000"}) {
         SCOPED_TRACE(text);
-        std::vector<std::int32_t> list{7};
+        CxmlIntList list;
+        list.push_back(7);
         EXPECT_FALSE(convert.CxmlStringToIntList(text, list));
-        EXPECT_EQ(list, std::vector<std::int32_t>{7});
+        EXPECT_EQ(Values(list), std::vector<std::int32_t>{7});
     }
-    std::vector<std::int32_t> list;
+    CxmlIntList list;
     EXPECT_TRUE(convert.CxmlStringToIntList("1-1000", list)) << "a failed list leaves no state behind";
     EXPECT_EQ(list.size(), 1000u);
 }
@@ -171,17 +174,18 @@ TEST(CxmlTranscoderTest, RangesOfOneDocumentShareOneAllowance) {
     constexpr std::size_t kList = CxmlTranscoder::kMaxRangeValues - 1;
     constexpr std::size_t kFit = CxmlTranscoder::kMaxDocumentRangeValues / kList;
     const std::string text = "1-" + std::to_string(kList + 1);
-    std::vector<std::int32_t> list;
+    CxmlIntList list;
     {
         CxmlRangeBudget budget;
         std::size_t read = 0;
         for (std::size_t i = 0; i < kFit + 2; ++i) {
-            list.assign(1, 7);
+            list.clear();
+            list.push_back(7);
             if (CxmlTranscoder().CxmlStringToIntList(text, list)) {
                 ++read;
                 EXPECT_EQ(list.size(), kList + 2);
             } else {
-                EXPECT_EQ(list, std::vector<std::int32_t>{7});
+                EXPECT_EQ(Values(list), std::vector<std::int32_t>{7});
             }
         }
         EXPECT_EQ(read, kFit);
