@@ -14,44 +14,36 @@ CqdHalfEdge::CqdHalfEdge(CqdEdge* edge, CqdVertex* vertex) : m_edge(edge), m_ver
 }
 
 CqdHalfEdge::~CqdHalfEdge() {
-    for (std::uint32_t i = 0; i < m_uvCount; ++i) CqdUV::Drop(m_uvs[i].uv);
+    for (auto& entry : m_uvs) CqdUV::Drop(entry.second);
 }
 
 CqdUV* CqdHalfEdge::GetUV(std::int32_t channel) const {
-    for (std::uint32_t i = 0; i < m_uvCount; ++i)
-        if (m_uvs[i].channel == channel) return m_uvs[i].uv;
+    for (const auto& entry : m_uvs)
+        if (entry.first == channel) return entry.second;
     return nullptr;
 }
 
 bool CqdHalfEdge::HasUVEntry(std::int32_t channel) const {
-    return std::any_of(m_uvs.get(), m_uvs.get() + m_uvCount,
-                       [channel](const UVEntry& e) { return e.channel == channel; });
+    return std::any_of(m_uvs.begin(), m_uvs.end(), [channel](const auto& e) { return e.first == channel; });
 }
 
 void CqdHalfEdge::SetUV(std::int32_t channel, CqdUV* uv) {
     // Hold the new record before dropping the old one: they may be the same.
     CqdUV::Hold(uv);
-    UVEntry* const begin = m_uvs.get();
-    UVEntry* const at = std::lower_bound(begin, begin + m_uvCount, channel,
-                                         [](const UVEntry& entry, std::int32_t c) { return entry.channel < c; });
-    if (at != begin + m_uvCount && at->channel == channel) {
-        CqdUV* old = at->uv;
-        at->uv = uv;
+    const auto at = std::lower_bound(m_uvs.begin(), m_uvs.end(), channel,
+                                     [](const auto& entry, std::int32_t c) { return entry.first < c; });
+    if (at != m_uvs.end() && at->first == channel) {
+        CqdUV* old = at->second;
+        at->second = uv;
         CqdUV::Drop(old);
         return;
     }
-    std::unique_ptr<UVEntry[]> grown;
     try {
-        grown = std::make_unique<UVEntry[]>(m_uvCount + 1);
+        m_uvs.insert(at, {channel, uv});
     } catch (...) {
         CqdUV::Drop(uv);
         throw;
     }
-    UVEntry* out = std::copy(begin, at, grown.get());
-    *out++ = {channel, uv};
-    std::copy(at, begin + m_uvCount, out);
-    m_uvs = std::move(grown);
-    ++m_uvCount;
 }
 
 bool CqdHalfEdge::GetUVCoords(CqdVect3<double>& out) const { return GetUVCoords(m_channel, out); }

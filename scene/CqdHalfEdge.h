@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/CqdMeshPool.h"
 #include "geometry/CqdVect3.h"
@@ -69,19 +70,12 @@ public:
     bool HasUVEntry(std::int32_t channel) const;
 
 private:
-    struct UVEntry {
-        std::int32_t channel;
-        CqdUV* uv;
-    };
-    // Channel to record, ordered by channel, m_uvCount entries; few half-edges have more than one.
-    // An array sized to its entries rather than a vector: a large mesh has millions of half-edges,
-    // and this keeps each to 64 bytes.
-    std::unique_ptr<UVEntry[]> m_uvs;
-    std::uint32_t m_uvCount = 0;
-    std::int32_t m_channel = 0;
+    // Channel to record, ordered by channel; few half-edges have more than one.
+    std::vector<std::pair<std::int32_t, CqdUV*>> m_uvs;
     CqdFace* m_face = nullptr;
     CqdEdge* m_edge = nullptr;
     CqdVertex* m_vertex = nullptr;
+    std::int32_t m_channel = 0;
     CqdHalfEdge* m_prev = nullptr;
     CqdHalfEdge* m_next = nullptr;
     CqdHalfEdge* m_twin = nullptr;
