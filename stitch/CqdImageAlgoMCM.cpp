@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/CqdCameraEstimation.h"
@@ -323,6 +327,17 @@ bool FillWarpCacheIn(const WarpCells& cache, const ImageB& b, int x0, int y0, in
 // edge is refined as well.
 constexpr int kRefineMargin = 2;
 
+// What a window that cannot be correlated scores: it compares above no threshold.
+constexpr double kNoCorrelation = std::numeric_limits<double>::quiet_NaN();
+
+// The correlation search takes this many neighbouring offsets at once, one per vector lane, in
+// pairs of double precision (the width every x86-64 processor has).
+constexpr int kLanes = 4;
+using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
+using LaneCellPair = float __attribute__((vector_size(2 * sizeof(float))));
+using LaneCells = float __attribute__((vector_size(kLanes * sizeof(float))));
+using LaneMask = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
 // A window of the warped picture whose spread is below this share of its sum of squares is flat:
 // the correlation's denominator is then rounding noise.
 constexpr double kFlatWindowShare = 1e-12;
@@ -357,9 +372,51 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     if (va == 0) va = 1;
     const double rootA = std::sqrt(va);
 
-    // The correlation of the first window with the warped window centred on (i + dx, j + dy),
-    // in one pass over its cells; false where a cell maps outside the second picture or the
-    // window is flat.
+    // Whether any cell of the search rectangle maps outside the second picture: only then must the
+    // windows be checked cell by cell.
+    bool anyOutside = false;
+    for (int y = j - W - S; y <= j + W + S && !anyOutside; ++y) {
+        const float* cells = cache.Cell(i - W - S, y);
+        for (int x = 0; x <= 2 * (W + S) && !anyOutside; ++x) anyOutside = cells[x] == kCellOutside;
+    }
+
+    // The correlations of the first window with the warped windows centred on (i + dx, j + dy),
+    // i + dx + 1, ... for kLanes neighbouring offsets at once; not a number where a cell maps outside
+    // the second picture or the window is flat. Each lane adds up its window in the same order as a
+    // window on its own, so the values do not depend on the grouping; the lanes share the loads
+    // of both windows and run side by side in vector registers.
+    auto correlationsAt = [&](auto checkCells, int dx, int dy, double* correlation) {
+        // Lanes 0 and 1, and 2 and 3, in one vector register each.
+        LanePair sumB01{}, sumB23{}, squares01{}, squares23{}, cross01{}, cross23{};
+        LaneMask outside{};
+        const double* f = first.data();
+        for (int y = -W; y <= W; ++y) {
+            const float* cells = cache.Cell(i + dx - W, j + dy + y);
+            for (int x = 0; x < side; ++x, ++f) {
+                LaneCells r;
+                std::memcpy(&r, cells + x, sizeof r);
+                if constexpr (decltype(checkCells)::value) outside |= r == kCellOutside;
+                const LaneCellPair r01 = __builtin_shufflevector(r, r, 0, 1), r23 = __builtin_shufflevector(r, r, 2, 3);
+                const LanePair c01 = __builtin_convertvector(r01, LanePair);
+                const LanePair c23 = __builtin_convertvector(r23, LanePair);
+                sumB01 += c01;
+                sumB23 += c23;
+                squares01 += c01 * c01;
+                squares23 += c23 * c23;
+                cross01 += *f * c01;
+                cross23 += *f * c23;
+            }
+        }
+        const double sums[kLanes] = {sumB01[0], sumB01[1], sumB23[0], sumB23[1]};
+        const double squares[kLanes] = {squares01[0], squares01[1], squares23[0], squares23[1]};
+        const double crosses[kLanes] = {cross01[0], cross01[1], cross23[0], cross23[1]};
+        for (int l = 0; l < kLanes; ++l) {
+            const double vb = squares[l] - sums[l] * sums[l] / n;
+            correlation[l] = !outside[l] && vb > kFlatWindowShare * squares[l] ? crosses[l] / (rootA * std::sqrt(vb))
+                                                                               : kNoCorrelation;
+        }
+    };
+    // The same for one offset, where a row has fewer offsets than lanes.
     auto correlationAt = [&](int dx, int dy, double& correlation) {
         double sumB = 0, squares = 0, cross = 0;
         const double* f = first.data();
@@ -379,15 +436,31 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
         return true;
     };
 
+    // The offsets of a row are taken in order, as the lanes give them; the last group of a row
+    // starts early enough to end at the row's last offset, so no window reaches beyond the
+    // search rectangle (its first lanes repeat offsets already taken, with the same values).
+    const int offsets = 2 * S + 1;
+    WindowScratch row(static_cast<size_t>(offsets));
     double best = params.threshold;
     int bestX = 0, bestY = 0;
     bool found = false;
     for (int dy = -S; dy <= S; ++dy) {
-        for (int dx = -S; dx <= S; ++dx) {
-            double correlation;
-            if (correlationAt(dx, dy, correlation) && correlation > best) {
-                best = correlation;
-                bestX = dx;
+        if (offsets < kLanes) {
+            for (int k = 0; k < offsets; ++k)
+                if (!correlationAt(k - S, dy, row[size_t(k)])) row[size_t(k)] = kNoCorrelation;
+        } else {
+            for (int k = 0; k < offsets; k += kLanes) {
+                const int start = std::min(k, offsets - kLanes);
+                if (anyOutside)
+                    correlationsAt(std::true_type(), start - S, dy, &row[size_t(start)]);
+                else
+                    correlationsAt(std::false_type(), start - S, dy, &row[size_t(start)]);
+            }
+        }
+        for (int k = 0; k < offsets; ++k) {
+            if (row[size_t(k)] > best) {
+                best = row[size_t(k)];
+                bestX = k - S;
                 bestY = dy;
                 found = true;
             }
