@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/CqdCameraEstimation.h"
@@ -323,6 +325,9 @@ bool FillWarpCacheIn(const WarpCells& cache, const ImageB& b, int x0, int y0, in
 // edge is refined as well.
 constexpr int kRefineMargin = 2;
 
+// What a window that cannot be correlated scores: it compares above no threshold.
+constexpr double kNoCorrelation = std::numeric_limits<double>::quiet_NaN();
+
 // A window of the warped picture whose spread is below this share of its sum of squares is flat:
 // the correlation's denominator is then rounding noise.
 constexpr double kFlatWindowShare = 1e-12;
@@ -357,9 +362,67 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     if (va == 0) va = 1;
     const double rootA = std::sqrt(va);
 
-    // The correlation of the first window with the warped window centred on (i + dx, j + dy),
-    // in one pass over its cells; false where a cell maps outside the second picture or the
-    // window is flat.
+    // Whether any cell of the search rectangle maps outside the second picture: only then must the
+    // windows be checked cell by cell.
+    bool anyOutside = false;
+    for (int y = j - W - S; y <= j + W + S && !anyOutside; ++y) {
+        const float* cells = cache.Cell(i - W - S, y);
+        for (int x = 0; x <= 2 * (W + S) && !anyOutside; ++x) anyOutside = cells[x] == kCellOutside;
+    }
+
+    // The correlations of the first window with the warped windows centred on (i + dx, j + dy),
+    // i + dx + 1, ... for kLanes neighbouring offsets at once; not a number where a cell maps outside
+    // the second picture or the window is flat. Each lane adds up its window in the same order as a
+    // window on its own, so the values do not depend on the grouping; the lanes share the loads
+    // of both windows (each cell is read once and passed on to the next lane) and keep independent
+    // sums in flight, which a single window's chain of additions cannot.
+    constexpr int kLanes = 4;
+    auto correlationsAt = [&](auto checkCells, int dx, int dy, double* correlation) {
+        double sumB0 = 0, sumB1 = 0, sumB2 = 0, sumB3 = 0;
+        double squares0 = 0, squares1 = 0, squares2 = 0, squares3 = 0;
+        double cross0 = 0, cross1 = 0, cross2 = 0, cross3 = 0;
+        bool outside0 = false, outside1 = false, outside2 = false, outside3 = false;
+        const double* f = first.data();
+        for (int y = -W; y <= W; ++y) {
+            const float* cells = cache.Cell(i + dx - W, j + dy + y);
+            float r0 = cells[0], r1 = cells[1], r2 = cells[2];
+            for (int x = 0; x < side; ++x, ++f) {
+                const float r3 = cells[x + 3];
+                if constexpr (decltype(checkCells)::value) {
+                    outside0 |= r0 == kCellOutside;
+                    outside1 |= r1 == kCellOutside;
+                    outside2 |= r2 == kCellOutside;
+                    outside3 |= r3 == kCellOutside;
+                }
+                const double fa = *f, c0 = r0, c1 = r1, c2 = r2, c3 = r3;
+                sumB0 += c0;
+                sumB1 += c1;
+                sumB2 += c2;
+                sumB3 += c3;
+                squares0 += c0 * c0;
+                squares1 += c1 * c1;
+                squares2 += c2 * c2;
+                squares3 += c3 * c3;
+                cross0 += fa * c0;
+                cross1 += fa * c1;
+                cross2 += fa * c2;
+                cross3 += fa * c3;
+                r0 = r1;
+                r1 = r2;
+                r2 = r3;
+            }
+        }
+        const double sums[kLanes] = {sumB0, sumB1, sumB2, sumB3};
+        const double squares[kLanes] = {squares0, squares1, squares2, squares3};
+        const double crosses[kLanes] = {cross0, cross1, cross2, cross3};
+        const bool outside[kLanes] = {outside0, outside1, outside2, outside3};
+        for (int l = 0; l < kLanes; ++l) {
+            const double vb = squares[l] - sums[l] * sums[l] / n;
+            correlation[l] = !outside[l] && vb > kFlatWindowShare * squares[l] ? crosses[l] / (rootA * std::sqrt(vb))
+                                                                               : kNoCorrelation;
+        }
+    };
+    // The same for one offset, where a row has fewer offsets than lanes.
     auto correlationAt = [&](int dx, int dy, double& correlation) {
         double sumB = 0, squares = 0, cross = 0;
         const double* f = first.data();
@@ -379,15 +442,31 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
         return true;
     };
 
+    // The offsets of a row are taken in order, as the lanes give them; the last group of a row
+    // starts early enough to end at the row's last offset, so no window reaches beyond the
+    // search rectangle (its first lanes repeat offsets already taken, with the same values).
+    const int offsets = 2 * S + 1;
+    WindowScratch row(static_cast<size_t>(offsets));
     double best = params.threshold;
     int bestX = 0, bestY = 0;
     bool found = false;
     for (int dy = -S; dy <= S; ++dy) {
-        for (int dx = -S; dx <= S; ++dx) {
-            double correlation;
-            if (correlationAt(dx, dy, correlation) && correlation > best) {
-                best = correlation;
-                bestX = dx;
+        if (offsets < kLanes) {
+            for (int k = 0; k < offsets; ++k)
+                if (!correlationAt(k - S, dy, row[size_t(k)])) row[size_t(k)] = kNoCorrelation;
+        } else {
+            for (int k = 0; k < offsets; k += kLanes) {
+                const int start = std::min(k, offsets - kLanes);
+                if (anyOutside)
+                    correlationsAt(std::true_type(), start - S, dy, &row[size_t(start)]);
+                else
+                    correlationsAt(std::false_type(), start - S, dy, &row[size_t(start)]);
+            }
+        }
+        for (int k = 0; k < offsets; ++k) {
+            if (row[size_t(k)] > best) {
+                best = row[size_t(k)];
+                bestX = k - S;
                 bestY = dy;
                 found = true;
             }
