@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -328,6 +330,14 @@ constexpr int kRefineMargin = 2;
 // What a window that cannot be correlated scores: it compares above no threshold.
 constexpr double kNoCorrelation = std::numeric_limits<double>::quiet_NaN();
 
+// The correlation search takes this many neighbouring offsets at once, one per vector lane, in
+// pairs of double precision (the width every x86-64 processor has).
+constexpr int kLanes = 4;
+using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
+using LaneCellPair = float __attribute__((vector_size(2 * sizeof(float))));
+using LaneCells = float __attribute__((vector_size(kLanes * sizeof(float))));
+using LaneMask = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
 // A window of the warped picture whose spread is below this share of its sum of squares is flat:
 // the correlation's denominator is then rounding noise.
 constexpr double kFlatWindowShare = 1e-12;
@@ -374,48 +384,32 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     // i + dx + 1, ... for kLanes neighbouring offsets at once; not a number where a cell maps outside
     // the second picture or the window is flat. Each lane adds up its window in the same order as a
     // window on its own, so the values do not depend on the grouping; the lanes share the loads
-    // of both windows (each cell is read once and passed on to the next lane) and keep independent
-    // sums in flight, which a single window's chain of additions cannot.
-    constexpr int kLanes = 4;
+    // of both windows and run side by side in vector registers.
     auto correlationsAt = [&](auto checkCells, int dx, int dy, double* correlation) {
-        double sumB0 = 0, sumB1 = 0, sumB2 = 0, sumB3 = 0;
-        double squares0 = 0, squares1 = 0, squares2 = 0, squares3 = 0;
-        double cross0 = 0, cross1 = 0, cross2 = 0, cross3 = 0;
-        bool outside0 = false, outside1 = false, outside2 = false, outside3 = false;
+        // Lanes 0 and 1, and 2 and 3, in one vector register each.
+        LanePair sumB01{}, sumB23{}, squares01{}, squares23{}, cross01{}, cross23{};
+        LaneMask outside{};
         const double* f = first.data();
         for (int y = -W; y <= W; ++y) {
             const float* cells = cache.Cell(i + dx - W, j + dy + y);
-            float r0 = cells[0], r1 = cells[1], r2 = cells[2];
             for (int x = 0; x < side; ++x, ++f) {
-                const float r3 = cells[x + 3];
-                if constexpr (decltype(checkCells)::value) {
-                    outside0 |= r0 == kCellOutside;
-                    outside1 |= r1 == kCellOutside;
-                    outside2 |= r2 == kCellOutside;
-                    outside3 |= r3 == kCellOutside;
-                }
-                const double fa = *f, c0 = r0, c1 = r1, c2 = r2, c3 = r3;
-                sumB0 += c0;
-                sumB1 += c1;
-                sumB2 += c2;
-                sumB3 += c3;
-                squares0 += c0 * c0;
-                squares1 += c1 * c1;
-                squares2 += c2 * c2;
-                squares3 += c3 * c3;
-                cross0 += fa * c0;
-                cross1 += fa * c1;
-                cross2 += fa * c2;
-                cross3 += fa * c3;
-                r0 = r1;
-                r1 = r2;
-                r2 = r3;
+                LaneCells r;
+                std::memcpy(&r, cells + x, sizeof r);
+                if constexpr (decltype(checkCells)::value) outside |= r == kCellOutside;
+                const LaneCellPair r01 = __builtin_shufflevector(r, r, 0, 1), r23 = __builtin_shufflevector(r, r, 2, 3);
+                const LanePair c01 = __builtin_convertvector(r01, LanePair);
+                const LanePair c23 = __builtin_convertvector(r23, LanePair);
+                sumB01 += c01;
+                sumB23 += c23;
+                squares01 += c01 * c01;
+                squares23 += c23 * c23;
+                cross01 += *f * c01;
+                cross23 += *f * c23;
             }
         }
-        const double sums[kLanes] = {sumB0, sumB1, sumB2, sumB3};
-        const double squares[kLanes] = {squares0, squares1, squares2, squares3};
-        const double crosses[kLanes] = {cross0, cross1, cross2, cross3};
-        const bool outside[kLanes] = {outside0, outside1, outside2, outside3};
+        const double sums[kLanes] = {sumB01[0], sumB01[1], sumB23[0], sumB23[1]};
+        const double squares[kLanes] = {squares01[0], squares01[1], squares23[0], squares23[1]};
+        const double crosses[kLanes] = {cross01[0], cross01[1], cross23[0], cross23[1]};
         for (int l = 0; l < kLanes; ++l) {
             const double vb = squares[l] - sums[l] * sums[l] / n;
             correlation[l] = !outside[l] && vb > kFlatWindowShare * squares[l] ? crosses[l] / (rootA * std::sqrt(vb))

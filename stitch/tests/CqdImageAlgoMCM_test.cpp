@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "StitchTestSupport.h"
 #include "geometry/CqdCameraEstimation.h"
@@ -74,6 +75,83 @@ TEST(CqdImageAlgoMCM, PointsTooNearTheBorderAndFlatWindowsDoNotMatch) {
     ClearWarpCache(cache);
     EXPECT_EQ(SearchBestCorrelation({60, 60}, CqdMatrix33(), flat, fb, out, cache, atZero), -2.0);
     EXPECT_EQ(out, CqdVect2<double>(60, 60));
+}
+
+// The best correlation of a search as each offset's window on its own scores it: added up in
+// reading order, skipped where a cell maps outside the second picture (a pixel whose bilinear
+// neighbour is missing) or where the window is flat; the first of equal scores is kept. -2 for none.
+double BestCorrelationWindowByWindow(const CqdImageGrayF& a, const CqdImageGrayF& b, int i, int j, int tx, int ty,
+                                     const MatchParams& params) {
+    const int S = params.searchRadius, W = params.windowHalf, side = 2 * W + 1;
+    const double n = double(side) * side;
+    std::vector<double> first;
+    double meanA = 0;
+    for (int y = -W; y <= W; ++y)
+        for (int x = -W; x <= W; ++x) meanA += first.emplace_back(a.At(i + x, j + y).v);
+    meanA /= n;
+    double va = 0;
+    for (double& f : first) {
+        f -= meanA;
+        va += f * f;
+    }
+    const double rootA = std::sqrt(va == 0 ? 1 : va);
+    double best = params.threshold;
+    bool found = false;
+    for (int dy = -S; dy <= S; ++dy)
+        for (int dx = -S; dx <= S; ++dx) {
+            double sumB = 0, squares = 0, cross = 0;
+            bool inside = true;
+            for (int y = -W, k = 0; y <= W && inside; ++y)
+                for (int x = -W; x <= W && inside; ++x, ++k) {
+                    const int u = i + dx + x + tx, v = j + dy + y + ty;
+                    inside = u >= 0 && v >= 0 && u < b.width - 1 && v < b.height - 1;
+                    if (!inside) break;
+                    const double c = b.At(u, v).v;
+                    sumB += c;
+                    squares += c * c;
+                    cross += first[size_t(k)] * c;
+                }
+            const double vb = squares - sumB * sumB / n;
+            if (!inside || !(vb > 1e-12 * squares)) continue;
+            const double correlation = cross / (rootA * std::sqrt(vb));
+            if (correlation > best) {
+                best = correlation;
+                found = true;
+            }
+        }
+    return found ? best : -2.0;
+}
+
+// The search scores neighbouring offsets together; every score must still be the one of the
+// window on its own, to the last bit, for every radius (rows of fewer offsets than are taken at
+// once, of exactly as many, and rows whose last group overlaps the one before) and around points
+// whose search reaches beyond the second picture. Unrelated pictures and a threshold below every
+// score put the best offset anywhere in its row.
+TEST(CqdImageAlgoMCM, EveryOffsetScoresAsItsWindowOnItsOwn) {
+    const CqdImageGrayF a = ToFloat(GrainyPicture(96, 96)), b = ToFloat(GrainyPicture(96, 96, 23));
+    for (int windowHalf : {2, 5})
+        for (int radius = 0; radius <= 6; ++radius) {
+            const MatchParams params{radius, windowHalf, -1.0f};
+            const int reach = radius + windowHalf;
+            const struct {
+                const char* where;
+                int tx, ty;
+            } places[] = {
+                {"inside", 0, 0}, {"reaching beyond the left edge", -reach, 1}, {"beyond the bottom", 2, reach}};
+            for (const auto& place : places)
+                for (int k = 0; k < 12; ++k) {
+                    const int i = reach + 1 + 5 * k, j = reach + 1 + 3 * k;
+                    SCOPED_TRACE(testing::Message() << "window " << windowHalf << ", radius " << radius << ", "
+                                                    << place.where << ", point " << k);
+                    CqdImageGrayF cache(a.width + 2 * radius, a.height + 2 * radius);
+                    ClearWarpCache(cache);
+                    CqdVect2<double> out;
+                    const double expected = BestCorrelationWindowByWindow(a, b, i, j, place.tx, place.ty, params);
+                    EXPECT_EQ(SearchBestCorrelation({double(i), double(j)}, Translation(place.tx, place.ty), a, b, out,
+                                                    cache, params),
+                              expected);
+                }
+        }
 }
 
 TEST(CqdImageAlgoMCM, PassesCountAndKeepOnlyTheMatchedIds) {
