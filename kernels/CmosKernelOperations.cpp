@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "core/CqdDataControl.h"
 #include "core/CqdMessagePromptNotifier.h"
@@ -183,11 +185,29 @@ void CmosKernel::GetStitchPoints(int32_t set, ShotPointMap& points) {
 void CmosKernel::StoreFinePoints(const ShotPointMap& fine) {
     CqdMarkerDatabase& markers = GetDatabase()->GetMarkerDatabase();
     std::lock_guard<std::mutex> lock(m_markerMutex);
+    // Points already stored are overwritten in place; new ones are appended and sorted in once,
+    // which gives the same array as inserting each at its place (the map holds every key once)
+    // without moving the whole store for every point. The lookups all come first: one after an
+    // append would sort the store again.
+    struct NewPoint {
+        int32_t shotId, pointId;
+        CqdMarker marker;
+    };
+    std::vector<NewPoint> added;
     for (const auto& [shotId, points] : fine)
         for (const auto& [pointId, position] : points) {
             const int32_t keys[4] = {kFineMarkerSet, 0, shotId, pointId};
-            *markers.Locate(keys) = CqdMarker(position.x, position.y);
+            const CqdMarker marker(position.x, position.y);
+            if (CqdMarker* stored = markers.FindValue(keys))
+                *stored = marker;
+            else
+                added.push_back({shotId, pointId, marker});
         }
+    for (const NewPoint& point : added) {
+        const int32_t keys[4] = {kFineMarkerSet, 0, point.shotId, point.pointId};
+        if (!markers.Add(point.marker, keys)) throw std::bad_alloc();
+    }
+    if (!added.empty()) markers.Sort();
 }
 
 void CmosKernel::RemoveFineMarkers(int32_t shotId, int32_t low, int32_t high) {

@@ -146,10 +146,11 @@ void CollectLocalMaxima(const CqdImageGrayF& response, CornerMap* corners, doubl
     CollectMaxima(response, corners, threshold, radius, counter, integerPositions, ws);
 }
 
-bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
-                             int& radius) {
+namespace {
+
+bool ChooseRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
+                  int& radius, MaximaWorkspace& ws) {
     if (target < 1) return false;
-    MaximaWorkspace ws;
     std::map<int, int> counts;  // radius -> number of maxima, so that no radius is counted twice
     auto count = [&](int r) {
         auto found = counts.find(r);
@@ -242,12 +243,42 @@ bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tole
     return deviation(takeUpper ? countUpper : countLower) <= tolerancePercent;
 }
 
-bool HarrisResponse(const CqdImage& greyTile, CqdImageGrayF& response) {
+}  // namespace
+
+bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
+                             int& radius) {
+    MaximaWorkspace ws;
+    return ChooseRadius(response, target, tolerancePercent, minimum, maximum, radius, ws);
+}
+
+namespace {
+
+// Pixels of the planes of a tile's response, kept across the tiles of a picture so that a tile
+// allocates nothing whatever its size.
+struct HarrisPlanes {
+    std::vector<float> response, gy, gxy;
+};
+
+float* GrownStorage(std::vector<float>& storage, int w, int h) {
+    const size_t size = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+    if (storage.size() < size) storage.resize(size);
+    return storage.data();
+}
+
+// A w x h float image over `storage`, grown when too small.
+struct PlaneView : CqdImageGrayF {
+    PlaneView(std::vector<float>& storage, int w, int h)
+        : CqdImageGrayF(w, h, int(sizeof(float)) * w, GrownStorage(storage, w, h)) {
+        BuildRowTable(nullptr);
+    }
+};
+
+bool ResponseOfTile(const CqdImage& greyTile, CqdImageGrayF& response, HarrisPlanes& planes) {
     if (greyTile.GetType() != ImageTypeGray8 && greyTile.GetType() != ImageTypeGray16) return false;
     try {
         const int w = greyTile.width, h = greyTile.height;
         if (response.width != w || response.height != h) response = CqdImageGrayF(w, h);
-        CqdImageGrayF gy(w, h), gxy(w, h);
+        PlaneView gy(planes.gy, w, h), gxy(planes.gxy, w, h);
         HarrisGradientX(greyTile, response);
         HarrisGradientY(greyTile, gy);
         // Products in single precision; the x gradient's buffer becomes Ixx, the y one's Iyy.
@@ -279,6 +310,13 @@ bool HarrisResponse(const CqdImage& greyTile, CqdImageGrayF& response) {
     }
 }
 
+}  // namespace
+
+bool HarrisResponse(const CqdImage& greyTile, CqdImageGrayF& response) {
+    HarrisPlanes planes;
+    return ResponseOfTile(greyTile, response, planes);
+}
+
 bool ComputeCornerResponse(const CqdImage& image, CqdImageGrayF& response) {
     if (image.GetType() == ImageTypeFloat) return false;
     try {
@@ -286,7 +324,7 @@ bool ComputeCornerResponse(const CqdImage& image, CqdImageGrayF& response) {
             response.Fill(0.0f);
         else
             response = CqdImageGrayF(image.width, image.height, true);
-        CqdImageGrayF tileResponse;
+        HarrisPlanes planes;
         for (int y0 = 0; y0 < image.height; y0 += kResponseTileStep) {
             const int th = std::min(kResponseTile, image.height - y0);
             if (th < kResponseTileMinimum) break;
@@ -294,7 +332,9 @@ bool ComputeCornerResponse(const CqdImage& image, CqdImageGrayF& response) {
                 const int tw = std::min(kResponseTile, image.width - x0);
                 if (tw < kResponseTileMinimum) break;
                 std::unique_ptr<CqdImage> tile = CropToGrey(image, x0, y0, tw, th);
-                if (!tile || !HarrisResponse(*tile, tileResponse)) return false;
+                if (!tile) return false;
+                PlaneView tileResponse(planes.response, tw, th);
+                if (!ResponseOfTile(*tile, tileResponse, planes)) return false;
                 // The margins of every tile are dropped, so the kept parts of neighbouring tiles
                 // meet exactly and the filters' start-up at tile edges never shows.
                 for (int row = kResponseTileMargin; row <= th - 1 - kResponseTileMargin; ++row) {
@@ -317,8 +357,9 @@ bool DetectCorners(const CqdImage& image, int target, int tolerancePercent, int 
         CqdImageGrayF response;
         if (!ComputeCornerResponse(image, response)) return false;
         int r = radius;
-        if (tolerancePercent >= 0) ChooseSuppressionRadius(response, target, tolerancePercent, minimum, maximum, r);
+        // One workspace for the radius search and the collection that follows.
         MaximaWorkspace ws;
+        if (tolerancePercent >= 0) ChooseRadius(response, target, tolerancePercent, minimum, maximum, r, ws);
         CornerMap found;
         int id = nextId;
         CollectMaxima(response, &found, stitch::kCornerThreshold, r, id, integerPositions, ws);

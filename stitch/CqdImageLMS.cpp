@@ -104,6 +104,32 @@ int GenerateSamples(int trials, SampleSet& set, int n) {
 
 int CompareDoubles(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+namespace {
+
+// The residual at `rank` of the ascending list when it lies below `bound`, else `bound` (such a
+// score could not beat the best so far, so its exact value does not matter). Only the residuals
+// below the bound are ranked: all of them come first in the ascending list, so the value at the
+// rank is the same, and most samples are dismissed by one count. A NaN (unordered) ranks the
+// whole list as it always did.
+double RankedBelow(const std::vector<double>& residuals, int rank, double bound, std::vector<double>& ranked) {
+    ranked.clear();
+    bool unordered = false;
+    for (double r : residuals) {
+        if (r < bound) ranked.push_back(r);
+        unordered = unordered || std::isnan(r);
+    }
+    if (unordered) {
+        ranked = residuals;
+    } else if (ranked.size() <= size_t(rank)) {
+        return bound;
+    }
+    std::nth_element(ranked.begin(), ranked.begin() + rank, ranked.end(),
+                     [](double a, double b) { return CompareDoubles(a, b) < 0; });
+    return ranked[size_t(rank)];
+}
+
+}  // namespace
+
 template <typename Model>
 CqdImageLMSGeneric<Model>::CqdImageLMSGeneric(int trials, int threshold, int medianDivisor)
     : m_trials(trials), m_threshold(threshold), m_medianDivisor(std::max(1, medianDivisor)) {}
@@ -143,7 +169,8 @@ bool CqdImageLMSGeneric<Model>::Solve(const CqdPointMap& first, CqdPointMap& sec
     SampleSet set(k, m_trials);
     GenerateSamples(m_trials, set, n);
 
-    std::vector<double> residuals(static_cast<size_t>(n)), ranked(static_cast<size_t>(n));
+    std::vector<double> residuals(static_cast<size_t>(n)), ranked;
+    ranked.reserve(static_cast<size_t>(n));
     // The score is the residual at this rank of the ascending list; nth_element finds the same
     // value as a full sort.
     const int rank = std::min(n / m_medianDivisor, n - 1);
@@ -159,12 +186,7 @@ bool CqdImageLMSGeneric<Model>::Solve(const CqdPointMap& first, CqdPointMap& sec
         if (!Fit(sp, sq, false)) continue;
         const int mapped = Residuals(p.data(), q.data(), n, false, residuals.data());
         double score = kUnmapped;
-        if (mapped >= n / 2) {
-            ranked = residuals;
-            std::nth_element(ranked.begin(), ranked.begin() + rank, ranked.end(),
-                             [](double a, double b) { return CompareDoubles(a, b) < 0; });
-            score = ranked[size_t(rank)];
-        }
+        if (mapped >= n / 2) score = RankedBelow(residuals, rank, best, ranked);
         if (score < best) {
             best = score;
             bestSample = s;

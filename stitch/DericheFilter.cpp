@@ -65,19 +65,21 @@ struct Coefficients {
 // Both passes over `count` interleaved lines at once: line l's sample i is x[i·count + l]. The
 // passes start from zero state, which gives exactly the first terms of each recursion (adding
 // zero products changes no float). The lines are independent, so the inner loop over them
-// vectorises, and walking columns this way reads the image in memory order.
+// vectorises, and walking columns this way reads the image in memory order. Samples beyond a
+// line's ends are read from a row of zeros, so the inner loops hold no test.
+template <bool Odd>
 void FilterLines(const Coefficients& c, const float* x, float* causal, int length, int count, float* out,
                  std::ptrdiff_t outStride, std::vector<float>& state) {
-    state.assign(size_t(4) * size_t(count), 0.0f);
+    state.assign(size_t(5) * size_t(count), 0.0f);
     float* y1 = state.data();
     float* y2 = y1 + count;
+    const float* zeros = y2 + 3 * count;
     for (int i = 0; i < length; ++i) {
         const float* xi = x + std::ptrdiff_t(i) * count;
-        const float* xp = i > 0 ? xi - count : nullptr;
+        const float* xp = i > 0 ? xi - count : zeros;
         float* yi = causal + std::ptrdiff_t(i) * count;
         for (int l = 0; l < count; ++l) {
-            const float previous = xp ? xp[l] : 0.0f;
-            yi[l] = c.n0 * xi[l] + c.n1 * previous - c.d1 * y1[l] - c.d2 * y2[l];
+            yi[l] = c.n0 * xi[l] + c.n1 * xp[l] - c.d1 * y1[l] - c.d2 * y2[l];
             y2[l] = y1[l];
             y1[l] = yi[l];
         }
@@ -86,41 +88,97 @@ void FilterLines(const Coefficients& c, const float* x, float* causal, int lengt
     float* z2 = z1 + count;  // y⁻[i + 2]
     std::fill(z1, z1 + 2 * count, 0.0f);
     for (int i = length - 1; i >= 0; --i) {
-        const float* x1 = i + 1 < length ? x + std::ptrdiff_t(i + 1) * count : nullptr;
-        const float* x2 = i + 2 < length ? x + std::ptrdiff_t(i + 2) * count : nullptr;
+        const float* x1 = i + 1 < length ? x + std::ptrdiff_t(i + 1) * count : zeros;
+        const float* x2 = i + 2 < length ? x + std::ptrdiff_t(i + 2) * count : zeros;
         const float* yi = causal + std::ptrdiff_t(i) * count;
         float* o = out + std::ptrdiff_t(i) * outStride;
         for (int l = 0; l < count; ++l) {
-            const float a1 = x1 ? x1[l] : 0.0f, a2 = x2 ? x2[l] : 0.0f;
-            const float anticausal = c.m1 * a1 + c.m2 * a2 - c.d1 * z1[l] - c.d2 * z2[l];
+            const float anticausal = c.m1 * x1[l] + c.m2 * x2[l] - c.d1 * z1[l] - c.d2 * z2[l];
             z2[l] = z1[l];
             z1[l] = anticausal;
-            o[l] = c.odd ? c.scale * (yi[l] - anticausal) : yi[l] + anticausal;
+            if constexpr (Odd)
+                o[l] = c.scale * (yi[l] - anticausal);
+            else
+                o[l] = yi[l] + anticausal;
         }
     }
+}
+
+void FilterLines(const Coefficients& c, const float* x, float* causal, int length, int count, float* out,
+                 std::ptrdiff_t outStride, std::vector<float>& state) {
+    if (c.odd)
+        FilterLines<true>(c, x, causal, length, count, out, outStride, state);
+    else
+        FilterLines<false>(c, x, causal, length, count, out, outStride, state);
+}
+
+// Both passes over one line, the recursion's state in locals: the same operations in the same
+// order as the interleaved passes with one line.
+template <bool Odd>
+void FilterLine(const Coefficients& c, const float* x, float* causal, int length, float* out) {
+    float previous = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    for (int i = 0; i < length; ++i) {
+        const float y = c.n0 * x[i] + c.n1 * previous - c.d1 * y1 - c.d2 * y2;
+        previous = x[i];
+        y2 = y1;
+        y1 = y;
+        causal[i] = y;
+    }
+    float a1 = 0.0f, a2 = 0.0f, z1 = 0.0f, z2 = 0.0f;
+    for (int i = length - 1; i >= 0; --i) {
+        const float anticausal = c.m1 * a1 + c.m2 * a2 - c.d1 * z1 - c.d2 * z2;
+        a2 = a1;
+        a1 = x[i];
+        z2 = z1;
+        z1 = anticausal;
+        if constexpr (Odd)
+            out[i] = c.scale * (causal[i] - anticausal);
+        else
+            out[i] = causal[i] + anticausal;
+    }
+}
+
+// Scratch lines of the passes. The corner detector filters every tile of a picture ten times;
+// keeping these per thread spares as many fresh allocations and the page faults that come with
+// them. Each thread has its own, so threads filtering at once never share one.
+struct FilterScratch {
+    std::vector<float> x, causal, state, out;
+};
+
+FilterScratch& ThreadScratch() {
+    thread_local FilterScratch scratch;
+    return scratch;
 }
 
 template <typename Pixel>
 void FilterTyped(const CqdImageT<Pixel>& source, const Coefficients& c, int direction, CqdImageGrayF& destination) {
     const int w = source.width, h = source.height;
-    std::vector<float> x, causal, state;
+    FilterScratch& scratch = ThreadScratch();
+    std::vector<float>& x = scratch.x;
+    std::vector<float>& causal = scratch.causal;
     if (direction == kAlongRows) {
         // One row at a time, read whole before the destination row is written.
-        x.resize(size_t(w));
-        causal.resize(size_t(w));
+        if (x.size() < size_t(w)) x.resize(size_t(w));
+        if (causal.size() < size_t(w)) causal.resize(size_t(w));
         for (int y = 0; y < h; ++y) {
             const Pixel* row = source.Row(y);
             for (int i = 0; i < w; ++i) x[size_t(i)] = float(row[i].v);
-            FilterLines(c, x.data(), causal.data(), w, 1, &destination.Row(y)->v, 1, state);
+            float* out = &destination.Row(y)->v;
+            if (c.odd)
+                FilterLine<true>(c, x.data(), causal.data(), w, out);
+            else
+                FilterLine<false>(c, x.data(), causal.data(), w, out);
         }
         return;
     }
     // Columns in strips, each strip copied out first so that the destination may be the source.
     constexpr int kStrip = 64;
-    x.resize(size_t(h) * kStrip);
-    causal.resize(size_t(h) * kStrip);
+    const size_t stripSize = size_t(h) * kStrip;
+    if (x.size() < stripSize) x.resize(stripSize);
+    if (causal.size() < stripSize) causal.resize(stripSize);
     // The destination rows are not contiguous; a strip is filtered into this and copied out.
-    std::vector<float> out(size_t(h) * kStrip);
+    std::vector<float>& out = scratch.out;
+    if (out.size() < stripSize) out.resize(stripSize);
     for (int x0 = 0; x0 < w; x0 += kStrip) {
         const int n = std::min(kStrip, w - x0);
         for (int y = 0; y < h; ++y) {
@@ -128,7 +186,7 @@ void FilterTyped(const CqdImageT<Pixel>& source, const Coefficients& c, int dire
             float* dst = x.data() + size_t(y) * size_t(n);
             for (int i = 0; i < n; ++i) dst[i] = float(row[i].v);
         }
-        FilterLines(c, x.data(), causal.data(), h, n, out.data(), n, state);
+        FilterLines(c, x.data(), causal.data(), h, n, out.data(), n, scratch.state);
         for (int y = 0; y < h; ++y) {
             CqdGrayT<float>* dst = destination.Row(y) + x0;
             const float* src = out.data() + size_t(y) * size_t(n);

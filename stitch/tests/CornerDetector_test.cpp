@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "StitchTestSupport.h"
 #include "geometry/CqdCameraEstimation.h"
@@ -33,6 +35,27 @@ TEST(CornerDetector, TilesKeepTheirInnerPartsAndTheBorderStaysZero) {
         for (int y : {0, 10, 29, 39})
             for (int x = 0; x < c.width; ++x) ASSERT_EQ(response.At(x, y).v, 0) << y;
     }
+}
+
+// Tiles of four sizes, the narrower and shorter ones after full ones: every kept part of the
+// picture's response is the response of its own tile computed alone.
+TEST(CornerDetector, EveryTileKeepsTheResponseOfItsOwnCrop) {
+    const int w = 1000, h = 600;
+    CqdImageGray8 image = GrainyPicture(w, h);
+    CqdImageGrayF response;
+    ASSERT_TRUE(ComputeCornerResponse(image, response));
+    for (int y0 : {0, 490})
+        for (int x0 : {0, 490}) {
+            const int tw = std::min(512, w - x0), th = std::min(512, h - y0);
+            SCOPED_TRACE(testing::Message() << "tile at " << x0 << ", " << y0);
+            std::unique_ptr<CqdImage> tile = CropToGrey(image, x0, y0, tw, th);
+            ASSERT_TRUE(tile);
+            CqdImageGrayF alone;
+            ASSERT_TRUE(HarrisResponse(*tile, alone));
+            for (int y = 11; y < th - 11; ++y)
+                for (int x = 11; x < tw - 11; ++x)
+                    ASSERT_EQ(response.At(x0 + x, y0 + y).v, alone.At(x, y).v) << x << ", " << y;
+        }
 }
 
 TEST(CornerDetector, SmallEmptyAndUnsupportedPictures) {

@@ -57,16 +57,19 @@ TEST(DericheFilter, InPlaceEqualsSeparateAndColumnsEqualRows) {
             a.At(x, y) = v;
             t.At(y, x) = v;
         }
-    CqdImageFloat separate(w, h), rows(h, w);
-    ASSERT_TRUE(DericheFilter(a, 1, kAlongColumns, separate));
-    ASSERT_TRUE(DericheFilter(t, 1, kAlongRows, rows));
-    CqdImageFloat inPlace(a);
-    ASSERT_TRUE(DericheFilter(inPlace, 1, kAlongColumns, inPlace));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            ASSERT_EQ(separate.At(x, y).v, rows.At(y, x).v);
-            ASSERT_EQ(separate.At(x, y).v, inPlace.At(x, y).v);
-        }
+    for (int order : {0, 1, 2}) {
+        SCOPED_TRACE(order);
+        CqdImageFloat separate(w, h), rows(h, w);
+        ASSERT_TRUE(DericheFilter(a, order, kAlongColumns, separate));
+        ASSERT_TRUE(DericheFilter(t, order, kAlongRows, rows));
+        CqdImageFloat inPlace(a);
+        ASSERT_TRUE(DericheFilter(inPlace, order, kAlongColumns, inPlace));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(separate.At(x, y).v, rows.At(y, x).v);
+                ASSERT_EQ(separate.At(x, y).v, inPlace.At(x, y).v);
+            }
+    }
 }
 
 TEST(DericheFilter, RefusesWhatItCannotFilter) {
