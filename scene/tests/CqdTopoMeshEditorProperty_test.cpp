@@ -7,7 +7,8 @@
 // seed and the operations that led to it.
 //
 // MV_PROPERTY_MESHES=n runs n sequences instead of the regular run's; MV_PROPERTY_SEED=n replays
-// one.
+// one; MV_PROPERTY_FROM=m starts the run at sequence m, so that a long run can be shared out
+// among processes (m = 1, 5001, ... with MV_PROPERTY_MESHES = 5000, 10000, ...).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1194,7 +1195,8 @@ TEST(CqdTopoMeshEditorProperty, RandomOperationsKeepEveryMeshConsistent) {
     const unsigned kMeshes = more ? static_cast<unsigned>(std::atoi(more)) : 500;
     constexpr int kSteps = 30;
     const char* only = std::getenv("MV_PROPERTY_SEED");
-    const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1;
+    const char* from = std::getenv("MV_PROPERTY_FROM");
+    const unsigned first = static_cast<unsigned>(only ? std::atoi(only) : from ? std::atoi(from) : 1);
     const unsigned last = only ? first : kMeshes;
     std::vector<unsigned> seeds;
     for (unsigned seed = first; seed <= last; ++seed) seeds.push_back(seed);
