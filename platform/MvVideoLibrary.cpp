@@ -41,8 +41,10 @@ std::unique_ptr<Functions> Load(const Sonames& sonames, std::string& error) {
     auto table = std::make_unique<Functions>();
     for (int library = 0; library < kLibraryCount; ++library) {
         // Every symbol bound now: a library that cannot serve its calls fails here, not in the middle
-        // of a movie.
-        table->handles[library] = dlopen(sonames[library].c_str(), RTLD_NOW | RTLD_LOCAL);
+        // of a movie. Kept in memory once loaded: the libraries the codec library pulls in make
+        // allocations at load time that only their own data points to, and never free them, so
+        // unloading them leaks those (and the leak checker reports it).
+        table->handles[library] = dlopen(sonames[library].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!table->handles[library]) {
             const char* reason = dlerror();
             error =
