@@ -2,13 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <mutex>
+#include <new>
 #include <string_view>
 #include <vector>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -24,7 +20,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "platform/MvLargeBlock.h"
+#include "platform/MvParserMemory.h"
 #include "platform/MvRegularFile.h"
 #include "platform/MvUtf8.h"
 
@@ -71,102 +67,23 @@ XercesPlatform& Platform() {
     return platform;
 }
 
-// The library keeps a copy of the name of every child of an element until the element ends, a
-// few small allocations per child: a file whose top element has millions of children would
-// otherwise fault in the general allocator's fresh memory a small page at a time, which costs
-// most in a virtual machine. This storage serves the parser's small allocations from chunks that
-// grow with use and take huge pages once large, with a free list per size so that whatever the
-// parser gives back is reused; everything goes back when the parser is gone. A larger allocation
-// gets a block of its own from the general allocator. One parser, one thread.
+// The library's storage comes from the parser's own MvParserMemory, which gives everything back
+// when the parser is gone.
 class ParserMemory final : public MemoryManager {
 public:
-    ParserMemory() = default;
-    ParserMemory(const ParserMemory&) = delete;
-    ParserMemory& operator=(const ParserMemory&) = delete;
-    ~ParserMemory() override {
-        for (void* chunk : m_chunks) std::free(chunk);
-    }
-
     MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
 
     void* allocate(XMLSize_t size) override {
-        const std::size_t sizeClass = size == 0 ? 1 : (size + kGrain - 1) / kGrain;
-        unsigned char* block;
-        if (sizeClass > kClasses) {
-            block = static_cast<unsigned char*>(AllocateLarge(size));
-            WriteClass(block, 0);
-        } else if (m_free[sizeClass - 1]) {
-            block = m_free[sizeClass - 1];
-            std::memcpy(&m_free[sizeClass - 1], block + kHeader, sizeof block);
-        } else {
-            block = Carve(kHeader + sizeClass * kGrain);
-            WriteClass(block, sizeClass);
+        try {
+            return m_memory.Allocate(size);
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryException();
         }
-        return block + kHeader;
     }
-
-    void deallocate(void* p) override {
-        if (!p) return;
-        unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
-        std::size_t sizeClass;
-        std::memcpy(&sizeClass, block, sizeof sizeClass);
-        if (sizeClass == 0) {
-            std::free(block);
-            return;
-        }
-        std::memcpy(block + kHeader, &m_free[sizeClass - 1], sizeof block);
-        m_free[sizeClass - 1] = block;
-    }
+    void deallocate(void* p) override { m_memory.Release(p); }
 
 private:
-    // Sizes are served in steps of kGrain up to kClasses steps; every block starts with a header
-    // that keeps the alignment the library expects and says which size the block is.
-    static constexpr std::size_t kGrain = 16;
-    static constexpr std::size_t kClasses = 32;
-    static constexpr std::size_t kHeader = 16;
-    static constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
-    static constexpr std::size_t kLargestChunkBytes = std::size_t{4} << 20;
-
-    static void WriteClass(unsigned char* block, std::size_t sizeClass) {
-        std::memcpy(block, &sizeClass, sizeof sizeClass);
-    }
-
-    // A block of its own from the general allocator; a large one (the library's list of an
-    // element's children, when there are millions) takes huge pages.
-    static void* AllocateLarge(std::size_t size) {
-        if (size > std::numeric_limits<std::size_t>::max() - kHeader) throw OutOfMemoryException();
-        void* block = MvAllocateBlock(kHeader + size, kHeader, kMvHugePageBytes);
-        if (!block) throw OutOfMemoryException();
-        return block;
-    }
-
-    unsigned char* Carve(std::size_t bytes) {
-        if (m_left < bytes) {
-            // Chunks double up to a few huge pages: a small file costs one small chunk.
-            const std::size_t chunkBytes =
-                m_chunks.empty() ? kFirstChunkBytes : std::min(2 * m_chunkBytes, kLargestChunkBytes);
-            void* chunk = AllocateLarge(chunkBytes - kHeader);
-            try {
-                m_chunks.push_back(chunk);
-            } catch (...) {
-                std::free(chunk);
-                throw OutOfMemoryException();
-            }
-            m_chunkBytes = chunkBytes;
-            m_next = static_cast<unsigned char*>(chunk);
-            m_left = chunkBytes;
-        }
-        unsigned char* block = m_next;
-        m_next += bytes;
-        m_left -= bytes;
-        return block;
-    }
-
-    std::array<unsigned char*, kClasses> m_free{};
-    std::vector<void*> m_chunks;
-    std::size_t m_chunkBytes = 0;
-    unsigned char* m_next = nullptr;
-    std::size_t m_left = 0;
+    MvParserMemory m_memory;
 };
 
 // Raised from a handler to abandon the parse; caught around parse().
