@@ -22,6 +22,13 @@ CxmlElement::CxmlElement(std::string name) : m_name(std::move(name)) {}
 
 CxmlElement::~CxmlElement() = default;
 
+CxmlElement::Content::~Content() { ClearChildren(); }
+
+void CxmlElement::Content::ClearChildren() {
+    for (CxmlElement* child : children) delete child;
+    children.clear();
+}
+
 CxmlElement::Content& CxmlElement::Contents() {
     if (!m_content) m_content = std::make_unique<Content>();
     return *m_content;
@@ -33,7 +40,7 @@ void CxmlElement::Reset(std::string_view name) {
     // Cleared rather than dropped: the reader resets one element for every start tag and keeps
     // the room its attributes took.
     m_content->attributes.clear();
-    m_content->children.clear();
+    m_content->ClearChildren();
     m_content->text.clear();
     m_content->foldColumn = 0;
     m_content->foldInBlankRun = true;
@@ -54,17 +61,18 @@ CxmlAttribute& CxmlElement::AddAttribute(const CxmlAttribute& attribute) {
 
 CxmlElement* CxmlElement::GetChild(std::size_t index) {
     if (index >= GetChildCount()) ThrowBadIndex();
-    return m_content->children[index].get();
+    return m_content->children[index];
 }
 
 const CxmlElement* CxmlElement::GetChild(std::size_t index) const {
     if (index >= GetChildCount()) ThrowBadIndex();
-    return m_content->children[index].get();
+    return m_content->children[index];
 }
 
 CxmlElement* CxmlElement::AddChild(std::unique_ptr<CxmlElement> child) {
     if (!child) return nullptr;
-    return Contents().children.emplace_back(std::move(child)).get();
+    Contents().children.push_back(child.get());
+    return child.release();
 }
 
 CxmlElement* CxmlElement::NewChild(std::string tag) { return AddChild(std::make_unique<CxmlElement>(std::move(tag))); }

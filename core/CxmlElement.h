@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CqdLargeAllocator.h"
+#include "core/CqdLargeArray.h"
 
 class CxmlFormatter;
 
@@ -86,8 +86,15 @@ private:
     // only its tag and one pointer.
     struct Content {
         std::vector<CxmlAttribute> attributes;
-        // An element may have millions of children.
-        std::vector<std::unique_ptr<CxmlElement>, CqdLargeAllocator<std::unique_ptr<CxmlElement>>> children;
+        Content() = default;
+        Content(const Content&) = delete;
+        Content& operator=(const Content&) = delete;
+        ~Content();
+        // Deletes the children and keeps the room.
+        void ClearChildren();
+
+        // Owned: an element may have millions of children, and this list grows without copying.
+        CqdLargeArray<CxmlElement*> children;
         std::string text;
         // Folding state of AddText, kept between pieces.
         std::size_t foldColumn = 0;

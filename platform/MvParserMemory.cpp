@@ -1,7 +1,5 @@
 #include "platform/MvParserMemory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -22,26 +20,11 @@ void WriteHeader(unsigned char* block, std::size_t kind, std::size_t bytes = 0) 
     std::memcpy(block + sizeof kind, &bytes, sizeof bytes);
 }
 
-// A fresh mapping of `bytes` (a multiple of huge pages) aligned to huge pages and hinted as such,
-// so that its pages keep their huge mappings when they move; null when there is no memory.
-unsigned char* MapAligned(std::size_t bytes) {
-    const std::size_t reach = bytes + kMvHugePageBytes;
-    void* raw = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kMvHugePageBytes - 1) & ~(kMvHugePageBytes - 1);
-    const std::size_t head = aligned - start;
-    if (head) munmap(raw, head);
-    if (reach - head > bytes) munmap(reinterpret_cast<void*>(aligned + bytes), reach - head - bytes);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<unsigned char*>(aligned);
-}
-
 }  // namespace
 
 MvParserMemory::~MvParserMemory() {
     for (void* chunk : m_chunks) std::free(chunk);
-    if (m_spare) munmap(m_spare, m_spareBytes);
+    MvUnmapBlock(m_spare, m_spareBytes);
 }
 
 void* MvParserMemory::Allocate(std::size_t size) {
@@ -78,9 +61,9 @@ void MvParserMemory::Release(void* p) noexcept {
         std::size_t bytes;
         std::memcpy(&bytes, block + sizeof kind, sizeof bytes);
         if (m_spare && m_spareBytes >= bytes) {
-            munmap(block, bytes);
+            MvUnmapBlock(block, bytes);
         } else {
-            if (m_spare) munmap(m_spare, m_spareBytes);
+            MvUnmapBlock(m_spare, m_spareBytes);
             m_spare = block;
             m_spareBytes = bytes;
         }
@@ -119,20 +102,15 @@ unsigned char* MvParserMemory::MapLarge(std::size_t bytes) {
         block = m_spare;
         bytes = m_spareBytes;
         m_spare = nullptr;
+    } else if (m_spare) {
+        // A list that grows is copied from its last block into the next: the pages of the block
+        // before that, faulted in already, move to the front of the new one, and only the rest of
+        // it is fresh.
+        block = static_cast<unsigned char*>(MvMoveBlock(m_spare, m_spareBytes, bytes));
+        if (!block) throw std::bad_alloc();
+        m_spare = nullptr;
     } else {
-        block = MapAligned(bytes);
-        if (block && m_spare) {
-            // A list that grows is copied from its last block into the next: the pages of the
-            // block before that move to the front of the new one as they are, faulted in already,
-            // and only the rest of it is fresh.
-            if (mremap(m_spare, m_spareBytes, m_spareBytes, MREMAP_MAYMOVE | MREMAP_FIXED, block) == MAP_FAILED) {
-                // The target may be partly unmapped by now: start again from nothing.
-                munmap(block, bytes);
-                munmap(m_spare, m_spareBytes);
-                block = MapAligned(bytes);
-            }
-            m_spare = nullptr;
-        }
+        block = static_cast<unsigned char*>(MvMapBlock(bytes));
         if (!block) throw std::bad_alloc();
     }
     WriteHeader(block, kMappedBlock, bytes);

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CqdLargeAllocator.h"
+#include "core/CqdLargeArray.h"
 #include "core/CxmlElement.h"
 #include "qdml/QdmlAttribute.h"
 
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    std::vector<T*, CqdLargeAllocator<T*>> m_items;
+    CqdLargeArray<T*> m_items;
 };
 
 // The one child of a kind that an element uses: the first one created. Later ones live only in
