@@ -17,10 +17,11 @@ std::size_t PageBytes() {
     return bytes;
 }
 
-// A region's bytes for at least `bytes`: whole pages, or whole huge pages for a large one.
+// A region's bytes for at least `bytes`: whole pages, or whole huge pages from half a huge page
+// on, which one fault brings in where small pages would take hundreds.
 std::size_t RegionBytes(std::size_t bytes) {
     bytes = RoundUp(bytes, PageBytes());
-    return bytes < kCqdHugePageBytes ? bytes : RoundUp(bytes, kCqdHugePageBytes);
+    return bytes < kCqdHugePageBytes / 2 ? bytes : RoundUp(bytes, kCqdHugePageBytes);
 }
 
 // A free record holds the address of the next free record of its block in its first bytes.

@@ -11,7 +11,7 @@
 // records are poisoned under AddressSanitizer, so a dangling entity pointer is still caught.
 //
 // Blocks are cut from regions that grow with the pool (each about as large as all blocks in use,
-// up to kMaxRegionBytes); a region of a few megabytes or more is aligned to huge pages and hinted
+// up to kMaxRegionBytes); a region of a megabyte or more is whole huge pages, aligned and hinted
 // as such, because a load of millions of records otherwise spends much of its time faulting in
 // small pages. A block given back leaves its place to the next new block, and a region goes back
 // to the general allocator with its last block, so a pool that holds no records holds no memory.

@@ -161,18 +161,34 @@ void CqdFace::GetOppositeVertices(CqdCollection<CqdVertex*>& out) const {
     });
 }
 
+CqdFace::Lists& CqdFace::TakeLists() {
+    if (!m_lists) m_lists = std::make_unique<Lists>();
+    return *m_lists;
+}
+
+// A face without lists of its own answers with empty ones.
+const CqdCollection<std::int32_t>& CqdFace::MaterialIds() const {
+    static const CqdCollection<std::int32_t> none;
+    return m_lists ? m_lists->materialIds : none;
+}
+
+const CqdCollection<CqdVect3<double>>& CqdFace::GetCornerUVs() const {
+    static const CqdCollection<CqdVect3<double>> none;
+    return m_lists ? m_lists->cornerUVs : none;
+}
+
 void CqdFace::AddMaterialId(std::int32_t id) {
-    if (!m_materialIds.Contains(id)) m_materialIds.Append(id);
+    if (!HasMaterialId(id)) TakeLists().materialIds.Append(id);
 }
 
 bool CqdFace::RemoveMaterialId(std::int32_t id) {
-    const std::int32_t at = m_materialIds.Find(id);
+    const std::int32_t at = MaterialIds().Find(id);
     if (at < 0) return false;
-    m_materialIds.RemoveAt(at);
+    m_lists->materialIds.RemoveAt(at);
     return true;
 }
 
-bool CqdFace::HasMaterialId(std::int32_t id) const { return m_materialIds.Contains(id); }
+bool CqdFace::HasMaterialId(std::int32_t id) const { return MaterialIds().Contains(id); }
 
 void CqdFace::AddMaterial(const CsgMaterial& material) { AddMaterialId(material.GetMaterialId()); }
 
@@ -247,8 +263,8 @@ double CqdFace::GetArea() const {
 }
 
 void CqdFace::CollectCornerUVs() {
-    m_cornerUVs.Clear();
+    if (m_lists) m_lists->cornerUVs.Clear();
     WalkRing(m_first, [&](const CqdHalfEdge* h) {
-        if (const CqdUV* uv = h->GetUV()) m_cornerUVs.Append(uv->GetCoords());
+        if (const CqdUV* uv = h->GetUV()) TakeLists().cornerUVs.Append(uv->GetCoords());
     });
 }

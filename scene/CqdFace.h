@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/CqdCollection.h"
 #include "core/CqdMeshPool.h"
@@ -63,9 +64,9 @@ public:
     void AddMaterialId(std::int32_t id);
     bool RemoveMaterialId(std::int32_t id);
     bool HasMaterialId(std::int32_t id) const;
-    bool HasNoMaterial() const { return m_materialIds.IsEmpty(); }
-    CqdCollection<std::int32_t> GetMaterialIds() const { return m_materialIds; }
-    const CqdCollection<std::int32_t>& MaterialIds() const { return m_materialIds; }
+    bool HasNoMaterial() const { return MaterialIds().IsEmpty(); }
+    CqdCollection<std::int32_t> GetMaterialIds() const { return MaterialIds(); }
+    const CqdCollection<std::int32_t>& MaterialIds() const;
     // The same through a material's element id; HasMaterial also answers true for the default
     // material on a face without any material.
     void AddMaterial(const CsgMaterial& material);
@@ -82,7 +83,7 @@ public:
     // Rebuilds the corner coordinates: ring order from the first half-edge, corners without
     // coordinates left out.
     void CollectCornerUVs();
-    const CqdCollection<CqdVect3<double>>& GetCornerUVs() const { return m_cornerUVs; }
+    const CqdCollection<CqdVect3<double>>& GetCornerUVs() const;
 
     std::int32_t mark = -1;
     bool selected = false;
@@ -92,8 +93,18 @@ private:
     void LinkTriangle(CqdEdge* e1, CqdEdge* e2, CqdEdge* e3);
     void LinkPolygon(CqdCollection<CqdEdge*>& edges);
 
+    // The material and corner lists, kept aside until a face has either: a mesh loaded by the
+    // million faces without them then faults in only the small record.
+    struct Lists {
+        static void* operator new(std::size_t) { return CqdMeshPool<Lists>::Allocate(); }
+        static void operator delete(void* record) { CqdMeshPool<Lists>::Release(record); }
+
+        CqdCollection<std::int32_t> materialIds;
+        CqdCollection<CqdVect3<double>> cornerUVs;
+    };
+    Lists& TakeLists();
+
     CqdHalfEdge* m_first = nullptr;
     std::int32_t m_sideCount = 0;
-    CqdCollection<std::int32_t> m_materialIds;
-    CqdCollection<CqdVect3<double>> m_cornerUVs;
+    std::unique_ptr<Lists> m_lists;
 };

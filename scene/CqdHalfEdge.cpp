@@ -14,39 +14,54 @@ CqdHalfEdge::CqdHalfEdge(CqdEdge* edge, CqdVertex* vertex) : m_edge(edge), m_ver
 }
 
 CqdHalfEdge::~CqdHalfEdge() {
-    for (auto& entry : m_uvs) CqdUV::Drop(entry.second);
+    if (m_texture)
+        for (const UVEntry& entry : m_texture->uvs) CqdUV::Drop(entry.uv);
 }
 
-CqdUV* CqdHalfEdge::GetUV(std::int32_t channel) const {
-    for (const auto& entry : m_uvs)
-        if (entry.first == channel) return entry.second;
+CqdHalfEdge::Texture& CqdHalfEdge::TakeTexture() {
+    if (!m_texture) m_texture = std::make_unique<Texture>();
+    return *m_texture;
+}
+
+void CqdHalfEdge::SetChannel(std::int32_t channel) {
+    if (channel != 0 || m_texture) TakeTexture().channel = channel;
+}
+
+const CqdHalfEdge::UVEntry* CqdHalfEdge::FindEntry(std::int32_t channel) const {
+    if (!m_texture) return nullptr;
+    for (const UVEntry& entry : m_texture->uvs)
+        if (entry.channel == channel) return &entry;
     return nullptr;
 }
 
-bool CqdHalfEdge::HasUVEntry(std::int32_t channel) const {
-    return std::any_of(m_uvs.begin(), m_uvs.end(), [channel](const auto& e) { return e.first == channel; });
+CqdUV* CqdHalfEdge::GetUV(std::int32_t channel) const {
+    const UVEntry* entry = FindEntry(channel);
+    return entry ? entry->uv : nullptr;
 }
+
+bool CqdHalfEdge::HasUVEntry(std::int32_t channel) const { return FindEntry(channel) != nullptr; }
 
 void CqdHalfEdge::SetUV(std::int32_t channel, CqdUV* uv) {
     // Hold the new record before dropping the old one: they may be the same.
     CqdUV::Hold(uv);
-    const auto at = std::lower_bound(m_uvs.begin(), m_uvs.end(), channel,
-                                     [](const auto& entry, std::int32_t c) { return entry.first < c; });
-    if (at != m_uvs.end() && at->first == channel) {
-        CqdUV* old = at->second;
-        at->second = uv;
-        CqdUV::Drop(old);
-        return;
-    }
     try {
-        m_uvs.insert(at, {channel, uv});
+        auto& uvs = TakeTexture().uvs;
+        UVEntry* at = std::lower_bound(uvs.begin(), uvs.end(), channel,
+                                       [](const UVEntry& entry, std::int32_t c) { return entry.channel < c; });
+        if (at != uvs.end() && at->channel == channel) {
+            CqdUV* old = at->uv;
+            at->uv = uv;
+            CqdUV::Drop(old);
+            return;
+        }
+        uvs.insert(at, UVEntry{channel, uv});
     } catch (...) {
         CqdUV::Drop(uv);
         throw;
     }
 }
 
-bool CqdHalfEdge::GetUVCoords(CqdVect3<double>& out) const { return GetUVCoords(m_channel, out); }
+bool CqdHalfEdge::GetUVCoords(CqdVect3<double>& out) const { return GetUVCoords(GetChannel(), out); }
 
 bool CqdHalfEdge::GetUVCoords(std::int32_t channel, CqdVect3<double>& out) const {
     const CqdUV* uv = GetUV(channel);

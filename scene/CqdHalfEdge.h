@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
+#include <memory>
 
 #include "core/CqdMeshPool.h"
+#include "core/CqdSmallVector.h"
 #include "geometry/CqdVect3.h"
 
 class CqdEdge;
@@ -53,9 +53,9 @@ public:
     static CqdHalfEdge* Twin(const CqdHalfEdge* h) { return h ? h->m_twin : nullptr; }
 
     // Texture coordinates per channel. The accessors without a channel read the current one.
-    std::int32_t GetChannel() const { return m_channel; }
-    void SetChannel(std::int32_t channel) { m_channel = channel; }
-    CqdUV* GetUV() const { return GetUV(m_channel); }
+    std::int32_t GetChannel() const { return m_texture ? m_texture->channel : 0; }
+    void SetChannel(std::int32_t channel);
+    CqdUV* GetUV() const { return GetUV(GetChannel()); }
     CqdUV* GetUV(std::int32_t channel) const;
     // The channel's entry refers to uv from now on (null allowed); the record it referred to
     // before loses this reference.
@@ -70,12 +70,29 @@ public:
     bool HasUVEntry(std::int32_t channel) const;
 
 private:
-    // Channel to record, ordered by channel; few half-edges have more than one.
-    std::vector<std::pair<std::int32_t, CqdUV*>> m_uvs;
+    struct UVEntry {
+        std::int32_t channel;
+        CqdUV* uv;
+    };
+    // The texture coordinates and the current channel, kept aside: most half-edges have no
+    // coordinates and stay on channel 0, and every byte of the half-edge record is memory that a
+    // load of millions of them must fault in.
+    struct Texture {
+        static void* operator new(std::size_t) { return CqdMeshPool<Texture>::Allocate(); }
+        static void operator delete(void* record) { CqdMeshPool<Texture>::Release(record); }
+
+        std::int32_t channel = 0;
+        // Ordered by channel; few half-edges have more than one.
+        CqdSmallVector<UVEntry, 1> uvs;
+    };
+
+    Texture& TakeTexture();
+    const UVEntry* FindEntry(std::int32_t channel) const;
+
+    std::unique_ptr<Texture> m_texture;
     CqdFace* m_face = nullptr;
     CqdEdge* m_edge = nullptr;
     CqdVertex* m_vertex = nullptr;
-    std::int32_t m_channel = 0;
     CqdHalfEdge* m_prev = nullptr;
     CqdHalfEdge* m_next = nullptr;
     CqdHalfEdge* m_twin = nullptr;
