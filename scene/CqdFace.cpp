@@ -161,30 +161,27 @@ void CqdFace::GetOppositeVertices(CqdCollection<CqdVertex*>& out) const {
     });
 }
 
-CqdFace::Lists& CqdFace::TakeLists() {
-    if (!m_lists) m_lists = std::make_unique<Lists>();
-    return *m_lists;
-}
-
 // A face without lists of its own answers with empty ones.
 const CqdCollection<std::int32_t>& CqdFace::MaterialIds() const {
     static const CqdCollection<std::int32_t> none;
-    return m_lists ? m_lists->materialIds : none;
+    return m_materialIds ? m_materialIds->list : none;
 }
 
 const CqdCollection<CqdVect3<double>>& CqdFace::GetCornerUVs() const {
     static const CqdCollection<CqdVect3<double>> none;
-    return m_lists ? m_lists->cornerUVs : none;
+    return m_cornerUVs ? m_cornerUVs->list : none;
 }
 
 void CqdFace::AddMaterialId(std::int32_t id) {
-    if (!HasMaterialId(id)) TakeLists().materialIds.Append(id);
+    if (HasMaterialId(id)) return;
+    if (!m_materialIds) m_materialIds = std::make_unique<Aside<std::int32_t>>();
+    m_materialIds->list.Append(id);
 }
 
 bool CqdFace::RemoveMaterialId(std::int32_t id) {
     const std::int32_t at = MaterialIds().Find(id);
     if (at < 0) return false;
-    m_lists->materialIds.RemoveAt(at);
+    m_materialIds->list.RemoveAt(at);
     return true;
 }
 
@@ -263,8 +260,11 @@ double CqdFace::GetArea() const {
 }
 
 void CqdFace::CollectCornerUVs() {
-    if (m_lists) m_lists->cornerUVs.Clear();
+    if (m_cornerUVs) m_cornerUVs->list.Clear();
     WalkRing(m_first, [&](const CqdHalfEdge* h) {
-        if (const CqdUV* uv = h->GetUV()) TakeLists().cornerUVs.Append(uv->GetCoords());
+        const CqdUV* uv = h->GetUV();
+        if (!uv) return;
+        if (!m_cornerUVs) m_cornerUVs = std::make_unique<Aside<CqdVect3<double>>>();
+        m_cornerUVs->list.Append(uv->GetCoords());
     });
 }

@@ -93,18 +93,19 @@ private:
     void LinkTriangle(CqdEdge* e1, CqdEdge* e2, CqdEdge* e3);
     void LinkPolygon(CqdCollection<CqdEdge*>& edges);
 
-    // The material and corner lists, kept aside until a face has either: a mesh loaded by the
-    // million faces without them then faults in only the small record.
-    struct Lists {
-        static void* operator new(std::size_t) { return CqdMeshPool<Lists>::Allocate(); }
-        static void operator delete(void* record) { CqdMeshPool<Lists>::Release(record); }
+    // The material and corner lists, each kept aside until a face has any: a mesh loaded by the
+    // million faces without them then faults in only the small record, and a face with a material
+    // (as every face of a mesh saved with a default material is) costs less than both inside.
+    template <class T>
+    struct Aside {
+        static void* operator new(std::size_t) { return CqdMeshPool<Aside>::Allocate(); }
+        static void operator delete(void* record) { CqdMeshPool<Aside>::Release(record); }
 
-        CqdCollection<std::int32_t> materialIds;
-        CqdCollection<CqdVect3<double>> cornerUVs;
+        CqdCollection<T> list;
     };
-    Lists& TakeLists();
 
     CqdHalfEdge* m_first = nullptr;
     std::int32_t m_sideCount = 0;
-    std::unique_ptr<Lists> m_lists;
+    std::unique_ptr<Aside<std::int32_t>> m_materialIds;
+    std::unique_ptr<Aside<CqdVect3<double>>> m_cornerUVs;
 };
