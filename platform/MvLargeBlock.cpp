@@ -2,6 +2,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef MV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +28,19 @@ void* MvAllocateBlock(std::size_t bytes, std::size_t alignment, std::size_t huge
     return block;
 }
 
-void* MvMapBlock(std::size_t bytes) {
+namespace {
+
+// The leak checker does not look into memory mapped by us: a mapped block that holds the only
+// pointers to heap objects (an element's children, say) is one of its roots while it is mapped.
+#ifdef MV_LEAK_CHECKED
+void Watch(void* block, std::size_t bytes) { __lsan_register_root_region(block, bytes); }
+void Unwatch(void* block, std::size_t bytes) { __lsan_unregister_root_region(block, bytes); }
+#else
+void Watch(void*, std::size_t) {}
+void Unwatch(void*, std::size_t) {}
+#endif
+
+void* MapAligned(std::size_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - kMvHugePageBytes) return nullptr;
     // Mapped a huge page larger, then trimmed to the aligned part.
     const std::size_t reach = bytes + kMvHugePageBytes;
@@ -32,20 +55,33 @@ void* MvMapBlock(std::size_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+}  // namespace
+
+void* MvMapBlock(std::size_t bytes) {
+    void* block = MapAligned(bytes);
+    if (block) Watch(block, bytes);
+    return block;
+}
+
 void* MvMoveBlock(void* block, std::size_t bytes, std::size_t newBytes) {
-    void* moved = MvMapBlock(newBytes);
+    void* moved = MapAligned(newBytes);
     if (!moved) return nullptr;
     // Both ends aligned to huge pages: the page tables move as they are.
-    if (mremap(block, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, moved) != MAP_FAILED) return moved;
-    // A failed move leaves the old block as it was, but the new one perhaps partly unmapped.
-    munmap(moved, newBytes);
-    moved = MvMapBlock(newBytes);
-    if (!moved) return nullptr;
-    std::memcpy(moved, block, bytes);
-    munmap(block, bytes);
+    if (mremap(block, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, moved) == MAP_FAILED) {
+        // A failed move leaves the old block as it was, but the new one perhaps partly unmapped.
+        munmap(moved, newBytes);
+        moved = MapAligned(newBytes);
+        if (!moved) return nullptr;
+        std::memcpy(moved, block, bytes);
+        munmap(block, bytes);
+    }
+    Watch(moved, newBytes);
+    Unwatch(block, bytes);
     return moved;
 }
 
 void MvUnmapBlock(void* block, std::size_t bytes) noexcept {
-    if (block) munmap(block, bytes);
+    if (!block) return;
+    Unwatch(block, bytes);
+    munmap(block, bytes);
 }

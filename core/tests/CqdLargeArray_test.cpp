@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef MV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -84,6 +95,20 @@ TEST(LargeArray, AMovedListTakesTheValuesAndLeavesTheOtherEmpty) {
     EXPECT_EQ(other.back(), static_cast<std::uint64_t>(kMappedFrom));
     list.push_back(5);  // a list moved from is usable again
     EXPECT_EQ(list.size(), 1u);
+}
+
+// An element's children are heap objects that only its list points to: once the list lives in a
+// mapped block, the leak checker must still see them as reachable, through every growth.
+TEST(LargeArray, WhatAMappedListPointsToIsNotALeak) {
+#ifdef MV_LEAK_CHECKED
+    CqdLargeArray<std::uint64_t*> list;
+    const std::size_t count = 3 * kMvHugePageBytes / sizeof(std::uint64_t*);
+    for (std::size_t i = 0; i < count; ++i) list.push_back(new std::uint64_t(i));
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    for (std::uint64_t* value : list) delete value;
+#else
+    GTEST_SKIP() << "only the leak checker's builds can tell";
+#endif
 }
 
 }  // namespace
