@@ -24,16 +24,11 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/MvSanitizer.h"
+#ifdef MV_ADDRESS_SANITIZED
 #include <sanitizer/asan_interface.h>
 #define MV_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define MV_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
-#define MV_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define MV_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#endif
 #endif
 #ifndef MV_POOL_POISON
 #define MV_POOL_POISON(p, n) ((void)(p), (void)(n))

@@ -2,21 +2,15 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MV_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef MV_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "platform/MvSanitizer.h"
+#ifdef MV_ADDRESS_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 void* MvAllocateBlock(std::size_t bytes, std::size_t alignment, std::size_t hugeFrom) {
     const bool huge = bytes >= hugeFrom;
@@ -32,7 +26,7 @@ namespace {
 
 // The leak checker does not look into memory mapped by us: a mapped block that holds the only
 // pointers to heap objects (an element's children, say) is one of its roots while it is mapped.
-#ifdef MV_LEAK_CHECKED
+#ifdef MV_ADDRESS_SANITIZED
 void Watch(void* block, std::size_t bytes) { __lsan_register_root_region(block, bytes); }
 void Unwatch(void* block, std::size_t bytes) { __lsan_unregister_root_region(block, bytes); }
 #else

@@ -2,22 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MV_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef MV_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "platform/MvSanitizer.h"
+#ifdef MV_ADDRESS_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -100,7 +94,7 @@ TEST(LargeArray, AMovedListTakesTheValuesAndLeavesTheOtherEmpty) {
 // An element's children are heap objects that only its list points to: once the list lives in a
 // mapped block, the leak checker must still see them as reachable, through every growth.
 TEST(LargeArray, WhatAMappedListPointsToIsNotALeak) {
-#ifdef MV_LEAK_CHECKED
+#ifdef MV_ADDRESS_SANITIZED
     CqdLargeArray<std::uint64_t*> list;
     const std::size_t count = 3 * kMvHugePageBytes / sizeof(std::uint64_t*);
     for (std::size_t i = 0; i < count; ++i) list.push_back(new std::uint64_t(i));
