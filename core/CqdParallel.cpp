@@ -46,8 +46,7 @@ bool CqdParallelContext::CallOnCallingThread(const std::function<void()>& reques
 
 CqdParallel::CqdParallel(int64_t count, int threads, Body body, Poll poll)
     : m_count(std::max<int64_t>(count, 0)), m_body(std::move(body)), m_poll(std::move(poll)) {
-    if (threads <= 0) threads = CqdGetUsableCoreCount();
-    m_threads = int(std::clamp<int64_t>(m_count, 1, threads));
+    m_threads = ThreadCount(m_count, threads);
     m_done.assign(size_t(m_count), 0);
     if (m_threads == 1) return;
     m_inline = false;
@@ -73,6 +72,11 @@ CqdParallel::CqdParallel(int64_t count, int threads, Body body, Poll poll)
     } else {
         m_threads = int(m_workers.size());
     }
+}
+
+int CqdParallel::ThreadCount(int64_t count, int threads) {
+    if (threads <= 0) threads = CqdGetUsableCoreCount();
+    return int(std::clamp<int64_t>(count, 1, threads));
 }
 
 CqdParallel::~CqdParallel() {
@@ -123,6 +127,11 @@ void CqdParallel::StopLocked() {
 void CqdParallel::Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
     StopLocked();
+}
+
+int64_t CqdParallel::CountDone() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_donePrefix;
 }
 
 bool CqdParallel::PollNow() {

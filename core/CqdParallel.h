@@ -80,11 +80,17 @@ public:
     CqdParallel(const CqdParallel&) = delete;
     CqdParallel& operator=(const CqdParallel&) = delete;
 
+    // The threads a run of `count` items on `threads` asks for, as the constructor resolves them:
+    // enough to size scratch space per worker before the run starts (a thread that cannot be
+    // started only makes the run use fewer).
+    static int ThreadCount(int64_t count, int threads);
     int GetThreads() const { return m_threads; }
 
     // On the calling thread: waits, polling, until items 0 to end - 1 have all run. False when the
     // run stopped before they had.
     bool WaitFor(int64_t end);
+    // The number n of items such that items 0 to n - 1 have all run.
+    int64_t CountDone();
     // Hands out no further item.
     void Stop();
     // On the calling thread: waits, polling, until no item runs any more. Throws the first

@@ -175,6 +175,8 @@ TEST(Parallel, ThreadCountFollowsTheCoresAndTheItems) {
     const auto nothing = [](int64_t, CqdParallelContext&) {};
     EXPECT_EQ(CqdParallel(1000, 0, nothing).GetThreads(), std::min(CqdGetUsableCoreCount(), 1000));
     EXPECT_EQ(CqdParallel(3, 8, nothing).GetThreads(), 3);
+    EXPECT_EQ(CqdParallel::ThreadCount(3, 8), 3);
+    EXPECT_EQ(CqdParallel::ThreadCount(1000, 0), std::min(CqdGetUsableCoreCount(), 1000));
     EXPECT_EQ(CqdParallel(0, 8, nothing).GetThreads(), 1);
     EXPECT_TRUE(CqdRunParallel(0, 8, nothing));
 }
