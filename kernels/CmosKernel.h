@@ -37,6 +37,9 @@ class CqdMosaic;
 class CqdShot;
 class CqdStitch;
 class CqtPrefsKernel;
+namespace CmosOutput {
+class CmosExportWriter;
+}
 
 class CmosKernel : public CqdSubKernel, public CmvStitchingComputationManual {
 public:
@@ -281,7 +284,9 @@ private:
     // never saved).
     void ResolveOutputDirectory(CqdMerivaneRenderParams& settings);
     void RenderOutputs(CqdStitch* stitch, bool preview);
-    void RenderImage(CqdStitch* stitch);
+    // Renders the image of the export settings' current cube face (0: the single image) and,
+    // with a writer, writes it as face `face`; throws RenderFailure.
+    void RenderImage(CqdStitch* stitch, CmosOutput::CmosExportWriter* writer, int32_t face);
     void WriteCameraFile();
     void EndPreparation();
     // Keeps a shot's found points as markers with the shot's range.
