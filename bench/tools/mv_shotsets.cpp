@@ -15,7 +15,7 @@
 //   mv_shotsets score FOLDER PTO
 //       prints the errors of a peer's optimised project against the truth.
 //
-// KIND is row8, sphere3, gains6, row6, ring12, rows3x8, exposure6 or ring8_12mpx. Errors are
+// KIND is row8, sphere3, gains6, row6, ring12, rows3x8, exposure6, ring8_12mpx or rows4x12. Errors are
 // printed as one line of name=value fields: shots placed, the neighbour pairs' relative rotation
 // error (mean and largest, degrees), their transfer error (mean and worst pair, pixels), the focal
 // length error (percent) and the distortion error (in the generator's model).
@@ -49,7 +49,7 @@ int Usage() {
     std::cerr << "usage: mv_shotsets generate KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]\n"
                  "       mv_shotsets stitch FOLDER\n"
                  "       mv_shotsets score FOLDER PTO\n"
-                 "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx\n";
+                 "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx rows4x12\n";
     return 2;
 }
 
@@ -169,8 +169,7 @@ int Generate(int argc, char** argv) {
     ShotSetKind kind;
     if (!ShotSetKindOfName(argv[2], kind)) return Usage();
     const std::string folder = argv[3];
-    const bool realistic =
-        std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) != std::end(kRealisticShotSets);
+    const bool realistic = IsRealisticShotSet(kind);
     ShotSetOptions options = realistic ? RealisticShotSetOptions(kind, 1) : ShotSetOptions{};
     double focalOffset = realistic ? 0.05 : kSmallSetFocalOffset;
     if (argc >= 7) {

@@ -99,6 +99,9 @@ Rig RigOf(ShotSetKind kind) {
         }
         case ShotSetKind::kRing8Large:
             return RealisticRig(4000, 3000, 2600, 0.03, {0}, 8, 45);
+        // 56 degrees across and 44 up: rows 30 degrees apart overlap by almost a third.
+        case ShotSetKind::kRows4x12:
+            return RealisticRig(2000, 1500, 1880, 0.03, {-45, -15, 15, 45}, 12, 30);
     }
     return rig;
 }
@@ -417,6 +420,7 @@ const std::pair<ShotSetKind, const char*> kShotSetNames[] = {
     {ShotSetKind::kRows3x8, "rows3x8"},
     {ShotSetKind::kExposureRow6, "exposure6"},
     {ShotSetKind::kRing8Large, "ring8_12mpx"},
+    {ShotSetKind::kRows4x12, "rows4x12"},
 };
 
 }  // namespace
@@ -435,6 +439,8 @@ bool ShotSetKindOfName(const std::string& name, ShotSetKind& kind) {
         }
     return false;
 }
+
+bool IsRealisticShotSet(ShotSetKind kind) { return RigOf(kind).realistic; }
 
 ShotSetOptions RealisticShotSetOptions(ShotSetKind kind, uint32_t seed, double templateTurn) {
     const Rig rig = RigOf(kind);

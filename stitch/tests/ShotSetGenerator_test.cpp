@@ -161,7 +161,7 @@ TEST(ShotSetGenerator, RealisticSetsHaveTheirPhotographersSizesAndLenses) {
     const Expected expected[] = {
         {ShotSetKind::kRow6, 1024, 768, 6, 1100, 0.03},        {ShotSetKind::kRing12, 1024, 768, 12, 1100, 0.03},
         {ShotSetKind::kRows3x8, 1024, 768, 24, 760, 0.07},     {ShotSetKind::kExposureRow6, 1024, 768, 6, 1100, 0.03},
-        {ShotSetKind::kRing8Large, 4000, 3000, 8, 2600, 0.03},
+        {ShotSetKind::kRing8Large, 4000, 3000, 8, 2600, 0.03}, {ShotSetKind::kRows4x12, 2000, 1500, 48, 1880, 0.03},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(ShotSetName(e.kind));
