@@ -26,11 +26,7 @@ programs=("ours=$build/batch/mvBatch")
 runs=${MV_BENCH_RUNS:-1}
 sets=("$@")
 [ ${#sets[@]} -gt 0 ] || sets=(ring8_12mpx rows4x12)
-pin=()
-if [ -n "${MV_BENCH_CPUS:-}" ]; then
-    command -v taskset >/dev/null || { echo "taskset not found (util-linux)"; exit 1; }
-    pin=(taskset -c "$MV_BENCH_CPUS")
-fi
+mv_pin_cores
 work=${TMPDIR:-/dev/shm}/mv_peer_export.$$
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
