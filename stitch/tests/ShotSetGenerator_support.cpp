@@ -1,7 +1,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,7 +8,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "ShotSetGenerator.h"
 #include "geometry/CqdDisto1Camera.h"
@@ -367,14 +365,7 @@ const DetailedSphere* DetailedSphereOf(const CqdImageRGB8& photo) {
 template <class RowFunction>
 void ForEachRow(int rows, int threads, const RowFunction& row) {
     if (threads <= 0) threads = std::min(CqdGetUsableCoreCount(), 4);
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int y = next++; y < rows; y = next++) row(y);
-    };
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers) t.join();
+    CqdRunParallel(rows, threads, [&](int64_t y, CqdParallelContext&) { row(int(y)); });
 }
 
 // One shot of a realistic set: a sample at every pixel's centre (the shots magnify the photograph,
