@@ -71,9 +71,9 @@ public:
     // Starts running body(i) for i in [0, count) on `threads` worker threads (0: one per core the
     // process may use, CqdGetUsableCoreCount; never more than there are items). With one thread,
     // or when no thread can be started, the items run on the calling thread as it waits for them.
-    // The poll (may be empty) is called after items have ended (once for several that ended
-    // together), at least every kPollInterval while the calling thread waits, and once more after
-    // the last item; never after the run has stopped.
+    // The poll (may be empty) runs on the calling thread while it waits in WaitFor or Finish: every
+    // kPollInterval, and once more when the last item has ended (on one thread: after each item
+    // that did not end on a Checkpoint); never after the run has stopped.
     CqdParallel(int64_t count, int threads, Body body, Poll poll = {});
     // Stops the run and waits for the items still running; throws nothing.
     ~CqdParallel();
@@ -86,16 +86,16 @@ public:
     static int ThreadCount(int64_t count, int threads);
     int GetThreads() const { return m_threads; }
 
-    // On the calling thread: waits, polling, until items 0 to end - 1 have all run. False when the
-    // run stopped before they had.
+    // On the calling thread: waits, polling and answering requests, until items 0 to end - 1 have
+    // all run. False when the run stopped before they had (the items still running then end first).
     bool WaitFor(int64_t end);
     // The number n of items such that items 0 to n - 1 have all run.
     int64_t CountDone();
     // Hands out no further item.
     void Stop();
-    // On the calling thread: waits, polling, until no item runs any more. Throws the first
-    // exception an item threw; false when the run stopped before every item had run (a poll
-    // answered false, or Stop), true when all ran.
+    // On the calling thread: waits, polling and answering requests, until no item runs any more.
+    // Throws the first exception an item threw; true when every item ran and no poll answered
+    // false (the last one included), false otherwise (a cancel, or Stop before the end).
     bool Finish();
 
 private:
