@@ -21,6 +21,7 @@
 #include "core/CqdPath.h"
 #include "core/CqdProgressKernel.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
+#include "platform/CqdTemporaries.h"
 #include "project/CqdDatabase.h"
 #include "scene/CsgMeshFactory.h"
 
@@ -118,34 +119,65 @@ constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
 CqdString BatchText(int id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 // Set by the signal handler, read by the progress checks (on any thread) and between the run's
-// steps. The handler does nothing else: a lock-free atomic store is safe whatever it interrupts.
+// steps. The handler does nothing else on a first signal: a lock-free atomic store is safe
+// whatever it interrupts.
 std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The kinds of signal that came, one bit each, so that the second of a kind is told.
+std::atomic<unsigned> g_signalsSeen{0};
+// Whether main installed the handlers for the program's whole life.
+bool g_handlersForLife = false;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
 
-extern "C" void NoteInterruption(int) { g_interrupted.store(true); }
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM};
 
-// SIGINT and SIGTERM noted for the time of a run, the handlers found before restored after it.
+extern "C" void NoteInterruption(int signal) {
+    const unsigned kind = signal == SIGINT ? 1u : 2u;
+    if ((g_signalsSeen.fetch_or(kind) & kind) == 0) {
+        g_interrupted.store(true);
+        return;
+    }
+    // The second signal of a kind, for a run that no longer answers: its temporaries go, then the
+    // program ends as the signal ends a program without a handler. The signal is held while this
+    // runs and comes again, to the default action, as the handler returns.
+    CqdRemoveRegisteredTemporaries();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+// SIGINT and SIGTERM noted from now on; with `previous`, the handlers found are kept there.
+void InstallHandlers(struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = &NoteInterruption;
+    sigemptyset(&action.sa_mask);
+    // A write or a read the signal comes in goes on.
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kInterruptingSignals); ++i)
+        sigaction(kInterruptingSignals[i], &action, previous ? &previous[i] : nullptr);
+}
+
+// SIGINT and SIGTERM noted for the time of a run that main did not install them for, the handlers
+// found before restored after it.
 class InterruptionHandlers {
 public:
     InterruptionHandlers() {
+        if (g_handlersForLife) return;
         g_interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = &NoteInterruption;
-        sigemptyset(&action.sa_mask);
-        // A write or a read the signal comes in goes on; the second signal of a kind ends the
-        // program as it would have without us, for a run that no longer answers.
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &m_previous[i]);
+        g_signalsSeen.store(0);
+        InstallHandlers(m_previous);
     }
     ~InterruptionHandlers() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &m_previous[i], nullptr);
+        if (g_handlersForLife) return;
+        for (size_t i = 0; i < std::size(kInterruptingSignals); ++i)
+            sigaction(kInterruptingSignals[i], &m_previous[i], nullptr);
     }
     InterruptionHandlers(const InterruptionHandlers&) = delete;
     InterruptionHandlers& operator=(const InterruptionHandlers&) = delete;
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM};
-    struct sigaction m_previous[std::size(kSignals)]{};
+    struct sigaction m_previous[std::size(kInterruptingSignals)]{};
 };
 
 }  // namespace
@@ -176,6 +208,11 @@ int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
     return status;
 }
 
+void CmvBatchApp::InstallInterruptionHandlers() {
+    g_handlersForLife = true;
+    InstallHandlers(nullptr);
+}
+
 bool CmvBatchApp::IsInterrupted() { return g_interrupted.load(); }
 
 int CmvBatchApp::Run(int argc, char** argv) {
@@ -201,6 +238,8 @@ int CmvBatchApp::Run(int argc, char** argv) {
 }
 
 int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
+    // What runs that were killed left in the folder of the project.
+    CqdRemoveStaleTemporaries(CqdGetDirectory(options.project).GetMultiByte());
     const bool fromTemplate = !options.templateFile.IsEmpty();
     if (fromTemplate) {
         CqdGetFullPath(CqdString(options.project), options.project);
@@ -247,6 +286,9 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     if (options.width != -1) engine.SetWidth(options.width);
     if (options.height != -1) engine.SetHeight(options.height);
     engine.SetPriority(2);
+    // What runs that were killed left in the folder of the outputs.
+    if (const CqdString& output = engine.GetRenderParams().outputDirectory; !output.IsEmpty())
+        CqdRemoveStaleTemporaries(output.GetMultiByte());
 
     // Stitching, equalising and rendering work on the one selected stitch.
     if ((fromTemplate || options.equalize || options.render) && !engine.GetBatchStitch()) {
