@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/CqdPath.h"
 #include "core/CqdProgressKernel.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
+#include "platform/CqdAtomicFile.h"
 #include "platform/CqdTemporaries.h"
 #include "project/CqdDatabase.h"
 #include "scene/CsgMeshFactory.h"
@@ -241,27 +243,36 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     // What runs that were killed left in the folder of the project.
     CqdRemoveStaleTemporaries(CqdGetDirectory(options.project).GetMultiByte());
     const bool fromTemplate = !options.templateFile.IsEmpty();
+    // The applied template: a temporary beside the project, loaded from there. The file at the
+    // project path (the user's earlier project, perhaps) stays as it is until the run's first save.
+    std::unique_ptr<CqdAtomicFile> applied;
     if (fromTemplate) {
         CqdGetFullPath(CqdString(options.project), options.project);
         CqdGetFullPath(CqdString(options.images), options.images);
         m_console.Write(BatchText(kBatchApplyingTemplate));
-        // A template that cannot be applied must not leave an older project at the path to be
-        // loaded and rendered in its place.
-        const bool applied = RunReportedStep(
+        applied = std::make_unique<CqdAtomicFile>(options.project.GetMultiByte());
+        const bool done = RunReportedStep(
             [&] {
-                const bool done = engine.ApplyTemplate(options.templateFile, options.project, options.images);
+                const bool made =
+                    applied->IsReady() && engine.ApplyTemplate(options.templateFile, options.project, options.images,
+                                                               CqdString(applied->TempName().c_str()));
                 // The progress line ends before any message or error line.
-                if (!done || IsInterrupted()) m_console.WriteLine();
-                return done;
+                if (!made || IsInterrupted()) m_console.WriteLine();
+                return made;
             },
             BatchText(kTemplateFailedMessage));
         if (IsInterrupted()) return ReportInterruption();
-        if (!applied) return 1;
+        if (!done) return 1;
         m_console.WriteLine(BatchText(kBatchTemplateApplied));
     }
 
     WriteFormatted(kBatchLoading, options.project);
-    const bool loaded = engine.Load(options.project);
+    const bool loaded = engine.Load(applied ? CqdString(applied->TempName().c_str()) : options.project);
+    if (applied) {
+        // From now on the project in memory is the one of the project path, saved there.
+        if (loaded) engine.CqdKernel::SetProjectName(options.project);
+        applied.reset();
+    }
     if (!loaded || IsInterrupted()) m_console.WriteLine();
     if (IsInterrupted()) return ReportInterruption();
     if (!loaded) {
@@ -301,8 +312,8 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         if (IsInterrupted()) return ReportInterruption();
         if (!stitched) {
             PrintError(BatchText(kBatchStitchFailed), false);
-            // Which shots failed and why, one error line each. The project on disk keeps the
-            // template's cameras, and nothing is rendered from a stitch that failed.
+            // Which shots failed and why, one error line each. The file at the project path stays
+            // as it was, and nothing is rendered from a stitch that failed.
             for (const CqdString& reason : engine.DescribeAutoStitchProblems()) PrintError(reason, false);
             return 1;
         }

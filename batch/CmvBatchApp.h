@@ -11,6 +11,9 @@
 // exist and ends the program at once. A run starts by removing the temporaries that killed runs
 // left in the folders it writes into.
 //
+// With a template, the applied template is loaded from a temporary beside the project: the file
+// at the project path is replaced only by the run's first save.
+//
 //     int main(int argc, char** argv) {
 //         CmvBatchApp::InstallInterruptionHandlers();
 //         CmvBatchApp app;

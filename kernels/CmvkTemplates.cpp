@@ -146,7 +146,7 @@ bool CmvkMerivaneKernel::HasTemplateFiles() const {
 // ---- applying a template ----
 
 bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdString& projectPath,
-                                       const CqdString& imagePath) {
+                                       const CqdString& imagePath, const CqdString& writeTo) {
     auto fail = [this](int32_t messageId) {
         Prompt(CqdMessageServer::GetInstance().GetMessage(messageId));
         return false;
@@ -251,7 +251,8 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     }
 
     // Written whole through a temporary beside it, or not at all.
-    if (!CxmlSaveDocument(project.GetMultiByte(), target, false)) return fail(kApplyErrorMessage);
+    if (!CxmlSaveDocument((writeTo.IsEmpty() ? project : writeTo).GetMultiByte(), target, false))
+        return fail(kApplyErrorMessage);
     return true;
 }
 
