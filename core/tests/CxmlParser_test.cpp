@@ -209,6 +209,7 @@ TEST_F(CxmlParserTest, EntitiesThatExpandFarBeyondTheFileAreRefusedAtOnce) {
             int64_t{1} << 30);
         EXPECT_FALSE(peak.stopped) << "grew past a gigabyte";
         EXPECT_EQ(peak.status, 0) << "1: read whole, 2: refused without saying why";
+        EXPECT_GE(peak.growth, 0) << "not measured";
         EXPECT_LT(peak.growth, int64_t{200} << 20);
     }
 }

@@ -145,6 +145,7 @@ TEST(QTLoader, LargeFilesAreRefusedAfterTheBytesTheImporterNeeds) {
             int64_t{1} << 30);
         EXPECT_FALSE(peak.stopped) << "grew past a gigabyte";
         EXPECT_EQ(peak.status, 0);
+        EXPECT_GE(peak.growth, 0) << "not measured";
         EXPECT_LT(peak.growth, int64_t{200} << 20);
     }
 }
