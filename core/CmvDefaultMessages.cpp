@@ -25,6 +25,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {16, "Merivane requires your attention at this time. Please bring it to the front."},
     {17, "Error during stitching. Please, make sure the template matches the image set."},
     {18, "The help page %s could not be opened.", kAdded},
+    {19, "No web browser is installed to show the help. The help page is %s.", kAdded},
     // The commands' status-bar prompts and, after the line break, their tooltips (the string
     // resources of the command ids)
     {202, "Show or hide the full screen toolbar\nFull screen toolbar", kAdded},

@@ -52,7 +52,6 @@ using namespace session;
 using namespace session::ids;
 
 constexpr int kAboutCommand = 57664;
-constexpr int kHelpCommand = 32034;
 constexpr int kNewCommand = 57600;
 constexpr int kAdjustAll = 32008;
 // Control ids of the dialogs the road goes through.
@@ -308,7 +307,7 @@ TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
 
         // Help: the help page, beside the program.
         const std::size_t boxes = program.BoxTexts().size();
-        program.Command(kHelpCommand);
+        program.Command(kHelp);
         ASSERT_EQ(program.Opened().size(), 1u);
         EXPECT_TRUE(fs::is_regular_file(program.Opened().front())) << program.Opened().front();
         EXPECT_EQ(program.BoxTexts().size(), boxes) << "the help page was not found";

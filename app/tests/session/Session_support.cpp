@@ -177,9 +177,11 @@ public:
     bool Launch(const CqdString& target) override {
         const std::string path = target.GetMultiByte();
         opened.push_back(path);
-        return path.rfind("https://", 0) == 0 || std::filesystem::is_regular_file(path);
+        return browser && (path.rfind("https://", 0) == 0 || std::filesystem::is_regular_file(path));
     }
+    bool HasBrowser() override { return browser; }
     std::vector<std::string> opened;
+    bool browser = true;
 
 private:
     CqxLauncher* m_previous;
@@ -198,6 +200,8 @@ void Program::Install() {
 }
 
 const std::vector<std::string>& Program::Opened() const { return m_launcher->opened; }
+
+void Program::SetBrowserInstalled(bool installed) { m_launcher->browser = installed; }
 
 void Program::Uninstall() {
     m_launcher.reset();
@@ -345,7 +349,7 @@ bool Program::Screenshot(wxWindow& window, const std::string& path) {
 }
 
 void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
-                       int width) {
+                       int width, bool preview) {
     using namespace ids;
     program.Answer<CmvRenderSetupDlg>([=](CmvRenderSetupDlg& dialog) {
         EXPECT_EQ(dialog.GetTitle().utf8_string(), "Render Setup");
@@ -355,7 +359,7 @@ void AnswerRenderSetup(Program& program, const std::string& type, const std::str
         apptest::Type(dialog, kRenderName, name);
         apptest::Type(dialog, kRenderWidth, std::to_string(width));
         EXPECT_TRUE(apptest::OkEnabled(dialog));
-        apptest::Click(dialog, wxID_OK);
+        apptest::Click(dialog, preview ? static_cast<int>(CmvRenderSetupDlg::kPreviewButton) : wxID_OK);
     });
 }
 
