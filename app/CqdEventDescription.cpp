@@ -42,9 +42,10 @@ bool TypesWithModifiers(const CqdToolEvent& event, int character, std::uint32_t&
     const int keyValue = CqdKeyboardLayout::GetCurrent().KeyScan(character);
     if (keyValue == CqdKeyboardLayout::NoKey || static_cast<std::uint32_t>(keyValue & 0xFF) != event.GetKey())
         return false;
-    typed = ((keyValue & CqdKeyboardLayout::ShiftState) ? ToolEventShift : 0) |
-            ((keyValue & CqdKeyboardLayout::ControlState) ? ToolEventControl : 0) |
-            ((keyValue & CqdKeyboardLayout::AltState) ? ToolEventAlt : 0);
+    typed = 0;
+    if (keyValue & CqdKeyboardLayout::ShiftState) typed |= ToolEventShift;
+    if (keyValue & CqdKeyboardLayout::ControlState) typed |= ToolEventControl;
+    if (keyValue & CqdKeyboardLayout::AltState) typed |= ToolEventAlt;
     return (event.GetFlags() & typed) == typed;
 }
 

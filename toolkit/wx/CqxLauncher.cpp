@@ -36,7 +36,7 @@ bool CqxLauncher::IsBrowserInstalled() { return Current().HasBrowser(); }
 bool CqxLauncher::HasBrowser() {
     // The desktop's programs for a type are those its application entries name for it.
     const std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromMimeType("text/html"));
-    return type && !type->GetOpenCommand(wxFileType::MessageParameters("page.htm", "text/html")).empty();
+    return type && !type->GetOpenCommand("page.htm").empty();
 }
 
 CqxLauncher* CqxLauncher::SetCurrent(CqxLauncher* launcher) {

@@ -3,6 +3,7 @@
 // yet, a toolbar let float and docked again, the About picture closed by a click elsewhere, help
 // without a browser and Save As of a new project. Each is checked as the user sees it.
 #include <gtest/gtest.h>
+#include <wx/filectrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "project/CqdStitch.h"
 #include "toolkit/CtkKeymapLayout.h"
 #include "toolkit/tests/TableKeymap.h"
+#include "toolkit/wx/CqxImageBrowserDlg.h"
 #include "toolkit/wx/CqxProgressDlg.h"
 #include "toolkit/wx/tests/GuiTest.h"
 
@@ -79,7 +81,7 @@ TEST(MerivaneDetails, AShotIsStitchedAfterACancelledPreview) {
         EXPECT_NE(shot.GetStitchIndex(), 0) << "the stitch stopped as the preview had been asked to";
         LeaveWithoutSaving(program);
     };
-    EXPECT_EQ(Run(start), 0);
+    EXPECT_EQ(session::Run(start), 0);
 }
 
 TEST(MerivaneDetails, KeysThatNeedShiftOnTheKeyboardInUseWork) {
@@ -104,7 +106,38 @@ TEST(MerivaneDetails, KeysThatNeedShiftOnTheKeyboardInUseWork) {
         CqdKeyboardLayout::SetCurrent(display);
         LeaveWithoutSaving(program);
     };
-    EXPECT_EQ(Run(start), 0);
+    EXPECT_EQ(session::Run(start), 0);
+}
+
+TEST(MerivaneDetails, LoadImagesOpensAFolderGivenWithEnterAndTakesAFileFromIt) {
+    const std::string folder = RunFolder("browse-into-folder");
+    const std::string images = folder + "/shots";
+    fs::create_directories(images);
+    fs::copy_file(fs::path(MV_SOURCE_DIR) / "app/tests/data/left.png", images + "/left.png");
+    Start start(folder);
+    start.script = [&](Program& program) {
+        program.DismissSplash();
+        program.Answer<CqxImageBrowserDlg>([&](CqxImageBrowserDlg& browser) {
+            wxFileCtrl& files = *browser.GetFileCtrl();
+            // The folder selected in the list (or typed), then Enter, which the dialog's default
+            // button takes.
+            browser.SelectFile(CqdString(images));
+            ASSERT_TRUE(guitest::PumpUntil([&] { return browser.GetCurrentPath().GetMultiByte() == images; }));
+            apptest::Click(browser, wxID_OK);
+            EXPECT_TRUE(browser.IsModal()) << "Enter on a folder ended the dialog";
+            EXPECT_TRUE(guitest::PumpUntil([&] { return files.GetDirectory().utf8_string() == images; }))
+                << "Enter on the folder did not open it: the list shows " << files.GetDirectory().utf8_string();
+            // In it, the image.
+            browser.SelectFile(CqdString(images + "/left.png"));
+            ASSERT_TRUE(guitest::PumpUntil(
+                [&] { return browser.GetCurrentPath().GetMultiByte() == images + "/left.png"; }));
+            apptest::Click(browser, wxID_OK);
+        });
+        program.Command(kLoadImages);
+        EXPECT_EQ(Shots(program.Kernel()).count("left"), 1u);
+        LeaveWithoutSaving(program);
+    };
+    EXPECT_EQ(session::Run(start), 0);
 }
 
 TEST(MerivaneDetails, HelpWithoutABrowserSaysSoAndWhereThePageIs) {
@@ -121,7 +154,7 @@ TEST(MerivaneDetails, HelpWithoutABrowserSaysSoAndWhereThePageIs) {
                                            "."});
         EXPECT_TRUE(program.Exit());
     };
-    EXPECT_EQ(Run(start), 0);
+    EXPECT_EQ(session::Run(start), 0);
 }
 
 TEST(MerivaneDetails, SaveAsOfANewProjectProposesTheFolderOfItsImages) {
@@ -140,7 +173,7 @@ TEST(MerivaneDetails, SaveAsOfANewProjectProposesTheFolderOfItsImages) {
         EXPECT_EQ(program.FileRequests().back().fileName.GetMultiByte(), images + "/Untitled.qdm");
         LeaveWithoutSaving(program);
     };
-    EXPECT_EQ(Run(start), 0);
+    EXPECT_EQ(session::Run(start), 0);
 }
 
 }  // namespace
