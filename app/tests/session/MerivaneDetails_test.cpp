@@ -14,6 +14,7 @@
 #include "app/CMainFrame.h"
 #include "app/Cmv3DView.h"
 #include "app/CmvDialogs.h"
+#include "app/CqdSplashScreen.h"
 #include "app/tests/DialogInput.h"
 #include "app/tests/ProgressProbe.h"
 #include "app/tests/session/Session.h"
@@ -135,6 +136,27 @@ TEST(MerivaneDetails, LoadImagesOpensAFolderGivenWithEnterAndTakesAFileFromIt) {
         });
         program.Command(kLoadImages);
         EXPECT_EQ(Shots(program.Kernel()).count("left"), 1u);
+        LeaveWithoutSaving(program);
+    };
+    EXPECT_EQ(session::Run(start), 0);
+}
+
+TEST(MerivaneDetails, AClickElsewhereClosesAboutAndDoesWhatItWasAimedAt) {
+    const std::string folder = SampleFolder("about-click-elsewhere");
+    Start start(folder, {folder + "/sample.qdm"});
+    start.script = [&](Program& program) {
+        program.DismissSplash();
+        program.Command(kAbout);
+        CqdSplashScreen* about = program.ShownSplash();
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->IsPainted());
+        // A click on a thumbnail of the strip.
+        CqdShot& shot = *Shots(program.Kernel())["gains6_2"];
+        ASSERT_FALSE(program.Kernel().IsSelected(shot.GetElementId()));
+        program.Click(program.StripWindow(), Thumbnail(program, shot));
+        EXPECT_TRUE(guitest::PumpUntil([&] { return !about->IsSplashShown(); })) << "About stayed";
+        EXPECT_TRUE(program.Kernel().IsSelected(shot.GetElementId())) << "the click was swallowed";
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
         LeaveWithoutSaving(program);
     };
     EXPECT_EQ(session::Run(start), 0);

@@ -53,7 +53,6 @@ namespace fs = std::filesystem;
 using namespace session;
 using namespace session::ids;
 
-constexpr int kAboutCommand = 57664;
 constexpr int kNewCommand = 57600;
 constexpr int kAdjustAll = 32008;
 constexpr int kCreateTemplate = 32071;
@@ -307,12 +306,8 @@ TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
         EXPECT_TRUE(ShowsSomething(folder + "/road-4-planar-preview.png")) << "the planar preview is blank";
 
         // About: the picture at its size, closed by a key, the pointer free again.
-        program.Command(kAboutCommand);
-        CqdSplashScreen* about = nullptr;
-        for (wxWindow* window : wxTopLevelWindows)
-            for (wxWindow* child : window->GetChildren())
-                if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown())
-                    about = splash;
+        program.Command(kAbout);
+        CqdSplashScreen* about = program.ShownSplash();
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->GetScreenRect().GetSize(), wxSize(420, 340));
         EXPECT_TRUE(program.Screenshot(*about, folder + "/road-5-about.png"));

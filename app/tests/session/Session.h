@@ -42,6 +42,7 @@
 
 class CMainFrame;
 class CqdShot;
+class CqdSplashScreen;
 class CqdStitch;
 class Cmv2DView;
 class Cmv3DView;
@@ -66,6 +67,7 @@ enum MenuCommand : int {
     kLookAt = 32007,
     kPreferences = 32010,
     kHelp = 32034,
+    kAbout = 57664,
     kProperties = 32002,
     kEqualizeAll = 32011,
     kResetEqualization = 32012,
@@ -137,6 +139,8 @@ public:
     bool Exit();
     // A click on the start-up picture, which hides it, as the user does who does not wait.
     void DismissSplash();
+    // The start-up picture or About while it is shown; null when neither is.
+    CqdSplashScreen* ShownSplash();
 
     // --- What the program asks ----------------------------------------------------------------
     // Message boxes, answered from its list (OK when the list is empty) and recorded.

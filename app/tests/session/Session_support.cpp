@@ -274,10 +274,14 @@ bool Program::Exit() {
 }
 
 void Program::DismissSplash() {
+    if (CqdSplashScreen* splash = ShownSplash()) Click(*splash, CqdPoint(100, 100));
+}
+
+CqdSplashScreen* Program::ShownSplash() {
     for (wxWindow* window : wxTopLevelWindows)
         for (wxWindow* child : window->GetChildren())
-            if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown())
-                Click(*splash, CqdPoint(100, 100));
+            if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown()) return splash;
+    return nullptr;
 }
 
 // ---- The pointer ----------------------------------------------------------------------------
