@@ -3,6 +3,8 @@
 // yet, a toolbar let float and docked again, the About picture closed by a click elsewhere, help
 // without a browser and Save As of a new project. Each is checked as the user sees it.
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/filectrl.h>
 
 #include <algorithm>
@@ -160,6 +162,49 @@ TEST(MerivaneDetails, AClickElsewhereClosesAboutAndDoesWhatItWasAimedAt) {
         LeaveWithoutSaving(program);
     };
     EXPECT_EQ(session::Run(start), 0);
+}
+
+// The standard toolbar's place in the frame's dock manager.
+wxAuiPaneInfo& ToolBarPane(Program& program) {
+    return program.Frame().GetDockManager().GetPane(program.Frame().GetToolBarControl());
+}
+
+TEST(MerivaneDetails, AFloatedToolbarDocksBackAndShowsAfterARestart) {
+    const std::string folder = RunFolder("floating-toolbar");
+    Start start(folder);
+    start.script = [&](Program& program) {
+        program.DismissSplash();
+        wxAuiToolBar& bar = *program.Frame().GetToolBarControl();
+        // Let float, as its gripper dragged off the frame leaves it.
+        ToolBarPane(program).Float().FloatingPosition(300, 300);
+        program.Frame().GetDockManager().Update();
+        ASSERT_TRUE(ToolBarPane(program).IsFloating());
+        // A double click on it docks it where it was.
+        wxMouseEvent click(wxEVT_LEFT_DCLICK);
+        click.SetEventObject(&bar);
+        click.SetPosition(wxPoint(3, 3));
+        bar.ProcessWindowEvent(click);
+        guitest::Pump();
+        EXPECT_TRUE(ToolBarPane(program).IsDocked()) << "a double click left the toolbar floating";
+        EXPECT_EQ(ToolBarPane(program).dock_direction, wxAUI_DOCK_TOP);
+        // Floating again when the program ends.
+        ToolBarPane(program).Float().FloatingPosition(300, 300);
+        program.Frame().GetDockManager().Update();
+        EXPECT_TRUE(program.Exit());
+    };
+    ASSERT_EQ(session::Run(start), 0);
+    Start again(folder);
+    again.script = [&](Program& program) {
+        program.DismissSplash();
+        EXPECT_TRUE(program.IsChecked(kViewToolBar));
+        wxAuiPaneInfo& pane = ToolBarPane(program);
+        EXPECT_TRUE(pane.IsFloating());
+        ASSERT_NE(pane.frame, nullptr);
+        EXPECT_TRUE(guitest::PumpUntil([&] { return pane.frame->IsShownOnScreen(); }))
+            << "the Standard Toolbar is ticked but not on the screen";
+        EXPECT_TRUE(program.Exit());
+    };
+    EXPECT_EQ(session::Run(again), 0);
 }
 
 TEST(MerivaneDetails, HelpWithoutABrowserSaysSoAndWhereThePageIs) {

@@ -67,6 +67,7 @@ enum MenuCommand : int {
     kLookAt = 32007,
     kPreferences = 32010,
     kHelp = 32034,
+    kViewToolBar = CmvCommands::kViewToolBar,
     kAbout = 57664,
     kProperties = 32002,
     kEqualizeAll = 32011,
@@ -133,8 +134,10 @@ public:
     // --- Commands ---------------------------------------------------------------------------
     // A menu or toolbar command by its command id, through the frame's routing.
     void Command(int commandId);
-    // Whether the command's menu item is enabled as the user sees it when its menu opens.
+    // Whether the command's menu item is enabled, or ticked, as the user sees it when its menu
+    // opens.
     bool IsEnabled(int commandId);
+    bool IsChecked(int commandId);
     // File > Exit; true when the main window went.
     bool Exit();
     // A click on the start-up picture, which hides it, as the user does who does not wait.

@@ -266,6 +266,13 @@ bool Program::IsEnabled(int commandId) {
     return item && item->IsEnabled();
 }
 
+bool Program::IsChecked(int commandId) {
+    wxMenuBar* bar = Frame().GetMenuBar();
+    bar->UpdateMenus();
+    const wxMenuItem* item = bar->FindItem(CtkWxIdFromCommand(commandId));
+    return item && item->IsCheckable() && item->IsChecked();
+}
+
 bool Program::Exit() {
     const wxWeakRef<wxWindow> frame(&Frame());
     Command(CmvCommands::kAppExit);
