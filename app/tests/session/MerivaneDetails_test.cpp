@@ -1,11 +1,13 @@
 // Merivane in the small things a user meets on the way: a computation after a cancelled one, the
-// keys that need Shift on the keyboard in use, the status bar's word on a command that cannot run
-// yet, a toolbar let float and docked again, the About picture closed by a click elsewhere, help
-// without a browser and Save As of a new project. Each is checked as the user sees it.
+// keys that need Shift on the keyboard in use, Load Images steered into a folder, the status bar's
+// word on a command that cannot run yet, a toolbar let float and docked again, the About picture
+// closed by a click elsewhere, help without a browser and Save As of a new project. Each is
+// checked as the user sees it.
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/filectrl.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "toolkit/tests/TableKeymap.h"
 #include "toolkit/wx/CqxImageBrowserDlg.h"
 #include "toolkit/wx/CqxProgressDlg.h"
+#include "toolkit/wx/CtkWxCommands.h"
 #include "toolkit/wx/tests/GuiTest.h"
 
 namespace {
@@ -205,6 +208,30 @@ TEST(MerivaneDetails, AFloatedToolbarDocksBackAndShowsAfterARestart) {
         EXPECT_TRUE(program.Exit());
     };
     EXPECT_EQ(session::Run(again), 0);
+}
+
+TEST(MerivaneDetails, PointingAtStitchSaysTheShotMustFirstBeDraggedOntoTheSphere) {
+    const std::string folder = RunFolder("stitch-prompt");
+    fs::copy_file(fs::path(MV_SOURCE_DIR) / "app/tests/data/left.png", folder + "/left.png");
+    Start start(folder);
+    start.script = [&](Program& program) {
+        program.DismissSplash();
+        AnswerImageBrowser(program, folder + "/left.png");
+        program.Command(kLoadImages);
+        CqdShot& shot = *Shots(program.Kernel())["left"];
+        program.Click(program.StripWindow(), Thumbnail(program, shot));
+        ASSERT_TRUE(program.Kernel().IsSelected(shot.GetElementId()));
+        EXPECT_FALSE(program.IsEnabled(kStitchImage)) << "the shot is not on the sphere yet";
+        // The pointer on the grey Stitch button of the toolbar.
+        wxAuiToolBar& bar = *program.Frame().GetToolBarControl();
+        const wxRect button = bar.GetToolRect(CtkWxIdFromCommand(kStitchImage));
+        ASSERT_FALSE(button.IsEmpty());
+        program.Hover(bar, CqdPoint(button.x + button.width / 2, button.y + button.height / 2));
+        EXPECT_EQ(program.Frame().GetStatusBarControl()->GetStatusText(0).utf8_string(),
+                  "Stitch the selected image; an image from the Image Strip must first be dragged onto the sphere");
+        LeaveWithoutSaving(program);
+    };
+    EXPECT_EQ(session::Run(start), 0);
 }
 
 TEST(MerivaneDetails, HelpWithoutABrowserSaysSoAndWhereThePageIs) {

@@ -188,6 +188,8 @@ public:
     // so points may lie beyond it.
     void Click(wxWindow& window, const CqdPoint& point);
     void Drag(wxWindow& window, const CqdPoint& press, const std::vector<CqdPoint>& moves, bool alt = false);
+    // The pointer moved over the window to the point, no button held.
+    void Hover(wxWindow& window, const CqdPoint& point);
     // A key pressed and let go on a window, as the window system reports it: wx's key code (the
     // character the key types without Shift, or a WXK_ code).
     void Key(wxWindow& window, int keyCode, bool shift = false);

@@ -308,6 +308,8 @@ void Program::Click(wxWindow& window, const CqdPoint& point) {
     Mouse(window, wxEVT_LEFT_UP, point, false, false);
 }
 
+void Program::Hover(wxWindow& window, const CqdPoint& point) { Mouse(window, wxEVT_MOTION, point, false, false); }
+
 void Program::Drag(wxWindow& window, const CqdPoint& press, const std::vector<CqdPoint>& moves, bool alt) {
     Mouse(window, wxEVT_LEFT_DOWN, press, true, alt);
     for (const CqdPoint& point : moves) Mouse(window, wxEVT_MOTION, point, true, alt);
