@@ -40,8 +40,8 @@ int OnMenuMotion(void*, void* event, void* data) {
 }
 
 void Watch(wxMenu& menu) {
-    Functions().connect(menu.m_menu, "motion-notify-event", reinterpret_cast<void (*)()>(&OnMenuMotion), &menu,
-                        nullptr, 0);
+    Functions().connect(menu.m_menu, "motion-notify-event", reinterpret_cast<void (*)()>(&OnMenuMotion), &menu, nullptr,
+                        0);
     for (wxMenuItem* item : menu.GetMenuItems())
         if (wxMenu* sub = item->GetSubMenu()) Watch(*sub);
 }

@@ -135,8 +135,8 @@ TEST(MerivaneDetails, LoadImagesOpensAFolderGivenWithEnterAndTakesAFileFromIt) {
                 << "Enter on the folder did not open it: the list shows " << files.GetDirectory().utf8_string();
             // In it, the image.
             browser.SelectFile(CqdString(images + "/left.png"));
-            ASSERT_TRUE(guitest::PumpUntil(
-                [&] { return browser.GetCurrentPath().GetMultiByte() == images + "/left.png"; }));
+            ASSERT_TRUE(
+                guitest::PumpUntil([&] { return browser.GetCurrentPath().GetMultiByte() == images + "/left.png"; }));
             apptest::Click(browser, wxID_OK);
         });
         program.Command(kLoadImages);
@@ -243,9 +243,9 @@ TEST(MerivaneDetails, HelpWithoutABrowserSaysSoAndWhereThePageIs) {
         ASSERT_EQ(program.Opened().size(), 1u);
         const std::string page = program.Opened().front();
         EXPECT_TRUE(fs::is_regular_file(page)) << page;
-        EXPECT_EQ(program.BoxTexts(),
-                  std::vector<std::string>{"No web browser is installed to show the help. The help page is " + page +
-                                           "."});
+        EXPECT_EQ(
+            program.BoxTexts(),
+            std::vector<std::string>{"No web browser is installed to show the help. The help page is " + page + "."});
         EXPECT_TRUE(program.Exit());
     };
     EXPECT_EQ(session::Run(start), 0);
