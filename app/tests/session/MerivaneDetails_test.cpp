@@ -52,6 +52,14 @@ double DegreesOffCentre(Program& program, CqdShot& shot) {
     return Degrees(std::acos(std::clamp(centre.Dot(Axis(CameraOf(shot))), -1.0, 1.0)));
 }
 
+// A fresh run folder with one picture, "left.png", in its sub-folder "shots": the sub-folder.
+std::string FolderOfOnePicture(const std::string& name) {
+    const std::string images = RunFolder(name) + "/shots";
+    fs::create_directories(images);
+    fs::copy_file(fs::path(MV_SOURCE_DIR) / "app/tests/data/left.png", images + "/left.png");
+    return images;
+}
+
 // File > Exit, saying No if the program asks to save the project.
 void LeaveWithoutSaving(Program& program) {
     if (program.Kernel().GetDatabase()->IsModified()) program.Box().answers.push_back(CqxBoxResult::No);
@@ -116,11 +124,8 @@ TEST(MerivaneDetails, KeysThatNeedShiftOnTheKeyboardInUseWork) {
 }
 
 TEST(MerivaneDetails, LoadImagesOpensAFolderGivenWithEnterAndTakesAFileFromIt) {
-    const std::string folder = RunFolder("browse-into-folder");
-    const std::string images = folder + "/shots";
-    fs::create_directories(images);
-    fs::copy_file(fs::path(MV_SOURCE_DIR) / "app/tests/data/left.png", images + "/left.png");
-    Start start(folder);
+    const std::string images = FolderOfOnePicture("browse-into-folder");
+    Start start(fs::path(images).parent_path().string());
     start.script = [&](Program& program) {
         program.DismissSplash();
         program.Answer<CqxImageBrowserDlg>([&](CqxImageBrowserDlg& browser) {
@@ -211,12 +216,11 @@ TEST(MerivaneDetails, AFloatedToolbarDocksBackAndShowsAfterARestart) {
 }
 
 TEST(MerivaneDetails, PointingAtStitchSaysTheShotMustFirstBeDraggedOntoTheSphere) {
-    const std::string folder = RunFolder("stitch-prompt");
-    fs::copy_file(fs::path(MV_SOURCE_DIR) / "app/tests/data/left.png", folder + "/left.png");
-    Start start(folder);
+    const std::string images = FolderOfOnePicture("stitch-prompt");
+    Start start(fs::path(images).parent_path().string());
     start.script = [&](Program& program) {
         program.DismissSplash();
-        AnswerImageBrowser(program, folder + "/left.png");
+        AnswerImageBrowser(program, images + "/left.png");
         program.Command(kLoadImages);
         CqdShot& shot = *Shots(program.Kernel())["left"];
         program.Click(program.StripWindow(), Thumbnail(program, shot));
@@ -252,11 +256,8 @@ TEST(MerivaneDetails, HelpWithoutABrowserSaysSoAndWhereThePageIs) {
 }
 
 TEST(MerivaneDetails, SaveAsOfANewProjectProposesTheFolderOfItsImages) {
-    const std::string folder = RunFolder("save-as-folder");
-    const std::string images = folder + "/shots";
-    fs::create_directories(images);
-    fs::copy_file(fs::path(MV_SOURCE_DIR) / "app/tests/data/left.png", images + "/left.png");
-    Start start(folder);
+    const std::string images = FolderOfOnePicture("save-as-folder");
+    Start start(fs::path(images).parent_path().string());
     start.script = [&](Program& program) {
         program.DismissSplash();
         AnswerImageBrowser(program, images + "/left.png");

@@ -144,16 +144,22 @@ void RenderSetup(Program& program, const std::string& type, const std::string& f
     program.Command(kRender);
 }
 
+// The set's shots at the size photographers shoot, 1024 by 768, written into the folder.
+testing::AssertionResult GenerateShots(ShotSetKind kind, const std::string& folder, GeneratedShotSet& set) {
+    std::string why;
+    ShotSetOptions options;
+    options.width = 1024;
+    options.height = 768;
+    if (!GenerateShotSet(kind, options, folder, set, &why)) return testing::AssertionFailure() << why;
+    return testing::AssertionSuccess();
+}
+
 TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
     const std::string folder = RunFolder("road");
     const std::string out = folder + "/out";
     const std::string saved = folder + "/row.qdm";
     GeneratedShotSet set;
-    std::string why;
-    ShotSetOptions options;
-    options.width = 1024;
-    options.height = 768;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kGains6, options, folder, set, &why)) << why;
+    ASSERT_TRUE(GenerateShots(ShotSetKind::kGains6, folder, set));
     ASSERT_EQ(set.shots.size(), 6u);
     // Another project, which the user drops on the window while it renders.
     for (const char* file : {"tiny.qdm", "left.png", "right.png"})
@@ -388,11 +394,7 @@ TEST(MerivaneRoad, APhotographerMakesATemplateForARingOfTwelveAndOpensItOnTheSho
     const std::string rig = folder + "/ring.qdt";
     const std::string project = folder + "/ring.qdm";
     GeneratedShotSet set;
-    std::string why;
-    ShotSetOptions options;
-    options.width = 1024;
-    options.height = 768;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kRing12, options, folder, set, &why)) << why;
+    ASSERT_TRUE(GenerateShots(ShotSetKind::kRing12, folder, set));
     ASSERT_EQ(set.shots.size(), 12u);
 
     Start start(folder);
