@@ -6,8 +6,9 @@
 //       rig's template for mvBatch: start rotations, the starting focal length) and start.pto
 //       (the same start for the peer: the start's angles and field of view). WIDTH and HEIGHT 0
 //       keep the kind's own size. The start is the rig's nominal rotations and the focal length
-//       × 1.02 for the small sets; for the sets at the sizes photographers shoot, the truth turned
-//       by TURN degrees (default 2) about random axes and the focal length × FOCAL (default 1.05).
+//       × 1.02 for the small sets; for the sets at the sizes photographers shoot and the handheld
+//       ones, the truth turned by TURN degrees (default 2) about random axes and the focal length
+//       × FOCAL (default 1.05).
 //   mv_shotsets stitch FOLDER
 //       stitches the set from its start as the batch program would (features, automatic linking,
 //       focal length and distortion refinement), judges the result as the batch program does and
@@ -15,10 +16,11 @@
 //   mv_shotsets score FOLDER PTO
 //       prints the errors of a peer's optimised project against the truth.
 //
-// KIND is row8, sphere3, gains6, row6, ring12, rows3x8, exposure6 or ring8_12mpx. Errors are
-// printed as one line of name=value fields: shots placed, the neighbour pairs' relative rotation
-// error (mean and largest, degrees), their transfer error (mean and worst pair, pixels), the focal
-// length error (percent) and the distortion error (in the generator's model).
+// KIND is row8, sphere3, gains6, row6, ring12, rows3x8, exposure6, ring8_12mpx, handheld7 or
+// handheld8_12mpx. Errors are printed as one line of name=value fields: shots placed, the neighbour
+// pairs' relative rotation error (mean and largest, degrees), their transfer error (mean and worst
+// pair, pixels; of the far scene alone in the handheld sets), the focal length error (percent) and
+// the distortion error (in the generator's model).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +51,7 @@ int Usage() {
     std::cerr << "usage: mv_shotsets generate KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]\n"
                  "       mv_shotsets stitch FOLDER\n"
                  "       mv_shotsets score FOLDER PTO\n"
-                 "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx\n";
+                 "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx handheld7 handheld8_12mpx\n";
     return 2;
 }
 
@@ -170,7 +172,8 @@ int Generate(int argc, char** argv) {
     if (!ShotSetKindOfName(argv[2], kind)) return Usage();
     const std::string folder = argv[3];
     const bool realistic =
-        std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) != std::end(kRealisticShotSets);
+        std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) != std::end(kRealisticShotSets) ||
+        std::find(std::begin(kHandheldShotSets), std::end(kHandheldShotSets), kind) != std::end(kHandheldShotSets);
     ShotSetOptions options = realistic ? RealisticShotSetOptions(kind, 1) : ShotSetOptions{};
     double focalOffset = realistic ? 0.05 : kSmallSetFocalOffset;
     if (argc >= 7) {
