@@ -156,34 +156,16 @@ bool ReadPeerProject(const std::string& path, PeerProject& project, std::string*
         } else if (kind == "c") {
             PeerControlPoint point;
             double n = -1, m = -1;
+            // The two image numbers and the two positions, each written once.
+            static const std::string kFields = "nNxyXY";
+            double* const targets[6] = {&n, &m, &point.first.x, &point.first.y, &point.second.x, &point.second.y};
             bool read[6] = {};
             while (s >> token) {
-                if (token.size() < 2) continue;
-                const std::string value = token.substr(1);
-                double* target = nullptr;
-                switch (token[0]) {
-                    case 'n':
-                        target = &n, read[0] = true;
-                        break;
-                    case 'N':
-                        target = &m, read[1] = true;
-                        break;
-                    case 'x':
-                        target = &point.first.x, read[2] = true;
-                        break;
-                    case 'y':
-                        target = &point.first.y, read[3] = true;
-                        break;
-                    case 'X':
-                        target = &point.second.x, read[4] = true;
-                        break;
-                    case 'Y':
-                        target = &point.second.y, read[5] = true;
-                        break;
-                    default:
-                        break;
-                }
-                if (target && !Number(value, *target)) return Fail(error, where + "\"" + token + "\" is no number");
+                const size_t field = token.size() >= 2 ? kFields.find(token[0]) : std::string::npos;
+                if (field == std::string::npos) continue;
+                if (!Number(token.substr(1), *targets[field]))
+                    return Fail(error, where + "\"" + token + "\" is no number");
+                read[field] = true;
             }
             if (!std::all_of(std::begin(read), std::end(read), [](bool r) { return r; }))
                 return Fail(error, where + "a control point needs n, N, x, y, X and Y");

@@ -121,6 +121,21 @@ GeneratedShotSet SmallerRealisticSet(ShotSetKind kind, uint32_t seed, int width,
     return set;
 }
 
+// Draws the set on one thread into `one` (kept in `set`) and on three into `two`: the files are
+// the same, byte for byte.
+void DrawOnOneAndThreeThreads(ShotSetKind kind, ShotSetOptions options, const StitchScratch& one,
+                              const StitchScratch& two, GeneratedShotSet& set) {
+    GeneratedShotSet other;
+    std::string why;
+    options.threads = 1;
+    ASSERT_TRUE(GenerateShotSet(kind, options, one / "", set, &why)) << why;
+    options.threads = 3;
+    ASSERT_TRUE(GenerateShotSet(kind, options, two / "", other, &why)) << why;
+    ASSERT_EQ(set.shots.size(), other.shots.size());
+    for (size_t k = 0; k < set.shots.size(); ++k)
+        EXPECT_EQ(FileBytes(set.shots[k].path), FileBytes(other.shots[k].path));
+}
+
 bool IsRealistic(ShotSetKind kind) {
     return std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) !=
            std::end(kRealisticShotSets);
@@ -138,14 +153,8 @@ TEST(ShotSetGenerator, RealisticSetsAreTheSameOnAnyThreadsAndCarryTheirTruth) {
         EXPECT_EQ(options.noise, 1.5);
         options.width = 256;
         options.height = 192;
-        GeneratedShotSet a, b;
-        std::string why;
-        options.threads = 1;
-        ASSERT_TRUE(GenerateShotSet(kind, options, one / "", a, &why)) << why;
-        options.threads = 3;
-        ASSERT_TRUE(GenerateShotSet(kind, options, two / "", b, &why)) << why;
-        ASSERT_EQ(a.shots.size(), b.shots.size());
-        for (size_t k = 0; k < a.shots.size(); ++k) EXPECT_EQ(FileBytes(a.shots[k].path), FileBytes(b.shots[k].path));
+        GeneratedShotSet a;
+        ASSERT_NO_FATAL_FAILURE(DrawOnOneAndThreeThreads(kind, options, one, two, a));
         if (kind == ShotSetKind::kExposureRow6) continue;
         const double truth = MeanOverlapLumaDifference(a, {});
         EXPECT_LT(truth, 3.0);
@@ -289,14 +298,8 @@ TEST(ShotSetGenerator, HandheldSetsAreTheSameOnAnyThreadsAndCarryTheirTruth) {
         ShotSetOptions options = RealisticShotSetOptions(kind, 2);
         options.width = 512;
         options.height = 384;
-        GeneratedShotSet a, b;
-        std::string why;
-        options.threads = 1;
-        ASSERT_TRUE(GenerateShotSet(kind, options, one / "", a, &why)) << why;
-        options.threads = 3;
-        ASSERT_TRUE(GenerateShotSet(kind, options, two / "", b, &why)) << why;
-        ASSERT_EQ(a.shots.size(), b.shots.size());
-        for (size_t k = 0; k < a.shots.size(); ++k) EXPECT_EQ(FileBytes(a.shots[k].path), FileBytes(b.shots[k].path));
+        GeneratedShotSet a;
+        ASSERT_NO_FATAL_FAILURE(DrawOnOneAndThreeThreads(kind, options, one, two, a));
 
         const PatchAgreement truth = AgreementThrough(a, RotationsOf(a, false));
         const PatchAgreement start = AgreementThrough(a, RotationsOf(a, true));
