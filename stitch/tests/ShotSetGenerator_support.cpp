@@ -107,7 +107,7 @@ Rig RigOf(ShotSetKind kind) {
         case ShotSetKind::kRing8Large:
             return RealisticRig(4000, 3000, 2600, 0.03, {0}, 8, 45);
         // A compact camera's wide end, 70.8 degrees across: 44 degrees apart leaves 38 %. The row
-        // looks to either side of the first shot's direction.
+        // turns from 132 degrees to one side to 132 to the other.
         case ShotSetKind::kHandheldRow7:
             rig = RealisticRig(1024, 768, 720, 0.03, {0}, 7, 44);
             for (RigShot& shot : rig.shots) shot.yaw -= 3 * 44;
