@@ -480,6 +480,9 @@ public:
         bool everyThing = false;
     };
     View ViewOf(int shot, const CqdCameraParameters& camera, bool cull) const;
+    // The view with only the things whose box reaches the band of pixel rows from y0 to y1 of a
+    // picture `width` pixels wide.
+    static View Band(const View& view, double y0, double y1, int width);
 
     // The pixel's unit world ray and what it meets first.
     CqdVect3<double> Trace(const View& view, const CqdVect2<double>& pixel, Hit& hit) const;
@@ -604,6 +607,21 @@ HandheldScene::View HandheldScene::ViewOf(int shot, const CqdCameraParameters& c
     return view;
 }
 
+HandheldScene::View HandheldScene::Band(const View& view, double y0, double y1, int width) {
+    // A row's ideal height is largest or smallest at its ends or below the principal point: the
+    // radial term grows with the distance from it.
+    double low = INFINITY, high = -INFINITY;
+    for (double x : {0.0, view.principalPoint.x, width - 1.0})
+        for (double y : {y0, y1}) {
+            const CqdVect3<double> r = PixelToUnitRay(view.principalPoint, 1.0, view.focal, view.distortion, {x, y});
+            low = std::min(low, r.y / r.z), high = std::max(high, r.y / r.z);
+        }
+    View band = view;
+    std::erase_if(band.candidates,
+                  [low, high](const View::Candidate& c) { return c.bounded && (c.y1 < low || c.y0 > high); });
+    return band;
+}
+
 bool HandheldScene::Meet(int index, int shot, const CqdVect3<double>& o, const CqdVect3<double>& d,
                          HandheldScene::Hit& hit) const {
     const Thing& thing = m_things[size_t(index)];
@@ -717,22 +735,24 @@ void RenderHandheldShot(const DetailedSphere& sphere, const std::vector<GrainOct
     const int w = out.width, h = out.height;
     std::vector<int16_t> met(size_t(w) * h);
     ForEachRow(h, threads, [&](int y) {
+        const HandheldScene::View band = HandheldScene::Band(view, y, y, w);
         HandheldScene::Hit hit;
         for (int x = 0; x < w; ++x) {
-            scene.Trace(view, {double(x), double(y)}, hit);
+            scene.Trace(band, {double(x), double(y)}, hit);
             met[size_t(y) * w + x] = int16_t(hit.thing);
         }
     });
-    auto sample = [&](const CqdVect2<double>& p, double rgb[3]) {
-        HandheldScene::Hit hit;
-        const CqdVect3<double> d = scene.Trace(view, p, hit);
-        if (hit.thing < 0)
-            sphere.Colour(d, grain, rgb);
-        else
-            scene.Shade(hit, d, camera.focal, rgb);
-    };
     const double halfDiagonal2 = (w * w + h * h) / 4.0;
     ForEachRow(h, threads, [&](int y) {
+        const HandheldScene::View band = HandheldScene::Band(view, y - 0.5, y + 0.5, w);
+        auto sample = [&](const CqdVect2<double>& p, double rgb[3]) {
+            HandheldScene::Hit hit;
+            const CqdVect3<double> d = scene.Trace(band, p, hit);
+            if (hit.thing < 0)
+                sphere.Colour(d, grain, rgb);
+            else
+                scene.Shade(hit, d, camera.focal, rgb);
+        };
         Random random(Hash({noiseSeed, uint32_t(y)}));
         CqdColor* line = out.Row(y);
         const int16_t* row = &met[size_t(y) * w];
