@@ -125,8 +125,11 @@ row "autooptimiser" "$peer" optimiser
 row "pto_gen+cpfind+cpclean" "points=$points" matcher
 row "the peer's whole chain" "$peer" matcher optimiser
 if grep -q '^ERROR' ours.log; then
-    echo "mvBatch: $(grep -c '^ERROR' ours.log) error lines:"
-    grep '^ERROR' ours.log | head -n 6 | sed 's/^/    /'
+    # One line per shot left out says the same thing each time: they are counted, the others shown.
+    echo "mvBatch failed (its project keeps the template's cameras); its error lines:"
+    grep '^ERROR' ours.log | grep -v 'is not linked to the other' | head -n 8 | sed 's/^/    /'
+    unlinked=$(grep -c 'is not linked to the other' ours.log || true)
+    [ "$unlinked" -eq 0 ] || echo "    ($unlinked lines \"... is not linked to the other stitched shots.\")"
 fi
 [ -z "$ours" ] || grep -q 'placed=' <<<"$ours" || echo "mv_cpcheck (ours): $ours"
 [ -z "$peer" ] || grep -q 'placed=' <<<"$peer" || echo "mv_cpcheck (peer): $peer"
