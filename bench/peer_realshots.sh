@@ -124,11 +124,13 @@ row mvBatch "$ours" ours
 row "autooptimiser" "$peer" optimiser
 row "pto_gen+cpfind+cpclean" "points=$points" matcher
 row "the peer's whole chain" "$peer" matcher optimiser
-if grep -q '^ERROR' ours.log; then
-    # One line per shot left out says the same thing each time: they are counted, the others shown.
-    echo "mvBatch failed (its project keeps the template's cameras); its error lines:"
-    grep '^ERROR' ours.log | grep -v 'is not linked to the other' | head -n 8 | sed 's/^/    /'
-    unlinked=$(grep -c 'is not linked to the other' ours.log || true)
+# mvBatch's error lines: each "ERROR: " line with the lines indented under it. The lines of the
+# shots it left out say the same each time: they are counted, the others shown.
+errors=$(awk '/^ERROR: / { on = 1; print; next } on && /^       / { print; next } { on = 0 }' ours.log)
+if [ -n "$errors" ]; then
+    echo "mvBatch failed (its project keeps the template's cameras); it said:"
+    grep -v 'is not linked to the other' <<<"$errors" | head -n 10 | sed 's/^/    /'
+    unlinked=$(grep -c 'is not linked to the other' <<<"$errors" || true)
     [ "$unlinked" -eq 0 ] || echo "    ($unlinked lines \"... is not linked to the other stitched shots.\")"
 fi
 [ -z "$ours" ] || grep -q 'placed=' <<<"$ours" || echo "mv_cpcheck (ours): $ours"
