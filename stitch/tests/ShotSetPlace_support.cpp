@@ -239,12 +239,13 @@ Rgb SkyColour(const CqdVect3<double>& d, double elevation, double pixelAngle) {
     // The cloud layer at height 1: where the ray meets it, and the size of a pixel there.
     const double reach = 1 / std::max(up, 1e-3);
     const double x = d.x * reach, z = d.z * reach, footprint = reach * pixelAngle / std::max(up, 1e-3);
-    const double density = Fractal(11, 8, footprint * 0.7, x * 0.7, z * 0.7);
-    const double cloud = Smoothstep(0.0, 0.22, density) * Smoothstep(1.0, 9.0, elevation);
-    // Lit tops and grey undersides.
-    const double shade = 0.5 + 0.5 * Fractal(12, 6, footprint * 1.6, x * 1.6, z * 1.6);
-    const Rgb clouds = Mix(Rgb{148, 152, 162}, Rgb{202, 202, 204}, Clamp01(shade + 0.4 * density));
-    return Mix(sky, clouds, cloud);
+    const double density = Fractal(11, 8, footprint * 1.5, x * 1.5, z * 1.5);
+    const double cloud = Smoothstep(-0.04, 0.1, density) * Smoothstep(1.0, 9.0, elevation);
+    // Lit tops and grey undersides, and thin streaks across the blue.
+    const double shade = 0.5 + 0.8 * Fractal(12, 6, footprint * 4, x * 4, z * 4);
+    const Rgb clouds = Mix(Rgb{144, 148, 160}, Rgb{202, 202, 204}, Clamp01(shade + 0.4 * density));
+    const Rgb streaked = Scale(sky, 1 + 0.08 * Fractal(13, 5, footprint * 3, x * 3, z * 0.8));
+    return Mix(streaked, clouds, cloud);
 }
 
 // ---- the ground: a paved square, a lawn, a road to the town, a path, fields ----
@@ -268,12 +269,18 @@ Rgb GroundColour(const CqdVect3<double>& d, double elevation, double pixelAngle)
     double roadAlong = 0, pathAlong = 0;
     const double road = across(-62, roadAlong), path = across(112, pathAlong);
     if (r < 5.5) {
-        // Square flagstones in mortar, each its own shade, with a ring of dark stones.
+        // Flagstones in mortar, laid in rows that each start at their own offset, every stone of its
+        // own kind and shade: a grid of alike stones would match itself one stone along.
+        static const Rgb kStones[] = {
+            {154, 147, 136}, {126, 122, 116}, {170, 152, 128}, {142, 112, 94}, {108, 110, 116}};
         const double flag = 0.6;
-        const double shade = 0.82 + 0.26 * Unit({20, int64_t(std::floor(x / flag)), int64_t(std::floor(z / flag))});
-        const Rgb stone = r > 3.6 && r < 4.0 ? Rgb{92, 88, 94} : Rgb{154, 147, 136};
+        const int64_t row = int64_t(std::floor(z / flag));
+        const double along = x + flag * Unit({19, row});
+        const int64_t column = int64_t(std::floor(along / flag));
+        const double shade = 0.8 + 0.35 * Unit({20, row, column});
+        const Rgb stone = r > 3.6 && r < 4.0 ? Rgb{92, 88, 94} : kStones[Hash({18, row, column}) % std::size(kStones)];
         ground = Scale(stone, shade * (1 + 0.25 * texture(21, 6, 4)));
-        const double mortar = std::max(GridCover(x, flag, 0.05, f), GridCover(z, flag, 0.05, f));
+        const double mortar = std::max(GridCover(along, flag, 0.05, f), GridCover(z, flag, 0.05, f));
         ground = Mix(ground, Rgb{78, 76, 72}, mortar);
     } else if (r < 5.85) {
         ground = Scale(Rgb{178, 172, 162}, 1 + 0.15 * texture(22, 8, 3));
