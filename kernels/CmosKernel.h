@@ -288,7 +288,8 @@ private:
     // Renders the image of the export settings' current cube face (0: the single image) and,
     // with a writer, writes it as face `face`; throws RenderFailure.
     void RenderImage(CqdStitch* stitch, CmosOutput::CmosExportWriter* writer, int32_t face);
-    void WriteCameraFile();
+    // The film-back width the ".cam" camera description gives.
+    double CameraFilmBack();
     void EndPreparation();
     // Keeps a shot's found points as markers with the shot's range.
     void AddShotFeatures(int32_t shotId, const ShotPointMap& coarse, const ShotPointMap& fine);
