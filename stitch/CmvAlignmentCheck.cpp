@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -218,6 +220,7 @@ std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPoi
             // Either way round, so that the smaller share of either picture is enough to tell.
             double agreement = OverlapAgreement(cameras[a], *pictureA, cameras[b], *pictureB);
             if (std::isnan(agreement)) agreement = OverlapAgreement(cameras[b], *pictureB, cameras[a], *pictureA);
+            if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "agree %d %d %.3f\n", a, b, agreement);
             if (agreement < kMinOverlapAgreement)
                 problems.push_back({CmvAlignmentProblem::kDisagreeing, a, b, agreement});
         }

@@ -1,7 +1,10 @@
 #include "stitch/CmvPairMatching.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "geometry/CqdCamera.h"
@@ -57,12 +60,26 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     h(2, 0) /= g;
     h(2, 1) /= g;
 
+    // Every level is fitted by a turn of the camera through both lenses: a free homography also
+    // fits a near plane, which a camera that moved a few centimetres sees shifted by tens of
+    // pixels against the far scene. Until the lens is refined (`followLenses` off) its focal
+    // length is only the start's, and each fit may scale it.
+    if (std::getenv("MV_DEBUG_MATCH")) {
+        const CqdVect3<double> za = shot.camera.GetCameraToWorldRotation().MultiplyVector({0, 0, 1});
+        const CqdVect3<double> zb = neighbour.camera.GetCameraToWorldRotation().MultiplyVector({0, 0, 1});
+        const CqdVect3<double> xa = shot.camera.GetCameraToWorldRotation().MultiplyVector({1, 0, 0});
+        const CqdVect3<double> xb = neighbour.camera.GetCameraToWorldRotation().MultiplyVector({1, 0, 0});
+        std::fprintf(stderr, " try %d->%d div %d axes %.2f deg, x axes %.2f f %.1f k %.4f\n", shot.id, neighbour.id,
+                     divisor, std::acos(std::clamp(za.x * zb.x + za.y * zb.y + za.z * zb.z, -1.0, 1.0)) * 57.2958,
+                     std::acos(std::clamp(xa.x * xb.x + xa.y * xb.y + xa.z * xb.z, -1.0, 1.0)) * 57.2958,
+                     shot.camera.GetIntrinsics().m[0][0], shot.camera.GetDistortionCoefficient());
+    }
     const MatchLens lensA = LensOf(shot.camera), lensB = LensOf(neighbour.camera);
     MatchOptions options;
-    if (followLenses) {
-        options.lensA = &lensA;
-        options.lensB = &lensB;
-    }
+    options.lensA = &lensA;
+    options.lensB = &lensB;
+    options.turnOnly = true;
+    options.freeFocal = !followLenses;
     CqdPointMap matched;
     if (coarsePass) {
         const CqdPointMap first = CoarsePointList(*shot.coarse, coarseLevels.scale, test);
@@ -95,6 +112,21 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     }
     result.correlated = options.correlated;
     result.inliers = options.inliers;
+    result.spread = options.spread;
+    result.loose = options.loose;
+    result.focalFactor = options.focalFactor;
+    result.rotation = options.rotation;
+    if (std::getenv("MV_DEBUG_PTS") && shot.id == std::atoi(std::getenv("MV_DEBUG_PTS")))
+        for (const auto& [id, q] : matched) {
+            auto p = shot.fine->find(id);
+            if (p != shot.fine->end())
+                std::fprintf(stderr, "pt %d->%d %.1f %.1f -> %.1f %.1f\n", shot.id, neighbour.id, p->second.x,
+                             p->second.y, q.x, q.y);
+        }
+    if (std::getenv("MV_DEBUG_MATCH"))
+        std::fprintf(stderr, "match %d->%d div %d inside %d corr %d inl %d spread %.2f%s ff %.3f score %.3f\n", shot.id,
+                     neighbour.id, divisor, result.inside, result.correlated, result.inliers, result.spread,
+                     result.loose ? "!" : "", result.focalFactor, result.score);
     result.points = std::move(matched);
     result.matched = true;
     return result;
@@ -113,23 +145,25 @@ bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b) {
     return distances[distances.size() / 2] < kSameMatchDistance;
 }
 
-bool MatchExplainsOverlap(const CmvDirectedMatch& match) {
-    return match.matched && 2 * int64_t(match.inliers) > int64_t(match.inside);
+bool MatchHolds(const CmvDirectedMatch& match) {
+    return match.matched && match.inliers >= kMinHoldingPoints && !match.loose;
 }
 
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses) {
     CmvDirectedMatch best;
-    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
+    static const int widest = std::getenv("MV_WIDEST") ? std::atoi(std::getenv("MV_WIDEST")) : stitch::kWidestSearchDivisor;
+    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, widest}) {
         CmvDirectedMatch m =
             MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
         if (!m.matched) continue;
-        if (MatchExplainsOverlap(m)) return m;
-        // A wider search that lands where the narrower one did found nothing the narrower missed,
-        // and the widest would not either.
-        const bool same = best.matched && SameMatch(best, m);
-        if (!best.matched || m.inliers > best.inliers) best = std::move(m);
-        if (same) break;
+        // A match that holds most of its overlap together ends the search; one that holds only a
+        // little of it may be a pattern repeating beside the true place, which a wider search
+        // can find.
+        if (MatchHolds(m) && 3 * int64_t(m.inliers) >= m.inside) return m;
+        const bool better = !best.matched || (MatchHolds(m) && !MatchHolds(best)) ||
+                            (MatchHolds(m) == MatchHolds(best) && m.inliers > best.inliers);
+        if (better) best = std::move(m);
     }
     return best;
 }
@@ -171,7 +205,7 @@ const CmvDirectedMatch* CmvPairMatchRun::Find(int32_t shot, int32_t neighbour) c
     return it == m_results.end() ? nullptr : &it->second;
 }
 
-bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses) {
+bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress) {
     // Every pyramid a task needs, once, each on whichever thread is free.
     std::vector<int32_t> needed;
     for (const CmvPairMatchTask& t : tasks)
@@ -209,6 +243,17 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
     }
 
     std::vector<CmvDirectedMatch> results(tasks.size());
+    // Tasks done so far, and how many of them the progress interface has heard of.
+    std::atomic<int64_t> done{0};
+    int64_t reported = 0;
+    auto keepGoingAndReport = [&] {
+        if (progress) {
+            const int64_t now = done.load();
+            if (now > reported) m_computation.Advance(now - reported);
+            reported = now;
+        }
+        return m_computation.CheckContinue();
+    };
     const bool matchesDone = RunParallel(
         int(tasks.size()), m_threads,
         [&](int i) {
@@ -234,15 +279,16 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                     case CmvPairMatchTask::Search::kFineOnly:
                         r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
                                           stitch::kNarrowSearchDivisor, t.force, followLenses, false);
-                        if (!MatchExplainsOverlap(r)) r = narrow();
+                        if (!MatchHolds(r)) r = narrow();
                         break;
                 }
             } catch (const std::bad_alloc&) {
                 results[size_t(i)] = CmvDirectedMatch();
             }
+            ++done;
         },
-        keepGoing);
-    if (!matchesDone) return false;
+        keepGoingAndReport);
+    if (matchesDone) keepGoingAndReport();
     for (size_t i = 0; i < tasks.size(); ++i) m_results[{tasks[i].shot, tasks[i].neighbour}] = std::move(results[i]);
-    return true;
+    return matchesDone;
 }

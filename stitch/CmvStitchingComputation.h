@@ -120,6 +120,12 @@ public:
     // whatever the number.
     void SetMatchThreads(int threads) { m_matchThreads = threads; }
     int GetMatchThreads() const { return m_matchThreads; }
+    // Whether automatic linking may refine the shared focal length and distortion between its
+    // passes (both by default); a stitch that fixes them keeps them.
+    void SetLinkLensRefinement(bool focal, bool distortion) {
+        m_refineFocal = focal;
+        m_refineDistortion = distortion;
+    }
 
     // --- Exposure equalisation (CqdImageEqualizer.cpp) ------------------------------------------
     // Estimates the shot's luma table against every neighbour that covers enough of it and
@@ -179,6 +185,8 @@ private:
     class Parts;
     std::unique_ptr<Parts> m_parts;
     int m_matchThreads = 0;
+    bool m_refineFocal = true;
+    bool m_refineDistortion = true;
 };
 
 // The computation the mosaic kernel derives from; virtual so that the kernel holds one.

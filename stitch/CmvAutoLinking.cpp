@@ -1,0 +1,429 @@
+// Automatic linking of a whole stitch: every shot matched against every shot its field of view
+// overlaps, the matches screened for the ones a turning camera can have made, the rotations
+// solved, links the solution cannot close dropped, and everything matched again through the
+// refined lens until the lens settles.
+//
+// Real shots are not taken from one point: a hand-held camera moves a few centimetres, near
+// objects shift against the far scene, people walk. No pixel distance tells a wrong match from
+// such a match, so nothing here refuses a match for what it leaves unexplained. A match is
+// refused when it is wrong: when its two directions imply different turns, when its focal length
+// is far from what the other matches agree on, or when the solution of all the others cannot
+// place the pair where its points say.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "geometry/CqdCamera.h"
+#include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentSupport.h"
+#include "stitch/CmvPairMatching.h"
+#include "stitch/CmvShotStitching.h"
+#include "stitch/CmvStitchingComputation.h"
+#include "stitch/CqdStitchConstants.h"
+
+namespace {
+
+using Pair = std::pair<int32_t, int32_t>;
+using PairSet = std::set<Pair>;
+
+// Matching again after the first pass at most this many times.
+constexpr int kRelinkPasses = 3;
+// A lens counts as settled when the refinement moves no pixel of the picture further than this
+// from where the lens the last pass matched with put it: well inside the matcher's search radius
+// and its outlier threshold.
+constexpr double kLensSettled = 1.0;
+// Below this lens movement (pixels) the fine points of a linked pair are searched straight where
+// the cameras put them: well inside the fine search radius.
+constexpr double kFineOnlyShift = 2.0;
+// A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
+// the one the pass's matches agree on found another picture than the one its pair shows.
+constexpr double kFactorTolerance = 0.1;
+// The two directions of a pair imply the same turn to within their larger outlier distance, and
+// never less than this many pixels.
+constexpr double kDirectionFloor = 3.0;
+// A link disagrees with the solution when its points lie further apart under the solved cameras
+// than kLoopShare times what the best turn of the pair alone leaves them, plus kLoopFloor pixels.
+constexpr double kLoopShare = 2.0;
+constexpr double kLoopFloor = 2.0;
+
+// How far, in pixels, the lens (focal, distortion) moves the corner and the edge middles of a
+// picture of `size` from where the lens (fromFocal, fromDistortion) images them, the principal
+// point at the centre.
+double LensShift(double fromFocal, double fromDistortion, double focal, double distortion,
+                 const CqdVect2<double>& size) {
+    if (!(fromFocal > 0) || !(focal > 0)) return 1e30;
+    double worst = 0;
+    const CqdVect2<double> corner = size.Scaled(0.5);
+    for (const CqdVect2<double> c : {corner, CqdVect2<double>(corner.x, 0), CqdVect2<double>(0, corner.y)}) {
+        // The point's ray through the first lens, imaged through the new one.
+        const CqdVect2<double> ideal = UndistortOffset(fromDistortion, c.Scaled(1.0 / fromFocal));
+        CqdVect2<double> moved;
+        if (!DistortOffset(distortion, ideal, moved)) return 1e30;
+        worst = std::max(worst, std::hypot(moved.x * focal - c.x, moved.y * focal - c.y));
+    }
+    return worst;
+}
+
+PairSet CollectLinks(CqdMosaic& mosaic) {
+    PairSet links;
+    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
+        for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next())
+            if (a.GetShotId() < b.GetShotId() && mosaic.AreShotsLinked(a.GetShotId(), b.GetShotId()))
+                links.insert({a.GetShotId(), b.GetShotId()});
+    return links;
+}
+
+Pair Unordered(int32_t a, int32_t b) { return {std::min(a, b), std::max(a, b)}; }
+
+double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b) {
+    const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
+    const double c = std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1.0) / 2.0, -1.0, 1.0);
+    const double s = std::hypot(d(2, 1) - d(1, 2), d(0, 2) - d(2, 0), d(1, 0) - d(0, 1)) / 2.0;
+    return std::atan2(s, c);
+}
+
+// The focal factor the matches agree on: the median of their factors, each counted once per
+// point it explains. 1 when none matched.
+double ConsensusFactor(const std::vector<const CmvDirectedMatch*>& matches) {
+    std::vector<std::pair<double, int>> factors;
+    int64_t total = 0;
+    for (const CmvDirectedMatch* m : matches) {
+        factors.push_back({m->focalFactor, m->inliers});
+        total += m->inliers;
+    }
+    if (factors.empty() || total <= 0) return 1.0;
+    std::sort(factors.begin(), factors.end());
+    int64_t seen = 0;
+    for (const auto& [factor, weight] : factors) {
+        seen += weight;
+        if (2 * seen >= total) return factor;
+    }
+    return factors.back().first;
+}
+
+// The pixel distances between the points two shots share, each taken across by the other
+// camera (both ways). Distances of points a camera cannot take across are left out.
+std::vector<double> SharedPointDistances(const CqdDisto1Camera& ca, const std::map<int32_t, CqdVect2<double>>& pa,
+                                         const CqdDisto1Camera& cb, const std::map<int32_t, CqdVect2<double>>& pb) {
+    std::vector<double> distances;
+    auto across = [&distances](const CqdDisto1Camera& from, const CqdVect2<double>& p, const CqdDisto1Camera& to,
+                               const CqdVect2<double>& q) {
+        const CqdVect3<double> ray = to.GetCameraToWorldRotation().TransposeMultiplyVector(
+            CameraPixelToWorldRay(from, p));
+        if (!(ray.z > 0)) return;
+        const CqdVect2<double> m = to.Project(ray);
+        const double d = std::hypot(m.x - q.x, m.y - q.y);
+        if (std::isfinite(d)) distances.push_back(d);
+    };
+    ForEachSharedPoint(pa, pb, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+        across(ca, p, cb, q);
+        across(cb, q, ca, p);
+    });
+    return distances;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
+    return values[middle];
+}
+
+// How far apart a linked pair's points lie under the mosaic's cameras (`solved`) and under the
+// best turn of the pair alone with the same lenses (`alone`), as medians in pixels; false when
+// the pair shares too few points to tell.
+bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
+                      double& alone) {
+    auto pa = points.find(a), pb = points.find(b);
+    CqdDisto1Camera ca, cb;
+    if (pa == points.end() || pb == points.end() || !FirstFrameCamera(mosaic, a, ca) ||
+        !FirstFrameCamera(mosaic, b, cb))
+        return false;
+    std::vector<CqdVect3<double>> raysA, raysB;
+    ForEachSharedPoint(pa->second, pb->second, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+        raysA.push_back(CameraPixelToCameraRay(ca, p));
+        raysB.push_back(CameraPixelToCameraRay(cb, q));
+    });
+    CqdMatrix33 turn;
+    if (raysA.size() < 4 || !AlignRaysByQuaternion(raysA, raysB, turn)) return false;
+    solved = Median(SharedPointDistances(ca, pa->second, cb, pb->second));
+    // The pair alone: b's camera turned so that it sees the points where a's turn puts them.
+    CqdDisto1Camera turned = cb;
+    turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
+                         std::nullopt, std::nullopt, std::nullopt);
+    alone = Median(SharedPointDistances(ca, pa->second, turned, pb->second));
+    return solved >= 0 && alone >= 0;
+}
+
+// The turn (the shot's camera frame onto the neighbour's) that a match's points imply through the
+// two cameras with their focal length scaled by `factor`; false when it cannot be had.
+bool TurnOfMatch(CqdMosaic& mosaic, const ShotPointMap& points, int32_t shot, int32_t neighbour,
+                 const CmvDirectedMatch& match, double factor, CqdMatrix33& turn) {
+    CqdDisto1Camera cs, cn;
+    auto own = points.find(shot);
+    if (own == points.end() || !FirstFrameCamera(mosaic, shot, cs) || !FirstFrameCamera(mosaic, neighbour, cn))
+        return false;
+    for (CqdDisto1Camera* c : {&cs, &cn})
+        c->SetParameters(std::nullopt, std::nullopt, c->GetIntrinsics().m[0][0] * factor, std::nullopt, std::nullopt,
+                         std::nullopt);
+    std::vector<CqdVect3<double>> a, b;
+    for (const auto& [id, q] : match.points) {
+        auto p = own->second.find(id);
+        if (p == own->second.end()) continue;
+        a.push_back(CameraPixelToCameraRay(cs, p->second));
+        b.push_back(CameraPixelToCameraRay(cn, q));
+    }
+    return AlignRaysByQuaternion(a, b, turn);
+}
+
+// One automatic linking run over a mosaic.
+class AutoLinker {
+public:
+    AutoLinker(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic, const ShotPointMap* coarse,
+               ShotPointMap& fine, int threads)
+        : m_computation(computation),
+          m_mosaic(mosaic),
+          m_fine(fine),
+          m_before(fine),
+          m_linkedBefore(CollectLinks(mosaic)),
+          m_run(computation, mosaic, coarse, m_before, threads) {
+        // Every shot against every neighbour its field of view overlaps, each match from the points
+        // the shots had before the run, so that the matches can be computed together.
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
+            ShotNeighbourTable neighbours;
+            if (computation.FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) == -1) continue;
+            for (const auto& [other, share] : neighbours)
+                m_tasks.push_back({a.GetShotId(), other, share, false, CmvPairMatchTask::Search::kWidening});
+        }
+    }
+
+    int Run(bool refineFocal, bool refineDistortion);
+
+private:
+    // The directed matches of the last computed pass that may link their pairs. With `freeFocal`
+    // the factor on the focal length that they agree on is kept in m_consensus.
+    PairSet Screen(bool freeFocal);
+    // Links the screened matches (and only them) from the points the run started with, gives the
+    // shots their groups and solves the rotations with the lens (focal, distortion). With
+    // `progress`, one stage per shot and a cancel between shots: false when cancelled.
+    bool Apply(const PairSet& accepted, bool progress);
+    void Solve(double focal, double distortion) {
+        m_computation.RestitchWithFocalDisto(m_mosaic, true, focal, true, distortion, m_fine);
+    }
+    // Drops, one at a time, the worst link that the solution of the others cannot place where
+    // its points say, and solves again with the mosaic's lens. True when it dropped any.
+    bool DropLinksTheSolutionRefuses(PairSet& accepted);
+    // Refines the lens (as far as the stitch lets it) on the links, then drops the links the
+    // solution refuses, refining again after a drop: a loop that does not close through a lens a
+    // few percent off closes through the right one, and only a wrong link keeps it open.
+    void Settle(PairSet& accepted, bool refineFocal, bool refineDistortion) {
+        bool adjusted = false;
+        if (refineFocal || refineDistortion)
+            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        if (DropLinksTheSolutionRefuses(accepted) && (refineFocal || refineDistortion))
+            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+    }
+    // 0 when a shot that had neighbours to match ends in no group.
+    int Outcome() const {
+        for (const CmvPairMatchTask& t : m_tasks)
+            if (!m_mosaic.IsShotIndexed(t.shot)) return 0;
+        return 1;
+    }
+
+    CmvStitchingComputationBasic& m_computation;
+    CqdMosaic& m_mosaic;
+    ShotPointMap& m_fine;
+    const ShotPointMap m_before;
+    const PairSet m_linkedBefore;
+    std::vector<CmvPairMatchTask> m_tasks;
+    CmvPairMatchRun m_run;
+    double m_consensus = 1.0;
+};
+
+PairSet AutoLinker::Screen(bool freeFocal) {
+    std::vector<const CmvDirectedMatch*> held;
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
+        if (m && MatchHolds(*m)) held.push_back(m);
+    }
+    // A first pass fits each pair's focal length on its own; the pairs of one panorama share a
+    // lens, so a match that needed another focal length found something else than its pair.
+    const double consensus = freeFocal ? ConsensusFactor(held) : 1.0;
+    if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "consensus %.4f\n", consensus);
+    if (freeFocal) m_consensus = consensus;
+    auto usable = [&](const CmvDirectedMatch* m) {
+        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTolerance);
+    };
+    PairSet accepted;
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* ab = m_run.Find(t.shot, t.neighbour);
+        if (!usable(ab)) continue;
+        const CmvDirectedMatch* ba = m_run.Find(t.neighbour, t.shot);
+        // Directions that disagree cannot both be right: the one fewer points hold together
+        // gives way.
+        const bool weaker = usable(ba) && (ba->inliers > ab->inliers || (ba->inliers == ab->inliers && t.shot > t.neighbour));
+        if (usable(ba)) {
+            // Both directions matched: through the lens they share, they must imply one turn.
+            CqdDisto1Camera camera;
+            CqdMatrix33 turnAB, turnBA;
+            if (!FirstFrameCamera(m_mosaic, t.shot, camera) ||
+                !TurnOfMatch(m_mosaic, m_before, t.shot, t.neighbour, *ab, consensus, turnAB) ||
+                !TurnOfMatch(m_mosaic, m_before, t.neighbour, t.shot, *ba, consensus, turnBA))
+                continue;
+            const double focal = camera.GetIntrinsics().m[0][0] * consensus;
+            const double apart = AngleBetween(turnAB, turnBA.Transpose()) * focal;
+            if (std::getenv("MV_DEBUG_MATCH"))
+                std::fprintf(stderr, "dir %d %d apart %.2f limit %.2f\n", t.shot, t.neighbour, apart,
+                             std::max({kDirectionFloor, ab->spread, ba->spread}));
+            if (apart > std::max({kDirectionFloor, ab->spread, ba->spread}) && weaker) continue;
+        }
+        accepted.insert({t.shot, t.neighbour});
+    }
+    return accepted;
+}
+
+bool AutoLinker::Apply(const PairSet& accepted, bool progress) {
+    m_fine = m_before;
+    for (const Pair& link : CollectLinks(m_mosaic))
+        if (!m_linkedBefore.count(link)) m_mosaic.UnlinkShots(link.first, link.second);
+    // Shot by shot in id order, each shot's matches in task order, as one thread would apply
+    // them. A cancel between two shots leaves the shots not reached yet out of every group, as
+    // they would have been had the run stopped before their turn.
+    int64_t stage = 0;
+    std::set<int32_t> reached;
+    bool stopped = false;
+    for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
+        const int32_t shot = a.GetShotId();
+        if (progress && !m_computation.CheckContinue()) {
+            stopped = true;
+            break;
+        }
+        reached.insert(shot);
+        bool any = false;
+        for (const CmvPairMatchTask& t : m_tasks) {
+            if (t.shot != shot || !accepted.count({t.shot, t.neighbour})) continue;
+            const CmvDirectedMatch* match = m_run.Find(t.shot, t.neighbour);
+            if (!match || !match->matched) continue;
+            if (!any && progress) m_computation.NextStage(stage++);
+            any = true;
+            // A point the neighbour already has keeps its place: a point that comes back to its
+            // shot through a round trip of matches must not move the corner it started from.
+            std::map<int32_t, CqdVect2<double>>& points = m_fine[t.neighbour];
+            for (const auto& [id, p] : match->points) points.emplace(id, p);
+            m_mosaic.LinkShots(t.shot, t.neighbour);
+        }
+    }
+    AssignLinkedGroups(m_mosaic);
+    for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next())
+        if (!reached.count(a.GetShotId())) m_mosaic.SetShotStitchIndex(a.GetShotId(), 0);
+    return !stopped;
+}
+
+bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
+    CqdMosaicIterator first(m_mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
+    if (!camera) return false;
+    const double focal = camera->GetFirstFocal(), distortion = camera->GetFirstDistortion();
+    for (bool dropped = false;; dropped = true) {
+        Pair worst{0, 0};
+        double worstExcess = 0;
+        for (const Pair& link : CollectLinks(m_mosaic)) {
+            if (m_linkedBefore.count(link)) continue;
+            double solved = 0, alone = 0;
+            if (!LinkDisagreement(m_mosaic, m_fine, link.first, link.second, solved, alone)) continue;
+            const double excess = solved - (kLoopShare * alone + kLoopFloor);
+            if (std::getenv("MV_DEBUG_MATCH"))
+                std::fprintf(stderr, "link %d %d solved %.2f alone %.2f\n", link.first, link.second, solved, alone);
+            if (excess > worstExcess) {
+                worstExcess = excess;
+                worst = link;
+            }
+        }
+        if (worstExcess <= 0) return dropped;
+        if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "drop %d %d\n", worst.first, worst.second);
+        accepted.erase(worst);
+        accepted.erase({worst.second, worst.first});
+        Apply(accepted, false);
+        Solve(focal, distortion);
+    }
+}
+
+int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
+    const bool cancelled = !m_run.Compute(m_tasks, false, true);
+    // What was matched before a cancel is linked: the pairs stitched before it stay.
+    PairSet accepted = Screen(true);
+    if (!Apply(accepted, true) || cancelled) return -1;
+
+    CqdMosaicIterator first(m_mosaic);
+    CqdCamera* firstCamera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
+    if (!firstCamera) return Outcome();
+    // The first solution takes the focal length the matches agreed on, unless the stitch fixes it:
+    // a ring solved with the start's focal length a few percent off does not close, and its
+    // closing link would look wrong.
+    const double startDistortion = firstCamera->GetFirstDistortion();
+    const double startFocal = firstCamera->GetFirstFocal() * (refineFocal ? m_consensus : 1.0);
+    Solve(startFocal, startDistortion);
+    Settle(accepted, refineFocal, refineDistortion);
+    m_computation.Advance(1);
+
+    // The first pass matched from the cameras the stitch started with: the start's lens, whose
+    // focal length each match could scale but whose distortion it could not follow. Its matches
+    // are good enough to refine the lens on, and from the refined cameras every pair is matched
+    // again through both lenses. Refining and matching again go on until the lens a pass matched
+    // with is where the refinement leaves it. A lens the stitch fixes is not refined.
+    if (CollectLinks(m_mosaic).empty() || (!refineFocal && !refineDistortion)) return Outcome();
+    CmvCameraSnapshot lastPass(m_mosaic);
+    double matchedFocal = startFocal, matchedDistortion = startDistortion;
+    for (int pass = 0; pass < kRelinkPasses; ++pass) {
+        const double focal = firstCamera->GetFirstFocal(), distortion = firstCamera->GetFirstDistortion();
+        const double shift =
+            LensShift(matchedFocal, matchedDistortion, focal, distortion, m_mosaic.GetShotSize(first.GetShotId()));
+        if (pass > 0 && shift < kLensSettled) break;
+        matchedFocal = focal;
+        matchedDistortion = distortion;
+        m_run.UpdateCameras(m_mosaic);
+        // Linked pairs are searched near where the refined cameras put them, only around the fine
+        // points once the lens moved less than the fine search reaches; the others widely.
+        const PairSet linked = CollectLinks(m_mosaic);
+        for (CmvPairMatchTask& t : m_tasks)
+            t.search = !linked.count(Unordered(t.shot, t.neighbour)) ? CmvPairMatchTask::Search::kWidening
+                       : shift < kFineOnlyShift                        ? CmvPairMatchTask::Search::kFineOnly
+                                                                       : CmvPairMatchTask::Search::kNarrow;
+        if (!m_run.Compute(m_tasks, true, false)) {
+            lastPass.Restore(m_mosaic);
+            return -1;
+        }
+        // A pair the first pass linked by a false match is placed where that match put it, and a
+        // search near there finds the false match again, or nothing: a linked pair whose match
+        // no longer holds is searched again by widening radii before it is refused.
+        std::vector<CmvPairMatchTask> wider;
+        for (const CmvPairMatchTask& t : m_tasks) {
+            const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
+            if (t.search != CmvPairMatchTask::Search::kWidening && (!m || !MatchHolds(*m))) {
+                wider.push_back(t);
+                wider.back().search = CmvPairMatchTask::Search::kWidening;
+            }
+        }
+        if (!wider.empty() && !m_run.Compute(wider, true, false)) {
+            lastPass.Restore(m_mosaic);
+            return -1;
+        }
+        accepted = Screen(false);
+        Apply(accepted, false);
+        Solve(focal, distortion);
+        Settle(accepted, refineFocal, refineDistortion);
+        lastPass = CmvCameraSnapshot(m_mosaic);
+    }
+    return Outcome();
+}
+
+}  // namespace
+
+int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
+    AutoLinker linker(*this, mosaic, coarse, fine, m_matchThreads);
+    return linker.Run(m_refineFocal, m_refineDistortion);
+}
