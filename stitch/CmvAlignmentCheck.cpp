@@ -13,16 +13,18 @@
 #include "geometry/CqdDisto1Camera.h"
 #include "image/CqdImage.h"
 #include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvWarper.h"
 
 namespace {
 
-// The median of the distances between the pair's shared points and where the cameras take the
-// partner's: both ways, so that neither shot's lens is favoured. Infinity for a point a camera
-// cannot take across (or a camera whose record is not a number), and -1 when the pair shares
-// no point.
-double PairError(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect2<double>>& pointsA,
-                 const CqdDisto1Camera& cameraB, const std::map<int32_t, CqdVect2<double>>& pointsB) {
+// The pixel distances between the points two shots share, each taken across by the other camera
+// (both ways, so that neither shot's lens is favoured). Infinity for a point a camera cannot take
+// across (or a camera whose record is not a number).
+std::vector<double> SharedPointDistances(const CqdDisto1Camera& cameraA,
+                                         const std::map<int32_t, CqdVect2<double>>& pointsA,
+                                         const CqdDisto1Camera& cameraB,
+                                         const std::map<int32_t, CqdVect2<double>>& pointsB) {
     std::vector<double> distances;
     auto across = [&distances](const CqdDisto1Camera& from, const CqdVect2<double>& p, const CqdDisto1Camera& to,
                                const CqdVect2<double>& q) {
@@ -34,28 +36,43 @@ double PairError(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect
         }
         distances.push_back(distance);
     };
-    for (const auto& [id, p] : pointsA) {
-        auto found = pointsB.find(id);
-        if (found == pointsB.end()) continue;
-        across(cameraA, p, cameraB, found->second);
-        across(cameraB, found->second, cameraA, p);
-    }
-    if (distances.empty()) return -1;
-    const size_t middle = distances.size() / 2;
-    std::nth_element(distances.begin(), distances.begin() + middle, distances.end());
-    return distances[middle];
+    ForEachSharedPoint(pointsA, pointsB, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+        across(cameraA, p, cameraB, q);
+        across(cameraB, q, cameraA, p);
+    });
+    return distances;
 }
 
-// A shot's picture as the means of kOverlapBlock x kOverlapBlock blocks of its grey levels.
+// The value at `share` of the ascending list (0.5 the median); -1 for an empty list.
+double Quantile(std::vector<double> values, double share) {
+    if (values.empty()) return -1;
+    const size_t k = std::min(values.size() - 1, size_t(share * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(k), values.end());
+    return values[k];
+}
+
+const std::map<int32_t, CqdVect2<double>>& SharedPointsOf(const ShotPointMap& points, int32_t id) {
+    static const std::map<int32_t, CqdVect2<double>> kNone;
+    auto found = points.find(id);
+    return found == points.end() ? kNone : found->second;
+}
+
+// A shot's picture as the means of square blocks of its grey levels.
 struct BlockPicture {
+    int block = kOverlapBlock;  // pixels a side
     int width = 0, height = 0;  // in blocks
     std::vector<float> means;
+    // Whether the block holds detail of its own: a sky's smooth shades and drifting clouds look
+    // alike however two pictures of them lie, so only blocks with detail judge a pair.
+    std::vector<char> detailed;
 
+    // The centre of a block, in the shot's pixels.
+    CqdVect2<double> Centre(int i, int j) const { return {i * block + (block - 1) / 2.0, j * block + (block - 1) / 2.0}; }
     // The mean at a position in the shot's pixels, bilinear between the block centres; false
     // outside them.
     bool At(const CqdVect2<double>& p, double& value) const {
-        const double u = (p.x - (kOverlapBlock - 1) / 2.0) / kOverlapBlock;
-        const double v = (p.y - (kOverlapBlock - 1) / 2.0) / kOverlapBlock;
+        const double u = (p.x - (block - 1) / 2.0) / block;
+        const double v = (p.y - (block - 1) / 2.0) / block;
         if (!(u >= 0 && v >= 0 && u <= width - 1 && v <= height - 1)) return false;
         const int i = std::min(int(u), width - 2), j = std::min(int(v), height - 2);
         const double fu = u - i, fv = v - j;
@@ -68,8 +85,9 @@ struct BlockPicture {
 
 // False for a float picture, one too small for two blocks each way, or memory that cannot be had.
 bool MakeBlockPicture(const CqdImage& image, BlockPicture& out) {
-    if (image.GetType() == ImageTypeFloat || image.width < 2 * kOverlapBlock || image.height < 2 * kOverlapBlock)
-        return false;
+    out.block = std::max(kOverlapBlock, int(std::max(image.width, image.height) * kOverlapBlockShare));
+    const int block = out.block;
+    if (image.GetType() == ImageTypeFloat || image.width < 2 * block || image.height < 2 * block) return false;
     std::unique_ptr<CqdImageGray8> converted;
     const CqdImageGray8* grey = nullptr;
     if (image.GetType() == ImageTypeGray8) {
@@ -79,41 +97,98 @@ bool MakeBlockPicture(const CqdImage& image, BlockPicture& out) {
         if (converted->IsEmpty()) return false;
         grey = converted.get();
     }
-    out.width = image.width / kOverlapBlock;
-    out.height = image.height / kOverlapBlock;
+    out.width = image.width / block;
+    out.height = image.height / block;
     out.means.assign(size_t(out.width) * out.height, 0.0f);
-    for (int y = 0; y < out.height * kOverlapBlock; ++y) {
+    std::vector<double> squares(out.means.size(), 0.0);
+    for (int y = 0; y < out.height * block; ++y) {
         const CqdGrayT<unsigned char>* row = grey->Row(y);
-        float* means = &out.means[size_t(y / kOverlapBlock) * out.width];
-        for (int x = 0; x < out.width * kOverlapBlock; ++x) means[x / kOverlapBlock] += row[x].v;
+        float* means = &out.means[size_t(y / block) * out.width];
+        double* sums = &squares[size_t(y / block) * out.width];
+        for (int x = 0; x < out.width * block; ++x) {
+            means[x / block] += row[x].v;
+            sums[x / block] += double(row[x].v) * row[x].v;
+        }
     }
-    for (float& m : out.means) m /= kOverlapBlock * kOverlapBlock;
+    const double area = double(block) * block;
+    out.detailed.assign(out.means.size(), 0);
+    for (size_t k = 0; k < out.means.size(); ++k) {
+        out.means[k] /= float(area);
+        out.detailed[k] = squares[k] / area - double(out.means[k]) * out.means[k] >= kBlockDetail;
+    }
     return true;
 }
 
-// The correlation of the blocks of a with b's picture where a's camera and b's lay them over each
-// other; NaN when they share too few blocks or either side is too smooth to tell.
-double OverlapAgreement(const CqdDisto1Camera& cameraA, const BlockPicture& a, const CqdDisto1Camera& cameraB,
-                        const BlockPicture& b) {
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    int n = 0;
+// Where a's cameras and b's lay the centre of each of a's blocks in b's picture (unset where it
+// has no image there).
+struct BlockCorrespondence {
+    std::vector<CqdVect2<double>> places;
+    std::vector<char> valid;
+};
+
+BlockCorrespondence Correspond(const CqdDisto1Camera& cameraA, const BlockPicture& a, const CqdDisto1Camera& cameraB) {
+    BlockCorrespondence c;
+    c.places.resize(a.means.size());
+    c.valid.assign(a.means.size(), 0);
     for (int j = 0; j < a.height; ++j)
         for (int i = 0; i < a.width; ++i) {
-            const CqdVect2<double> p(i * kOverlapBlock + (kOverlapBlock - 1) / 2.0,
-                                     j * kOverlapBlock + (kOverlapBlock - 1) / 2.0);
-            CqdVect2<double> q;
-            double vb;
-            if (!ShotPixelOfDirection(cameraB, CameraPixelToWorldRay(cameraA, p), q) || !b.At(q, vb)) continue;
-            const double va = a.means[size_t(j) * a.width + i];
-            sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
-            ++n;
+            const size_t k = size_t(j) * a.width + i;
+            c.valid[k] = ShotPixelOfDirection(cameraB, CameraPixelToWorldRay(cameraA, a.Centre(i, j)), c.places[k]);
         }
+    return c;
+}
+
+// The correlation of the blocks of a with b's picture where the cameras lay them, shifted in b by
+// `shift` pixels; NaN when they share too few blocks or either side is too smooth to tell.
+double OverlapAgreement(const BlockPicture& a, const BlockCorrespondence& places, const BlockPicture& b,
+                        const CqdVect2<double>& shift) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    int n = 0;
+    for (size_t k = 0; k < a.means.size(); ++k) {
+        double vb;
+        if (!a.detailed[k] || !places.valid[k] || !b.At(places.places[k].Add(shift), vb)) continue;
+        const double va = a.means[k];
+        sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
+        ++n;
+    }
     // A twentieth of the picture, and a few blocks at the least.
     if (n < std::max(16, a.width * a.height / 20)) return NAN;
     const double varA = saa / n - (sa / n) * (sa / n), varB = sbb / n - (sb / n) * (sb / n);
     // Two grey levels of spread: less is a sky or a wall, which looks alike however it lies.
     if (!(varA >= 4 && varB >= 4)) return NAN;
     return (sab / n - (sa / n) * (sb / n)) / std::sqrt(varA * varB);
+}
+
+// How a's picture and b's agree where the cameras lay them over each other: the correlation there,
+// and the best one with b shifted by whole blocks (NaN when nothing can be told) and how many
+// blocks that shift is.
+struct Agreement {
+    double inPlace = NAN;
+    double shifted = NAN;
+    int blocksAway = 0;
+};
+
+Agreement OverlapAgreement(const CqdDisto1Camera& cameraA, const BlockPicture& a, const CqdDisto1Camera& cameraB,
+                           const BlockPicture& b) {
+    Agreement result;
+    const BlockCorrespondence places = Correspond(cameraA, a, cameraB);
+    result.inPlace = OverlapAgreement(a, places, b, {0, 0});
+    if (!(result.inPlace < kMinOverlapAgreement)) return result;
+    for (int dy = -kAgreementSearch; dy <= kAgreementSearch; ++dy)
+        for (int dx = -kAgreementSearch; dx <= kAgreementSearch; ++dx) {
+            const double c = OverlapAgreement(a, places, b, {double(dx * b.block), double(dy * b.block)});
+            if (std::isnan(c) || !(std::isnan(result.shifted) || c > result.shifted)) continue;
+            result.shifted = c;
+            result.blocksAway = std::max(std::abs(dx), std::abs(dy));
+        }
+    return result;
+}
+
+// Whether the pictures say that the cameras lay them misplaced: they disagree in place and agree
+// clearly better a few blocks away.
+bool Misplaced(const Agreement& agreement) {
+    return agreement.inPlace < kMinOverlapAgreement && agreement.blocksAway >= kMisplacedBlocks &&
+           agreement.blocksAway < kAgreementSearch && agreement.shifted >= agreement.inPlace + kAgreementGain;
 }
 
 // Whether the shots' views can overlap at all: their axes less far apart than the two half
@@ -178,16 +253,16 @@ std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPoi
         mosaic.FindShotCamera(id)->GetParameters(record, -1);
         cameras[id] = record.ToDisto1Camera();
     }
-    static const std::map<int32_t, CqdVect2<double>> kNone;
-    auto pointsOf = [&points](int32_t id) -> const std::map<int32_t, CqdVect2<double>>& {
-        auto found = points.find(id);
-        return found == points.end() ? kNone : found->second;
-    };
     for (const auto& [a, b] : linked) {
-        const double error = PairError(cameras[a], pointsOf(a), cameras[b], pointsOf(b));
         // A pair without shared points has nothing to judge it by; a NaN error fails.
-        if (error == -1 || error <= kMaxLinkedPairError) continue;
-        problems.push_back({CmvAlignmentProblem::kMisaligned, a, b, error});
+        const std::vector<double> distances = SharedPointDistances(cameras[a], SharedPointsOf(points, a), cameras[b],
+                                                                   SharedPointsOf(points, b));
+        if (distances.empty()) continue;
+        const double error = Quantile(distances, 0.5);
+        double solved = 0, alone = 0;
+        if (!LinkDisagreement(mosaic, points, a, b, solved, alone)) alone = 0;
+        if (error <= kLinkShare * alone + kLinkFloor) continue;
+        problems.push_back({CmvAlignmentProblem::kMisaligned, a, b, error, alone});
     }
 
     // Shots of the panorama that overlap without a link: nothing matched there, so their pictures
@@ -218,11 +293,14 @@ std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPoi
             const BlockPicture* pictureB = pictureA ? picture(b) : nullptr;
             if (!pictureB) continue;
             // Either way round, so that the smaller share of either picture is enough to tell.
-            double agreement = OverlapAgreement(cameras[a], *pictureA, cameras[b], *pictureB);
-            if (std::isnan(agreement)) agreement = OverlapAgreement(cameras[b], *pictureB, cameras[a], *pictureA);
-            if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "agree %d %d %.3f\n", a, b, agreement);
-            if (agreement < kMinOverlapAgreement)
-                problems.push_back({CmvAlignmentProblem::kDisagreeing, a, b, agreement});
+            Agreement agreement = OverlapAgreement(cameras[a], *pictureA, cameras[b], *pictureB);
+            if (std::isnan(agreement.inPlace))
+                agreement = OverlapAgreement(cameras[b], *pictureB, cameras[a], *pictureA);
+            if (std::getenv("MV_DEBUG_MATCH"))
+                std::fprintf(stderr, "agree %d %d %.3f %.3f at %d\n", a, b, agreement.inPlace, agreement.shifted,
+                             agreement.blocksAway);
+            if (Misplaced(agreement))
+                problems.push_back({CmvAlignmentProblem::kDisagreeing, a, b, agreement.inPlace, agreement.shifted});
         }
 
     if (!placed.empty() && startFocal > 0) {
@@ -240,4 +318,47 @@ std::set<int32_t> ProblemShots(const std::vector<CmvAlignmentProblem>& problems)
         if (p.other) shots.insert(p.other);
     }
     return shots;
+}
+
+bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
+                      double& alone) {
+    CqdDisto1Camera ca, cb;
+    const std::map<int32_t, CqdVect2<double>>&pa = SharedPointsOf(points, a), &pb = SharedPointsOf(points, b);
+    if (!FirstFrameCamera(mosaic, a, ca) || !FirstFrameCamera(mosaic, b, cb)) return false;
+    std::vector<CqdVect3<double>> raysA, raysB;
+    ForEachSharedPoint(pa, pb, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+        raysA.push_back(CameraPixelToCameraRay(ca, p));
+        raysB.push_back(CameraPixelToCameraRay(cb, q));
+    });
+    CqdMatrix33 turn;
+    if (raysA.size() < 4 || !AlignRaysByQuaternion(raysA, raysB, turn)) return false;
+    solved = Quantile(SharedPointDistances(ca, pa, cb, pb), 0.5);
+    // The pair alone: b's camera turned so that it sees the points where the pair's own turn from
+    // a puts them.
+    CqdDisto1Camera turned = cb;
+    turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
+                         std::nullopt, std::nullopt, std::nullopt);
+    alone = Quantile(SharedPointDistances(ca, pa, turned, pb), 0.5);
+    return std::isfinite(solved) && std::isfinite(alone);
+}
+
+bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, int32_t& b, double& pixels) {
+    bool found = false;
+    std::vector<int32_t> ids;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) ids.push_back(it.GetShotId());
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            CqdDisto1Camera ca, cb;
+            if (!mosaic.AreShotsLinked(ids[i], ids[j]) || !FirstFrameCamera(mosaic, ids[i], ca) ||
+                !FirstFrameCamera(mosaic, ids[j], cb))
+                continue;
+            const double p90 = Quantile(
+                SharedPointDistances(ca, SharedPointsOf(points, ids[i]), cb, SharedPointsOf(points, ids[j])), 0.9);
+            if (p90 < 0 || !std::isfinite(p90) || (found && p90 <= pixels)) continue;
+            found = true;
+            a = ids[i];
+            b = ids[j];
+            pixels = p90;
+        }
+    return found;
 }

@@ -19,6 +19,7 @@
 
 #include "geometry/CqdCamera.h"
 #include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentCheck.h"
 #include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvPairMatching.h"
 #include "stitch/CmvShotStitching.h"
@@ -45,10 +46,6 @@ constexpr double kFactorTolerance = 0.1;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
 constexpr double kDirectionFloor = 3.0;
-// A link disagrees with the solution when its points lie further apart under the solved cameras
-// than kLoopShare times what the best turn of the pair alone leaves them, plus kLoopFloor pixels.
-constexpr double kLoopShare = 2.0;
-constexpr double kLoopFloor = 2.0;
 
 // How far, in pixels, the lens (focal, distortion) moves the corner and the edge middles of a
 // picture of `size` from where the lens (fromFocal, fromDistortion) images them, the principal
@@ -103,60 +100,6 @@ double ConsensusFactor(const std::vector<const CmvDirectedMatch*>& matches) {
         if (2 * seen >= total) return factor;
     }
     return factors.back().first;
-}
-
-// The pixel distances between the points two shots share, each taken across by the other
-// camera (both ways). Distances of points a camera cannot take across are left out.
-std::vector<double> SharedPointDistances(const CqdDisto1Camera& ca, const std::map<int32_t, CqdVect2<double>>& pa,
-                                         const CqdDisto1Camera& cb, const std::map<int32_t, CqdVect2<double>>& pb) {
-    std::vector<double> distances;
-    auto across = [&distances](const CqdDisto1Camera& from, const CqdVect2<double>& p, const CqdDisto1Camera& to,
-                               const CqdVect2<double>& q) {
-        const CqdVect3<double> ray = to.GetCameraToWorldRotation().TransposeMultiplyVector(
-            CameraPixelToWorldRay(from, p));
-        if (!(ray.z > 0)) return;
-        const CqdVect2<double> m = to.Project(ray);
-        const double d = std::hypot(m.x - q.x, m.y - q.y);
-        if (std::isfinite(d)) distances.push_back(d);
-    };
-    ForEachSharedPoint(pa, pb, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
-        across(ca, p, cb, q);
-        across(cb, q, ca, p);
-    });
-    return distances;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    const size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
-    return values[middle];
-}
-
-// How far apart a linked pair's points lie under the mosaic's cameras (`solved`) and under the
-// best turn of the pair alone with the same lenses (`alone`), as medians in pixels; false when
-// the pair shares too few points to tell.
-bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
-                      double& alone) {
-    auto pa = points.find(a), pb = points.find(b);
-    CqdDisto1Camera ca, cb;
-    if (pa == points.end() || pb == points.end() || !FirstFrameCamera(mosaic, a, ca) ||
-        !FirstFrameCamera(mosaic, b, cb))
-        return false;
-    std::vector<CqdVect3<double>> raysA, raysB;
-    ForEachSharedPoint(pa->second, pb->second, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
-        raysA.push_back(CameraPixelToCameraRay(ca, p));
-        raysB.push_back(CameraPixelToCameraRay(cb, q));
-    });
-    CqdMatrix33 turn;
-    if (raysA.size() < 4 || !AlignRaysByQuaternion(raysA, raysB, turn)) return false;
-    solved = Median(SharedPointDistances(ca, pa->second, cb, pb->second));
-    // The pair alone: b's camera turned so that it sees the points where a's turn puts them.
-    CqdDisto1Camera turned = cb;
-    turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
-                         std::nullopt, std::nullopt, std::nullopt);
-    alone = Median(SharedPointDistances(ca, pa->second, turned, pb->second));
-    return solved >= 0 && alone >= 0;
 }
 
 // The turn (the shot's camera frame onto the neighbour's) that a match's points imply through the
@@ -335,7 +278,7 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
             if (m_linkedBefore.count(link)) continue;
             double solved = 0, alone = 0;
             if (!LinkDisagreement(m_mosaic, m_fine, link.first, link.second, solved, alone)) continue;
-            const double excess = solved - (kLoopShare * alone + kLoopFloor);
+            const double excess = solved - (kLinkShare * alone + kLinkFloor);
             if (std::getenv("MV_DEBUG_MATCH"))
                 std::fprintf(stderr, "link %d %d solved %.2f alone %.2f\n", link.first, link.second, solved, alone);
             if (excess > worstExcess) {
