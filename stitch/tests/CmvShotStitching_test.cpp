@@ -408,7 +408,7 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
     PreparedSet p;
     int64_t counter = 5;
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
-    EXPECT_EQ(counter, 5 + 8 + 1);  // one stitch per shot, and the closing solution
+    EXPECT_EQ(counter, 5 + 16 + 1);  // each of the ring's eight pairs matched both ways, and the solution
     EXPECT_EQ(p.mosaic().CountIndexedShots(), 0);
     EXPECT_EQ(p.computation.locks.load(), 0);
 
