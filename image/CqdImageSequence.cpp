@@ -98,8 +98,8 @@ std::string ExpandPattern(const std::string& pattern, int n) {
     return name;
 }
 
-bool Readable(const std::string& name) {
-    const int fd = MvOpenRegularFile(name);
+bool Readable(const std::string& name, std::string* why = nullptr) {
+    const int fd = MvOpenRegularFile(name, why);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -157,6 +157,12 @@ CqdString CqdImageSequence::GetFrameFileName(int n) const {
 }
 
 int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, int step, int fieldMode) {
+    const int result = OpenPatternSource(name, first, last, step, fieldMode);
+    m_openError = result == 0 ? std::string() : m_error;
+    return result;
+}
+
+int CqdImageSequence::OpenPatternSource(const CqdString& name, int first, int last, int step, int fieldMode) {
     // Frames of what was open before were made from another source.
     Close();
     m_error.clear();
@@ -169,7 +175,8 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
         return -1;
     }
     const std::string narrow = name.GetMultiByte();
-    if (first == last && Readable(narrow)) {
+    std::string why;
+    if (first == last && Readable(narrow, &why)) {
         m_singleFile = true;
         m_pattern = name;
         m_sourceName = name;
@@ -177,8 +184,10 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
         m_pattern = ConvertWildcardPattern(name);
         m_sourceName = name;
     } else {
-        // A plain name names one file; without it there is nothing to open.
-        Fail("\"" + narrow + "\" is neither a readable file nor a numbered pattern");
+        // A plain name names one file; without it there is nothing to open. A single file says
+        // why it cannot be read (gone, a named pipe, a directory).
+        Fail(why.empty() ? "\"" + narrow + "\" is neither a readable file nor a numbered pattern"
+                         : "\"" + narrow + "\": " + why);
         return -1;
     }
     m_last = last;
@@ -200,6 +209,12 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
 }
 
 int CqdImageSequence::OpenMovie(const CqdString& fileName, int fieldMode) {
+    const int result = OpenMovieSource(fileName, fieldMode);
+    m_openError = result == 0 ? std::string() : m_error;
+    return result;
+}
+
+int CqdImageSequence::OpenMovieSource(const CqdString& fileName, int fieldMode) {
     Close();
     m_error.clear();
     if (fileName.IsEmpty()) {
@@ -301,7 +316,8 @@ CqdImage* CqdImageSequence::GetFrameRegion(int n, int x, int y, int w, int h) {
 
 CqdCachePin<CqdImage> CqdImageSequence::PinFrame(int n) {
     m_error.clear();
-    if (!m_open || m_pattern.IsEmpty()) return Fail("the image sequence is not open");
+    if (!m_open || m_pattern.IsEmpty())
+        return Fail(m_openError.empty() ? "the image sequence is not open" : m_openError);
     if (!FrameNumberValid(n)) return Fail("frame " + std::to_string(n) + " is not one of the sequence");
     if (CqdCachePin<CqdImage> cached = FindCachedFrame(n)) return cached;
 
@@ -325,7 +341,8 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrame(int n) {
 
 CqdCachePin<CqdImage> CqdImageSequence::PinFrameRegion(int n, int x, int y, int w, int h) {
     m_error.clear();
-    if (!m_open || m_pattern.IsEmpty()) return Fail("the image sequence is not open");
+    if (!m_open || m_pattern.IsEmpty())
+        return Fail(m_openError.empty() ? "the image sequence is not open" : m_openError);
     if (!FrameNumberValid(n)) return Fail("frame " + std::to_string(n) + " is not one of the sequence");
 
     std::unique_ptr<CqdImage> region;

@@ -29,10 +29,12 @@ CmvkKernel::~CmvkKernel() {
 
 bool CmvkKernel::Load(const CqdString& path) {
     SetRefined(false);
+    ForgetUnreadableShots();
     return CmvkMerivaneKernel::Load(path);
 }
 
 void CmvkKernel::NewProject() {
+    ForgetUnreadableShots();
     CmvkMerivaneKernel::NewProject();
     SetRefined(false);
     Set16Bit(false);
@@ -71,12 +73,29 @@ CqdImage* CmvkKernel::LockShotImage(int32_t shotId, int32_t) {
     // loader can evict the image between its fetch and its lock.
     std::lock_guard<std::mutex> guard(m_shotImageMutex);
     CqdShot* shot = CqdKernel::GetDatabase()->FindShot(shotId);
-    CqdImageSequence* sequence = shot ? shot->GetImageSequence() : nullptr;
-    if (!sequence) return nullptr;
+    if (!shot) return nullptr;
+    CqdImageSequence* sequence = shot->GetImageSequence();
+    if (!sequence) {
+        m_unreadableShots.emplace(shotId, "the shot names no picture file");
+        return nullptr;
+    }
     CqdCachePin<CqdImage> frame = sequence->PinFrame(sequence->GetFirstFrame());
-    if (!frame) return nullptr;
+    if (!frame) {
+        m_unreadableShots.emplace(shotId, sequence->GetErrorMessage());
+        return nullptr;
+    }
     cache.Lock(frame.Get());
     return frame.Get();
+}
+
+std::map<int32_t, std::string> CmvkKernel::GetUnreadableShots() const {
+    std::lock_guard<std::mutex> guard(m_shotImageMutex);
+    return m_unreadableShots;
+}
+
+void CmvkKernel::ForgetUnreadableShots() {
+    std::lock_guard<std::mutex> guard(m_shotImageMutex);
+    m_unreadableShots.clear();
 }
 
 void CmvkKernel::ReleaseShotImage(CqdImage* image) {

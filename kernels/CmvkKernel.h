@@ -18,7 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "core/CqdDataServer.h"
 #include "core/CqdPreferencesKernel.h"
@@ -60,6 +62,9 @@ public:
     using CqdDataServer::UpdateCommand;
     using CqdKernel::GetActionManager;
     using CqdKernel::GetDatabase;
+    // One last error for every part: each keeps its failures with the main kernel.
+    CqdString GetLastError() const { return CqdKernel::GetLastError(); }
+    void ClearLastError() { CqdKernel::ClearLastError(); }
     // The stitch the commands and the export work on: the first selected one.
     using CmosKernel::GetSelectedStitch;
 
@@ -85,16 +90,25 @@ public:
     void EndStage() override;
 
     // The image of the shot's first frame, loaded under the shot-image mutex and locked in the
-    // cache before the mutex is let go; null for an unknown shot or an image that cannot be read.
+    // cache before the mutex is let go; null for an unknown shot or an image that cannot be read
+    // (which GetUnreadableShots then names).
     CqdImage* LockShotImage(int32_t shotId, int32_t flag) override;
+    // The shots whose picture a computation asked for and could not have since the project was
+    // loaded or made, each with the reason (the file missing, not a file, empty, cut short or not
+    // a picture of a known format): what was computed left them out.
+    std::map<int32_t, std::string> GetUnreadableShots() const;
     // One lock fewer on an image LockShotImage gave; images the cache does not hold, or that are
     // not locked, are left alone. Never deletes the image.
     void ReleaseShotImage(CqdImage* image) override;
 
 private:
+    void ForgetUnreadableShots();
+
     // The global preferences kernel, let go of when the composite goes so that it keeps no link
     // to a data server or owner that no longer exists.
     CqdPreferencesKernel* m_preferences;
-    // Serialises the loading of shot images requested through LockShotImage.
-    std::mutex m_shotImageMutex;
+    // Serialises the loading of shot images requested through LockShotImage, and guards the
+    // record of the shots whose picture could not be had.
+    mutable std::mutex m_shotImageMutex;
+    std::map<int32_t, std::string> m_unreadableShots;
 };

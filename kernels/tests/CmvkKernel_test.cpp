@@ -1,7 +1,11 @@
 #include "kernels/CmvkKernel.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,10 +14,13 @@
 #include "core/CmvDefaultMessages.h"
 #include "core/CqdCacheManager.h"
 #include "core/CqdPreferencesKernel.h"
+#include "core/tests/XmlTestFiles.h"
 #include "kernels/tests/KernelTestSupport.h"
 #include "project/tests/ProjectTestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class CompositeKernelTest : public ::testing::Test {
 protected:
@@ -131,6 +138,44 @@ TEST_F(CompositeProjectTest, ShotImagesStayLockedUntilEveryLockIsReleased) {
     const int32_t lostId = kernel.GetDatabase()->AddShot(lost);
     EXPECT_EQ(kernel.LockShotImage(lostId, 0), nullptr);
     kernel.ReleaseShotImage(nullptr);
+}
+
+// A picture that a computation cannot have leaves its shot out of what is computed: the kernel
+// names each such shot once with the reason, until the next project.
+TEST_F(CompositeProjectTest, ShotsWhosePictureCannotBeHadAreNamedWithTheReason) {
+    ASSERT_TRUE(WriteImage(folder.File("cut.tif"), 64, 48));
+    const std::string whole = ReadBytes(folder.File("cut.tif"));
+    std::ofstream(folder.File("cut.tif"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::ofstream(folder.File("empty.tif")).flush();
+    std::ofstream(folder.File("words.tif")) << "these are words, not pixels";
+    fs::create_directory(folder.File("folder.tif"));
+    ASSERT_EQ(::mkfifo(folder.File("pipe.tif").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"gone.tif", "\"" + folder.File("gone.tif") + "\": No such file or directory"},
+        {"folder.tif", "\"" + folder.File("folder.tif") + "\": it is a directory, not a file"},
+        {"pipe.tif", "\"" + folder.File("pipe.tif") + "\": it is a named pipe, not a file"},
+        {"empty.tif", "the file is empty"},
+        {"words.tif", "no loader recognises the file's format"},
+        {"cut.tif", "TIFF: TIFFFetchDirectory: Can not read TIFF directory count"},
+    };
+    std::map<int32_t, std::string> expected;
+    for (const auto& c : cases) {
+        auto shot = std::make_unique<CqdShot>();
+        shot->SetImageSource(CqdString(folder.File(c.file)), kPlaneSource, 0, 0, 1);
+        const int32_t id = kernel.GetDatabase()->AddShot(shot);
+        expected[id] = c.reason;
+        // Asked for twice, named once.
+        EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr) << c.file;
+        EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr) << c.file;
+    }
+    const int32_t readable = AddPicture("fine.tif", 64, 48);
+    kernel.ReleaseShotImage(kernel.LockShotImage(readable, 0));
+    EXPECT_EQ(kernel.GetUnreadableShots(), expected);
+    kernel.NewProject();
+    EXPECT_TRUE(kernel.GetUnreadableShots().empty());
 }
 
 TEST_F(CompositeProjectTest, ShotImagesAreLockedFromSeveralThreadsAtOnce) {
