@@ -185,10 +185,10 @@ Agreement OverlapAgreement(const CqdDisto1Camera& cameraA, const BlockPicture& a
 }
 
 // Whether the pictures say that the cameras lay them misplaced: they disagree in place and agree
-// clearly better a few blocks away.
+// closely a few blocks away.
 bool Misplaced(const Agreement& agreement) {
     return agreement.inPlace < kMinOverlapAgreement && agreement.blocksAway >= kMisplacedBlocks &&
-           agreement.blocksAway < kAgreementSearch && agreement.shifted >= agreement.inPlace + kAgreementGain;
+           agreement.blocksAway < kAgreementSearch && agreement.shifted >= kMisplacedAgreement;
 }
 
 // Whether the shots' views can overlap at all: their axes less far apart than the two half

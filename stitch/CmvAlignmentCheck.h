@@ -43,12 +43,15 @@ struct CmvAlignmentProblem {
 inline constexpr double kLinkShare = 2.0;
 inline constexpr double kLinkFloor = 2.0;
 // Pictures of two shots laid over each other by their cameras are compared as means of blocks
-// of this share of their longer side (and at least kOverlapBlock pixels), so that noise and the
-// parallax of near objects leave them alike. Where they correlate less than kMinOverlapAgreement,
-// the blocks are shifted by up to kAgreementSearch blocks each way: a pair that correlates better
-// by kAgreementGain kMisplacedBlocks or more blocks away (further than near objects shift), at a peak inside the search (a best shift at its edge
-// is a smooth gradient, a sky's say, sliding over itself), lies misplaced. Pairs that match
-// nowhere (a sky, a wall, someone walking through) are not judged, nor overlaps of fewer blocks.
+// of this share of their longer side (and at least kOverlapBlock pixels), so that noise leaves
+// them alike. Where they correlate less than kMinOverlapAgreement, the blocks are shifted by up
+// to kAgreementSearch blocks each way: a pair that correlates at least kMisplacedAgreement
+// kMisplacedBlocks or more blocks away, at a peak inside the search, lies misplaced. One shift
+// that lays the whole overlap over itself is a camera turned wrong; near objects that a camera
+// moved by a few centimetres sees shifted against the far scene line up at no single shift, and a
+// best shift at the search's edge is a smooth gradient (a sky's, say) sliding over itself. Pairs
+// that match nowhere (a sky, a wall, someone walking through) are not judged, nor overlaps of
+// fewer blocks.
 inline constexpr int kOverlapBlock = 8;
 // A block takes part only with detail of its own: a variance of its pixels of at least this many
 // squared grey levels.
@@ -57,7 +60,7 @@ inline constexpr double kOverlapBlockShare = 1.0 / 128;
 inline constexpr double kMinOverlapAgreement = 0.5;
 inline constexpr int kAgreementSearch = 8;
 inline constexpr int kMisplacedBlocks = 3;
-inline constexpr double kAgreementGain = 0.25;
+inline constexpr double kMisplacedAgreement = 0.85;
 // The largest relative change of the focal length from the start of a run: a template's or a
 // camera's own focal length is rarely more than a few percent off, a collapsed solution far more.
 inline constexpr double kMaxFocalChange = 0.2;

@@ -11,6 +11,7 @@
 // place the pair where its points say.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -295,9 +296,21 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
     }
 }
 
+namespace {
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void Phase(const char* what, double& t) {
+    if (std::getenv("MV_DEBUG_TIME")) std::fprintf(stderr, "time %s %.2f s\n", what, Now() - t);
+    t = Now();
+}
+}  // namespace
+
 int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
+    double t = Now();
     const bool cancelled = !m_run.Compute(m_tasks, false, true);
     // What was matched before a cancel is linked: the pairs stitched before it stay.
+    Phase("first pass", t);
     PairSet accepted = Screen(true);
     if (!Apply(accepted, true) || cancelled) return -1;
 
@@ -311,6 +324,7 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
     const double startFocal = firstCamera->GetFirstFocal() * (refineFocal ? m_consensus : 1.0);
     Solve(startFocal, startDistortion);
     Settle(accepted, refineFocal, refineDistortion);
+    Phase("first settle", t);
     m_computation.Advance(1);
 
     // The first pass matched from the cameras the stitch started with: the start's lens, whose
@@ -330,12 +344,20 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         matchedDistortion = distortion;
         m_run.UpdateCameras(m_mosaic);
         // Linked pairs are searched near where the refined cameras put them, only around the fine
-        // points once the lens moved less than the fine search reaches; the others widely.
+        // points once the lens moved less than the fine search reaches; unlinked pairs of one group
+        // near there too, as the solution placed both; the others widely.
         const PairSet linked = CollectLinks(m_mosaic);
-        for (CmvPairMatchTask& t : m_tasks)
-            t.search = !linked.count(Unordered(t.shot, t.neighbour)) ? CmvPairMatchTask::Search::kWidening
-                       : shift < kFineOnlyShift                        ? CmvPairMatchTask::Search::kFineOnly
-                                                                       : CmvPairMatchTask::Search::kNarrow;
+        for (CmvPairMatchTask& t : m_tasks) {
+            const int32_t group = m_mosaic.GetShotStitchIndex(t.shot);
+            if (!linked.count(Unordered(t.shot, t.neighbour)))
+                t.search = group != 0 && group == m_mosaic.GetShotStitchIndex(t.neighbour)
+                               ? CmvPairMatchTask::Search::kNarrow
+                               : CmvPairMatchTask::Search::kWidening;
+            else
+                t.search = shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly
+                                                  : CmvPairMatchTask::Search::kNarrow;
+        }
+        Phase("pass start", t);
         if (!m_run.Compute(m_tasks, true, false)) {
             lastPass.Restore(m_mosaic);
             return -1;
@@ -346,7 +368,7 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         std::vector<CmvPairMatchTask> wider;
         for (const CmvPairMatchTask& t : m_tasks) {
             const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
-            if (t.search != CmvPairMatchTask::Search::kWidening && (!m || !MatchHolds(*m))) {
+            if (linked.count(Unordered(t.shot, t.neighbour)) && (!m || !MatchHolds(*m))) {
                 wider.push_back(t);
                 wider.back().search = CmvPairMatchTask::Search::kWidening;
             }
@@ -355,10 +377,12 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
             lastPass.Restore(m_mosaic);
             return -1;
         }
+        Phase("pass match", t);
         accepted = Screen(false);
         Apply(accepted, false);
         Solve(focal, distortion);
         Settle(accepted, refineFocal, refineDistortion);
+        Phase("pass settle", t);
         lastPass = CmvCameraSnapshot(m_mosaic);
     }
     return Outcome();
