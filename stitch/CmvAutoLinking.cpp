@@ -312,7 +312,11 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
     // What was matched before a cancel is linked: the pairs stitched before it stay.
     Phase("first pass", t);
     PairSet accepted = Screen(true);
-    if (!Apply(accepted, true) || cancelled) return -1;
+    if (cancelled) {
+        Apply(accepted, false);
+        return -1;
+    }
+    if (!Apply(accepted, true)) return -1;
 
     CqdMosaicIterator first(m_mosaic);
     CqdCamera* firstCamera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());

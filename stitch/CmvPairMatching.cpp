@@ -205,7 +205,8 @@ const CmvDirectedMatch* CmvPairMatchRun::Find(int32_t shot, int32_t neighbour) c
     return it == m_results.end() ? nullptr : &it->second;
 }
 
-bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress) {
+bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress,
+                              bool stoppable) {
     // Every pyramid a task needs, once, each on whichever thread is free.
     std::vector<int32_t> needed;
     for (const CmvPairMatchTask& t : tasks)
@@ -214,7 +215,7 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                 std::find(needed.begin(), needed.end(), id) == needed.end())
                 needed.push_back(id);
     std::vector<std::unique_ptr<GreyPyramid>> built(needed.size());
-    auto keepGoing = [this] { return m_computation.CheckContinue(); };
+    auto keepGoing = [this, stoppable] { return m_computation.CheckContinue() || !stoppable; };
     const bool pyramidsDone = RunParallel(
         int(needed.size()), m_threads,
         [&](int i) {
@@ -252,7 +253,7 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
             if (now > reported) m_computation.Advance(now - reported);
             reported = now;
         }
-        return m_computation.CheckContinue();
+        return m_computation.CheckContinue() || !stoppable;
     };
     const bool matchesDone = RunParallel(
         int(tasks.size()), m_threads,

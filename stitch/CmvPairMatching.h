@@ -103,8 +103,11 @@ public:
     // `followLenses` through the cameras' lenses, on up to the run's number of threads. The
     // progress interface is polled on the calling thread only, and with `progress` advanced one
     // step per task done; false when it asked to stop, the tasks not started then left
-    // unmatched. A task computed before is computed again.
-    bool Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress = false);
+    // unmatched. Without `stoppable` it is polled and its answer not heeded: a single shot's
+    // stitch runs to its end, whatever a cancelled run before it left in the interface. A task
+    // computed before is computed again.
+    bool Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress = false,
+                 bool stoppable = true);
     // Takes the mosaic's cameras as they are now for the computations that follow.
     void UpdateCameras(CqdMosaic& mosaic);
     // The result of a computed task, or null.

@@ -284,7 +284,7 @@ bool CmvStitchingComputationBasic::StitchShot(CqdMosaic& mosaic, int32_t shotId,
     for (const auto& [other, share] : neighbours)
         if (other != best) tasks.push_back({shotId, other, share, false});
     CmvPairMatchRun run(*this, mosaic, coarse, *fine, m_matchThreads);
-    run.Compute(tasks, false);
+    run.Compute(tasks, false, false, false);
     if (!run.HasPyramid(shotId) || !run.HasPyramid(best)) return false;
 
     std::set<int32_t> indices;
