@@ -240,7 +240,7 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     GetStitchPoints(kFineMarkerSet, fine);
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
-    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, this);
+    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements());
     if (std::getenv("MV_SKIP_CHECK")) m_autoStitchProblems.clear();
     if (result == 1 && m_autoStitchProblems.empty()) {
         // Near objects seen from a hand-held camera stay apart whatever the turn: the alignment

@@ -11,7 +11,6 @@
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdCameraParameters.h"
 #include "geometry/CqdDisto1Camera.h"
-#include "image/CqdImage.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvWarper.h"
@@ -57,153 +56,6 @@ const std::map<int32_t, CqdVect2<double>>& SharedPointsOf(const ShotPointMap& po
     return found == points.end() ? kNone : found->second;
 }
 
-// A shot's picture as the means of square blocks of its grey levels.
-struct BlockPicture {
-    int block = kOverlapBlock;  // pixels a side
-    int width = 0, height = 0;  // in blocks
-    std::vector<float> means;
-    // Whether the block holds detail of its own: a sky's smooth shades and drifting clouds look
-    // alike however two pictures of them lie, so only blocks with detail judge a pair.
-    std::vector<char> detailed;
-
-    // The centre of a block, in the shot's pixels.
-    CqdVect2<double> Centre(int i, int j) const { return {i * block + (block - 1) / 2.0, j * block + (block - 1) / 2.0}; }
-    // The mean at a position in the shot's pixels, bilinear between the block centres; false
-    // outside them.
-    bool At(const CqdVect2<double>& p, double& value) const {
-        const double u = (p.x - (block - 1) / 2.0) / block;
-        const double v = (p.y - (block - 1) / 2.0) / block;
-        if (!(u >= 0 && v >= 0 && u <= width - 1 && v <= height - 1)) return false;
-        const int i = std::min(int(u), width - 2), j = std::min(int(v), height - 2);
-        const double fu = u - i, fv = v - j;
-        const float* top = &means[size_t(j) * width + i];
-        const float* bottom = top + width;
-        value = (1 - fv) * ((1 - fu) * top[0] + fu * top[1]) + fv * ((1 - fu) * bottom[0] + fu * bottom[1]);
-        return true;
-    }
-};
-
-// False for a float picture, one too small for two blocks each way, or memory that cannot be had.
-bool MakeBlockPicture(const CqdImage& image, BlockPicture& out) {
-    out.block = std::max(kOverlapBlock, int(std::max(image.width, image.height) * kOverlapBlockShare));
-    const int block = out.block;
-    if (image.GetType() == ImageTypeFloat || image.width < 2 * block || image.height < 2 * block) return false;
-    std::unique_ptr<CqdImageGray8> converted;
-    const CqdImageGray8* grey = nullptr;
-    if (image.GetType() == ImageTypeGray8) {
-        grey = static_cast<const CqdImageGray8*>(&image);
-    } else {
-        converted = std::make_unique<CqdImageGray8>(image, nullptr);
-        if (converted->IsEmpty()) return false;
-        grey = converted.get();
-    }
-    out.width = image.width / block;
-    out.height = image.height / block;
-    out.means.assign(size_t(out.width) * out.height, 0.0f);
-    std::vector<double> squares(out.means.size(), 0.0);
-    for (int y = 0; y < out.height * block; ++y) {
-        const CqdGrayT<unsigned char>* row = grey->Row(y);
-        float* means = &out.means[size_t(y / block) * out.width];
-        double* sums = &squares[size_t(y / block) * out.width];
-        for (int x = 0; x < out.width * block; ++x) {
-            means[x / block] += row[x].v;
-            sums[x / block] += double(row[x].v) * row[x].v;
-        }
-    }
-    const double area = double(block) * block;
-    out.detailed.assign(out.means.size(), 0);
-    for (size_t k = 0; k < out.means.size(); ++k) {
-        out.means[k] /= float(area);
-        out.detailed[k] = squares[k] / area - double(out.means[k]) * out.means[k] >= kBlockDetail;
-    }
-    return true;
-}
-
-// Where a's cameras and b's lay the centre of each of a's blocks in b's picture (unset where it
-// has no image there).
-struct BlockCorrespondence {
-    std::vector<CqdVect2<double>> places;
-    std::vector<char> valid;
-};
-
-BlockCorrespondence Correspond(const CqdDisto1Camera& cameraA, const BlockPicture& a, const CqdDisto1Camera& cameraB) {
-    BlockCorrespondence c;
-    c.places.resize(a.means.size());
-    c.valid.assign(a.means.size(), 0);
-    for (int j = 0; j < a.height; ++j)
-        for (int i = 0; i < a.width; ++i) {
-            const size_t k = size_t(j) * a.width + i;
-            c.valid[k] = ShotPixelOfDirection(cameraB, CameraPixelToWorldRay(cameraA, a.Centre(i, j)), c.places[k]);
-        }
-    return c;
-}
-
-// The correlation of the blocks of a with b's picture where the cameras lay them, shifted in b by
-// `shift` pixels; NaN when they share too few blocks or either side is too smooth to tell.
-double OverlapAgreement(const BlockPicture& a, const BlockCorrespondence& places, const BlockPicture& b,
-                        const CqdVect2<double>& shift) {
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    int n = 0;
-    for (size_t k = 0; k < a.means.size(); ++k) {
-        double vb;
-        if (!a.detailed[k] || !places.valid[k] || !b.At(places.places[k].Add(shift), vb)) continue;
-        const double va = a.means[k];
-        sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
-        ++n;
-    }
-    // A twentieth of the picture, and a few blocks at the least.
-    if (n < std::max(16, a.width * a.height / 20)) return NAN;
-    const double varA = saa / n - (sa / n) * (sa / n), varB = sbb / n - (sb / n) * (sb / n);
-    // Two grey levels of spread: less is a sky or a wall, which looks alike however it lies.
-    if (!(varA >= 4 && varB >= 4)) return NAN;
-    return (sab / n - (sa / n) * (sb / n)) / std::sqrt(varA * varB);
-}
-
-// How a's picture and b's agree where the cameras lay them over each other: the correlation there,
-// and the best one with b shifted by whole blocks (NaN when nothing can be told) and how many
-// blocks that shift is.
-struct Agreement {
-    double inPlace = NAN;
-    double shifted = NAN;
-    int blocksAway = 0;
-};
-
-Agreement OverlapAgreement(const CqdDisto1Camera& cameraA, const BlockPicture& a, const CqdDisto1Camera& cameraB,
-                           const BlockPicture& b) {
-    Agreement result;
-    const BlockCorrespondence places = Correspond(cameraA, a, cameraB);
-    result.inPlace = OverlapAgreement(a, places, b, {0, 0});
-    if (!(result.inPlace < kMinOverlapAgreement)) return result;
-    for (int dy = -kAgreementSearch; dy <= kAgreementSearch; ++dy)
-        for (int dx = -kAgreementSearch; dx <= kAgreementSearch; ++dx) {
-            const double c = OverlapAgreement(a, places, b, {double(dx * b.block), double(dy * b.block)});
-            if (std::isnan(c) || !(std::isnan(result.shifted) || c > result.shifted)) continue;
-            result.shifted = c;
-            result.blocksAway = std::max(std::abs(dx), std::abs(dy));
-        }
-    return result;
-}
-
-// Whether the pictures say that the cameras lay them misplaced: they disagree in place and agree
-// closely a few blocks away.
-bool Misplaced(const Agreement& agreement) {
-    return agreement.inPlace < kMinOverlapAgreement && agreement.blocksAway >= kMisplacedBlocks &&
-           agreement.blocksAway < kAgreementSearch && agreement.shifted >= kMisplacedAgreement;
-}
-
-// Whether the shots' views can overlap at all: their axes less far apart than the two half
-// diagonals of view.
-bool Overlapping(CqdMosaic& mosaic, std::map<int32_t, CqdDisto1Camera>& cameras, int32_t a, int32_t b) {
-    const CqdMatrix33 ra = cameras[a].GetCameraToWorldRotation(), rb = cameras[b].GetCameraToWorldRotation();
-    const CqdVect3<double> za = ra.MultiplyVector({0, 0, 1}), zb = rb.MultiplyVector({0, 0, 1});
-    const double angle = std::acos(std::clamp(za.x * zb.x + za.y * zb.y + za.z * zb.z, -1.0, 1.0));
-    auto halfDiagonal = [&mosaic, &cameras](int32_t id) {
-        const CqdVect2<double> size = mosaic.GetShotSize(id);
-        return std::atan(std::hypot(size.x, size.y) / 2 / cameras[id].GetIntrinsics().m[0][0]);
-    };
-    return angle < halfDiagonal(a) + halfDiagonal(b);
-}
-
 int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
     while (parent[id] != id) id = parent[id] = parent[parent[id]];
     return id;
@@ -212,7 +64,7 @@ int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
 }  // namespace
 
 std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPointMap& points, double startFocal,
-                                                CqdComputationImage_Itf* images) {
+                                                const CmvPairDisagreements* disagreeing) {
     std::vector<CmvAlignmentProblem> problems;
     std::vector<int32_t> placed;
     for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
@@ -253,54 +105,19 @@ std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPoi
         mosaic.FindShotCamera(id)->GetParameters(record, -1);
         cameras[id] = record.ToDisto1Camera();
     }
-    for (const auto& [a, b] : linked) {
-        // A pair without shared points has nothing to judge it by; a NaN error fails.
-        const std::vector<double> distances = SharedPointDistances(cameras[a], SharedPointsOf(points, a), cameras[b],
-                                                                   SharedPointsOf(points, b));
-        if (distances.empty()) continue;
-        const double error = Quantile(distances, 0.5);
-        double solved = 0, alone = 0;
-        if (!LinkDisagreement(mosaic, points, a, b, solved, alone)) alone = 0;
-        if (error <= kLinkShare * alone + kLinkFloor) continue;
-        problems.push_back({CmvAlignmentProblem::kMisaligned, a, b, error, alone});
-    }
+    for (const CmvLinkJudgement& link : JudgeLinks(mosaic, points).links)
+        if (link.misaligned && Root(parent, link.a) == panorama)
+            problems.push_back({CmvAlignmentProblem::kMisaligned, link.a, link.b, link.solved, link.alone});
 
-    // Shots of the panorama that overlap without a link: nothing matched there, so their pictures
-    // tell whether the cameras lay them right over each other.
-    std::map<int32_t, BlockPicture> pictures;
-    std::set<int32_t> missing;
-    auto picture = [&](int32_t id) -> const BlockPicture* {
-        if (missing.count(id)) return nullptr;
-        auto found = pictures.find(id);
-        if (found != pictures.end()) return &found->second;
-        CqdImage* image = images->LockShotImage(id, 0);
-        BlockPicture made;
-        const bool ok = image && MakeBlockPicture(*image, made);
-        if (image) images->ReleaseShotImage(image);
-        if (!ok) {
-            missing.insert(id);
-            return nullptr;
-        }
-        return &(pictures[id] = std::move(made));
-    };
-    for (size_t i = 0; images && i < placed.size(); ++i)
-        for (size_t j = i + 1; j < placed.size(); ++j) {
-            const int32_t a = placed[i], b = placed[j];
-            if (Root(parent, a) != panorama || Root(parent, b) != panorama) continue;
-            if (mosaic.AreShotsLinked(a, b) || mosaic.AreShotsLinked(b, a) || !Overlapping(mosaic, cameras, a, b))
+    // Pairs of the panorama that the linking left unlinked although a close match of theirs says
+    // the cameras lay them apart.
+    if (disagreeing)
+        for (const auto& [pair, pixels] : *disagreeing) {
+            if (!parent.count(pair.first) || !parent.count(pair.second)) continue;
+            if (Root(parent, pair.first) != panorama || Root(parent, pair.second) != panorama) continue;
+            if (mosaic.AreShotsLinked(pair.first, pair.second) || mosaic.AreShotsLinked(pair.second, pair.first))
                 continue;
-            const BlockPicture* pictureA = picture(a);
-            const BlockPicture* pictureB = pictureA ? picture(b) : nullptr;
-            if (!pictureB) continue;
-            // Either way round, so that the smaller share of either picture is enough to tell.
-            Agreement agreement = OverlapAgreement(cameras[a], *pictureA, cameras[b], *pictureB);
-            if (std::isnan(agreement.inPlace))
-                agreement = OverlapAgreement(cameras[b], *pictureB, cameras[a], *pictureA);
-            if (std::getenv("MV_DEBUG_MATCH"))
-                std::fprintf(stderr, "agree %d %d %.3f %.3f at %d\n", a, b, agreement.inPlace, agreement.shifted,
-                             agreement.blocksAway);
-            if (Misplaced(agreement))
-                problems.push_back({CmvAlignmentProblem::kDisagreeing, a, b, agreement.inPlace, agreement.shifted});
+            problems.push_back({CmvAlignmentProblem::kDisagreeing, pair.first, pair.second, pixels});
         }
 
     if (!placed.empty() && startFocal > 0) {
@@ -361,4 +178,59 @@ bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, 
             pixels = p90;
         }
     return found;
+}
+
+bool CmvLinkJudgements::StandsOut(double solved, double alone, double longerSide) const {
+    return !(solved <= kLinkShare * alone + kLinkFloor) &&
+           !(solved - alone <= typicalExcess + kLinkSpreads * excessSpread) &&
+           !(solved <= kLinkPictureShare * longerSide);
+}
+
+CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points) {
+    std::vector<int32_t> ids;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next())
+        if (mosaic.GetShotStitchIndex(it.GetShotId()) != 0) ids.push_back(it.GetShotId());
+    std::vector<CmvLinkJudgement> links;
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            const int32_t a = ids[i], b = ids[j];
+            CqdDisto1Camera ca, cb;
+            if ((!mosaic.AreShotsLinked(a, b) && !mosaic.AreShotsLinked(b, a)) || !FirstFrameCamera(mosaic, a, ca) ||
+                !FirstFrameCamera(mosaic, b, cb))
+                continue;
+            // A pair without shared points has nothing to judge it by; a NaN error fails.
+            const std::vector<double> distances =
+                SharedPointDistances(ca, SharedPointsOf(points, a), cb, SharedPointsOf(points, b));
+            if (distances.empty()) continue;
+            CmvLinkJudgement link;
+            link.a = a;
+            link.b = b;
+            link.solved = Quantile(distances, 0.5);
+            double solved = 0;
+            if (!LinkDisagreement(mosaic, points, a, b, solved, link.alone)) link.alone = 0;
+            links.push_back(link);
+        }
+    // The excess each link shows beyond what its pair alone could, and how far that stands out.
+    std::vector<double> excess;
+    for (const CmvLinkJudgement& link : links)
+        if (std::isfinite(link.solved)) excess.push_back(link.solved - link.alone);
+    CmvLinkJudgements judgements;
+    if (!excess.empty()) {
+        judgements.typicalExcess = Quantile(excess, 0.5);
+        std::vector<double> deviations;
+        for (double e : excess) deviations.push_back(std::fabs(e - judgements.typicalExcess));
+        judgements.excessSpread = 1.4826 * Quantile(deviations, 0.5);
+    }
+    for (CmvLinkJudgement& link : links) {
+        const CqdVect2<double> sizeA = mosaic.GetShotSize(link.a), sizeB = mosaic.GetShotSize(link.b);
+        link.misaligned =
+            judgements.StandsOut(link.solved, link.alone, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}));
+    }
+    judgements.links = std::move(links);
+    return judgements;
+}
+
+double MedianSharedPointDistance(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect2<double>>& pointsA,
+                                 const CqdDisto1Camera& cameraB, const std::map<int32_t, CqdVect2<double>>& pointsB) {
+    return Quantile(SharedPointDistances(cameraA, pointsA, cameraB, pointsB), 0.5);
 }

@@ -11,6 +11,7 @@
 // place the pair where its points say.
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,7 +44,10 @@ constexpr double kLensSettled = 1.0;
 constexpr double kFineOnlyShift = 2.0;
 // A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
 // the one the pass's matches agree on found another picture than the one its pair shows.
-constexpr double kFactorTolerance = 0.1;
+constexpr double kFactorTolerance = 0.25;
+static const double kFactorTol = std::getenv("MV_FACTOR") ? std::atof(std::getenv("MV_FACTOR")) : kFactorTolerance;
+// A link whose own points fit no turn this many times worse than the median link's fit is dropped.
+constexpr double kIncoherentShare = 3.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
 constexpr double kDirectionFloor = 3.0;
@@ -146,11 +150,20 @@ public:
     }
 
     int Run(bool refineFocal, bool refineDistortion);
+    // The unlinked pairs whose last close match puts its points further from where the cameras
+    // lay them than its own outlier distance (and kLinkFloor pixels).
+    CmvPairDisagreements Disagreements();
 
 private:
     // The directed matches of the last computed pass that may link their pairs. With `freeFocal`
     // the factor on the focal length that they agree on is kept in m_consensus.
     PairSet Screen(bool freeFocal);
+    // Drops the links whose own points fit no turn nearly as well as the other links' points fit
+    // theirs, and solves again: such a link matched things at every distance (the ground a
+    // camera moved over, say), and no solution of its shots could lay its points.
+    void DropIncoherentLinks(PairSet& accepted);
+    // Removes from the screened matches the links that alone hold a shot without close evidence.
+    void DropLooseLeaves(PairSet& accepted);
     // Links the screened matches (and only them) from the points the run started with, gives the
     // shots their groups and solves the rotations with the lens (focal, distortion). With
     // `progress`, one stage per shot and a cancel between shots: false when cancelled.
@@ -165,9 +178,16 @@ private:
     // solution refuses, refining again after a drop: a loop that does not close through a lens a
     // few percent off closes through the right one, and only a wrong link keeps it open.
     void Settle(PairSet& accepted, bool refineFocal, bool refineDistortion) {
+        DropIncoherentLinks(accepted);
         bool adjusted = false;
-        if (refineFocal || refineDistortion)
-            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        if (refineFocal || refineDistortion) {
+            const bool ok = m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+            if (std::getenv("MV_DEBUG_MATCH")) {
+                CqdMosaicIterator first(m_mosaic);
+                CqdCamera* c = m_mosaic.FindShotCamera(first.GetShotId());
+                std::fprintf(stderr, "adjust %d f %.1f k %.4f\n", ok, c->GetFirstFocal(), c->GetFirstDistortion());
+            }
+        }
         if (DropLinksTheSolutionRefuses(accepted) && (refineFocal || refineDistortion))
             m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
     }
@@ -200,7 +220,7 @@ PairSet AutoLinker::Screen(bool freeFocal) {
     if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "consensus %.4f\n", consensus);
     if (freeFocal) m_consensus = consensus;
     auto usable = [&](const CmvDirectedMatch* m) {
-        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTolerance);
+        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTol);
     };
     PairSet accepted;
     for (const CmvPairMatchTask& t : m_tasks) {
@@ -227,7 +247,100 @@ PairSet AutoLinker::Screen(bool freeFocal) {
         }
         accepted.insert({t.shot, t.neighbour});
     }
+    DropLooseLeaves(accepted);
     return accepted;
+}
+
+CmvPairDisagreements AutoLinker::Disagreements() {
+    CmvPairDisagreements disagreements;
+    // How many links hold each shot where it is.
+    std::map<int32_t, int> holds;
+    for (const Pair& link : CollectLinks(m_mosaic)) {
+        ++holds[link.first];
+        ++holds[link.second];
+    }
+    // A match disagrees only as the links would: beyond what the set's links show of the cameras.
+    const CmvLinkJudgements links = JudgeLinks(m_mosaic, m_fine);
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* match = m_run.Find(t.shot, t.neighbour);
+        // A shot that several links hold where they agree is not moved by one match that
+        // disagrees (a near plane, a repeating façade): only a shot one link holds can be where
+        // a single wrong link put it, as the ends of a ring that did not close are.
+        if (std::min(holds[t.shot], holds[t.neighbour]) > 1) continue;
+        if (!match || !MatchIsClose(*match) || m_mosaic.AreShotsLinked(t.shot, t.neighbour) ||
+            m_mosaic.AreShotsLinked(t.neighbour, t.shot) || !m_mosaic.IsShotIndexed(t.shot) ||
+            !m_mosaic.IsShotIndexed(t.neighbour))
+            continue;
+        CqdDisto1Camera shot, neighbour;
+        auto own = m_before.find(t.shot);
+        if (own == m_before.end() || !FirstFrameCamera(m_mosaic, t.shot, shot) ||
+            !FirstFrameCamera(m_mosaic, t.neighbour, neighbour))
+            continue;
+        std::map<int32_t, CqdVect2<double>> matched(match->points.begin(), match->points.end());
+        const double apart = MedianSharedPointDistance(shot, own->second, neighbour, matched);
+        if (std::getenv("MV_DEBUG_MATCH"))
+            std::fprintf(stderr, "disagree? %d %d apart %.2f spread %.2f typical %.2f mad %.2f inl %d core %d\n", t.shot,
+                         t.neighbour, apart, match->spread, links.typicalExcess, links.excessSpread, match->inliers,
+                         match->core);
+        const CqdVect2<double> sizeA = m_mosaic.GetShotSize(t.shot), sizeB = m_mosaic.GetShotSize(t.neighbour);
+        if (!links.StandsOut(apart, match->spread, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}))) continue;
+        double& worst = disagreements[Unordered(t.shot, t.neighbour)];
+        worst = std::max(worst, apart);
+    }
+    return disagreements;
+}
+
+void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
+    const std::vector<CmvLinkJudgement> links = JudgeLinks(m_mosaic, m_fine).links;
+    std::vector<double> alone;
+    for (const CmvLinkJudgement& link : links) alone.push_back(link.alone);
+    if (alone.empty()) return;
+    std::nth_element(alone.begin(), alone.begin() + std::ptrdiff_t(alone.size() / 2), alone.end());
+    const double bound = std::max(kLinkFloor, kIncoherentShare * alone[alone.size() / 2]);
+    bool dropped = false;
+    for (const CmvLinkJudgement& link : links) {
+        const Pair pair = Unordered(link.a, link.b);
+        if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
+        if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "incoherent %d %d alone %.2f\n", link.a, link.b, link.alone);
+        accepted.erase(pair);
+        accepted.erase({pair.second, pair.first});
+        dropped = true;
+    }
+    if (!dropped) return;
+    DropLooseLeaves(accepted);
+    CqdMosaicIterator first(m_mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
+    Apply(accepted, false);
+    if (camera) Solve(camera->GetFirstFocal(), camera->GetFirstDistortion());
+}
+
+void AutoLinker::DropLooseLeaves(PairSet& accepted) {
+    // A link none of whose directions is close evidence is trusted only inside a loop of links,
+    // where the others can refuse it; a shot held by such a link alone is not placed by it.
+    for (bool again = true; again;) {
+        again = false;
+        std::map<int32_t, std::vector<Pair>> linksOf;
+        for (const Pair& directed : accepted) {
+            const Pair pair = Unordered(directed.first, directed.second);
+            for (int32_t shot : {pair.first, pair.second}) {
+                std::vector<Pair>& links = linksOf[shot];
+                if (std::find(links.begin(), links.end(), pair) == links.end()) links.push_back(pair);
+            }
+        }
+        for (const auto& [shot, links] : linksOf) {
+            if (links.size() != 1) continue;
+            const Pair pair = links.front();
+            const CmvDirectedMatch* ab = m_run.Find(pair.first, pair.second);
+            const CmvDirectedMatch* ba = m_run.Find(pair.second, pair.first);
+            const bool close = (accepted.count(pair) && ab && MatchIsClose(*ab)) ||
+                               (accepted.count({pair.second, pair.first}) && ba && MatchIsClose(*ba));
+            if (close) continue;
+            accepted.erase(pair);
+            accepted.erase({pair.second, pair.first});
+            again = true;
+            break;
+        }
+    }
 }
 
 bool AutoLinker::Apply(const PairSet& accepted, bool progress) {
@@ -272,28 +385,56 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
     CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
     if (!camera) return false;
     const double focal = camera->GetFirstFocal(), distortion = camera->GetFirstDistortion();
-    for (bool dropped = false;; dropped = true) {
-        Pair worst{0, 0};
-        double worstExcess = 0;
-        for (const Pair& link : CollectLinks(m_mosaic)) {
-            if (m_linkedBefore.count(link)) continue;
-            double solved = 0, alone = 0;
-            if (!LinkDisagreement(m_mosaic, m_fine, link.first, link.second, solved, alone)) continue;
-            const double excess = solved - (kLinkShare * alone + kLinkFloor);
-            if (std::getenv("MV_DEBUG_MATCH"))
-                std::fprintf(stderr, "link %d %d solved %.2f alone %.2f\n", link.first, link.second, solved, alone);
-            if (excess > worstExcess) {
-                worstExcess = excess;
-                worst = link;
+    // The misaligned links (those the run made), and how misaligned the solution leaves them.
+    struct Verdict {
+        std::vector<Pair> misaligned;
+        double excess = 0;
+    };
+    auto judge = [&] {
+        Verdict verdict;
+        for (const CmvLinkJudgement& link : JudgeLinks(m_mosaic, m_fine).links) {
+            if (!link.misaligned || m_linkedBefore.count(Unordered(link.a, link.b))) continue;
+            verdict.misaligned.push_back(Unordered(link.a, link.b));
+            verdict.excess += link.solved - link.alone;
+        }
+        return verdict;
+    };
+    auto without = [&](PairSet links, const Pair& pair) {
+        links.erase(pair);
+        links.erase({pair.second, pair.first});
+        DropLooseLeaves(links);
+        Apply(links, false);
+        Solve(focal, distortion);
+        return links;
+    };
+    bool dropped = false;
+    if (std::getenv("MV_DEBUG_LINKS"))
+        for (const CmvLinkJudgement& link : JudgeLinks(m_mosaic, m_fine).links)
+            std::fprintf(stderr, "link %d %d solved %.2f alone %.2f%s\n", link.a, link.b, link.solved, link.alone,
+                         link.misaligned ? " !" : "");
+    for (Verdict verdict = judge(); !verdict.misaligned.empty();) {
+        // A wrong link pulls the right ones near it out of line with it: of the links that stand
+        // out, the one whose loss leaves the fewest others standing out (and the least excess) goes.
+        Pair worst = verdict.misaligned.front();
+        Verdict best;
+        bool first = true;
+        for (const Pair& candidate : verdict.misaligned) {
+            without(accepted, candidate);
+            const Verdict after = judge();
+            if (first || after.misaligned.size() < best.misaligned.size() ||
+                (after.misaligned.size() == best.misaligned.size() && after.excess < best.excess)) {
+                worst = candidate;
+                best = after;
+                first = false;
             }
         }
-        if (worstExcess <= 0) return dropped;
         if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "drop %d %d\n", worst.first, worst.second);
-        accepted.erase(worst);
-        accepted.erase({worst.second, worst.first});
-        Apply(accepted, false);
-        Solve(focal, distortion);
+        accepted = without(accepted, worst);
+        dropped = true;
+        verdict = best;
     }
+    if (!dropped) return false;
+    return true;
 }
 
 namespace {
@@ -372,7 +513,7 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         std::vector<CmvPairMatchTask> wider;
         for (const CmvPairMatchTask& t : m_tasks) {
             const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
-            if (linked.count(Unordered(t.shot, t.neighbour)) && (!m || !MatchHolds(*m))) {
+            if (linked.count(Unordered(t.shot, t.neighbour)) && (!m || !MatchIsClose(*m))) {
                 wider.push_back(t);
                 wider.back().search = CmvPairMatchTask::Search::kWidening;
             }
@@ -395,6 +536,9 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
 }  // namespace
 
 int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
+    m_linkDisagreements.clear();
     AutoLinker linker(*this, mosaic, coarse, fine, m_matchThreads);
-    return linker.Run(m_refineFocal, m_refineDistortion);
+    const int result = linker.Run(m_refineFocal, m_refineDistortion);
+    if (result != -1) m_linkDisagreements = linker.Disagreements();
+    return result;
 }

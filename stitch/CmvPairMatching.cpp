@@ -114,6 +114,7 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     result.inliers = options.inliers;
     result.spread = options.spread;
     result.loose = options.loose;
+    result.core = options.core;
     result.focalFactor = options.focalFactor;
     result.rotation = options.rotation;
     if (std::getenv("MV_DEBUG_PTS") && shot.id == std::atoi(std::getenv("MV_DEBUG_PTS")))
@@ -124,8 +125,8 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
                              p->second.y, q.x, q.y);
         }
     if (std::getenv("MV_DEBUG_MATCH"))
-        std::fprintf(stderr, "match %d->%d div %d inside %d corr %d inl %d spread %.2f%s ff %.3f score %.3f\n", shot.id,
-                     neighbour.id, divisor, result.inside, result.correlated, result.inliers, result.spread,
+        std::fprintf(stderr, "match %d->%d div %d inside %d corr %d inl %d core %d spread %.2f%s ff %.3f score %.3f\n", shot.id,
+                     neighbour.id, divisor, result.inside, result.correlated, result.inliers, result.core, result.spread,
                      result.loose ? "!" : "", result.focalFactor, result.score);
     result.points = std::move(matched);
     result.matched = true;
@@ -149,6 +150,8 @@ bool MatchHolds(const CmvDirectedMatch& match) {
     return match.matched && match.inliers >= kMinHoldingPoints && !match.loose;
 }
 
+bool MatchIsClose(const CmvDirectedMatch& match) { return MatchHolds(match) && 3 * int64_t(match.core) >= match.inliers; }
+
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses) {
     CmvDirectedMatch best;
@@ -160,9 +163,9 @@ CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotVi
         // A match that holds most of its overlap together ends the search; one that holds only a
         // little of it may be a pattern repeating beside the true place, which a wider search
         // can find.
-        if (MatchHolds(m) && 3 * int64_t(m.inliers) >= m.inside) return m;
-        const bool better = !best.matched || (MatchHolds(m) && !MatchHolds(best)) ||
-                            (MatchHolds(m) == MatchHolds(best) && m.inliers > best.inliers);
+        if (MatchIsClose(m) && 3 * int64_t(m.inliers) >= m.inside) return m;
+        auto rank = [](const CmvDirectedMatch& x) { return MatchIsClose(x) ? 2 : MatchHolds(x) ? 1 : 0; };
+        const bool better = !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
         if (better) best = std::move(m);
     }
     return best;
@@ -280,7 +283,7 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                     case CmvPairMatchTask::Search::kFineOnly:
                         r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
                                           stitch::kNarrowSearchDivisor, t.force, followLenses, false);
-                        if (!MatchHolds(r)) r = narrow();
+                        if (!MatchIsClose(r)) r = narrow();
                         break;
                 }
             } catch (const std::bad_alloc&) {

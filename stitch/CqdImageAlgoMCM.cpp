@@ -132,7 +132,16 @@ CqdMatrix33 FitTurn(const CqdMatrix33& h, const CqdPointMap& first, CqdPointMap&
     const double ceiling = options.inlierCeiling * longerSide;
     CqdImageLMSRotation fit(LevelIntrinsics(lensA, scale), LevelIntrinsics(lensB, scale), options.freeFocal,
                             ceiling * ceiling);
+    const CqdPointMap correlated = idealSecond;
     if (!fit.Solve(idealFirst, idealSecond, finest)) return h;
+    // The tight core: the points the turn lays within the fixed outlier distance.
+    options.core = 0;
+    for (const auto& [id, b] : correlated) {
+        CqdVect2<double> m;
+        if (fit.MapPoint(idealFirst.at(id), m, true) &&
+            (m.x - b.x) * (m.x - b.x) + (m.y - b.y) * (m.y - b.y) <= double(stitch::kLmsThreshold))
+            ++options.core;
+    }
     if (finest)
         for (auto it = second.begin(); it != second.end();)
             it = first.count(it->first) && !idealSecond.count(it->first) ? second.erase(it) : std::next(it);

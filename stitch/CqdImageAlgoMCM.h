@@ -80,7 +80,8 @@ private:
 // factor with `freeFocal`, outliers pruned from the spread of the fit's residuals but never
 // beyond `inlierCeiling` times the longer side of the level's picture; `spread` then answers the
 // distance (level-0 pixels) beyond which the last fit pruned, `loose` whether that was the
-// ceiling, `focalFactor` the factor it found
+// ceiling, `core` how many points it lays within the fixed outlier distance (at the level fitted),
+// `focalFactor` the factor it found
 // and `rotation` the turn (the first picture's camera frame onto the second's).
 struct MatchOptions {
     const MatchLens* lensA = nullptr;
@@ -92,6 +93,7 @@ struct MatchOptions {
     double inlierCeiling = 0.015;
     double spread = 0;
     bool loose = false;
+    int core = 0;
     double focalFactor = 1;
     CqdMatrix33 rotation;
 };

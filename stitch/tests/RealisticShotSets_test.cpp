@@ -122,7 +122,8 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
             bool adjusted = false;
             if (linked == 1) prepared->computation.AutoAdjust(start.mosaic, true, true, fine, adjusted);
             const std::vector<CmvAlignmentProblem> problems =
-                CheckAlignment(start.mosaic, fine, set.focal * t.focalFactor, &prepared->computation);
+                CheckAlignment(start.mosaic, fine, set.focal * t.focalFactor,
+                               &prepared->computation.GetLinkDisagreements());
             const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(start.mosaic));
             const bool accepted = linked == 1 && problems.empty();
             if (!accepted) {
