@@ -2,7 +2,6 @@
 // model of the stitch: feature preparation, stitching one shot, automatic stitching of a whole
 // stitch, and equalisation.
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -241,7 +240,6 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
     m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements());
-    if (std::getenv("MV_SKIP_CHECK")) m_autoStitchProblems.clear();
     if (result == 1 && m_autoStitchProblems.empty()) {
         // Near objects seen from a hand-held camera stay apart whatever the turn: the alignment
         // stands, and the worst pair is named so that the user knows where to look.

@@ -10,12 +10,8 @@
 // is far from what the other matches agree on, or when the solution of all the others cannot
 // place the pair where its points say.
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -45,7 +41,6 @@ constexpr double kFineOnlyShift = 2.0;
 // A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
 // the one the pass's matches agree on found another picture than the one its pair shows.
 constexpr double kFactorTolerance = 0.25;
-static const double kFactorTol = std::getenv("MV_FACTOR") ? std::atof(std::getenv("MV_FACTOR")) : kFactorTolerance;
 // A link whose own points fit no turn this many times worse than the median link's fit is dropped.
 constexpr double kIncoherentShare = 3.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
@@ -181,12 +176,7 @@ private:
         DropIncoherentLinks(accepted);
         bool adjusted = false;
         if (refineFocal || refineDistortion) {
-            const bool ok = m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
-            if (std::getenv("MV_DEBUG_MATCH")) {
-                CqdMosaicIterator first(m_mosaic);
-                CqdCamera* c = m_mosaic.FindShotCamera(first.GetShotId());
-                std::fprintf(stderr, "adjust %d f %.1f k %.4f\n", ok, c->GetFirstFocal(), c->GetFirstDistortion());
-            }
+            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
         }
         if (DropLinksTheSolutionRefuses(accepted) && (refineFocal || refineDistortion))
             m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
@@ -217,10 +207,9 @@ PairSet AutoLinker::Screen(bool freeFocal) {
     // A first pass fits each pair's focal length on its own; the pairs of one panorama share a
     // lens, so a match that needed another focal length found something else than its pair.
     const double consensus = freeFocal ? ConsensusFactor(held) : 1.0;
-    if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "consensus %.4f\n", consensus);
     if (freeFocal) m_consensus = consensus;
     auto usable = [&](const CmvDirectedMatch* m) {
-        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTol);
+        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTolerance);
     };
     PairSet accepted;
     for (const CmvPairMatchTask& t : m_tasks) {
@@ -240,9 +229,6 @@ PairSet AutoLinker::Screen(bool freeFocal) {
                 continue;
             const double focal = camera.GetIntrinsics().m[0][0] * consensus;
             const double apart = AngleBetween(turnAB, turnBA.Transpose()) * focal;
-            if (std::getenv("MV_DEBUG_MATCH"))
-                std::fprintf(stderr, "dir %d %d apart %.2f limit %.2f\n", t.shot, t.neighbour, apart,
-                             std::max({kDirectionFloor, ab->spread, ba->spread}));
             if (apart > std::max({kDirectionFloor, ab->spread, ba->spread}) && weaker) continue;
         }
         accepted.insert({t.shot, t.neighbour});
@@ -278,10 +264,6 @@ CmvPairDisagreements AutoLinker::Disagreements() {
             continue;
         std::map<int32_t, CqdVect2<double>> matched(match->points.begin(), match->points.end());
         const double apart = MedianSharedPointDistance(shot, own->second, neighbour, matched);
-        if (std::getenv("MV_DEBUG_MATCH"))
-            std::fprintf(stderr, "disagree? %d %d apart %.2f spread %.2f typical %.2f mad %.2f inl %d core %d\n", t.shot,
-                         t.neighbour, apart, match->spread, links.typicalExcess, links.excessSpread, match->inliers,
-                         match->core);
         const CqdVect2<double> sizeA = m_mosaic.GetShotSize(t.shot), sizeB = m_mosaic.GetShotSize(t.neighbour);
         if (!links.StandsOut(apart, match->spread, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}))) continue;
         double& worst = disagreements[Unordered(t.shot, t.neighbour)];
@@ -301,7 +283,6 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     for (const CmvLinkJudgement& link : links) {
         const Pair pair = Unordered(link.a, link.b);
         if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
-        if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "incoherent %d %d alone %.2f\n", link.a, link.b, link.alone);
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
         dropped = true;
@@ -408,10 +389,6 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
         return links;
     };
     bool dropped = false;
-    if (std::getenv("MV_DEBUG_LINKS"))
-        for (const CmvLinkJudgement& link : JudgeLinks(m_mosaic, m_fine).links)
-            std::fprintf(stderr, "link %d %d solved %.2f alone %.2f%s\n", link.a, link.b, link.solved, link.alone,
-                         link.misaligned ? " !" : "");
     for (Verdict verdict = judge(); !verdict.misaligned.empty();) {
         // A wrong link pulls the right ones near it out of line with it: of the links that stand
         // out, the one whose loss leaves the fewest others standing out (and the least excess) goes.
@@ -428,30 +405,16 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
                 first = false;
             }
         }
-        if (std::getenv("MV_DEBUG_MATCH")) std::fprintf(stderr, "drop %d %d\n", worst.first, worst.second);
         accepted = without(accepted, worst);
         dropped = true;
         verdict = best;
     }
-    if (!dropped) return false;
-    return true;
+    return dropped;
 }
-
-namespace {
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Phase(const char* what, double& t) {
-    if (std::getenv("MV_DEBUG_TIME")) std::fprintf(stderr, "time %s %.2f s\n", what, Now() - t);
-    t = Now();
-}
-}  // namespace
 
 int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
-    double t = Now();
     const bool cancelled = !m_run.Compute(m_tasks, false, true);
     // What was matched before a cancel is linked: the pairs stitched before it stay.
-    Phase("first pass", t);
     PairSet accepted = Screen(true);
     if (cancelled) {
         Apply(accepted, false);
@@ -469,7 +432,6 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
     const double startFocal = firstCamera->GetFirstFocal() * (refineFocal ? m_consensus : 1.0);
     Solve(startFocal, startDistortion);
     Settle(accepted, refineFocal, refineDistortion);
-    Phase("first settle", t);
     m_computation.Advance(1);
 
     // The first pass matched from the cameras the stitch started with: the start's lens, whose
@@ -502,7 +464,6 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
                 t.search = shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly
                                                   : CmvPairMatchTask::Search::kNarrow;
         }
-        Phase("pass start", t);
         if (!m_run.Compute(m_tasks, true, false)) {
             lastPass.Restore(m_mosaic);
             return -1;
@@ -522,12 +483,10 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
             lastPass.Restore(m_mosaic);
             return -1;
         }
-        Phase("pass match", t);
         accepted = Screen(false);
         Apply(accepted, false);
         Solve(focal, distortion);
         Settle(accepted, refineFocal, refineDistortion);
-        Phase("pass settle", t);
         lastPass = CmvCameraSnapshot(m_mosaic);
     }
     return Outcome();

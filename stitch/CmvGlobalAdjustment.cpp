@@ -4,7 +4,6 @@
 // lengths and distortion coefficients) change; centres and principal points stay.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -149,10 +148,12 @@ constexpr double kRefineHuberFloor = 0.5;
 // the pairs of the far scene out of line.
 constexpr double kRefinePairShare = 2.0;
 
-double MedianOf(std::vector<double> values) {
+double MedianOf(const std::vector<double>& values) {
     if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
-    return values[values.size() / 2];
+    std::vector<double> sorted(values.begin(), values.end());
+    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
 }
 
 // The weight of each point of each pair (pairs in order, their points in order) for the
@@ -673,7 +674,7 @@ bool CmvStitchingComputationBasic::SolveGroupRotations(CqdMosaic& mosaic, const 
     const bool consistent = pairs > 0 && kConsistencyPerPair * pairs >= errorSum / pairs;
     if (collapsed > limit && !consistent) return false;
 
-    if (!std::getenv("MV_NOREFINE")) ChooseRefinedRotations(pairRays, relative, n, solved);
+    ChooseRefinedRotations(pairRays, relative, n, solved);
     for (int k = 0; k < n; ++k)
         if (CqdCamera* camera = mosaic.FindShotCamera(group[k]))
             camera->SetRotation(Matrix33Multiply(solved[k], reference), -1);

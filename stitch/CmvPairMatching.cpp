@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "geometry/CqdCamera.h"
@@ -64,16 +62,6 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     // fits a near plane, which a camera that moved a few centimetres sees shifted by tens of
     // pixels against the far scene. Until the lens is refined (`followLenses` off) its focal
     // length is only the start's, and each fit may scale it.
-    if (std::getenv("MV_DEBUG_MATCH")) {
-        const CqdVect3<double> za = shot.camera.GetCameraToWorldRotation().MultiplyVector({0, 0, 1});
-        const CqdVect3<double> zb = neighbour.camera.GetCameraToWorldRotation().MultiplyVector({0, 0, 1});
-        const CqdVect3<double> xa = shot.camera.GetCameraToWorldRotation().MultiplyVector({1, 0, 0});
-        const CqdVect3<double> xb = neighbour.camera.GetCameraToWorldRotation().MultiplyVector({1, 0, 0});
-        std::fprintf(stderr, " try %d->%d div %d axes %.2f deg, x axes %.2f f %.1f k %.4f\n", shot.id, neighbour.id,
-                     divisor, std::acos(std::clamp(za.x * zb.x + za.y * zb.y + za.z * zb.z, -1.0, 1.0)) * 57.2958,
-                     std::acos(std::clamp(xa.x * xb.x + xa.y * xb.y + xa.z * xb.z, -1.0, 1.0)) * 57.2958,
-                     shot.camera.GetIntrinsics().m[0][0], shot.camera.GetDistortionCoefficient());
-    }
     const MatchLens lensA = LensOf(shot.camera), lensB = LensOf(neighbour.camera);
     MatchOptions options;
     options.lensA = &lensA;
@@ -117,17 +105,6 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     result.core = options.core;
     result.focalFactor = options.focalFactor;
     result.rotation = options.rotation;
-    if (std::getenv("MV_DEBUG_PTS") && shot.id == std::atoi(std::getenv("MV_DEBUG_PTS")))
-        for (const auto& [id, q] : matched) {
-            auto p = shot.fine->find(id);
-            if (p != shot.fine->end())
-                std::fprintf(stderr, "pt %d->%d %.1f %.1f -> %.1f %.1f\n", shot.id, neighbour.id, p->second.x,
-                             p->second.y, q.x, q.y);
-        }
-    if (std::getenv("MV_DEBUG_MATCH"))
-        std::fprintf(stderr, "match %d->%d div %d inside %d corr %d inl %d core %d spread %.2f%s ff %.3f score %.3f\n", shot.id,
-                     neighbour.id, divisor, result.inside, result.correlated, result.inliers, result.core, result.spread,
-                     result.loose ? "!" : "", result.focalFactor, result.score);
     result.points = std::move(matched);
     result.matched = true;
     return result;
@@ -155,8 +132,7 @@ bool MatchIsClose(const CmvDirectedMatch& match) { return MatchHolds(match) && 3
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses) {
     CmvDirectedMatch best;
-    static const int widest = std::getenv("MV_WIDEST") ? std::atoi(std::getenv("MV_WIDEST")) : stitch::kWidestSearchDivisor;
-    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, widest}) {
+    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
         CmvDirectedMatch m =
             MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
         if (!m.matched) continue;

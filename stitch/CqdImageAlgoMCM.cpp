@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -806,11 +804,7 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
         // One pass's checks: a mean below the level's threshold (none matched included) or a
         // refusing callback fails the match.
         auto passes = [&](const MatchStats& stats, float threshold) {
-            const bool ok = stats.mean >= threshold && (!callback || callback(stats, parameter, user));
-            if (!ok && std::getenv("MV_DEBUG_MATCH"))
-                std::fprintf(stderr, "  level fail: m %d u %d mean %.3f thr %.2f param %.3f pts %zu\n", stats.matched,
-                             stats.unmatched, stats.mean, threshold, parameter, p.size());
-            return ok;
+            return stats.mean >= threshold && (!callback || callback(stats, parameter, user));
         };
         for (int level = levels - 1; level >= 0; --level) {
             MatchParams params{stitch::kFineSearchRadius, stitch::kFineWindowHalf, stitch::kFineThreshold};

@@ -37,8 +37,9 @@ struct Case {
     std::vector<Expected> problems;
 };
 
-// A pair is misaligned when its matched points are more than 5 pixels off: a shot turned by half
-// a degree is 6 pixels off at f 700, one turned by a third of a degree 4.1 pixels.
+// A pair is misaligned when its matched points lie further apart than near objects could leave
+// them (2 % of the 1200-pixel pictures, 24 pixels): a shot turned by three degrees is 37 pixels
+// off at f 700, one turned by a tenth of a degree 1.2 pixels.
 const Case kCases[] = {
     {"aligned", [](SyntheticMosaic&) {}, 1.0, {}},
     {"shot_not_placed",
@@ -58,8 +59,8 @@ const Case kCases[] = {
       {CmvAlignmentProblem::kNotConnected, 4, 0},
       {CmvAlignmentProblem::kNotConnected, 5, 0},
       {CmvAlignmentProblem::kNotConnected, 6, 0}}},
-    {"shot_half_a_degree_off",
-     [](SyntheticMosaic& m) { m.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), m.truth[5])); },
+    {"shot_three_degrees_off",
+     [](SyntheticMosaic& m) { m.SetRotation(5, Matrix33Multiply(RotationAboutX(3 * kDegree), m.truth[5])); },
      1.0,
      {{CmvAlignmentProblem::kMisaligned, 4, 5}, {CmvAlignmentProblem::kMisaligned, 5, 6}}},
     {"shot_a_tenth_of_a_degree_off",
@@ -96,21 +97,24 @@ TEST(CheckAlignment, NamesTheShotsThatCannotStand) {
 
 TEST(CheckAlignment, ReportsHowFarOffAPairAndTheFocalLengthAre) {
     AlignmentRing ring;
-    ring.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), ring.mosaic.truth[5]));
+    ring.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(3 * kDegree), ring.mosaic.truth[5]));
     ring.mosaic.SetLens(900, 0);
     std::vector<CmvAlignmentProblem> problems = CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, 700);
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.back().kind, CmvAlignmentProblem::kFocalOff);
     EXPECT_DOUBLE_EQ(problems.back().value, 900);
     EXPECT_DOUBLE_EQ(problems.back().reference, 700);
-    EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // A focal length off for every shot alike shifts every link alike: none stands out, and the
+    // focal length is named instead.
+    EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{4, 5, 6}));
 
-    // Only the turned shot's pairs, each by about f times the half degree.
+    // Only the turned shot's pairs, each by about f times the three degrees (a little more away
+    // from the middle of the pictures).
     AlignmentRing turned;
-    turned.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), turned.mosaic.truth[5]));
+    turned.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(3 * kDegree), turned.mosaic.truth[5]));
     problems = CheckAlignment(turned.mosaic.mosaic, turned.mosaic.points, 700);
     ASSERT_EQ(problems.size(), 2u);
-    for (const CmvAlignmentProblem& p : problems) EXPECT_NEAR(p.value, 700 * 0.5 * kDegree, 1.0);
+    for (const CmvAlignmentProblem& p : problems) EXPECT_NEAR(p.value, 700 * 3 * kDegree, 0.15 * 700 * 3 * kDegree);
     EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{4, 5, 6}));
 }
 

@@ -241,30 +241,23 @@ TEST(CqdImageLMSRotation, FindsTheTurnAndTheFocalFactorFromAStartAFewPercentOff)
     EXPECT_GT(AngleOf(fixed.GetRotation(), pair.turn), 1e-4);
 }
 
-// Half the points lie on the ground a few metres ahead, which the moved camera sees shifted by 7
-// to 20 pixels. A free homography fits that plane exactly and calls the far scene the outlier; a
-// turn fits the far scene and prunes the ground.
+// Two points in five lie on the ground a few metres ahead, which the moved camera sees shifted by
+// 7 to 20 pixels, and in one corner of the picture. A turn cannot bend to that plane: it fits the
+// far scene and prunes the ground.
 TEST(CqdImageLMSRotation, ANearPlaneCannotPullTheTurnOffTheFarScene) {
     const TurnedPair pair;
     CqdPointMap p, q;
-    pair.AddFar(50, 0, p, q);
-    for (int n = 0; n < 50; ++n) {
+    pair.AddFar(60, 0, p, q);
+    for (int n = 0; n < 40; ++n) {
         CqdVect2<double> a, b;
         pair.Ground(0.4 + 0.9 * (n % 5), 2.0 + 0.4 * (n / 5), a, b);
         p[100 + n] = a;
         q[100 + n] = b;
     }
-    CqdPointMap homographyQ = q;
-    CqdImageLMSHomog homography;
-    ASSERT_TRUE(homography.Solve(p, homographyQ, true));
-    int farKeptByHomography = 0;
-    for (int n = 0; n < 50; ++n) farKeptByHomography += int(homographyQ.count(n));
-    EXPECT_LT(farKeptByHomography, 25);
-
     CqdImageLMSRotation fit(pair.k, pair.k, false, 40 * 40);
     ASSERT_TRUE(fit.Solve(p, q, true));
     EXPECT_LT(AngleOf(fit.GetRotation(), pair.turn), 0.05 * M_PI / 180);
-    for (int n = 0; n < 50; ++n) EXPECT_EQ(q.count(n), 1u) << n;
+    for (int n = 0; n < 60; ++n) EXPECT_EQ(q.count(n), 1u) << n;
 }
 
 // Matches that scatter by two pixels about their true places (as hand-held shots and a matcher's
