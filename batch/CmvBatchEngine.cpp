@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "batch/CmvBatchMessages.h"
-#include "batch/CmvBatchWorkers.h"
 #include "core/CqdMessageTable.h"
+#include "core/CqdParallel.h"
 #include "core/CqdPath.h"
 #include "core/CqdStatusNotifier.h"
 #include "output/CmosOutputSettings.h"
@@ -88,7 +88,10 @@ void CmvBatchEngine::Equalize() {
     if (CqdStitch* stitch = GetBatchStitch()) {
         CqdMosaic mosaic;
         FillMosaic(stitch, mosaic);
-        CmvBatchWorkers::Run(shots, GetProcessorCount(), [&](int32_t shot) { EqualizeWorkerShot(mosaic, shot); });
+        // The first failure of a shot ends the run and is thrown again here, after every shot
+        // still running has ended.
+        CqdRunParallel(int64_t(shots.size()), GetProcessorCount(),
+                       [&](int64_t i, CqdParallelContext&) { EqualizeWorkerShot(mosaic, shots[size_t(i)]); });
         ReadBackEqualization(stitch, mosaic);
     }
     // What comes next starts on a line of its own.

@@ -1,6 +1,6 @@
 // The batch program's kernel: the composite kernel of one project, with the settings the command
 // line writes into the project's render settings and the three steps of a batch run: automatic
-// stitching after a template, equalisation of every shot on worker threads (one at a time), and
+// stitching after a template, equalisation of every shot (one at a time), and
 // rendering with its own checks and result codes. It prints the kernels' status lines on the
 // console ("Rendering image - Front side").
 //
@@ -66,7 +66,8 @@ public:
     int GetPriority() const { return m_priority; }
     int GetReferenceWidth() const { return m_referenceWidth; }
     int GetReferenceHeight() const { return m_referenceHeight; }
-    // How many equalisation workers run at once.
+    // How many shots are equalised at once (CqdRunParallel's threads: with one, on the calling
+    // thread, which alone talks to the progress interface).
     int GetProcessorCount() const { return 1; }
 
     // The stitch every step works on: the selected one when exactly one is selected, else null.
@@ -76,8 +77,8 @@ public:
     // stitched.
     bool PrepareAndAutoStitch();
     // Equalises every shot of the project against a working mosaic of the selected stitch, one
-    // worker thread per shot and one at a time; the results reach the stitch's shots after the
-    // last worker has ended. Shots outside the stitch change nothing.
+    // at a time; the results reach the stitch's shots after the last shot has ended. Shots
+    // outside the stitch change nothing.
     void Equalize();
     // One of RenderResult.
     int Render();
@@ -92,8 +93,8 @@ public:
     void OnNotify(CqdNotifier& notifier) override;
 
 protected:
-    // The two steps of Equalize that touch the shots: one shot's equalisation on a worker thread,
-    // and the results written back into the stitch at the end.
+    // The two steps of Equalize that touch the shots: one shot's equalisation, and the results
+    // written back into the stitch at the end.
     virtual void EqualizeWorkerShot(CqdMosaic& mosaic, int32_t shotId);
     virtual void ReadBackEqualization(CqdStitch* stitch, CqdMosaic& mosaic);
 

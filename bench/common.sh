@@ -65,3 +65,13 @@ mv_bench_build() {
     fi
     echo "$build"
 }
+
+# mv_pin_cores: sets the array `pin` to the command words that run a program on the cores
+# MV_BENCH_CPUS lists (taskset -c), or to none without it; stops the script when taskset is missing.
+mv_pin_cores() {
+    pin=()
+    if [ -n "${MV_BENCH_CPUS:-}" ]; then
+        command -v taskset >/dev/null || { echo "taskset not found (util-linux)"; exit 1; }
+        pin=(taskset -c "$MV_BENCH_CPUS")
+    fi
+}

@@ -44,11 +44,7 @@ turn=${MV_SHOTSET_TURN:-2}
 focal=${MV_SHOTSET_FOCAL:-1.05}
 sets=("$@")
 [ ${#sets[@]} -gt 0 ] || sets=(row6 ring12 rows3x8 exposure6 ring8_12mpx handheld7 handheld8_12mpx row8 sphere3 gains6)
-pin=()
-if [ -n "${MV_BENCH_CPUS:-}" ]; then
-    command -v taskset >/dev/null || { echo "taskset not found (util-linux)"; exit 1; }
-    pin=(taskset -c "$MV_BENCH_CPUS")
-fi
+mv_pin_cores
 work=${TMPDIR:-/dev/shm}/mv_peer_shotsets.$$
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT

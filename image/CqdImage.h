@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -306,6 +307,11 @@ decltype(auto) VisitPixelType(ImageTypeCode type, F&& f) {
     }
     return f(std::type_identity<CqdGrayT<float>>{});
 }
+
+// The rows of an image still being made, for a reader that goes from the top down: rowsReady(n)
+// returns true once rows 0 to n - 1 hold their final pixels, false when they never will (the
+// making has stopped). A reader given none takes the image as complete.
+using CqdRowsReady = std::function<bool(int rows)>;
 
 // A new image of the given type and size; throws std::bad_alloc.
 std::unique_ptr<CqdImage> CreateImage(ImageTypeCode type, int w, int h, bool clear = false,

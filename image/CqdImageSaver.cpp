@@ -57,3 +57,17 @@ const char* CqdImageSaver::Unsavable(const CqdImage& image) {
     if (image.IsEmpty()) return "an empty image has no pixels to save";
     return nullptr;
 }
+
+bool CqdImageSaver::SaveAsMade(const CqdImage& image, const std::string& fileName, const CqdRowsReady& rowsReady) {
+    if (!rowsReady) return Save(image, fileName);
+    if (!SavesRowsInOrder()) {
+        if (!rowsReady(image.height)) return Fail(kRowsNeverCame);
+        return Save(image, fileName);
+    }
+    struct During {
+        const CqdRowsReady*& slot;
+        ~During() { slot = nullptr; }
+    } during{m_rowsReady};
+    m_rowsReady = &rowsReady;
+    return Save(image, fileName);
+}

@@ -18,6 +18,12 @@ class CqdImageSaver : public CqdClonable {
 public:
     // True when the whole image was written and the file is in place.
     virtual bool Save(const CqdImage& image, const std::string& fileName) = 0;
+    // Save of an image whose rows are still being made (none: it is complete). A saver that
+    // writes the rows from the top down (SavesRowsInOrder) writes each as soon as it is there,
+    // any other once all are. False, with kRowsNeverCame as the reason, when the rows stop coming.
+    bool SaveAsMade(const CqdImage& image, const std::string& fileName, const CqdRowsReady& rowsReady);
+    // Whether Save goes through the rows once from the top down, asking RowsReady as it goes.
+    virtual bool SavesRowsInOrder() const { return false; }
     // Copies this format's options from the preference record ("JPEG-Quality", "PNG-Compression",
     // ...); formats without options keep what they have.
     virtual void ApplyPreferences(const CqdPreferences&) {}
@@ -26,7 +32,11 @@ public:
     // that succeeded.
     const std::string& GetErrorMessage() const { return m_error; }
 
+    static constexpr const char* kRowsNeverCame = "the image was not completed";
+
 protected:
+    // In Save: true once rows [0, rows) of the image may be read (at once for a complete image).
+    bool RowsReady(int rows) const { return !m_rowsReady || (*m_rowsReady)(rows); }
     // Records the reason and gives false, so that a saver can `return Fail("...")`.
     bool Fail(std::string reason) {
         m_error = std::move(reason);
@@ -36,6 +46,9 @@ protected:
     static const char* Unsavable(const CqdImage& image);
 
     std::string m_error;
+
+private:
+    const CqdRowsReady* m_rowsReady = nullptr;  // during SaveAsMade
 };
 
 // Image format codes of the render settings.

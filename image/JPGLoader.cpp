@@ -157,6 +157,9 @@ bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
     if (const char* refusal = Unsavable(source)) return Fail(refusal);
     std::unique_ptr<CqdImage> converted;
     const CqdImage* image = &source;
+    const bool convert = source.GetType() != ImageTypeGray8 && source.GetType() != ImageTypeRGB8;
+    // A conversion reads the whole image.
+    if (convert && !RowsReady(source.height)) return Fail(kRowsNeverCame);
     try {
         if (source.GetType() == ImageTypeGray16)
             converted = std::make_unique<CqdImageGray8>(source, nullptr);
@@ -187,12 +190,20 @@ bool CqdJPGSaver::Save(const CqdImage& source, const std::string& fileName) {
             if (smoothing > 0) info.smoothing_factor = std::min(smoothing, 100);
             if (progressive) jpeg_simple_progression(&info);
             jpeg_start_compress(&info, TRUE);
+            bool complete = true;
             while (info.next_scanline < info.image_height) {
+                if (!RowsReady(int(info.next_scanline) + 1)) {
+                    complete = false;
+                    m_error = kRowsNeverCame;
+                    break;
+                }
                 JSAMPROW row = image->rows[info.next_scanline];
                 jpeg_write_scanlines(&info, &row, 1);
             }
-            jpeg_finish_compress(&info);
-            written = true;
+            if (complete) {
+                jpeg_finish_compress(&info);
+                written = true;
+            }
         } catch (const jpg_exception&) {
             m_error = message;
         }

@@ -28,5 +28,6 @@ public:
 
     std::unique_ptr<CqdClonable> Clone() const override { return std::make_unique<CqdJPGSaver>(*this); }
     bool Save(const CqdImage& image, const std::string& fileName) override;
+    bool SavesRowsInOrder() const override { return true; }
     void ApplyPreferences(const CqdPreferences& preferences) override;
 };

@@ -174,9 +174,24 @@ bool CqdPNGSaver::Save(const CqdImage& image, const std::string& fileName) {
             png_write_info(w.png, w.info);
             if (colourType != PNG_COLOR_TYPE_GRAY) png_set_bgr(w.png);
             if (depth == 16 && kLittleEndianHost) png_set_swap(w.png);
-            std::vector<png_bytep> rows(size_t(image.height));
-            for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.rows[y];
-            png_write_image(w.png, rows.data());
+            if (interlace) {
+                // Every pass goes through all rows.
+                if (!RowsReady(image.height)) {
+                    m_error = kRowsNeverCame;
+                    return false;
+                }
+                std::vector<png_bytep> rows(size_t(image.height));
+                for (int y = 0; y < image.height; ++y) rows[size_t(y)] = image.rows[y];
+                png_write_image(w.png, rows.data());
+            } else {
+                for (int y = 0; y < image.height; ++y) {
+                    if (!RowsReady(y + 1)) {
+                        m_error = kRowsNeverCame;
+                        return false;
+                    }
+                    png_write_row(w.png, image.rows[y]);
+                }
+            }
             png_write_end(w.png, nullptr);
             return true;
         } catch (const png_exception&) {

@@ -386,6 +386,7 @@ bool CqdTIFFSaver::Save(const CqdImage& image, const std::string& fileName) {
         std::vector<uint8_t> line(values * (bits / 8));
         ok = true;
         for (int y = 0; y < image.height && ok; ++y) {
+            if (!RowsReady(y + 1)) return Fail(kRowsNeverCame);
             void* data = image.rows[y];
             if (samples > 1) {
                 // Blue first in memory, red first in the file.

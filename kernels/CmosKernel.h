@@ -38,6 +38,9 @@ class CqdMosaic;
 class CqdShot;
 class CqdStitch;
 class CqtPrefsKernel;
+namespace CmosOutput {
+class CmosExportWriter;
+}
 
 class CmosKernel : public CqdSubKernel, public CmvStitchingComputationManual {
 public:
@@ -288,7 +291,9 @@ private:
     // never saved).
     void ResolveOutputDirectory(CqdMerivaneRenderParams& settings);
     void RenderOutputs(CqdStitch* stitch, bool preview);
-    void RenderImage(CqdStitch* stitch);
+    // Renders the image of the export settings' current cube face (0: the single image) and,
+    // with a writer, writes it as face `face`; throws RenderFailure.
+    void RenderImage(CqdStitch* stitch, CmosOutput::CmosExportWriter* writer, int32_t face);
     // The film-back width the ".cam" camera description gives.
     double CameraFilmBack();
     void EndPreparation();

@@ -1,12 +1,12 @@
 // The export driver of the mosaic kernel. An export or preview runs in two halves: PrepareExport
 // takes a working copy of the project's render settings, asks before overwriting, sizes the
 // output, empties the image cache, allocates the one output buffer and prepares the renderers;
-// RenderAndExport renders the single image or the six cube faces tile by tile and hands each to
-// the export writer (or, for a preview, to the user interface through notifiers), and cleans up
-// whatever happened. A refused, failed or cancelled export leaves the projection of the working
-// copy at 0 and the files of the outputs' names as they were: the writer puts the new outputs in
-// place only once they are all complete and a last check of the progress has not been cancelled.
-// The camera description is written before the render and stays.
+// RenderAndExport renders the single image or the six cube faces tile by tile on every core and
+// hands each to the export writer as its rows are completed (or, for a preview, the whole image to
+// the user interface through notifiers), and cleans up whatever happened. A refused, failed or cancelled export leaves
+// the projection of the working copy at 0 and the files of the outputs' names as they were: the writer puts the new
+// outputs in place only once they are all complete and a last check of the progress has not been cancelled, the ".cam"
+// camera description among them (a preview writes it before the render).
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -222,11 +222,20 @@ double CmosKernel::CameraFilmBack() {
     return kDefaultFilmBackWidth;
 }
 
-void CmosKernel::RenderImage(CqdStitch* stitch) {
+void CmosKernel::RenderImage(CqdStitch* stitch, CmosExportWriter* writer, int32_t face) {
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
-    if (!RenderTiled(mosaic, m_exportSettings, m_workingSet, kTileSize, kTileSize, nullptr, false))
-        throw RenderFailure{kRenderCancelled};
+    // The whole image in one render on every core; the writer takes its rows on this thread as
+    // they are completed, so that writing the file overlaps the rendering of the rows below.
+    int32_t written = kExportWriteOk;
+    const CmvRowConsumer write = [&](const CqdRowsReady& rows) {
+        written = writer->Write(*m_workingSet.outputImage, face, rows);
+        return written == kExportWriteOk;
+    };
+    const bool rendered = RenderWhole(mosaic, m_exportSettings, m_workingSet, writer ? &write : nullptr);
+    // A write that stopped because the render did (kRenderCancelled) is the render's failure.
+    if (written != kExportWriteOk && written != kRenderCancelled) throw RenderFailure{written};
+    if (!rendered) throw RenderFailure{kRenderCancelled};
 }
 
 void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
@@ -245,12 +254,10 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
         if (s.projection != kProjectionCube) {
             PublishStatus(kRenderingImage);
             NextStage(1);
-            RenderImage(stitch);
+            RenderImage(stitch, writer.get(), 0);
             if (preview) {
                 CmosImageRenderedNotifier rendered(m_workingSet.outputImage.get());
                 Publish(rendered);
-            } else {
-                check(writer->Write(*m_workingSet.outputImage, 0));
             }
             EndStage();
         } else {
@@ -258,12 +265,10 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
                 NextStage(face - 1);
                 s.cubeFace = face;
                 PublishStatus(kRenderingCube, kFaceTexts[face - kCubeFaceFront]);
-                RenderImage(stitch);
+                RenderImage(stitch, writer.get(), face);
                 if (preview) {
                     CmosCubeSideRenderedNotifier rendered(0, face, m_workingSet.outputImage.get());
                     Publish(rendered);
-                } else {
-                    check(writer->Write(*m_workingSet.outputImage, face));
                 }
                 EndStage();
             }

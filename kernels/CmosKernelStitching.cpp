@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <new>
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageTable.h"
+#include "core/CqdParallel.h"
 #include "kernels/CmosKernel.h"
 #include "kernels/CmosKernelNotifiers.h"
 #include "project/CqdDatabase.h"
@@ -15,7 +15,6 @@
 #include "project/CqdShot.h"
 #include "project/CqdStitch.h"
 #include "stitch/CmvPairMatching.h"
-#include "stitch/ParallelRun.h"
 
 namespace {
 
@@ -77,55 +76,47 @@ bool CmosKernel::PrepareShots() {
     std::vector<int32_t> ids;
     for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ids.push_back(it.GetKey());
 
-    // The shots' features are searched a few at a time, one shot per thread, and added in the
-    // shots' order with the progress of one shot after the other: the markers, their ids and a
-    // cancellation's prepared shots are those of one shot at a time.
+    // The shots' features are searched on the matching's threads, each shot on whichever thread is
+    // free, and added in the shots' order with the progress of one shot after the other as soon as
+    // the shots before them are done: the markers, their ids and a cancellation's prepared shots
+    // are those of one shot at a time.
     struct Job {
         int32_t levels = 0;
         bool wanted = false;
         bool found = false;
         ShotPointMap coarse, fine;
     };
-    const size_t threads = size_t(MatchThreadCount(GetMatchThreads()));
-    for (size_t begin = 0; begin < ids.size(); begin += threads) {
-        const size_t end = std::min(ids.size(), begin + threads);
-        std::vector<Job> jobs(end - begin);
-        for (size_t i = begin; i < end; ++i) {
-            // The database is read on this thread only: its lookups move a cache of their own.
-            CqdShot* shot = database->FindShot(ids[i]);
-            int32_t first = 0, last = 0;
-            jobs[i - begin].wanted = shot && !database->GetMarkerDatabase().GetShotIdRange(ids[i], first, last);
-            if (shot) jobs[i - begin].levels = shot->GetLevelCount();
-        }
-        RunParallel(
-            int(jobs.size()), int(threads),
-            [&](int k) {
-                Job& job = jobs[size_t(k)];
-                if (!job.wanted) return;
-                CqdImage* image = LockShotImage(ids[begin + size_t(k)], 0);
-                if (!image) return;
-                try {
-                    job.found = FindShotFeatures(image, ids[begin + size_t(k)], job.levels, job.coarse, job.fine);
-                } catch (const std::bad_alloc&) {
-                    // Out of memory on a worker: the shot stays unprepared, as any other failure leaves it.
-                    job.found = false;
-                }
-                ReleaseShotImage(image);
-            },
-            [] { return true; });
-        for (size_t i = begin; i < end; ++i) {
-            NextStage(int64_t(i));
-            Job& job = jobs[i - begin];
-            if (job.found) {
-                Advance(1);
-                Advance(1);
-                Advance(1);
-                AddShotFeatures(ids[i], job.coarse, job.fine);
-            }
-            if (!CheckContinue()) return false;
-        }
+    std::vector<Job> jobs(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        // The database is read on this thread only: its lookups move a cache of their own.
+        CqdShot* shot = database->FindShot(ids[i]);
+        int32_t first = 0, last = 0;
+        jobs[i].wanted = shot && !database->GetMarkerDatabase().GetShotIdRange(ids[i], first, last);
+        if (shot) jobs[i].levels = shot->GetLevelCount();
     }
-    return true;
+    CqdParallel run(int64_t(jobs.size()), MatchThreadCount(GetMatchThreads()), [&](int64_t k, CqdParallelContext&) {
+        Job& job = jobs[size_t(k)];
+        if (!job.wanted) return;
+        CqdImage* image = LockShotImage(ids[size_t(k)], 0);
+        if (!image) return;
+        job.found = FindShotFeatures(image, ids[size_t(k)], job.levels, job.coarse, job.fine);
+        ReleaseShotImage(image);
+    });
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!run.WaitFor(int64_t(i) + 1)) break;
+        NextStage(int64_t(i));
+        Job& job = jobs[i];
+        if (job.found) {
+            Advance(1);
+            Advance(1);
+            Advance(1);
+            AddShotFeatures(ids[i], job.coarse, job.fine);
+        }
+        // A shot's points are not needed once they are in the marker database.
+        job = Job();
+        if (!CheckContinue()) return false;
+    }
+    return run.Finish();
 }
 
 bool CmosKernel::ComputeStitchShot(CqdStitch* stitch, int32_t shotId) {

@@ -102,8 +102,11 @@ int32_t CmosExportWriter::StageCameraFile(const CqdString& application, double f
                                                                                                 : kRenderFailed;
 }
 
-int32_t CmosExportWriter::Write(const CqdImage& image, int32_t face) {
+int32_t CmosExportWriter::Write(const CqdImage& image, int32_t face, const CqdRowsReady& rowsReady) {
     m_settings.cubeFace = face;
+    const bool imageFile = m_settings.exportType != kExportCubeMovie && m_settings.exportType != kExportShockwave &&
+                           m_settings.exportType != kExportCylinderMovie;
+    if (rowsReady && !imageFile && !rowsReady(image.height)) return kRenderCancelled;
     if (m_settings.exportType == kExportCubeMovie) {
         if (!m_movie) return kRenderFailed;
         const CqdImage* preview =
@@ -127,8 +130,16 @@ int32_t CmosExportWriter::Write(const CqdImage& image, int32_t face) {
                    : kRenderFailed;
     }
     const std::string* file = Stage(target);
-    return file && SaveRenderedImage(image, m_settings, m_preferences, m_quickTime, &m_error, *file) ? kExportWriteOk
-                                                                                                     : kRenderFailed;
+    if (!file) return kRenderFailed;
+    bool stopped = false;
+    CqdRowsReady rows;
+    if (rowsReady)
+        rows = [&](int n) {
+            stopped = stopped || !rowsReady(n);
+            return !stopped;
+        };
+    if (SaveRenderedImage(image, m_settings, m_preferences, m_quickTime, &m_error, *file, rows)) return kExportWriteOk;
+    return stopped ? kRenderCancelled : kRenderFailed;
 }
 
 int32_t CmosExportWriter::Finish() {

@@ -58,8 +58,10 @@ public:
     // the other outputs.
     int32_t StageCameraFile(const CqdString& application, double filmBackWidth);
     // Writes one rendered image; `face` is its cube face, 0 for a single image. A movie takes
-    // images of 8 or 16 bits per channel.
-    int32_t Write(const CqdImage& image, int32_t face);
+    // images of 8 or 16 bits per channel. With `rowsReady` the image is still being rendered: an
+    // image file is written as its rows come, anything else once all have; kRenderCancelled when
+    // they stop coming (the render was stopped, and says why itself).
+    int32_t Write(const CqdImage& image, int32_t face, const CqdRowsReady& rowsReady = {});
     // Completes the outputs: the VRML background after its faces, the cubic movie from its faces,
     // the Shockwave scene.
     int32_t Finish();

@@ -78,21 +78,23 @@ bool MakeCylinderMovie(const CqdImage& panorama, const CqdImage* preview, const 
 
 bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& settings,
                        const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime, std::string* error,
-                       const std::string& writeTo) {
+                       const std::string& writeTo, const CqdRowsReady& rowsReady) {
     const CqdString target = GetOutputFileName(settings, kFileImage, settings.cubeFace);
     if (target.IsEmpty()) return OutputFilesFail(error, "The output has no name");
     const CqdString path = writeTo.empty() ? target : CqdString(writeTo.c_str());
 
     if (settings.exportType == kExportCylinderMovie) {
         std::unique_ptr<CqdImage> preview;
-        return LoadMoviePreview(preferences, preview, error) &&
-               MakeCylinderMovie(image, preview.get(), path, quickTime, error);
+        if (!LoadMoviePreview(preferences, preview, error)) return false;
+        if (rowsReady && !rowsReady(image.height))
+            return OutputFilesFail(error, std::string(target.GetMultiByte()) + ": " + CqdImageSaver::kRowsNeverCame);
+        return MakeCylinderMovie(image, preview.get(), path, quickTime, error);
     }
 
     std::unique_ptr<CqdImageSaver> saver = CreateImageSaver(settings.imageFormat);
     if (!saver) return OutputFilesFail(error, "No image format is chosen for the output");
     if (preferences) saver->ApplyPreferences(*preferences->GetPreferences());
-    if (saver->Save(image, path.GetMultiByte())) return true;
+    if (saver->SaveAsMade(image, path.GetMultiByte(), rowsReady)) return true;
     return OutputFilesFail(error, std::string(target.GetMultiByte()) + ": " + saver->GetErrorMessage());
 }
 

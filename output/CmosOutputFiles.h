@@ -27,13 +27,14 @@ constexpr double kDefaultFilmBackWidth = 36.0;
 // Writes the rendered image to the image path of the settings' current cube face, or to
 // `writeTo` when given (a temporary that takes the output's place later). The saver of the image
 // format starts from its own defaults and takes the saved-file options of the preferences (when
-// given). A cylindrical movie export instead makes the movie from the image (MakeCylinderMovie),
-// with the preview image file the preferences may name. False when the format has no saver, the
-// save or the movie fails, or the preview named cannot be read; `error` (when given) then says
-// why.
+// given); with `rowsReady`, the image is still being rendered and is saved as its rows come
+// (CqdImageSaver::SaveAsMade). A cylindrical movie export instead makes the movie from the whole
+// image (MakeCylinderMovie), with the preview image file the preferences may name. False when the
+// format has no saver, the save or the movie fails, the preview named cannot be read or the rows
+// stop coming; `error` (when given) then says why.
 bool SaveRenderedImage(const CqdImage& image, const CqdMerivaneRenderParams& settings,
                        const CqdPreferencesKernel* preferences, CqtPrefsKernel* quickTime, std::string* error = nullptr,
-                       const std::string& writeTo = std::string());
+                       const std::string& writeTo = std::string(), const CqdRowsReady& rowsReady = {});
 
 // The preview picture a cylindrical movie takes from the file the preferences name, ready for the
 // movie maker (RGBA8, rows reversed), in `preview`; null when the preferences ask for none. False

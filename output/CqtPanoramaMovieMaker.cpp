@@ -1,22 +1,25 @@
 #include "output/CqtPanoramaMovieMaker.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/CqdParallel.h"
 #include "output/CmosOutputSettings.h"
 #include "output/CqtPrefsKernel.h"
-#include "platform/CqdSystem.h"
 
 using namespace MvQt;
 
 namespace {
 
 constexpr TimeScale kTileTimeScale = 600;
+
+// A tile the codec could not compress, which ends the compression of the others.
+struct TileFailure {
+    OSErr error;
+};
 constexpr int16_t kGreyDepth = 40;
 constexpr int kCubeFaces = 6;
 // Annotations are cut to this many characters, and their UTF-8 form to this many bytes, so that
@@ -336,63 +339,42 @@ OSErr CqtPanoramaMovieMaker::CompressImage(Media media, CodecType codecType, Com
     error = GetMaxCompressionSize(map, first, depth, quality, codecType, nullptr, &capacity);
 
     // Each tile is compressed on its own, into its own sample and description; they are added to
-    // the media in tile order afterwards. A tile nobody got to stays "no memory".
+    // the media in tile order afterwards. The first tile that fails stops the others.
     struct CompressedTile {
-        OSErr error = kErrMemFull;
+        OSErr error = kNoErr;
         int64_t size = 0;
         HandleBlock data;
         HandleBlock description;
     };
     const int32_t count = columns * rows;
     std::vector<CompressedTile> tiles;
-    try {
-        if (error == kNoErr) tiles.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        error = kErrMemFull;
-    }
-    std::atomic<int32_t> next{0};
-    std::atomic<bool> failed{false};
-    auto compress = [&] {
-        std::vector<uint8_t> buffer;
-        try {
-            buffer.resize(size_t(capacity));
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        for (int32_t i = next++; i < count && !failed; i = next++) {
-            CompressedTile& tile = tiles[size_t(i)];
-            const int32_t row = i / columns;
-            const int32_t column = i % columns;
-            Rect rect;
-            SetRect(&rect, column * tileWidth, row * tileHeight, (column + 1) * tileWidth, (row + 1) * tileHeight);
-            tile.error = FCompressImage(map, rect, depth, quality, codecType, nullptr, &tile.description, buffer.data(),
-                                        capacity);
-            ImageDescription fields;
-            if (tile.error == kNoErr) tile.error = GetImageDescription(&tile.description, &fields);
-            if (tile.error == kNoErr) {
-                try {
-                    tile.data.bytes.assign(buffer.begin(), buffer.begin() + fields.dataSize);
-                    tile.size = fields.dataSize;
-                } catch (const std::bad_alloc&) {
-                    tile.error = kErrMemFull;
-                }
-            }
-            if (tile.error != kNoErr) failed = true;
-        }
-    };
     if (error == kNoErr) {
-        const int32_t threads =
-            std::min(m_compressionThreads > 0 ? m_compressionThreads : int32_t(CqdGetUsableCoreCount()), count);
-        std::vector<std::thread> helpers;
-        for (int32_t t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back(compress);
-            } catch (const std::exception&) {
-                break;  // fewer helpers: the others take their tiles
-            }
+        try {
+            tiles.resize(size_t(count));
+            // One compression buffer per thread.
+            std::vector<std::vector<uint8_t>> buffers(size_t(CqdParallel::ThreadCount(count, m_compressionThreads)));
+            CqdParallel run(count, m_compressionThreads, [&](int64_t i, CqdParallelContext& context) {
+                std::vector<uint8_t>& buffer = buffers[size_t(context.GetWorker())];
+                if (buffer.empty()) buffer.resize(size_t(capacity));
+                CompressedTile& tile = tiles[size_t(i)];
+                const int32_t row = int32_t(i) / columns;
+                const int32_t column = int32_t(i) % columns;
+                Rect rect;
+                SetRect(&rect, column * tileWidth, row * tileHeight, (column + 1) * tileWidth, (row + 1) * tileHeight);
+                tile.error = FCompressImage(map, rect, depth, quality, codecType, nullptr, &tile.description,
+                                            buffer.data(), capacity);
+                ImageDescription fields;
+                if (tile.error == kNoErr) tile.error = GetImageDescription(&tile.description, &fields);
+                if (tile.error != kNoErr) throw TileFailure{tile.error};
+                tile.data.bytes.assign(buffer.begin(), buffer.begin() + fields.dataSize);
+                tile.size = fields.dataSize;
+            });
+            run.Finish();
+        } catch (const TileFailure& failure) {
+            error = failure.error;
+        } catch (const std::bad_alloc&) {
+            error = kErrMemFull;
         }
-        compress();
-        for (std::thread& helper : helpers) helper.join();
     }
     UnlockPixels(map);
 

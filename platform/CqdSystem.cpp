@@ -74,26 +74,63 @@ std::optional<std::string> CqdParseCgroupPath(std::string_view procSelfCgroup, s
     return std::nullopt;
 }
 
+namespace {
+
+// The contents of a cgroup file: in the process's own folder of the hierarchy mounted at `mount`
+// (v1 controller, or the unified hierarchy when the controller is empty), else in the hierarchy's
+// root. Inside a container the process's own folder is often not visible; the root file then holds
+// the container's limit.
+std::optional<std::string> ReadCgroupFile(const std::string& self, const std::string& mount,
+                                          std::string_view controller, const char* file) {
+    if (auto path = CqdParseCgroupPath(self, controller); path && *path != "/")
+        if (auto text = ReadWholeFile(mount + *path + "/" + file)) return text;
+    return ReadWholeFile(mount + "/" + file);
+}
+
+template <typename T>
+void KeepTightest(std::optional<T>& tightest, std::optional<T> limit) {
+    if (limit && (!tightest || *limit < *tightest)) tightest = limit;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> CqdGetCgroupMemoryLimit() {
     const std::string self = ReadWholeFile("/proc/self/cgroup").value_or(std::string());
-    // Inside a container the process's own folder is often not visible; the hierarchy's root file then holds
-    // the container's limit. The tightest limit found wins.
     std::optional<std::uint64_t> tightest;
-    auto consider = [&](const std::string& mount, std::string_view controller, const char* file) {
-        std::vector<std::string> candidates;
-        if (auto path = CqdParseCgroupPath(self, controller); path && *path != "/")
-            candidates.push_back(mount + *path + "/" + file);
-        candidates.push_back(mount + "/" + file);
-        for (const std::string& candidate : candidates) {
-            if (auto text = ReadWholeFile(candidate)) {
-                if (auto limit = CqdParseCgroupMemoryLimit(*text); limit && (!tightest || *limit < *tightest))
-                    tightest = limit;
-                return;
-            }
-        }
-    };
-    consider("/sys/fs/cgroup", "", "memory.max");
-    consider("/sys/fs/cgroup/memory", "memory", "memory.limit_in_bytes");
+    if (auto text = ReadCgroupFile(self, "/sys/fs/cgroup", "", "memory.max"))
+        KeepTightest(tightest, CqdParseCgroupMemoryLimit(*text));
+    if (auto text = ReadCgroupFile(self, "/sys/fs/cgroup/memory", "memory", "memory.limit_in_bytes"))
+        KeepTightest(tightest, CqdParseCgroupMemoryLimit(*text));
+    return tightest;
+}
+
+std::optional<int> CqdParseCgroupCpuLimit(std::string_view text) {
+    text = TrimBlanks(text);
+    const std::size_t blank = text.find_first_of(" \t\n");
+    if (blank == std::string_view::npos) return std::nullopt;
+    const std::string_view quotaText = text.substr(0, blank), periodText = TrimBlanks(text.substr(blank));
+    std::uint64_t quota = 0, period = 0;
+    auto [quotaEnd, quotaError] = std::from_chars(quotaText.data(), quotaText.data() + quotaText.size(), quota);
+    auto [periodEnd, periodError] = std::from_chars(periodText.data(), periodText.data() + periodText.size(), period);
+    // "max" (v2) and -1 (v1) are no limit, and fail to read as a count.
+    if (quotaError != std::errc() || quotaEnd != quotaText.data() + quotaText.size() || quota == 0) return std::nullopt;
+    if (periodError != std::errc() || periodEnd != periodText.data() + periodText.size() || period == 0)
+        return std::nullopt;
+    // A share of a core still needs a thread to run on; a quota of 2.5 periods keeps 3 threads busy.
+    const std::uint64_t cores = quota / period + (quota % period != 0 ? 1 : 0);
+    return int(std::min<std::uint64_t>(cores, 1u << 20));
+}
+
+std::optional<int> CqdGetCgroupCpuLimit() {
+    const std::string self = ReadWholeFile("/proc/self/cgroup").value_or(std::string());
+    std::optional<int> tightest;
+    if (auto text = ReadCgroupFile(self, "/sys/fs/cgroup", "", "cpu.max"))
+        KeepTightest(tightest, CqdParseCgroupCpuLimit(*text));
+    for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+        auto quota = ReadCgroupFile(self, mount, "cpu", "cpu.cfs_quota_us");
+        auto period = ReadCgroupFile(self, mount, "cpu", "cpu.cfs_period_us");
+        if (quota && period) KeepTightest(tightest, CqdParseCgroupCpuLimit(*quota + " " + *period));
+    }
     return tightest;
 }
 
@@ -111,8 +148,10 @@ std::uint64_t CqdGetPhysicalMemory() {
 int CqdGetUsableCoreCount() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) cores = CPU_COUNT(&allowed);
+    if (auto limit = CqdGetCgroupCpuLimit()) cores = std::min(cores, *limit);
+    return std::max(cores, 1);
 }
 
 std::string CqdGetExecutablePath() {

@@ -26,10 +26,20 @@ std::optional<std::uint64_t> CqdParseCgroupMemoryLimit(std::string_view text);
 // process has no such entry.
 std::optional<std::string> CqdParseCgroupPath(std::string_view procSelfCgroup, std::string_view controller);
 
-// The number of cores the calling thread may run on (its CPU affinity), at least 1. A run pinned to a few cores
-// (taskset, a container's cpuset) would otherwise start a worker for every core of the machine: they only take
-// turns, each holding its share of the work in memory.
+// The number of cores the calling thread may run on (its CPU affinity), lowered to the cgroup's CPU quota when
+// one is set, at least 1. A run pinned to a few cores (taskset, a container's cpuset or CPU limit) would
+// otherwise start a worker for every core of the machine: they only take turns, each holding its share of the
+// work in memory.
 int CqdGetUsableCoreCount();
+
+// The CPU quota of the cgroup the process runs in, in whole cores (rounded up); none when there is none or it
+// cannot be read. v2 "cpu.max", else v1 "cpu.cfs_quota_us" and "cpu.cfs_period_us"; the tightest wins.
+std::optional<int> CqdGetCgroupCpuLimit();
+
+// Reads a CPU quota as "<quota> <period>" (the contents of v2 "cpu.max", or of the two v1 files joined by a
+// blank): the cores it amounts to, rounded up; none for no limit ("max", -1) and for anything that is not two
+// plain numbers with a period above 0.
+std::optional<int> CqdParseCgroupCpuLimit(std::string_view text);
 
 // The absolute path of the running executable (UTF-8), empty when it cannot be read.
 std::string CqdGetExecutablePath();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <new>
 
 #include "geometry/CqdCamera.h"
 #include "platform/CqdSystem.h"
@@ -203,14 +202,11 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
         [&](int i) {
             const CmvShotView& view = m_views.at(needed[size_t(i)]);
             if (view.levels < 1 || view.levels > kMaxLevels) return;
+            auto pyramid = std::make_unique<GreyPyramid>();
             CqdImage* image = m_computation.LockShotImage(view.id, 0);
             if (!image) return;
-            try {
-                auto pyramid = std::make_unique<GreyPyramid>();
-                if (BuildGreyPyramid(*image, *pyramid, kPyramidGreyCopy, view.levels))
-                    built[size_t(i)] = std::move(pyramid);
-            } catch (const std::bad_alloc&) {
-            }
+            if (BuildGreyPyramid(*image, *pyramid, kPyramidGreyCopy, view.levels))
+                built[size_t(i)] = std::move(pyramid);
             m_computation.ReleaseShotImage(image);
         },
         keepGoing);
@@ -246,27 +242,23 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
             // A matcher of the task's own: the computation's reports progress, which only the
             // calling thread may do, and a match never depends on it.
             CqdImageAlgoMCM_Impl matcher;
-            try {
-                CmvDirectedMatch& r = results[size_t(i)];
-                auto narrow = [&] {
-                    return MatchDirected(matcher, a->second, b->second, t.overlap, kMatchTwice, false,
-                                         stitch::kNarrowSearchDivisor, t.force, followLenses);
-                };
-                switch (t.search) {
-                    case CmvPairMatchTask::Search::kWidening:
-                        r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses);
-                        break;
-                    case CmvPairMatchTask::Search::kNarrow:
-                        r = narrow();
-                        break;
-                    case CmvPairMatchTask::Search::kFineOnly:
-                        r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
-                                          stitch::kNarrowSearchDivisor, t.force, followLenses, false);
-                        if (!MatchIsClose(r)) r = narrow();
-                        break;
-                }
-            } catch (const std::bad_alloc&) {
-                results[size_t(i)] = CmvDirectedMatch();
+            CmvDirectedMatch& r = results[size_t(i)];
+            auto narrow = [&] {
+                return MatchDirected(matcher, a->second, b->second, t.overlap, kMatchTwice, false,
+                                     stitch::kNarrowSearchDivisor, t.force, followLenses);
+            };
+            switch (t.search) {
+                case CmvPairMatchTask::Search::kWidening:
+                    r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses);
+                    break;
+                case CmvPairMatchTask::Search::kNarrow:
+                    r = narrow();
+                    break;
+                case CmvPairMatchTask::Search::kFineOnly:
+                    r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
+                                      stitch::kNarrowSearchDivisor, t.force, followLenses, false);
+                    if (!MatchIsClose(r)) r = narrow();
+                    break;
             }
             ++done;
         },

@@ -144,9 +144,9 @@ void CmvRenderer::ComputeMorph(CqdMosaic& mosaic, RenderWorkingSet& work, int32_
 }
 
 bool CmvRendererPlane::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
-                              int64_t* cost) {
+                              int64_t* cost, const CmvRowConsumer* consume) {
     if (settings.projection != kProjectionPlane) return false;
-    return CmvWarperPlane::Warp(mosaic, settings, work, cost);
+    return CmvWarperPlane::Warp(mosaic, settings, work, cost, consume);
 }
 
 CqdMatrix33 CmvRendererCube::FaceRotation(int32_t face, const CqdMatrix33& r) {
@@ -177,26 +177,26 @@ CqdMatrix33 CmvRendererCube::FaceRotation(int32_t face, const CqdMatrix33& r) {
 }
 
 bool CmvRendererCube::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
-                             int64_t* cost) {
+                             int64_t* cost, const CmvRowConsumer* consume) {
     if (settings.projection != kProjectionCube) return false;
     const CqdMatrix33 rotation = settings.viewingCamera.rotation;
     const double focal = settings.viewingCamera.focal;
     settings.viewingCamera.rotation = FaceRotation(settings.cubeFace, rotation);
     settings.viewingCamera.focal = double(settings.outputWidth / 2);
-    const bool result = CmvWarperPlane::Warp(mosaic, settings, work, cost);
+    const bool result = CmvWarperPlane::Warp(mosaic, settings, work, cost, consume);
     settings.viewingCamera.rotation = rotation;
     settings.viewingCamera.focal = focal;
     return result;
 }
 
 bool CmvRendererSphere::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
-                               int64_t* cost) {
+                               int64_t* cost, const CmvRowConsumer* consume) {
     if (settings.projection != kProjectionSphere) return false;
-    return CmvWarperSphere::Warp(mosaic, settings, work, cost);
+    return CmvWarperSphere::Warp(mosaic, settings, work, cost, consume);
 }
 
 bool CmvRendererCylinder::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
-                                 int64_t* cost) {
+                                 int64_t* cost, const CmvRowConsumer* consume) {
     if (settings.projection != kProjectionCylinder) return false;
-    return CmvWarperSphere::Warp(mosaic, settings, work, cost);
+    return CmvWarperSphere::Warp(mosaic, settings, work, cost, consume);
 }

@@ -29,9 +29,9 @@ public:
     ~CmvRenderer() override = default;
 
     // True when the settings' projection is this renderer's and the warp ran to its end. Settings
-    // are restored before returning.
-    virtual bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
-                        int64_t* cost) = 0;
+    // are restored before returning. `consume` as for CmvWarper::Warp.
+    virtual bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+                        const CmvRowConsumer* consume = nullptr) = 0;
     // Builds the morph of every shot of the mosaic into the working set (nothing with render
     // method 1). `markersByShot`: shot id -> marker key -> observed position.
     virtual bool PrepareMorph(CqdMosaic& mosaic, const CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
@@ -51,22 +51,26 @@ public:
 
 class CmvRendererPlane : public CmvRenderer, public virtual CmvWarperPlane {
 public:
-    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost) override;
+    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+                const CmvRowConsumer* consume = nullptr) override;
 };
 
 class CmvRendererCube : public CmvRenderer, public virtual CmvWarperPlane {
 public:
-    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost) override;
+    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+                const CmvRowConsumer* consume = nullptr) override;
     // The viewing rotation of a cube face: M·R for the face's M (front for unknown codes).
     static CqdMatrix33 FaceRotation(int32_t face, const CqdMatrix33& r);
 };
 
 class CmvRendererSphere : public CmvRenderer, public virtual CmvWarperSphere {
 public:
-    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost) override;
+    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+                const CmvRowConsumer* consume = nullptr) override;
 };
 
 class CmvRendererCylinder : public CmvRenderer, public virtual CmvWarperSphere {
 public:
-    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost) override;
+    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+                const CmvRowConsumer* consume = nullptr) override;
 };

@@ -55,9 +55,9 @@ bool CmvStitchingComputationBasic::PrepareRender(CqdMosaic& mosaic, const CqdMer
 }
 
 bool CmvStitchingComputationBasic::Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
-                                          int64_t* counter) {
+                                          int64_t* counter, const CmvRowConsumer* consume) {
     CmvRenderer* renderer = RendererFor(settings.projection);
-    return renderer != nullptr && renderer->Render(mosaic, settings, work, counter);
+    return renderer != nullptr && renderer->Render(mosaic, settings, work, counter, consume);
 }
 
 int CmvStitchingComputationBasic::RoundTileSize(int requested) {
@@ -71,13 +71,28 @@ int64_t CmvStitchingComputationBasic::EstimateSkipCount(int64_t totalTiles) {
     return totalTiles < 100 ? totalTiles / 10 - 1 : 9;
 }
 
+namespace {
+
+// An output without pixels, or a viewing focal length that a reference camera of size 0 made
+// infinite or zero, has nothing sound to render and would end in a division by zero.
+bool RenderableOutput(const CqdMerivaneRenderParams& settings) {
+    const double focal = settings.viewingCamera.focal;
+    return settings.outputWidth >= 1 && settings.outputHeight >= 1 && std::isfinite(focal) && focal > 0.0;
+}
+
+}  // namespace
+
+bool CmvStitchingComputationBasic::RenderWhole(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings,
+                                               RenderWorkingSet& work, const CmvRowConsumer* consume) {
+    if (!RenderableOutput(settings)) return false;
+    settings.tile = settings.tileOutput = false;
+    return Render(mosaic, settings, work, nullptr, consume);
+}
+
 bool CmvStitchingComputationBasic::RenderTiled(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings,
                                                RenderWorkingSet& work, int tileWidth, int tileHeight, int64_t* counter,
                                                bool estimate) {
-    // An output without pixels, or a viewing focal length that a reference camera of size 0
-    // made infinite or zero, has nothing sound to render and would end in a division by zero.
-    const double focal = settings.viewingCamera.focal;
-    if (settings.outputWidth < 1 || settings.outputHeight < 1 || !std::isfinite(focal) || focal <= 0.0) return false;
+    if (!RenderableOutput(settings)) return false;
 
     const int64_t tw = RoundTileSize(tileWidth), th = RoundTileSize(tileHeight);
     const int64_t columns = (settings.outputWidth + tw - 1) / tw, rows = (settings.outputHeight + th - 1) / th;

@@ -19,6 +19,7 @@
 
 #include "core/CqdVect2.h"
 #include "geometry/CqdMatrix33.h"
+#include "stitch/CmvWarper.h"
 #include "stitch/CqdComputationImage_Itf.h"
 #include "stitch/CqdComputationProgress_Itf.h"
 #include "stitch/CqdImageEqualizer.h"
@@ -64,7 +65,9 @@ public:
                        const ShotPointMap& markers);
     // Renders (counter null) or counts the pixel steps of (counter given) the settings' region
     // with the renderer of its projection; false, touching nothing, for another projection.
-    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* counter);
+    // `consume` as for CmvWarper::Warp.
+    bool Render(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* counter,
+                const CmvRowConsumer* consume = nullptr);
     // Renders the output tile by tile, column by column. With a counter and `estimate`, only
     // one tile in s + 1 is counted and the counter is scaled up to the whole output. Refuses an
     // output without pixels and a viewing camera whose focal length is not a positive number
@@ -72,6 +75,12 @@ public:
     // the settings.
     bool RenderTiled(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int tileWidth,
                      int tileHeight, int64_t* counter, bool estimate);
+    // Renders the whole output in one run of tiles (RenderWorkingSet::renderThreads threads) while
+    // `consume` (when given) takes its rows on the calling thread as they are completed; refuses
+    // what RenderTiled refuses. Leaves the tiled flags off in the settings: the whole output goes
+    // into the whole output image.
+    bool RenderWhole(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
+                     const CmvRowConsumer* consume);
     // A requested tile size rounded to the tile grain: a remainder above half a grain rounds
     // up, anything else down, and never below one grain.
     static int RoundTileSize(int requested);

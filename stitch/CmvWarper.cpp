@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <new>
-#include <thread>
+#include <map>
 
+#include "core/CqdParallel.h"
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdDelaunayLocator.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdMerivaneRenderParams.h"
-#include "platform/CqdSystem.h"
 #include "image/CqdEqualizationFunction.h"
+#include "platform/CqdSystem.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CqdEqualizationLuma.h"
 #include "stitch/RenderWorkingSet.h"
@@ -489,9 +486,11 @@ struct RenderShot {
     std::unique_ptr<ShotFootprint> footprint;
     std::unique_ptr<ShotMorph> morph;  // null: the shot is not bent
 
-    // The image, locked on the shot's first contribution and kept until the render ends; the
-    // accumulation is typed once it is known.
-    enum : int { kUnasked, kAsked, kLocked, kFailed };
+    // The last tile (in the render's order) the shot may reach, -1 none.
+    int64_t lastTile = -1;
+    // The image, locked on the shot's first contribution and kept until no tile still to be
+    // rendered can reach the shot; the accumulation is typed once it is known.
+    enum : int { kUnasked, kLocked, kFailed, kReleased };
     std::atomic<int> state{kUnasked};
     CqdImage* image = nullptr;
     AccumulateSettings accumulate;
@@ -504,6 +503,9 @@ struct Sample {
     bool valid = false;   // and its position lies in the shot
     CqdVect2<double> p;   // (0, 0) when not mapped
 };
+
+// A tile that could not get its accumulation buffers: the render ends as a failed one.
+struct TileBuffersFailed {};
 
 // Everything one rendering or counting call shares between its threads.
 class WarpRun {
@@ -523,8 +525,9 @@ public:
     // cancelled.
     bool Prepare(CqdMosaic& mosaic, int64_t* cost);
     void Count(int64_t& cost);
-    bool Render();
-    // Gives back every image the render locked, and lists the shots whose image failed.
+    // Renders the tiles; `consume` (when given) runs on the calling thread meanwhile.
+    bool Render(const CmvRowConsumer* consume);
+    // Gives back every image the render still holds, and lists the shots whose image failed.
     void ReleaseImages(std::vector<int32_t>& missing);
 
 private:
@@ -534,6 +537,7 @@ private:
     // What one thread owns: the sums of its tile, the samples of a cell or pixel block, the
     // corners of a tile's cells, and a triangle search scratch per shot.
     struct Worker {
+        CqdParallelContext* context = nullptr;  // of the tile it renders; none when counting
         CmvAccumulationBuffers* buffers = nullptr;
         std::vector<CmvShotSample> samples;
         std::vector<CqdVect3<double>> row;
@@ -546,15 +550,20 @@ private:
         int64_t steps = 0;
     };
 
-    bool Direct() const { return m_threads == 1; }
-    bool Stopped() const { return m_cancel.load(std::memory_order_relaxed); }
     // Hands on the steps done; false once the render is to stop.
     bool Report(Worker& w);
-    const CqdImage* Image(RenderShot& shot);
+    // On the calling thread, between tiles and while it waits: gives back the images no tile still
+    // to come can reach, hands on the progress and asks whether to go on.
+    bool Poll(CqdParallel& run, int64_t steps);
+    const CqdImage* Image(RenderShot& shot, Worker& w);
     void LockImage(RenderShot& shot);
+    // Tiles [0, n) hold every row of the output image above `rows`.
+    int64_t TilesForRows(int rows) const;
 
     Sample MapSample(const RenderShot& shot, const CqdVect3<double>& d) const;
     bool MayReach(const RenderShot& shot, int xa, int ya, int xb, int yb) const;
+    // Whether the shot may show in the tile at all: what a tile's work starts by asking.
+    bool MayReachTile(const RenderShot& shot, const Tile& t) const;
     void PrepareCorners(const RenderShot& shot, Worker& w, const Tile& t, int ncx, int ncy);
     // 0: the shot has nothing for the cell; 1: its pixels go one by one; 2: a fill from its corners.
     int ClassifyCell(const RenderShot& shot, Worker& w, const size_t (&k)[4], int x, int y);
@@ -567,7 +576,6 @@ private:
     template <typename T>
     bool WriteRows(Worker& w, const Tile& t);
     void SetUp(Worker& w, int index);
-    bool RunWorkers();
 
     CmvWarper& m_warper;
     const CqdMerivaneRenderParams& m_settings;
@@ -581,17 +589,8 @@ private:
     std::unique_ptr<CmvOutputGeometry> m_geometry;
     std::vector<std::unique_ptr<RenderShot>> m_shots;
     std::vector<Tile> m_tiles;
+    int m_tileSide = 0;
     int m_threads = 1;
-
-    // Between the calling thread and the workers.
-    std::mutex m_mutex;
-    std::condition_variable m_wakeCaller, m_wakeWorkers;
-    std::vector<RenderShot*> m_requests;
-    int m_finished = 0;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_failed{false};
-    std::atomic<int64_t> m_steps{0};
-    std::atomic<size_t> m_nextTile{0};
 };
 
 bool WarpRun::Prepare(CqdMosaic& mosaic, int64_t* cost) {
@@ -605,6 +604,12 @@ bool WarpRun::Prepare(CqdMosaic& mosaic, int64_t* cost) {
     const CqdMatrix33 rotation = m_warper.GetOutputRotation(s);
     m_geometry = m_warper.MakeOutputGeometry(s, m_outputCamera, rotation, m_x0, m_y0, m_x1, m_y1);
 
+    struct PendingMorph {
+        RenderShot* shot;
+        const CqdDelaunayTree* tree;
+        const std::map<int32_t, CqdVect2<double>>* displacements;
+    };
+    std::vector<PendingMorph> morphs;
     CqdMosaicIterator it(mosaic);
     for (it.First(); !it.IsDone(); it.Next()) {
         const int32_t id = it.GetShotId();
@@ -630,37 +635,56 @@ bool WarpRun::Prepare(CqdMosaic& mosaic, int64_t* cost) {
                 auto tree = m_work.triangulations.find(id);
                 auto table = m_work.displacements.find(id);
                 if (tree != m_work.triangulations.end() && tree->second && table != m_work.displacements.end())
-                    shot->morph = std::make_unique<ShotMorph>(*tree->second, table->second);
+                    morphs.push_back({shot.get(), tree->second.get(), &table->second});
             }
         }
         m_shots.push_back(std::move(shot));
     }
 
     // Tiles on the cell grid of the region, so that every cell lies in one tile. One thread
-    // takes large tiles; several take enough smaller ones to share the work out evenly.
+    // takes large tiles; several take enough smaller ones to share the work out evenly. They go
+    // row by row, so that the rows of the output are complete from the top down.
     m_threads = m_work.renderThreads > 0 ? m_work.renderThreads : CqdGetUsableCoreCount();
     int side = 240;
     if (m_threads > 1 && !m_counting) {
         const double ideal = std::sqrt(double(m_x1 - m_x0) * (m_y1 - m_y0) / (8.0 * m_threads));
         side = std::clamp(int(std::lround(ideal / kCell)) * kCell, 2 * kCell, 240);
     }
+    m_tileSide = side;
     for (int y = m_y0; y < m_y1; y += side)
         for (int x = m_x0; x < m_x1; x += side)
             m_tiles.push_back({x, y, std::min(x + side, m_x1), std::min(y + side, m_y1)});
-    m_threads = int(std::min<size_t>(size_t(m_threads), m_tiles.size()));
+    m_threads = CqdParallel::ThreadCount(int64_t(m_tiles.size()), m_threads);
+    if (m_counting) return true;
+
+    // The triangle searches of the shots' morphs, each made on whichever thread is free.
+    CqdRunParallel(int64_t(morphs.size()), m_threads, [&](int64_t i, CqdParallelContext&) {
+        const PendingMorph& m = morphs[size_t(i)];
+        m.shot->morph = std::make_unique<ShotMorph>(*m.tree, *m.displacements);
+    });
+    // The last tile each shot may reach: once every tile up to it is rendered, its image can go.
+    for (size_t k = 0; k < m_tiles.size(); ++k)
+        for (const auto& shot : m_shots)
+            if (MayReachTile(*shot, m_tiles[k])) shot->lastTile = int64_t(k);
     return true;
 }
 
 bool WarpRun::Report(Worker& w) {
     if (m_counting) return true;
-    if (Direct()) {
-        if (w.steps) m_warper.Advance(w.steps);
-        w.steps = 0;
-        return m_warper.CheckContinue();
-    }
-    if (w.steps) m_steps.fetch_add(w.steps, std::memory_order_relaxed);
+    w.context->AddProgress(w.steps);
     w.steps = 0;
-    return !Stopped();
+    return w.context->Checkpoint();
+}
+
+bool WarpRun::Poll(CqdParallel& run, int64_t steps) {
+    const int64_t done = run.CountDone();
+    for (const auto& shot : m_shots)
+        if (shot->lastTile < done && shot->state.load(std::memory_order_relaxed) == RenderShot::kLocked) {
+            m_warper.ReleaseShotImage(shot->image);
+            shot->state.store(RenderShot::kReleased, std::memory_order_relaxed);
+        }
+    if (steps) m_warper.Advance(steps);
+    return m_warper.CheckContinue();
 }
 
 void WarpRun::LockImage(RenderShot& shot) {
@@ -679,25 +703,12 @@ void WarpRun::LockImage(RenderShot& shot) {
     shot.state.store(image ? RenderShot::kLocked : RenderShot::kFailed, std::memory_order_release);
 }
 
-const CqdImage* WarpRun::Image(RenderShot& shot) {
-    const int state = shot.state.load(std::memory_order_acquire);
-    if (state == RenderShot::kLocked) return shot.image;
-    if (state == RenderShot::kFailed) return nullptr;
-    if (Direct()) {
-        LockImage(shot);
-        return shot.image;
-    }
-    // Only the calling thread may lock images: ask it, and wait.
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (shot.state.load(std::memory_order_relaxed) == RenderShot::kUnasked) {
-        shot.state.store(RenderShot::kAsked, std::memory_order_relaxed);
-        m_requests.push_back(&shot);
-        m_wakeCaller.notify_one();
-    }
-    m_wakeWorkers.wait(lock, [&] {
-        const int s = shot.state.load(std::memory_order_acquire);
-        return s == RenderShot::kLocked || s == RenderShot::kFailed || Stopped();
-    });
+const CqdImage* WarpRun::Image(RenderShot& shot, Worker& w) {
+    // Only the calling thread may lock images: a worker asks it, and waits.
+    if (shot.state.load(std::memory_order_acquire) == RenderShot::kUnasked)
+        w.context->CallOnCallingThread([&] {
+            if (shot.state.load(std::memory_order_relaxed) == RenderShot::kUnasked) LockImage(shot);
+        });
     return shot.state.load(std::memory_order_acquire) == RenderShot::kLocked ? shot.image : nullptr;
 }
 
@@ -706,7 +717,18 @@ void WarpRun::ReleaseImages(std::vector<int32_t>& missing) {
         const int state = shot->state.load(std::memory_order_acquire);
         if (state == RenderShot::kLocked) m_warper.ReleaseShotImage(shot->image);
         if (state == RenderShot::kFailed) missing.push_back(shot->id);
+        if (state == RenderShot::kLocked) shot->state.store(RenderShot::kReleased, std::memory_order_relaxed);
     }
+}
+
+int64_t WarpRun::TilesForRows(int rows) const {
+    // Only an upright output whose region spans its rows is written in rows from the top down.
+    const int end = rows - m_y0;
+    if (rows <= m_y0) return 0;
+    if (m_settings.outputOrientation != 0 || m_settings.tileOutput || end >= m_y1 - m_y0)
+        return int64_t(m_tiles.size());
+    const int64_t perRow = (m_x1 - m_x0 + m_tileSide - 1) / m_tileSide;
+    return ((end - 1) / m_tileSide + 1) * perRow;
 }
 
 Sample WarpRun::MapSample(const RenderShot& shot, const CqdVect3<double>& d) const {
@@ -721,6 +743,13 @@ bool WarpRun::MayReach(const RenderShot& shot, int xa, int ya, int xb, int yb) c
     double angle;
     if (!m_geometry->Cap(xa, ya, xb, yb, centre, angle)) return true;
     return shot.footprint->MayReach(centre, angle);
+}
+
+bool WarpRun::MayReachTile(const RenderShot& shot, const Tile& t) const {
+    if (m_settings.warpMode == 1) return MayReach(shot, t.x0, t.y0, t.x1 - 1, t.y1 - 1);
+    // The cells' corners reach one cell past the tile.
+    const int ncx = (t.x1 - t.x0 + kCell - 1) / kCell, ncy = (t.y1 - t.y0 + kCell - 1) / kCell;
+    return MayReach(shot, t.x0, t.y0, t.x0 + ncx * kCell, t.y0 + ncy * kCell);
 }
 
 // The corners of a tile's cells, each mapped once for the four cells that share it; a corner
@@ -775,8 +804,7 @@ int WarpRun::ClassifyCell(const RenderShot& shot, Worker& w, const size_t (&k)[4
 
 bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
     const int ncx = (t.x1 - t.x0 + kCell - 1) / kCell, ncy = (t.y1 - t.y0 + kCell - 1) / kCell;
-    // The cells' corners reach one cell past the tile.
-    if (!MayReach(shot, t.x0, t.y0, t.x0 + ncx * kCell, t.y0 + ncy * kCell)) return true;
+    if (!MayReachTile(shot, t)) return true;
     PrepareCorners(shot, w, t, ncx, ncy);
     const size_t stride = size_t(ncx) + 1;
     static constexpr int kOffsets[4][2] = {{0, 0}, {kCell, 0}, {kCell, kCell}, {0, kCell}};
@@ -810,7 +838,7 @@ bool WarpRun::CellsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
                 }
                 job.bent[c] = w.bent[i];
             }
-            const CqdImage* image = Image(shot);
+            const CqdImage* image = Image(shot, w);
             if (!image) continue;
             job.x = x, job.y = y;
             job.x0 = m_x0, job.y0 = m_y0, job.x1 = m_x1, job.y1 = m_y1;
@@ -842,12 +870,12 @@ void WarpRun::PixelPath(RenderShot& shot, Worker& w, const Tile& t, int xa, int 
                                           int16_t(y - ya)};
         }
     }
-    if (count == 0 || !Image(shot)) return;
+    if (count == 0 || !Image(shot, w)) return;
     shot.run(shot.accumulate, *w.buffers, w.samples.data(), count, xa - t.x0, ya - t.y0);
 }
 
 bool WarpRun::PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
-    const bool reach = MayReach(shot, t.x0, t.y0, t.x1 - 1, t.y1 - 1);
+    const bool reach = MayReachTile(shot, t);
     for (int y = t.y0; y < t.y1; y += kCell) {
         const int yb = std::min(y + kCell, t.y1);
         // Every pixel of the region counts, for every shot.
@@ -864,10 +892,7 @@ bool WarpRun::PixelsOfShot(RenderShot& shot, Worker& w, const Tile& t) {
 }
 
 bool WarpRun::RenderTile(Worker& w, const Tile& t) {
-    if (!w.buffers->Allocate(t.x1 - t.x0, t.y1 - t.y0, m_bufferChannels)) {
-        m_failed = true;
-        return false;
-    }
+    if (!w.buffers->Allocate(t.x1 - t.x0, t.y1 - t.y0, m_bufferChannels)) throw TileBuffersFailed();
     for (const auto& shot : m_shots) {
         if (m_settings.warpMode == 0 && !CellsOfShot(*shot, w, t)) return false;
         if (m_settings.warpMode == 1 && !PixelsOfShot(*shot, w, t)) return false;
@@ -878,7 +903,7 @@ bool WarpRun::RenderTile(Worker& w, const Tile& t) {
 // The averages of a tile into the output image, row by row; each row of sums is cleared as it
 // is read, ready for the next tile.
 bool WarpRun::WriteTile(Worker& w, const Tile& t) {
-    if (Direct() && !m_warper.CheckContinue()) return false;
+    if (!w.context->Checkpoint()) return false;
     if (m_output->GetType() == ImageTypeFloat) return true;
     return VisitPixelType(m_output->GetType(), [&](auto type) {
         using T = typename decltype(type)::type;
@@ -969,15 +994,26 @@ void WarpRun::SetUp(Worker& w, int index) {
     w.scratch.resize(m_shots.size());
 }
 
-bool WarpRun::Render() {
-    if (Direct()) {
-        Worker w;
-        SetUp(w, 0);
-        for (const Tile& t : m_tiles)
-            if (!RenderTile(w, t)) return false;
-        return true;
-    }
-    return RunWorkers();
+bool WarpRun::Render(const CmvRowConsumer* consume) {
+    std::vector<Worker> workers(static_cast<size_t>(m_threads));
+    for (int i = 0; i < m_threads; ++i) SetUp(workers[size_t(i)], i);
+    // The poll runs only on this thread while it waits in the run, so after the run is made.
+    CqdParallel* runPointer = nullptr;
+    CqdParallel run(
+        int64_t(m_tiles.size()), m_threads,
+        [&](int64_t k, CqdParallelContext& context) {
+            Worker& w = workers[size_t(context.GetWorker())];
+            w.context = &context;
+            RenderTile(w, m_tiles[size_t(k)]);
+        },
+        [&](int64_t steps) { return Poll(*runPointer, steps); });
+    runPointer = &run;
+    bool consumed = true;
+    if (consume) consumed = (*consume)([&](int rows) { return run.WaitFor(TilesForRows(rows)); });
+    if (!consumed) run.Stop();
+    // The poll asking to stop as the last tile ends still counts, as after a one-thread render's
+    // last row.
+    return run.Finish() && consumed;
 }
 
 void WarpRun::Count(int64_t& cost) {
@@ -989,62 +1025,10 @@ void WarpRun::Count(int64_t& cost) {
     cost += w.steps;
 }
 
-// Workers take tiles until none is left; the calling thread meanwhile locks the images they ask
-// for, hands their progress on and polls for cancellation.
-bool WarpRun::RunWorkers() {
-    std::vector<Worker> workers(static_cast<size_t>(m_threads));
-    for (int i = 0; i < m_threads; ++i) SetUp(workers[size_t(i)], i);
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(m_threads));
-    for (int i = 0; i < m_threads; ++i)
-        threads.emplace_back([this, &w = workers[size_t(i)]] {
-            try {
-                for (size_t k = m_nextTile++; k < m_tiles.size() && !Stopped(); k = m_nextTile++)
-                    if (!RenderTile(w, m_tiles[k])) break;
-            } catch (...) {
-                m_failed = true;
-            }
-            if (m_failed) m_cancel = true;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_finished;
-            m_wakeCaller.notify_one();
-        });
-
-    bool cancelled = false;
-    for (;;) {
-        std::vector<RenderShot*> requests;
-        bool done;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wakeCaller.wait_for(lock, std::chrono::milliseconds(20),
-                                  [&] { return !m_requests.empty() || m_finished == m_threads; });
-            requests.swap(m_requests);
-            done = m_finished == m_threads;
-        }
-        for (RenderShot* shot : requests) {
-            LockImage(*shot);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_wakeWorkers.notify_all();
-        }
-        if (const int64_t steps = m_steps.exchange(0)) m_warper.Advance(steps);
-        // A stop asked for as the last tile ends still counts, as after a one-thread render's
-        // last row.
-        if (!m_warper.CheckContinue()) {
-            cancelled = true;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_cancel = true;
-            m_wakeWorkers.notify_all();
-            break;
-        }
-        if (done) break;
-    }
-    for (std::thread& t : threads) t.join();
-    return !cancelled && !m_failed;
-}
-
 }  // namespace
 
-bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost) {
+bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+                     const CmvRowConsumer* consume) {
     const bool counting = cost != nullptr;
     if (!counting) m_missingShots.clear();
     const int W = settings.outputWidth, H = settings.outputHeight;
@@ -1058,7 +1042,7 @@ bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, Rende
         y1 = int(std::min<int64_t>(int64_t{settings.tileTop} + settings.tileHeight, H));
     }
     // A tile wholly outside the output: nothing to render or count.
-    if (x1 <= x0 || y1 <= y0) return true;
+    if (x1 <= x0 || y1 <= y0) return counting || !consume || (*consume)([](int) { return true; });
     if (!counting && !work.outputImage) return false;
 
     WarpRun run(*this, settings, work, counting, x0, y0, x1, y1);
@@ -1067,7 +1051,15 @@ bool CmvWarper::Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, Rende
         run.Count(*cost);
         return true;
     }
-    const bool done = run.Render();
+    bool done = false;
+    try {
+        done = run.Render(consume);
+    } catch (const TileBuffersFailed&) {
+        done = false;
+    } catch (...) {
+        run.ReleaseImages(m_missingShots);
+        throw;
+    }
     run.ReleaseImages(m_missingShots);
     return done;
 }

@@ -6,16 +6,18 @@
 // Subclasses give the projection (CmvWarperPlane, CmvWarperSphere); progress, cancellation and
 // shot images come through the two computation interfaces, which the final class implements.
 //
-// A render runs in tiles of the region, each accumulated in buffers of its own and written out
-// as soon as all shots have been added to it, on a pool of worker threads (the working set says
-// how many; with one, everything runs on the calling thread). The result does not depend on the
-// tiling or the thread count: every output pixel receives its shots' samples in mosaic order,
-// each computed exactly as a one-thread whole render computes it. Workers never call the
-// computation interfaces: the calling thread reports their progress, polls for cancellation and
-// locks shot images for them, and keeps every image it locked until the render ends.
+// A render runs in tiles of the region, row by row of tiles, each accumulated in buffers of its
+// own and written out as soon as all shots have been added to it, on the threads of a CqdParallel
+// run (the working set says how many; with one, everything runs on the calling thread). The
+// result does not depend on the tiling or the thread count: every output pixel receives its shots'
+// samples in mosaic order, each computed exactly as a one-thread whole render computes it. Workers
+// never call the computation interfaces: the calling thread reports their progress, polls for
+// cancellation and locks shot images for them, and gives each image back once every tile that can
+// reach its shot is rendered.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,10 @@ class CqdEqualizationFunction;
 class CqdMerivaneRenderParams;
 class CqdMosaic;
 class RenderWorkingSet;
+
+// Runs on the calling thread while a render's tiles run on the others, with the rows of the output
+// image as they are completed; false stops the render.
+using CmvRowConsumer = std::function<bool(const CqdRowsReady& rowsReady)>;
 
 // Contribution marks of an output pixel.
 enum CmvContributionMark : uint8_t {
@@ -109,10 +115,13 @@ public:
     ~CmvWarper() override = default;
 
     // Rendering call (cost null): renders the region of the settings into the working set's
-    // output image; false when cancelled or when there is nothing it can render into.
+    // output image; false when cancelled or when there is nothing it can render into. With
+    // `consume`, that runs on the calling thread while the tiles render, taking the output's rows
+    // as they are completed from the top down; its false stops the render.
     // Counting call: adds to *cost the pixel steps a rendering call would take, touching no image.
     // A rendering call reports as progress exactly the steps its counting call counts.
-    bool Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost);
+    bool Warp(CqdMosaic& mosaic, CqdMerivaneRenderParams& settings, RenderWorkingSet& work, int64_t* cost,
+              const CmvRowConsumer* consume = nullptr);
 
     // Bends a shot position by the shot's morph; false, position unchanged, when no triangle or
     // no displacement applies.

@@ -1,7 +1,10 @@
 #include "stitch/RenderWorkingSet.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "core/CqdParallel.h"
 #include "geometry/CqdMerivaneRenderParams.h"
 
 void RenderWorkingSet::Clear() {
@@ -48,10 +51,18 @@ bool RenderWorkingSet::AllocateOutputImage(const CqdMerivaneRenderParams& settin
         return true;
     outputImage.reset();
     try {
-        outputImage = CreateImage(type, int(w), int(h), true);
+        outputImage = CreateImage(type, int(w), int(h));
     } catch (const std::bad_alloc&) {
         outputImage.reset();
         return false;
     }
+    // Cleared in blocks on the render's threads: the pages of a large output are first touched
+    // here, which costs as much as clearing them.
+    constexpr int64_t kBlock = int64_t{8} << 20;
+    uint8_t* pixels = outputImage->pixels;
+    const int64_t bytes = int64_t(outputImage->stride) * outputImage->height;
+    CqdRunParallel((bytes + kBlock - 1) / kBlock, renderThreads, [&](int64_t i, CqdParallelContext&) {
+        std::memset(pixels + i * kBlock, 0, size_t(std::min(kBlock, bytes - i * kBlock)));
+    });
     return true;
 }

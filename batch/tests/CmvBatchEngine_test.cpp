@@ -184,12 +184,13 @@ public:
 
 TEST_F(BatchEngine, EqualizeRunsEveryShotAloneAndReadsBackAfterTheLast) {
     WatchedEngine watched(&preferences, capture.Console());
-    // Four shots, three of them in the selected stitch: the fourth gets a worker all the same.
+    // Four shots, three of them in the selected stitch: the fourth is equalised all the same.
     const std::vector<int32_t> shots = AddStitch(watched, 4, 3);
     watched.Equalize();
     EXPECT_EQ(watched.peak.load(), 1);
     EXPECT_EQ(watched.equalized, shots);
-    EXPECT_EQ(watched.onCaller, 0);
+    // One at a time is the calling thread's own loop: the shots' progress checks come from it.
+    EXPECT_EQ(watched.onCaller, 4);
     ASSERT_EQ(watched.readBacks.size(), 1u);
     EXPECT_EQ(watched.readBacks[0].stitch, watched.GetBatchStitch());
     EXPECT_EQ(watched.readBacks[0].endedBefore, 4);

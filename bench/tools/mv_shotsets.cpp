@@ -17,11 +17,11 @@
 //   mv_shotsets score FOLDER PTO
 //       prints the errors of a peer's optimised project against the truth.
 //
-// KIND is row8, sphere3, gains6, row6, ring12, rows3x8, exposure6, ring8_12mpx, handheld7 or
-// handheld8_12mpx. Errors are printed as one line of name=value fields: shots placed, the neighbour
-// pairs' relative rotation error (mean and largest, degrees), their transfer error (mean and worst
-// pair, pixels; of the far scene alone in the handheld sets), the focal length error (percent) and
-// the distortion error (in the generator's model).
+// KIND is row8, sphere3, gains6, row6, ring12, rows3x8, exposure6, ring8_12mpx, rows4x12, handheld7
+// or handheld8_12mpx. Errors are printed as one line of name=value fields: shots placed, the
+// neighbour pairs' relative rotation error (mean and largest, degrees), their transfer error (mean
+// and worst pair, pixels; of the far scene alone in the handheld sets), the focal length error
+// (percent) and the distortion error (in the generator's model).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,10 +50,11 @@ constexpr double kDegree = M_PI / 180.0;
 constexpr double kSmallSetFocalOffset = 0.02;
 
 int Usage() {
-    std::cerr << "usage: mv_shotsets generate [--place] KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]\n"
-                 "       mv_shotsets stitch FOLDER\n"
-                 "       mv_shotsets score FOLDER PTO\n"
-                 "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx handheld7 handheld8_12mpx\n";
+    std::cerr
+        << "usage: mv_shotsets generate [--place] KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]\n"
+           "       mv_shotsets stitch FOLDER\n"
+           "       mv_shotsets score FOLDER PTO\n"
+           "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx rows4x12 handheld7 handheld8_12mpx\n";
     return 2;
 }
 
@@ -112,9 +113,7 @@ int Generate(int argc, char** argv) {
     ShotSetKind kind;
     if (!ShotSetKindOfName(argv[2], kind)) return Usage();
     const std::string folder = argv[3];
-    const bool realistic =
-        std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) != std::end(kRealisticShotSets) ||
-        std::find(std::begin(kHandheldShotSets), std::end(kHandheldShotSets), kind) != std::end(kHandheldShotSets);
+    const bool realistic = IsRealisticShotSet(kind);
     ShotSetOptions options = realistic ? RealisticShotSetOptions(kind, 1) : ShotSetOptions{};
     if (place) options.scene = ShotSetScene::kPlace;
     double focalOffset = realistic ? 0.05 : kSmallSetFocalOffset;

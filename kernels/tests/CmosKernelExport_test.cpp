@@ -15,6 +15,7 @@
 #include "kernels/tests/MosaicKernelTestSupport.h"
 #include "output/CmosOutputSettings.h"
 #include "output/CqtPrefsKernel.h"
+#include "output/tests/QtvrTestSupport.h"
 #include "platform/tests/MvQtTestSupport.h"
 
 namespace {
@@ -181,6 +182,50 @@ TEST_F(ExportTest, QuickTimeMoviesAndTheShockwaveCube) {
             c.type == 3 ? RunTool(std::string(MV_W3DCHECK) + " '" + Out(c.file) + "'")
                         : RunTool("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + Out(c.file) + "'");
         EXPECT_EQ(check.status, 0) << check.output;
+    }
+}
+
+// Rendered on one thread or on several, with the writer taking the rows as they are completed,
+// every output kind gives the same bytes: the image files, the VRML background, the Shockwave
+// scene, and the pictures of the movies (whose headers hold the time they were made).
+TEST_F(ExportTest, EveryOutputIsTheSameOnOneThreadAndOnMany) {
+    const struct {
+        const char* label;
+        int32_t type, format, width;
+        bool sixteenBits;
+    } cases[] = {
+        {"plane JPEG", 5, 2, 401, false},
+        {"cylinder PNG", 8, 4, 400, false},
+        {"sphere TIFF, 16-bit project", 7, 8, 402, true},
+        {"sphere JPEG", 7, 2, 402, false},
+        {"cube faces PPM", 6, 5, 160, false},
+        {"VRML", 4, 2, 160, false},
+        {"cylindrical movie", 1, 2, 400, false},
+        {"cubic movie", 2, 2, 160, false},
+        {"Shockwave cube", 3, 2, 128, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::map<std::string, std::vector<std::vector<uint8_t>>> outputs[2];
+        const int32_t threads[2] = {1, 4};
+        for (int run = 0; run < 2; ++run) {
+            ClearOutputs();
+            kernel.sixteenBits = c.sixteenBits;
+            kernel.GetRenderWorkingSet().renderThreads = threads[run];
+            Choose(c.type, c.format, c.width);
+            ASSERT_NE(Export(), 0);
+            for (const std::string& file : Files()) {
+                if (file.ends_with(".mov")) {
+                    for (const qtvr_test::FileTrack& track : qtvr_test::ParseMovie(Out(file)).tracks)
+                        for (const qtvr_test::FileSample& sample : track.samples)
+                            outputs[run][file].emplace_back(sample.bytes.begin(), sample.bytes.end());
+                } else {
+                    outputs[run][file].push_back(mvqt_test::ReadFile(Out(file)));
+                }
+            }
+        }
+        EXPECT_FALSE(outputs[0].empty());
+        EXPECT_TRUE(outputs[0] == outputs[1]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -23,6 +24,27 @@ TEST(CgroupLimit, ParsesLimitFiles) {
         {"too large for 64 bits", "99999999999999999999999", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(CqdParseCgroupMemoryLimit(c.text), c.limit) << c.name;
+}
+
+TEST(CgroupLimit, ParsesCpuQuotas) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<int> cores;
+    } cases[] = {
+        {"v2 two cores", "200000 100000\n", 2},
+        {"v2 part of a core rounds up", "150000 100000\n", 2},
+        {"v2 a tenth of a core", "10000 100000", 1},
+        {"v2 unlimited", "max 100000\n", std::nullopt},
+        {"v1 files joined", "400000\n 100000\n", 4},
+        {"v1 unlimited", "-1\n 100000\n", std::nullopt},
+        {"no period", "200000", std::nullopt},
+        {"zero period", "200000 0", std::nullopt},
+        {"zero quota", "0 100000", std::nullopt},
+        {"garbage", "2x 100000", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CqdParseCgroupCpuLimit(c.text), c.cores) << c.name;
 }
 
 TEST(CgroupLimit, FindsTheProcessCgroupPath) {
@@ -56,7 +78,8 @@ TEST(SystemQueries, PhysicalMemoryIsCappedByTheMachine) {
     }
 }
 
-// Pinned to one core, the process counts one, whatever the machine has; and back on all its cores, all of them.
+// Pinned to one core, the process counts one, whatever the machine has; and back on all its cores, all of them
+// that its cgroup's CPU quota lets it keep busy.
 TEST(SystemQueries, UsableCoresAreTheCoresTheThreadMayRunOn) {
     cpu_set_t all;
     CPU_ZERO(&all);
@@ -69,7 +92,7 @@ TEST(SystemQueries, UsableCoresAreTheCoresTheThreadMayRunOn) {
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     EXPECT_EQ(CqdGetUsableCoreCount(), 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-    EXPECT_EQ(CqdGetUsableCoreCount(), CPU_COUNT(&all));
+    EXPECT_EQ(CqdGetUsableCoreCount(), std::min(CPU_COUNT(&all), CqdGetCgroupCpuLimit().value_or(CPU_COUNT(&all))));
 }
 
 TEST(SystemQueries, ExecutablePathIsThisTestProgram) {

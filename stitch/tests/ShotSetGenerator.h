@@ -13,14 +13,16 @@
 // The true rotations are the rig's nominal ones (what a template gives as the start) turned by a
 // small seeded error, so that a stitch has to find them.
 //
-// Five sets at the sizes photographers shoot, made with RealisticShotSetOptions (their own size,
+// Six sets at the sizes photographers shoot, made with RealisticShotSetOptions (their own size,
 // JPEG quality 92, noise 1.5):
 //   kRow6         1024 x 768, f 1100: an open row of 6, 32 degrees apart (36 % overlap);
 //   kRing12       1024 x 768, f 1100: 12 around the horizon;
 //   kRows3x8      1024 x 768, f 760 and a stronger barrel: three rows of 8 (35 degrees up, level,
 //                 35 degrees down);
 //   kExposureRow6 the row of 6 with exposure gains from 0.45 to 1.9, the brightest one clipped;
-//   kRing8Large   4000 x 3000, f 2600: 8 around the horizon.
+//   kRing8Large   4000 x 3000, f 2600: 8 around the horizon;
+//   kRows4x12     2000 x 1500, f 1880: four rows of 12 (45 and 15 degrees up and down), 48
+//                 shots, for the benchmarks of a large project.
 // Their truth is the rig turned by a small seeded error, and their start (the rig's template) is
 // every true rotation turned by a given angle about a random axis (TurnShotSetStart), the way a
 // photographer's rig and the focal length of a camera's own record are off. Their shots magnify
@@ -81,10 +83,11 @@ enum class ShotSetKind {
     kRows3x8,
     kExposureRow6,
     kRing8Large,
+    kRows4x12,
     kHandheldRow7,
     kHandheldRing8Large
 };
-// The sets at the sizes photographers shoot, in the order above.
+// The sets at the sizes photographers shoot whose stitching the tests judge, in the order above.
 inline constexpr ShotSetKind kRealisticShotSets[] = {ShotSetKind::kRow6, ShotSetKind::kRing12, ShotSetKind::kRows3x8,
                                                      ShotSetKind::kExposureRow6, ShotSetKind::kRing8Large};
 // The handheld sets, in the order above.
@@ -111,6 +114,10 @@ struct ShotSetOptions {
 
     bool operator==(const ShotSetOptions&) const = default;
 };
+
+// Whether the kind is a set at the sizes photographers shoot (kRealisticShotSets, kRows4x12 and the
+// handheld sets).
+bool IsRealisticShotSet(ShotSetKind kind);
 
 // The options of a set at the sizes photographers shoot (a handheld one too): the kind's own size,
 // JPEG quality 92, noise 1.5, the kind's own rig error, the start turned by `templateTurn` degrees.

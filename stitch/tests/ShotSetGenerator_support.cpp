@@ -1,7 +1,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,7 +8,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "ShotSetGenerator.h"
 #include "ShotSetPlace.h"
@@ -107,6 +105,9 @@ Rig RigOf(ShotSetKind kind) {
         }
         case ShotSetKind::kRing8Large:
             return RealisticRig(4000, 3000, 2600, 0.03, {0}, 8, 45);
+        // 56 degrees across and 44 up: rows 30 degrees apart overlap by almost a third.
+        case ShotSetKind::kRows4x12:
+            return RealisticRig(2000, 1500, 1880, 0.03, {-45, -15, 15, 45}, 12, 30);
         // A compact camera's wide end, 70.8 degrees across: 44 degrees apart leaves 38 %. The row
         // turns from 132 degrees to one side to 132 to the other.
         case ShotSetKind::kHandheldRow7:
@@ -389,14 +390,7 @@ const DetailedSphere* DetailedSphereOf(const CqdImageRGB8& photo) {
 template <class RowFunction>
 void ForEachRow(int rows, int threads, const RowFunction& row) {
     if (threads <= 0) threads = std::min(CqdGetUsableCoreCount(), 4);
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int y = next++; y < rows; y = next++) row(y);
-    };
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers) t.join();
+    CqdRunParallel(rows, threads, [&](int64_t y, CqdParallelContext&) { row(int(y)); });
 }
 
 // A pixel's colour (levels, before exposure) made a picture's pixel: the exposure on linear light,
@@ -801,6 +795,7 @@ const std::pair<ShotSetKind, const char*> kShotSetNames[] = {
     {ShotSetKind::kRows3x8, "rows3x8"},
     {ShotSetKind::kExposureRow6, "exposure6"},
     {ShotSetKind::kRing8Large, "ring8_12mpx"},
+    {ShotSetKind::kRows4x12, "rows4x12"},
     {ShotSetKind::kHandheldRow7, "handheld7"},
     {ShotSetKind::kHandheldRing8Large, "handheld8_12mpx"},
 };
@@ -821,6 +816,8 @@ bool ShotSetKindOfName(const std::string& name, ShotSetKind& kind) {
         }
     return false;
 }
+
+bool IsRealisticShotSet(ShotSetKind kind) { return RigOf(kind).realistic; }
 
 ShotSetOptions RealisticShotSetOptions(ShotSetKind kind, uint32_t seed, double templateTurn) {
     const Rig rig = RigOf(kind);

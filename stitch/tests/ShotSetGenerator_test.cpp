@@ -182,6 +182,7 @@ TEST(ShotSetGenerator, RealisticSetsHaveTheirPhotographersSizesAndLenses) {
         {ShotSetKind::kRows3x8, 1024, 768, 24, 760, 0.07},
         {ShotSetKind::kExposureRow6, 1024, 768, 6, 1100, 0.03},
         {ShotSetKind::kRing8Large, 4000, 3000, 8, 2600, 0.03},
+        {ShotSetKind::kRows4x12, 2000, 1500, 48, 1880, 0.03},
         {ShotSetKind::kHandheldRow7, 1024, 768, 7, 720, 0.03},
         {ShotSetKind::kHandheldRing8Large, 4000, 3000, 8, 2600, 0.03},
     };
