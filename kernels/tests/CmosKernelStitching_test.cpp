@@ -413,13 +413,18 @@ TEST_F(ShotSetProjectTest, ClosingThePanoramaIsUndoneAsOneGroup) {
 TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResult) {
     ASSERT_TRUE(generated);
     ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
+    // On one thread the pairs are matched in order, one look at the cancel after each: on more,
+    // how many pairs end before the look that cancels depends on the machine's speed.
+    kernel.SetMatchThreads(1);
     kernel.checks = 0;
-    kernel.cancelAfter = 3;
+    kernel.cancelAfter = 12;  // after the eight pictures are prepared, during the pairs' matching
     EXPECT_EQ(kernel.AutoStitch(stitch), -1);
     EXPECT_EQ(main.GetUndoCount(), 0);
     ExpectConsistentGrouping();
     int stitched = 0;
     for (int32_t shot : shots) stitched += Database().FindShot(shot)->GetStitchIndex() != 0;
+    // The pairs matched before the cancel are kept, the others are not.
+    EXPECT_GT(stitched, 1);
     EXPECT_LT(stitched, 8);
     // Every link kept has the points matched across it.
     for (const auto& [a, row] : stitch->GetLinks())
