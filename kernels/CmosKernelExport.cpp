@@ -161,9 +161,8 @@ bool CmosKernel::PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& set
     if (!stitch) return false;
     ShotPointMap points;
     GetStitchPoints(kFineMarkerSet, points);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    const bool prepared = PrepareRender(mosaic, settings, work, points);
+    const bool prepared =
+        RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) { return PrepareRender(mosaic, settings, work, points); });
     PublishStitchChanged();
     return prepared;
 }
@@ -171,31 +170,30 @@ bool CmosKernel::PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& set
 bool CmosKernel::RenderStitch(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
                               int64_t* cost) {
     if (!stitch) return false;
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    return Render(mosaic, settings, work, cost);
+    return RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) { return Render(mosaic, settings, work, cost); });
 }
 
 void CmosKernel::ComputeRenderCosts(std::vector<int64_t>& costs) {
     CqdStitch* stitch = GetSelectedStitch();
     if (!stitch) return;
     costs.clear();
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
     CqdMerivaneRenderParams& s = m_exportSettings;
-    if (s.projection == kProjectionCube) {
-        for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
-            s.cubeFace = face;
+    RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        if (s.projection == kProjectionCube) {
+            for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
+                s.cubeFace = face;
+                int64_t cost = 0;
+                RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
+                costs.push_back(std::max(cost, kMinimumFaceCost));
+            }
+            s.cubeFace = 0;
+        } else {
             int64_t cost = 0;
             RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
-            costs.push_back(std::max(cost, kMinimumFaceCost));
+            costs.push_back(cost);
         }
-        s.cubeFace = 0;
-    } else {
-        int64_t cost = 0;
-        RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
-        costs.push_back(cost);
-    }
+        return true;
+    });
 }
 
 void CmosKernel::ClearWorkingSet() { m_workingSet.Clear(); }
@@ -225,10 +223,10 @@ void CmosKernel::WriteCameraFile() {
 }
 
 void CmosKernel::RenderImage(CqdStitch* stitch) {
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    if (!RenderTiled(mosaic, m_exportSettings, m_workingSet, kTileSize, kTileSize, nullptr, false))
-        throw RenderFailure{kRenderCancelled};
+    const bool rendered = RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        return RenderTiled(mosaic, m_exportSettings, m_workingSet, kTileSize, kTileSize, nullptr, false);
+    });
+    if (!rendered) throw RenderFailure{kRenderCancelled};
 }
 
 void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
