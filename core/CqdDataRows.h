@@ -163,7 +163,7 @@ public:
 
     // Fills the control from its row; false when no row serves it.
     bool Fill(Context& context, CqdDataControl& control) const;
-    CqdDataTaken Take(Context& context, CqdDataControl& control) const;
+    CqdDataTaken Take(Context& context, const CqdDataControl& control) const;
 
 private:
     static bool InIndex(const Row& row, const CqdDataControl& control);
@@ -197,7 +197,7 @@ bool CqdDataTable<Context>::Fill(Context& context, CqdDataControl& control) cons
 }
 
 template <class Context>
-CqdDataTaken CqdDataTable<Context>::Take(Context& context, CqdDataControl& control) const {
+CqdDataTaken CqdDataTable<Context>::Take(Context& context, const CqdDataControl& control) const {
     const Row* row = Find(control.GetDataId());
     if (!row || !InIndex(*row, control)) return CqdDataTaken::kNoRow;
     if (!row->set) return CqdDataTaken::kNotTaken;
