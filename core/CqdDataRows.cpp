@@ -27,8 +27,6 @@ bool AsNumber(const CqdDataValue& value, double& number) {
     return false;
 }
 
-bool IsRealKind(CqdDataKind kind) { return kind == CqdDataKind::Real || kind == CqdDataKind::Number; }
-
 Words WordsOf(const CqdValueCheck& check, CqdDataKind kind) {
     if (check.words != Words::ByRule) return check.words;
     switch (check.rule) {
@@ -37,7 +35,7 @@ Words WordsOf(const CqdValueCheck& check, CqdDataKind kind) {
         case Rule::Above:
             return Words::DoubleMinimum;
         case Rule::Within:
-            return IsRealKind(kind) ? Words::DoubleRange : Words::IntRange;
+            return kind == CqdDataKind::Real ? Words::DoubleRange : Words::IntRange;
         case Rule::Between:
             return Words::DoubleRange;
         case Rule::WholeWithin:
@@ -96,7 +94,6 @@ void CqdGiveValue(CqdDataKind kind, const CqdDataValue& value, CqdDataControl& c
             if (AsNumber(value, number)) control.SetInt(static_cast<int32_t>(number));
             return;
         case CqdDataKind::Real:
-        case CqdDataKind::Number:
             if (AsNumber(value, number)) control.SetDouble(number);
             return;
         case CqdDataKind::SelectedItem:
@@ -113,22 +110,21 @@ void CqdGiveValue(CqdDataKind kind, const CqdDataValue& value, CqdDataControl& c
             if (const CqdColor* color = std::get_if<CqdColor>(&value)) control.SetColor(*color);
             return;
         case CqdDataKind::None:
-        case CqdDataKind::Items:
             return;
     }
 }
 
-CqdDataValue CqdReadValue(CqdDataKind kind, const CqdDataControl& control) {
+CqdDataValue CqdReadValue(CqdDataKind kind, bool anyNumber, const CqdDataControl& control) {
+    if (anyNumber) {
+        double number = 0;
+        if (CqdReadNumber(control, number)) return number;
+        return std::monostate();
+    }
     switch (kind) {
         case CqdDataKind::Integer:
             return control.GetInt();
         case CqdDataKind::Real:
             return control.GetDouble();
-        case CqdDataKind::Number: {
-            double number = 0;
-            if (CqdReadNumber(control, number)) return number;
-            return std::monostate();
-        }
         case CqdDataKind::SelectedItem:
             return control.GetSelectedItem();
         case CqdDataKind::Param:
@@ -140,15 +136,14 @@ CqdDataValue CqdReadValue(CqdDataKind kind, const CqdDataControl& control) {
         case CqdDataKind::Color:
             return control.GetColor();
         case CqdDataKind::None:
-        case CqdDataKind::Items:
             break;
     }
     return std::monostate();
 }
 
-bool CqdValueAccepted(const CqdValueCheck& check, CqdDataKind kind, const CqdDataValue& value) {
+bool CqdValueAccepted(const CqdValueCheck& check, const CqdDataValue& value, bool anyNumber) {
     double number = 0;
-    if (!AsNumber(value, number)) return kind != CqdDataKind::Number;
+    if (!AsNumber(value, number)) return !anyNumber;
     if (check.finite && !std::isfinite(number)) return false;
     return check.Passes(number);
 }

@@ -21,28 +21,25 @@
 #include "core/CqdString.h"
 
 enum class CqdDataKind : uint8_t {
-    None,     // no value: the control counts as served and takes nothing (a button, a label)
+    None,     // no value of its own: a button or a label, or a row that fills the control itself
     Integer,  // SetInt / GetInt
     Real,     // SetDouble / GetDouble
-    Number,   // shown as a double; taken from a double, an integer, an item or a text read whole,
-              // when it is a finite number
     Boolean,
     Text,
     Color,
     SelectedItem,  // the key of a list's selected item
     Param,         // shown as the selected item; taken from the control's parameter (one radio
                    // button per value)
-    Items,         // a list's items, put in by the row's items function; takes nothing
 };
 
 // A value of one of the kinds; empty (std::monostate) when there is none to show, or when a
-// Number control carries no number.
+// control carries no number where one is wanted.
 using CqdDataValue = std::variant<std::monostate, int32_t, double, bool, CqdString, CqdColor>;
 
 // How a sent value is checked, and how its refusal is worded (with low and high as the bounds).
 struct CqdValueCheck {
     enum class Rule : uint8_t {
-        Any,          // every number
+        Any,          // every number (and, for a row that takes any number, nothing else)
         AtLeast,      // low or more
         Above,        // more than low
         Within,       // low to high, both included
@@ -76,11 +73,12 @@ struct CqdValueCheck {
 bool CqdReadNumber(const CqdDataControl& control, double& value);
 // Puts a value of the kind into the control (nothing for an empty value).
 void CqdGiveValue(CqdDataKind kind, const CqdDataValue& value, CqdDataControl& control);
-// The control's value read as the kind.
-CqdDataValue CqdReadValue(CqdDataKind kind, const CqdDataControl& control);
-// Whether a value read as the kind passes the check: texts, flags and colours pass every check; an
-// empty value (a Number control without a number) passes none.
-bool CqdValueAccepted(const CqdValueCheck& check, CqdDataKind kind, const CqdDataValue& value);
+// The control's value read as the kind, or with anyNumber as a double (CqdReadNumber; empty when
+// the control carries none).
+CqdDataValue CqdReadValue(CqdDataKind kind, bool anyNumber, const CqdDataControl& control);
+// Whether a value read for a row passes the check: texts, flags and colours pass every check; an
+// empty value passes none where a number is wanted (anyNumber), every one elsewhere.
+bool CqdValueAccepted(const CqdValueCheck& check, const CqdDataValue& value, bool anyNumber);
 // Publishes the refusal of the control's value: a data-rejected notifier whose message names the
 // value and its bounds, in the check's words (nothing for Silent ones).
 void CqdRefuseValue(const CqdValueCheck& check, CqdDataKind kind, const CqdDataValue& value,
@@ -109,6 +107,9 @@ struct CqdDataRow {
     // getter and setter see the control's id.
     int32_t lastId = 0;
     CqdDataKind kind = CqdDataKind::None;
+    // A value is taken from whatever number the control carries (a double, an integer, an item or
+    // a text read whole) rather than as the kind; a control that carries none is refused.
+    bool anyNumber = false;
     // The value to show; an empty value shows none.
     CqdDataValue (*get)(Context&, const CqdDataControl&) = nullptr;
     // Takes a checked value; false when nothing was taken. Null: the id takes nothing.
@@ -119,8 +120,9 @@ struct CqdDataRow {
     CqdDataShow show = CqdDataShow::Plain;
     // Whether the control is enabled; null leaves it as it is.
     bool (*enabled)(Context&, const CqdDataControl&) = nullptr;
-    // For Items rows: puts the list's items into the control.
-    void (*items)(Context&, CqdDataControl&) = nullptr;
+    // Puts what the row shows into the control itself, in place of the getter: a list's items, or
+    // what another kernel serves.
+    void (*fill)(Context&, CqdDataControl&) = nullptr;
     // For values indexed by the control's parameter: how many there are (0: not indexed). A
     // parameter outside 0 .. count - 1 is no value of the row.
     int32_t indexCount = 0;
@@ -180,8 +182,8 @@ template <class Context>
 bool CqdDataTable<Context>::Fill(Context& context, CqdDataControl& control) const {
     const Row* row = Find(control.GetDataId());
     if (!row || !InIndex(*row, control)) return false;
-    if (row->kind == CqdDataKind::Items) {
-        if (row->items) row->items(context, control);
+    if (row->fill) {
+        row->fill(context, control);
     } else if (row->kind == CqdDataKind::None) {
         control.SetUnserved(false);
     } else if (row->get) {
@@ -201,8 +203,8 @@ CqdDataTaken CqdDataTable<Context>::Take(Context& context, const CqdDataControl&
     const Row* row = Find(control.GetDataId());
     if (!row || !InIndex(*row, control)) return CqdDataTaken::kNoRow;
     if (!row->set) return CqdDataTaken::kNotTaken;
-    const CqdDataValue value = CqdReadValue(row->kind, control);
-    if (!CqdValueAccepted(row->check, row->kind, value)) {
+    const CqdDataValue value = CqdReadValue(row->kind, row->anyNumber, control);
+    if (!CqdValueAccepted(row->check, value, row->anyNumber)) {
         CqdRefuseValue(row->check, row->kind, value, control, CqdDataRowName(row->nameMessage));
         return CqdDataTaken::kRefused;
     }

@@ -141,12 +141,12 @@ const CqdDataTable<Data>& Table() {
                  SetOutputHeight(data.s, std::get<int32_t>(value));
                  return true;
              }},
-        {.id = kExportTypeListId, .kind = Kind::Items, .items = ExportTypes},
+        {.id = kExportTypeListId, .fill = ExportTypes},
         {.id = kExportTypeId,
          .kind = Kind::SelectedItem,
          .get = Field<&Params::exportType>::Get,
          .set = Field<&Params::exportType>::Set},
-        {.id = kImageFormatListId, .kind = Kind::Items, .items = ImageFormats},
+        {.id = kImageFormatListId, .fill = ImageFormats},
         {.id = kImageFormatId,
          .kind = Kind::SelectedItem,
          .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
@@ -205,7 +205,7 @@ const CqdDataTable<Data>& Table() {
          .kind = Kind::Text,
          .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return OptionsSummary(data.s, data.context); },
          .show = CqdDataShow::VisibleWithValue},
-        {.id = kConversionTypeListId, .kind = Kind::Items, .items = ConversionTypes},
+        {.id = kConversionTypeListId, .fill = ConversionTypes},
         {.id = kConversionSourceId,
          .kind = Kind::Text,
          .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {

@@ -447,7 +447,7 @@ const CqdDataTable<Data>& CqtPrefsKernelData::Table() {
          .get = CodecKey<false>,
          .set = SelectCodec<false>,
          .enabled = Data::Enabled},
-        {.id = K::kCodecListId, .kind = Kind::Items, .items = CodecList},
+        {.id = K::kCodecListId, .fill = CodecList},
         {.id = K::kMovieQualityId,
          .kind = Kind::Integer,
          .get = Level<true>,
@@ -473,7 +473,7 @@ const CqdDataTable<Data>& CqtPrefsKernelData::Table() {
          .get = HasOptions<false>,
          .set = ShowOptions<false>,
          .enabled = Data::Enabled},
-        {.id = K::kRenderQualityChoicesId, .kind = Kind::Items, .items = RenderQualityChoices},
+        {.id = K::kRenderQualityChoicesId, .fill = RenderQualityChoices},
         Plain<&QTVR::staticRenderQuality>(K::kStaticRenderQualityId, Kind::SelectedItem, kAlwaysOn),
         Plain<&QTVR::motionRenderQuality>(K::kMotionRenderQualityId, Kind::SelectedItem, kAlwaysOn),
         // The two radio buttons send their own parameter: 0 panorama, 1 file.
