@@ -146,6 +146,13 @@ struct CqdField<member> {
     }
 };
 
+// The getter of a row that shows what an object the context points at answers:
+// `.get = CqdAnswer<&Context::shot, &CqdShot::GetWidth>`.
+template <auto object, auto question, class Context>
+CqdDataValue CqdAnswer(Context& context, const CqdDataControl&) {
+    return CqdDataValue(((context.*object)->*question)());
+}
+
 // The message text of a row's name.
 CqdString CqdDataRowName(int32_t nameMessage);
 

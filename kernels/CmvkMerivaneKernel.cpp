@@ -427,7 +427,8 @@ struct CmvkMerivaneKernelData {
     CqdStitch* stitch = nullptr;
 };
 
-namespace {
+// The rows' pieces, named apart from the other kernels' (the files may be built as one).
+namespace application_rows {
 
 using Data = CmvkMerivaneKernelData;
 using Kind = CqdDataKind;
@@ -482,6 +483,19 @@ bool SetFilmBack(Data& data, const CqdDataValue& value, const CqdDataControl& co
     return true;
 }
 
+// A device id that stands for an id of the mosaic kernel, which fills it; a value goes on to
+// that id, and what is no number is neither sent on nor refused.
+template <int32_t mosaicId, CqdDataKind kind>
+constexpr CqdDataRow<Data> MosaicRow(int32_t id) {
+    return {.id = id,
+            .kind = kind,
+            .anyNumber = true,
+            .set = [](Data& data, const CqdDataValue& value,
+                      const CqdDataControl&) { return Data::SendToMosaic(data, mosaicId, value, kind != Kind::Real); },
+            .check = {.words = Words::Silent},
+            .fill = Data::FillFromMosaic};
+}
+
 int32_t RowOf(const CqdDataControl& control, int32_t first) { return control.GetDataId() - first; }
 
 bool RowEnabled(Data& data, const CqdDataControl& control) {
@@ -517,16 +531,18 @@ void RowCounts(Data&, CqdDataControl& control) {
     for (int32_t rows = 1; rows <= TemplateLayout::kMaxRows; ++rows) control.AddItemNumber(rows, rows);
 }
 
-}  // namespace
+}  // namespace application_rows
 
 bool CmvkMerivaneKernelData::Serves(int32_t id, bool taking) const {
+    using namespace application_rows;
     if (IsDeviceId(id))
         return device && (kernel.m_mosaicKernel || id < K::kFocalLengthId) && (!taking || kernel.m_shotKernel);
     if (IsStitchingCameraId(id)) return stitch && (taking || stitch->GetShotCount() >= 1);
     return true;
 }
 
-void CmvkMerivaneKernelData::FillFromMosaic(Data& data, CqdDataControl& control) {
+void CmvkMerivaneKernelData::FillFromMosaic(CmvkMerivaneKernelData& data, CqdDataControl& control) {
+    using namespace application_rows;
     // The mosaic kernel fills its own id; the caller's control takes what it served.
     const int32_t id = control.GetDataId();
     const int32_t mosaicId = id == K::kFocalStateId   ? kMosaicFocalStateId
@@ -545,7 +561,9 @@ void CmvkMerivaneKernelData::FillFromMosaic(Data& data, CqdDataControl& control)
     }
 }
 
-bool CmvkMerivaneKernelData::SendToMosaic(Data& data, int32_t mosaicId, const CqdDataValue& value, bool item) {
+bool CmvkMerivaneKernelData::SendToMosaic(CmvkMerivaneKernelData& data, int32_t mosaicId, const CqdDataValue& value,
+                                          bool item) {
+    using namespace application_rows;
     CqdDataControl sent;
     sent.Prepare(mosaicId, -1, -1);
     if (item)
@@ -563,31 +581,32 @@ void CmvkMerivaneKernelData::StitchCameraChanged(int32_t id) {
     kernel.Publish(changed);
 }
 
-const CqdDataTable<Data>& CmvkMerivaneKernelData::Table() {
+const CqdDataTable<CmvkMerivaneKernelData>& CmvkMerivaneKernelData::Table() {
+    using namespace application_rows;
     static const CqdDataRow<Data> rows[] =
         {
             // The camera device seen through the project's first shot.
             {.id = K::kFilmBackWidthId,
              .kind = Kind::Real,
              .anyNumber = true,
-             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.device->GetFilmBackWidth(); },
+             .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackWidth>,
              .set = SetFilmBack,
              .check = kPositive,
              .nameMessage = kFilmBackWidthName},
             {.id = K::kFilmBackHeightId,
              .kind = Kind::Real,
              .anyNumber = true,
-             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.device->GetFilmBackHeight(); },
+             .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackHeight>,
              .set = SetFilmBack,
              .check = kPositive,
              .nameMessage = kFilmBackHeightName},
             {.id = K::kImageWidthId,
              .kind = Kind::Integer,
-             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.shot->GetWidth(); },
+             .get = CqdAnswer<&Data::shot, &CqdShot::GetWidth>,
              .show = CqdDataShow::Disabled},
             {.id = K::kImageHeightId,
              .kind = Kind::Integer,
-             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.shot->GetHeight(); },
+             .get = CqdAnswer<&Data::shot, &CqdShot::GetHeight>,
              .show = CqdDataShow::Disabled},
             {.id = K::kImageAspectId,
              .kind = Kind::Real,
@@ -631,28 +650,9 @@ const CqdDataTable<Data>& CmvkMerivaneKernelData::Table() {
                  },
              .check = kDegreesOfAView,
              .nameMessage = kFieldOfViewName},
-            // What is no number is not sent on, and not refused either.
-            {.id = K::kFocalStateId,
-             .kind = Kind::SelectedItem,
-             .anyNumber = true,
-             .set = [](Data& data, const CqdDataValue& value,
-                       const CqdDataControl&) { return SendToMosaic(data, kMosaicFocalStateId, value, true); },
-             .check = {.words = Words::Silent},
-             .fill = FillFromMosaic},
-            {.id = K::kDistortionId,
-             .kind = Kind::Real,
-             .anyNumber = true,
-             .set = [](Data& data, const CqdDataValue& value,
-                       const CqdDataControl&) { return SendToMosaic(data, kMosaicDistortionId, value, false); },
-             .check = {.words = Words::Silent},
-             .fill = FillFromMosaic},
-            {.id = K::kDistortionStateId,
-             .kind = Kind::SelectedItem,
-             .anyNumber = true,
-             .set = [](Data& data, const CqdDataValue& value,
-                       const CqdDataControl&) { return SendToMosaic(data, kMosaicDistortionStateId, value, true); },
-             .check = {.words = Words::Silent},
-             .fill = FillFromMosaic},
+            MosaicRow<kMosaicFocalStateId, Kind::SelectedItem>(K::kFocalStateId),
+            MosaicRow<kMosaicDistortionId, Kind::Real>(K::kDistortionId),
+            MosaicRow<kMosaicDistortionStateId, Kind::SelectedItem>(K::kDistortionStateId),
             {.id = K::kStateListId, .fill = FillFromMosaic},
 
             // The viewing camera of the selected stitch ("Stitching Camera"): its turns in degrees
@@ -824,6 +824,7 @@ void CmvkMerivaneKernel::GetData(CqdDataControl& control) {
 }
 
 void CmvkMerivaneKernel::SetData(CqdDataControl& control) {
+    using namespace application_rows;
     CmvkMerivaneKernelData data(*this);
     const int32_t id = control.GetDataId();
     if (!data.Serves(id, true) || CmvkMerivaneKernelData::Table().Take(data, control) != CqdDataTaken::kTaken) return;
