@@ -98,6 +98,7 @@ enum class CqdDataShow : uint8_t {
     VisibleWithValue,  // shown (visible) whenever there is a value
     Disabled,          // never editable
     Limits,            // the check's bounds as the integer limits, for a control that asks for them
+                       // (with the rule Any, shown without being enforced)
 };
 
 template <class Context>
