@@ -147,6 +147,16 @@ struct CqdField<member> {
     }
 };
 
+// A row that shows and takes a field of a record as it is, of the given kind:
+// `CqdFieldRow<&Record::member, Context>(id, CqdDataKind::Text)`.
+template <auto member, class Context>
+constexpr CqdDataRow<Context> CqdFieldRow(int32_t id, CqdDataKind kind) {
+    return {.id = id,
+            .kind = kind,
+            .get = CqdField<member>::template Get<Context>,
+            .set = CqdField<member>::template Set<Context>};
+}
+
 // The getter of a row that shows what an object the context points at answers:
 // `.get = CqdAnswer<&Context::shot, &CqdShot::GetWidth>`.
 template <auto object, auto question, class Context>

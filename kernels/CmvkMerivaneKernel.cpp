@@ -793,26 +793,11 @@ const CqdDataTable<CmvkMerivaneKernelData>& CmvkMerivaneKernelData::Table() {
              }},
 
             // The "Template" dialog.
-            {.id = K::kTemplateFileId,
-             .kind = Kind::Text,
-             .get = Field<&TemplateFiles::templateFile>::Get,
-             .set = Field<&TemplateFiles::templateFile>::Set},
-            {.id = K::kProjectFileId,
-             .kind = Kind::Text,
-             .get = Field<&TemplateFiles::projectFile>::Get,
-             .set = Field<&TemplateFiles::projectFile>::Set},
-            {.id = K::kImageFileId,
-             .kind = Kind::Text,
-             .get = Field<&TemplateFiles::imageFile>::Get,
-             .set = Field<&TemplateFiles::imageFile>::Set},
-            {.id = K::kEqualizeOptionId,
-             .kind = Kind::Boolean,
-             .get = Field<&TemplateFiles::equalize>::Get,
-             .set = Field<&TemplateFiles::equalize>::Set},
-            {.id = K::kRenderOptionId,
-             .kind = Kind::Boolean,
-             .get = Field<&TemplateFiles::render>::Get,
-             .set = Field<&TemplateFiles::render>::Set},
+            CqdFieldRow<&TemplateFiles::templateFile, Data>(K::kTemplateFileId, Kind::Text),
+            CqdFieldRow<&TemplateFiles::projectFile, Data>(K::kProjectFileId, Kind::Text),
+            CqdFieldRow<&TemplateFiles::imageFile, Data>(K::kImageFileId, Kind::Text),
+            CqdFieldRow<&TemplateFiles::equalize, Data>(K::kEqualizeOptionId, Kind::Boolean),
+            CqdFieldRow<&TemplateFiles::render, Data>(K::kRenderOptionId, Kind::Boolean),
         };
     static const CqdDataTable<Data> table(rows);
     return table;

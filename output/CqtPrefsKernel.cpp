@@ -428,13 +428,11 @@ constexpr CqdDataRow<Data> Ordered(int32_t id, double low, double high, int32_t 
 template <auto member>
 constexpr CqdDataRow<Data> Plain(int32_t id, Kind kind, Switched switched, CqdValueCheck check = {},
                                  int32_t nameMessage = 0) {
-    return {.id = id,
-            .kind = kind,
-            .get = Field<member>::Get,
-            .set = Field<member>::Set,
-            .check = check,
-            .nameMessage = nameMessage,
-            .enabled = switched ? Data::Enabled : nullptr};
+    CqdDataRow<Data> row = CqdFieldRow<member, Data>(id, kind);
+    row.check = check;
+    row.nameMessage = nameMessage;
+    row.enabled = switched ? Data::Enabled : nullptr;
+    return row;
 }
 
 }  // namespace
