@@ -1,8 +1,9 @@
 // The shot sets of the stitching tests as files, and our stitching of them, for the comparison
 // with a peer in bench/peer_shotsets.sh and bench/peer_batch.sh (and for samples/):
 //
-//   mv_shotsets generate KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]
-//       writes the set's JPEG files, truth.txt (the truth and the starting cameras), rig.qdt (the
+//   mv_shotsets generate [--place] KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]
+//       writes the set's JPEG files (views of the generator's own landscape with --place, of the
+//       test photograph without), truth.txt (the truth and the starting cameras), rig.qdt (the
 //       rig's template for mvBatch: start rotations, the starting focal length) and start.pto
 //       (the same start for the peer: the start's angles and field of view). WIDTH and HEIGHT 0
 //       keep the kind's own size. The start is the rig's nominal rotations and the focal length
@@ -49,7 +50,7 @@ constexpr double kDegree = M_PI / 180.0;
 constexpr double kSmallSetFocalOffset = 0.02;
 
 int Usage() {
-    std::cerr << "usage: mv_shotsets generate KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]\n"
+    std::cerr << "usage: mv_shotsets generate [--place] KIND FOLDER [WIDTH HEIGHT SEED [TURN FOCAL]]\n"
                  "       mv_shotsets stitch FOLDER\n"
                  "       mv_shotsets score FOLDER PTO\n"
                  "KIND: row8 sphere3 gains6 row6 ring12 rows3x8 exposure6 ring8_12mpx handheld7 handheld8_12mpx\n";
@@ -100,6 +101,13 @@ void PrintAccuracy(const char* who, const GeneratedShotSet& set, const ShotSetAc
 }
 
 int Generate(int argc, char** argv) {
+    const bool place = argc > 2 && std::string(argv[2]) == "--place";
+    if (place) {
+        // The rest reads as without the option.
+        argv[2] = argv[1];
+        ++argv;
+        --argc;
+    }
     if (argc < 4) return Usage();
     ShotSetKind kind;
     if (!ShotSetKindOfName(argv[2], kind)) return Usage();
@@ -108,6 +116,7 @@ int Generate(int argc, char** argv) {
         std::find(std::begin(kRealisticShotSets), std::end(kRealisticShotSets), kind) != std::end(kRealisticShotSets) ||
         std::find(std::begin(kHandheldShotSets), std::end(kHandheldShotSets), kind) != std::end(kHandheldShotSets);
     ShotSetOptions options = realistic ? RealisticShotSetOptions(kind, 1) : ShotSetOptions{};
+    if (place) options.scene = ShotSetScene::kPlace;
     double focalOffset = realistic ? 0.05 : kSmallSetFocalOffset;
     if (argc >= 7) {
         if (std::atoi(argv[4]) > 0 && std::atoi(argv[5]) > 0) {

@@ -2,6 +2,8 @@
 // viewing sphere as the six faces of a cube, taken through our own camera model with known
 // rotations, one focal length and one radial distortion coefficient, each with an exposure gain,
 // noise and JPEG compression. The same kind, options and seed give the same files, byte for byte.
+// With ShotSetOptions::scene kPlace the shots are views of the generator's own landscape instead
+// (the sample shots of samples/ are).
 //
 // Three small sets (320 x 240 unless the options say otherwise):
 //   kRowOf8      8 shots around the horizon, 45 degrees apart;
@@ -39,8 +41,9 @@
 // Only the far scene can agree through a rotation: MeasureAccuracy measures there alone
 // (GeneratedShotSet::SeesFarScene).
 //
-// Other folders' tests (and the benchmarks) add ShotSetGenerator_support.cpp to their program;
-// it needs neither Google Test nor anything above the stitching engine.
+// Other folders' tests (and the benchmarks) add ShotSetGenerator_support.cpp and
+// ShotSetPlace_support.cpp to their program (the library mv_shotset_generator holds the two); they
+// need neither Google Test nor anything above the stitching engine.
 //
 //     GeneratedShotSet set;
 //     if (!GenerateShotSet(ShotSetKind::kRowOf8, ShotSetOptions{}, folder, set, &why)) ...
@@ -63,6 +66,11 @@
 #include "image/CqdImage.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvStitchingComputation.h"
+
+// What the shots are views of: the test photograph's crops on a cube (the sets the stitching tests
+// measure), or the generator's own landscape (ShotSetPlace.h), one continuous scene around the
+// viewer, for sets whose panorama is to be looked at.
+enum class ShotSetScene { kPhotograph, kPlace };
 
 enum class ShotSetKind {
     kRowOf8,
@@ -99,6 +107,7 @@ struct ShotSetOptions {
     // Threads drawing the realistic sets' pictures, row by row (0: as many as there are cores, at
     // most 4). Every row is drawn alike whatever thread draws it.
     int threads = 0;
+    ShotSetScene scene = ShotSetScene::kPhotograph;
 
     bool operator==(const ShotSetOptions&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ShotSetGenerator.h"
+#include "ShotSetPlace.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdQuaternion.h"
 #include "geometry/CqdRotation.h"
@@ -222,7 +223,9 @@ void PanoramaColour(const CqdImageRGB8& p, const CqdVect3<double>& d, double rgb
 }
 
 // One shot: 3 x 3 samples per pixel through the true camera, the gain on linear light, noise.
-void RenderShot(const CqdImageRGB8& panorama, const CqdDisto1Camera& camera, double gain, double noise, Random& random,
+// `colour(direction, rgb)` gives the scene's sRGB levels in a world direction.
+template <class SceneColour>
+void RenderShot(const SceneColour& colour, const CqdDisto1Camera& camera, double gain, double noise, Random& random,
                 CqdImageRGB8& out) {
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
@@ -231,7 +234,7 @@ void RenderShot(const CqdImageRGB8& panorama, const CqdDisto1Camera& camera, dou
                 for (int i = -1; i <= 1; ++i) {
                     double rgb[3];
                     const CqdVect2<double> p(x + i / 3.0, y + j / 3.0);
-                    PanoramaColour(panorama, CameraPixelToWorldRay(camera, p), rgb);
+                    colour(CameraPixelToWorldRay(camera, p), rgb);
                     for (int c = 0; c < 3; ++c) sum[c] += rgb[c] / 9;
                 }
             uint8_t v[3];
@@ -889,8 +892,9 @@ CqdCameraParameters GeneratedShotSet::StartCamera(const GeneratedShot& shot, dou
 
 bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder, GeneratedShotSet& set,
                      std::string* error) {
-    const CqdImageRGB8* panorama = Panorama(error);
-    if (!panorama) return false;
+    const bool place = options.scene == ShotSetScene::kPlace;
+    const CqdImageRGB8* panorama = place ? nullptr : Panorama(error);
+    if (!place && !panorama) return false;
     if (options.width < 1 || options.height < 1) {
         if (error) *error = "a shot needs pixels";
         return false;
@@ -902,7 +906,7 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
     set.height = options.height;
     set.focal = options.width / 2.0 / std::tan(rig.horizontalFov / 2 * kShotSetGeneratorDegree);
     set.distortion = rig.distortion;
-    const DetailedSphere* sphere = rig.realistic ? DetailedSphereOf(*panorama) : nullptr;
+    const DetailedSphere* sphere = rig.realistic && !place ? DetailedSphereOf(*panorama) : nullptr;
     const std::vector<GrainOctave> grain = GrainOctaves(set.focal, DetailedSphere::kSide);
     if (rig.handheld) set.scene = std::make_shared<HandheldScene>(kind, options.seed, int(rig.shots.size()));
 
@@ -937,9 +941,12 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
         else if (sphere)
             RenderDetailedShot(*sphere, grain, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise,
                                Hash({options.seed, uint32_t(kind), uint32_t(shot.id)}), options.threads, picture);
+        else if (place)
+            RenderShot([&](const CqdVect3<double>& d, double rgb[3]) { PlaceColour(d, rgb, 1 / set.focal); },
+                       set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom, picture);
         else
-            RenderShot(*panorama, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom,
-                       picture);
+            RenderShot([&](const CqdVect3<double>& d, double rgb[3]) { PanoramaColour(*panorama, d, rgb); },
+                       set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom, picture);
         shot.path = folder + "/" + set.name + "_" + std::to_string(shot.id) + ".jpg";
         if (!saver.Save(picture, shot.path)) {
             if (error) *error = "cannot write " + shot.path + ": " + saver.GetErrorMessage();

@@ -31,14 +31,21 @@ std::string FileBytes(const std::string& path) {
 
 // The sets are a fixture other tests compare figures against: the same seed must give the same
 // files, and the truth they carry must be the geometry the pictures were made with (overlaps
-// agree to the noise when compared through the true cameras, and not through the nominal ones).
+// agree to the noise when compared through the true cameras, and not through the nominal ones),
+// whichever scene they are views of.
 TEST(ShotSetGenerator, SetsAreReproducibleAndCarryTheirTruth) {
     StitchScratch one, two;
-    for (ShotSetKind kind : {ShotSetKind::kRowOf8, ShotSetKind::kSphere3Rows, ShotSetKind::kGains6}) {
-        SCOPED_TRACE(ShotSetName(kind));
+    const std::pair<ShotSetKind, ShotSetScene> sets[] = {{ShotSetKind::kRowOf8, ShotSetScene::kPhotograph},
+                                                         {ShotSetKind::kSphere3Rows, ShotSetScene::kPhotograph},
+                                                         {ShotSetKind::kGains6, ShotSetScene::kPhotograph},
+                                                         {ShotSetKind::kRowOf8, ShotSetScene::kPlace},
+                                                         {ShotSetKind::kGains6, ShotSetScene::kPlace}};
+    for (const auto& [kind, scene] : sets) {
+        SCOPED_TRACE(std::string(ShotSetName(kind)) + (scene == ShotSetScene::kPlace ? " of the place" : ""));
         ShotSetOptions options;
         options.width = 160;
         options.height = 120;
+        options.scene = scene;
         GeneratedShotSet a, b;
         std::string why;
         ASSERT_TRUE(GenerateShotSet(kind, options, one / "", a, &why)) << why;
