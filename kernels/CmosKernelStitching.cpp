@@ -171,15 +171,17 @@ int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
     ShotPointMap coarse, fine;
     GetStitchPoints(kCoarseMarkerSet, coarse);
     GetStitchPoints(kFineMarkerSet, fine);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    const int32_t result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
-    // Whatever was linked before a cancel or a failure stays, with its matched points. A stopped
-    // run has linked shots it had not yet visited, which would have joined their neighbour's
-    // group at their turn; they join it now, or the project would store links to shots outside
-    // any group, which the project file cannot hold as they are.
-    if (result != 1) JoinLinkedGroups(mosaic);
-    ReadBackMosaic(stitch, mosaic);
+    int32_t result = 0;
+    // Whatever was linked before a cancel or a failure stays, with its matched points, so the run
+    // is read back whatever its result. A stopped run has linked shots it had not yet visited,
+    // which would have joined their neighbour's group at their turn; they join it now, or the
+    // project would store links to shots outside any group, which the project file cannot hold as
+    // they are.
+    RunOnMosaic(stitch, {MosaicCameras::kNone, true}, [&](CqdMosaic& mosaic) {
+        result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
+        if (result != 1) JoinLinkedGroups(mosaic);
+        return true;
+    });
     StoreFinePoints(fine);
     SetModified();
     PublishStitchChanged();
@@ -224,9 +226,10 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
 
     ShotPointMap fine;
     GetStitchPoints(kFineMarkerSet, fine);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, this);
+    RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, this);
+        return true;
+    });
     if (result == 1 && m_autoStitchProblems.empty()) return 1;
     // A failed alignment is not a result: shots left where their start put them beside shots that
     // moved, or a group solved into a wrong panorama, would be rendered as they are.
