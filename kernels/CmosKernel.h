@@ -310,7 +310,11 @@ private:
     // never saved).
     void ResolveOutputDirectory(CqdMerivaneRenderParams& settings);
     void RenderOutputs(CqdStitch* stitch, bool preview);
-    void RenderImage(CqdStitch* stitch);
+    // The export settings with one face of a cube (0 for a whole image): the face is a render's
+    // own, so the shared settings describe the whole export and never carry one.
+    CqdMerivaneRenderParams FaceSettings(int32_t face) const;
+    // Renders the whole image (face 0) or one face of a cube into the working set's output.
+    void RenderImage(CqdStitch* stitch, int32_t face);
     // The film-back width the ".cam" camera description gives.
     double CameraFilmBack();
     void EndPreparation();

@@ -91,6 +91,8 @@ void CmosKernel::PrepareExport(bool preview) {
     CqdMerivaneRenderParams& s = m_exportSettings;
     s = database.GetRenderParams();
     ResolveOutputDirectory(s);
+    // The settings describe the whole export; the face of a cube is given to each render.
+    s.cubeFace = 0;
     const CqdPreferencesKernel* preferences = GetPreferencesKernel();
     const int32_t method = preferences ? preferences->GetPreferences()->GetRenderMethod() : 0;
     s.renderMethod = method == 0 || method == 1 ? method : 0;
@@ -177,20 +179,18 @@ void CmosKernel::ComputeRenderCosts(std::vector<int64_t>& costs) {
     CqdStitch* stitch = GetSelectedStitch();
     if (!stitch) return;
     costs.clear();
-    CqdMerivaneRenderParams& s = m_exportSettings;
     RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
-        if (s.projection == kProjectionCube) {
-            for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
-                s.cubeFace = face;
-                int64_t cost = 0;
-                RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
-                costs.push_back(std::max(cost, kMinimumFaceCost));
-            }
-            s.cubeFace = 0;
-        } else {
+        auto estimate = [&](int32_t face) {
+            CqdMerivaneRenderParams settings = FaceSettings(face);
             int64_t cost = 0;
-            RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
-            costs.push_back(cost);
+            RenderTiled(mosaic, settings, m_workingSet, kTileSize, kTileSize, &cost, true);
+            return cost;
+        };
+        if (m_exportSettings.projection == kProjectionCube) {
+            for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face)
+                costs.push_back(std::max(estimate(face), kMinimumFaceCost));
+        } else {
+            costs.push_back(estimate(0));
         }
         return true;
     });
@@ -220,9 +220,16 @@ double CmosKernel::CameraFilmBack() {
     return kDefaultFilmBackWidth;
 }
 
-void CmosKernel::RenderImage(CqdStitch* stitch) {
+CqdMerivaneRenderParams CmosKernel::FaceSettings(int32_t face) const {
+    CqdMerivaneRenderParams settings = m_exportSettings;
+    settings.cubeFace = face;
+    return settings;
+}
+
+void CmosKernel::RenderImage(CqdStitch* stitch, int32_t face) {
+    CqdMerivaneRenderParams settings = FaceSettings(face);
     const bool rendered = RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
-        return RenderTiled(mosaic, m_exportSettings, m_workingSet, kTileSize, kTileSize, nullptr, false);
+        return RenderTiled(mosaic, settings, m_workingSet, kTileSize, kTileSize, nullptr, false);
     });
     if (!rendered) throw RenderFailure{kRenderCancelled};
 }
@@ -243,7 +250,7 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
         if (s.projection != kProjectionCube) {
             PublishStatus(kRenderingImage);
             NextStage(1);
-            RenderImage(stitch);
+            RenderImage(stitch, 0);
             if (preview) {
                 CmosImageRenderedNotifier rendered(m_workingSet.outputImage.get());
                 Publish(rendered);
@@ -254,9 +261,8 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
         } else {
             for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
                 NextStage(face - 1);
-                s.cubeFace = face;
                 PublishStatus(kRenderingCube, kFaceTexts[face - kCubeFaceFront]);
-                RenderImage(stitch);
+                RenderImage(stitch, face);
                 if (preview) {
                     CmosCubeSideRenderedNotifier rendered(0, face, m_workingSet.outputImage.get());
                     Publish(rendered);
@@ -276,15 +282,12 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
             if (!CheckContinue()) throw RenderFailure{kRenderCancelled};
             check(writer->Commit());
         }
-        s.cubeFace = 0;
     } catch (const RenderFailure& failure) {
-        s.cubeFace = 0;
         // The writer stops an unfinished movie or scene, drops the outputs it has not put in
         // place and shows the error's message (none for a cancel).
         if (writer) SetLastError(writer->Abort(failure.error));
         throw;
     } catch (const std::bad_alloc&) {
-        s.cubeFace = 0;
         if (writer) SetLastError(writer->Abort(kRenderOutOfMemory));
         throw RenderFailure{kRenderOutOfMemory};
     }
