@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/CqdDataControl.h"
-#include "core/CqdDataRejectedNotifier.h"
+#include "core/CqdDataRows.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPreferencesNotifiers.h"
 #include "core/CqdPreferencesStore_Itf.h"
@@ -40,6 +40,30 @@ constexpr ItemList kItemLists[] = {
 CqdString Message(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
 const Key& KeyNamed(const char* name) { return *CqdPreferences::FindKey(name); }
+
+// The check a key's data id makes of a sent value, as the data rows of the other kernels make
+// theirs.
+CqdValueCheck CheckOf(const Key& key) {
+    switch (key.GetServe()) {
+        case Serve::IntRange:
+        case Serve::RealRange:
+            return {CqdValueCheck::Rule::Within, key.GetLow(), key.GetHigh()};
+        case Serve::IntMinimum:
+            return {CqdValueCheck::Rule::AtLeast, key.GetLow()};
+        default:
+            return {};
+    }
+}
+
+// True when the value passes the key's check; otherwise the refusal names the key and its bounds.
+bool Accept(const Key& key, const CqdDataValue& value, const CqdDataControl& control) {
+    const CqdValueCheck check = CheckOf(key);
+    if (CqdValueAccepted(check, value, false)) return true;
+    const CqdString name = key.GetNameMessage() != 0 ? Message(key.GetNameMessage()) : CqdString(key.GetFixedName());
+    CqdRefuseValue(check, key.GetKind() == Key::Kind::Real ? CqdDataKind::Real : CqdDataKind::Integer, value, control,
+                   name);
+    return false;
+}
 
 }  // namespace
 
@@ -103,11 +127,7 @@ bool CqdPreferencesKernel::TakeValue(const Key& key, CqdDataControl& control, Cq
             return true;
         case Key::Kind::Real: {
             const double value = control.GetDouble();
-            // Written so that a value that is not a number fails the test too.
-            if (key.GetServe() == Serve::RealRange && !(value >= key.GetLow() && value <= key.GetHigh())) {
-                Reject(key, control);
-                return false;
-            }
+            if (!Accept(key, value, control)) return false;
             key.Of<double>(record) = value;
             return true;
         }
@@ -121,10 +141,7 @@ bool CqdPreferencesKernel::TakeValue(const Key& key, CqdDataControl& control, Cq
         case Serve::IntRange:
         case Serve::IntMinimum: {
             const int32_t value = control.GetInt();
-            if (value < low || (key.GetServe() == Serve::IntRange && value > high)) {
-                Reject(key, control);
-                return false;
-            }
+            if (!Accept(key, value, control)) return false;
             field = value;
             return true;
         }
@@ -147,24 +164,6 @@ bool CqdPreferencesKernel::TakeValue(const Key& key, CqdDataControl& control, Cq
             field = control.GetInt();
             return true;
     }
-}
-
-void CqdPreferencesKernel::Reject(const Key& key, const CqdDataControl& control) const {
-    CqdDataRejectedNotifier notifier(control);
-    const CqdString name = key.GetNameMessage() != 0 ? Message(key.GetNameMessage()) : CqdString(key.GetFixedName());
-    const int32_t low = static_cast<int32_t>(key.GetLow());
-    switch (key.GetServe()) {
-        case Serve::RealRange:
-            notifier.SetDoubleRangeMessage(name, key.GetLow(), key.GetHigh());
-            break;
-        case Serve::IntMinimum:
-            notifier.SetIntMinimumMessage(name, low);
-            break;
-        default:
-            notifier.SetIntRangeMessage(name, low, static_cast<int32_t>(key.GetHigh()));
-            break;
-    }
-    Publish(notifier);
 }
 
 bool CqdPreferencesKernel::FillItemList(CqdDataControl& control) const {

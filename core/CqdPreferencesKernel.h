@@ -97,7 +97,6 @@ private:
     // Takes a value for a key's data id into record; false when it was rejected.
     bool TakeValue(const CqdPreferenceKey& key, CqdDataControl& control, CqdPreferences& record);
     void GiveValue(const CqdPreferenceKey& key, CqdDataControl& control, const CqdPreferences& record) const;
-    void Reject(const CqdPreferenceKey& key, const CqdDataControl& control) const;
     bool FillItemList(CqdDataControl& control) const;
     // The record a key's data id edits: the option values or the working copy.
     CqdPreferences& Target(const CqdPreferenceKey& key) { return key.GetOptionGroup() ? m_options : m_working; }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -197,6 +198,33 @@ public:
     bool ToggleRenderMethod();
     void FillMosaic(CqdStitch* stitch, CqdMosaic& mosaic);
     void ReadBackMosaic(CqdStitch* stitch, CqdMosaic& mosaic);
+
+    // How a run on a fresh model of a stitch ends (RunOnMosaic).
+    enum class MosaicCameras {
+        kNone,     // the run moves no camera, or what it moves stays
+        kMembers,  // the first-frame cameras of the stitch's members
+        kProject,  // the first-frame cameras of every shot (a run that moves shots outside the stitch)
+    };
+    struct MosaicRun {
+        // The cameras taken before the run and put back when it fails: the model works on the
+        // shots' own cameras, so a failed run would leave them where it moved them.
+        MosaicCameras restore = MosaicCameras::kNone;
+        // Whether a successful run is written back into the stitch (ReadBackMosaic); a run that
+        // only looks at the model, or renders from it, leaves the stitch as it is.
+        bool readBack = false;
+    };
+    enum class MosaicRunEnd {
+        kFailed,
+        kSucceeded,
+        // Another attempt from the stitch as it was: the cameras are put back and the run is
+        // called again on a model filled anew.
+        kAgainFromStart,
+    };
+    // Fills a fresh model from the stitch and runs `run` on it, then reads it back or puts the
+    // cameras back as `how` says. Whatever the run publishes, it publishes before either. The
+    // run's success; an exception out of the run leaves the stitch and the cameras as it left them.
+    bool RunOnMosaic(CqdStitch* stitch, MosaicRun how, const std::function<MosaicRunEnd(CqdMosaic&)>& run);
+    bool RunOnMosaic(CqdStitch* stitch, MosaicRun how, const std::function<bool(CqdMosaic&)>& run);
     // Points of one marker set (frame 0) of one shot, or of every member of the selected
     // stitch; GetShotPoints prepares a shot that has none.
     void GetShotPoints(int32_t set, int32_t shotId, ShotPointMap& points);
@@ -291,7 +319,10 @@ private:
     // never saved).
     void ResolveOutputDirectory(CqdMerivaneRenderParams& settings);
     void RenderOutputs(CqdStitch* stitch, bool preview);
-    // Renders the image of the export settings' current cube face (0: the single image) and,
+    // The export settings with one face of a cube (0 for a whole image): the face is a render's
+    // own, so the shared settings describe the whole export and never carry one.
+    CqdMerivaneRenderParams FaceSettings(int32_t face) const;
+    // Renders the whole image (face 0) or one face of a cube into the working set's output and,
     // with a writer, writes it as face `face`; throws RenderFailure.
     void RenderImage(CqdStitch* stitch, CmosOutput::CmosExportWriter* writer, int32_t face);
     // The film-back width the ".cam" camera description gives.

@@ -91,6 +91,8 @@ void CmosKernel::PrepareExport(bool preview) {
     CqdMerivaneRenderParams& s = m_exportSettings;
     s = database.GetRenderParams();
     ResolveOutputDirectory(s);
+    // The settings describe the whole export; the face of a cube is given to each render.
+    s.cubeFace = 0;
     const CqdPreferencesKernel* preferences = GetPreferencesKernel();
     const int32_t method = preferences ? preferences->GetPreferences()->GetRenderMethod() : 0;
     s.renderMethod = method == 0 || method == 1 ? method : 0;
@@ -161,9 +163,8 @@ bool CmosKernel::PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& set
     if (!stitch) return false;
     ShotPointMap points;
     GetStitchPoints(kFineMarkerSet, points);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    const bool prepared = PrepareRender(mosaic, settings, work, points);
+    const bool prepared =
+        RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) { return PrepareRender(mosaic, settings, work, points); });
     PublishStitchChanged();
     return prepared;
 }
@@ -171,31 +172,28 @@ bool CmosKernel::PrepareRenderer(CqdStitch* stitch, CqdMerivaneRenderParams& set
 bool CmosKernel::RenderStitch(CqdStitch* stitch, CqdMerivaneRenderParams& settings, RenderWorkingSet& work,
                               int64_t* cost) {
     if (!stitch) return false;
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    return Render(mosaic, settings, work, cost);
+    return RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) { return Render(mosaic, settings, work, cost); });
 }
 
 void CmosKernel::ComputeRenderCosts(std::vector<int64_t>& costs) {
     CqdStitch* stitch = GetSelectedStitch();
     if (!stitch) return;
     costs.clear();
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    CqdMerivaneRenderParams& s = m_exportSettings;
-    if (s.projection == kProjectionCube) {
-        for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
-            s.cubeFace = face;
+    RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        auto estimate = [&](int32_t face) {
+            CqdMerivaneRenderParams settings = FaceSettings(face);
             int64_t cost = 0;
-            RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
-            costs.push_back(std::max(cost, kMinimumFaceCost));
+            RenderTiled(mosaic, settings, m_workingSet, kTileSize, kTileSize, &cost, true);
+            return cost;
+        };
+        if (m_exportSettings.projection == kProjectionCube) {
+            for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face)
+                costs.push_back(std::max(estimate(face), kMinimumFaceCost));
+        } else {
+            costs.push_back(estimate(0));
         }
-        s.cubeFace = 0;
-    } else {
-        int64_t cost = 0;
-        RenderTiled(mosaic, s, m_workingSet, kTileSize, kTileSize, &cost, true);
-        costs.push_back(cost);
-    }
+        return true;
+    });
 }
 
 void CmosKernel::ClearWorkingSet() { m_workingSet.Clear(); }
@@ -222,9 +220,14 @@ double CmosKernel::CameraFilmBack() {
     return kDefaultFilmBackWidth;
 }
 
+CqdMerivaneRenderParams CmosKernel::FaceSettings(int32_t face) const {
+    CqdMerivaneRenderParams settings = m_exportSettings;
+    settings.cubeFace = face;
+    return settings;
+}
+
 void CmosKernel::RenderImage(CqdStitch* stitch, CmosExportWriter* writer, int32_t face) {
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
+    CqdMerivaneRenderParams settings = FaceSettings(face);
     // The whole image in one render on every core; the writer takes its rows on this thread as
     // they are completed, so that writing the file overlaps the rendering of the rows below.
     int32_t written = kExportWriteOk;
@@ -232,7 +235,9 @@ void CmosKernel::RenderImage(CqdStitch* stitch, CmosExportWriter* writer, int32_
         written = writer->Write(*m_workingSet.outputImage, face, rows);
         return written == kExportWriteOk;
     };
-    const bool rendered = RenderWhole(mosaic, m_exportSettings, m_workingSet, writer ? &write : nullptr);
+    const bool rendered = RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) -> bool {
+        return RenderWhole(mosaic, settings, m_workingSet, writer ? &write : nullptr);
+    });
     // A write that stopped because the render did (kRenderCancelled) is the render's failure.
     if (written != kExportWriteOk && written != kRenderCancelled) throw RenderFailure{written};
     if (!rendered) throw RenderFailure{kRenderCancelled};
@@ -263,7 +268,6 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
         } else {
             for (int32_t face = kCubeFaceFront; face <= kCubeFaceBottom; ++face) {
                 NextStage(face - 1);
-                s.cubeFace = face;
                 PublishStatus(kRenderingCube, kFaceTexts[face - kCubeFaceFront]);
                 RenderImage(stitch, writer.get(), face);
                 if (preview) {
@@ -283,15 +287,12 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
             if (!CheckContinue()) throw RenderFailure{kRenderCancelled};
             check(writer->Commit());
         }
-        s.cubeFace = 0;
     } catch (const RenderFailure& failure) {
-        s.cubeFace = 0;
         // The writer stops an unfinished movie or scene, drops the outputs it has not put in
         // place and shows the error's message (none for a cancel).
         if (writer) SetLastError(writer->Abort(failure.error));
         throw;
     } catch (const std::bad_alloc&) {
-        s.cubeFace = 0;
         if (writer) SetLastError(writer->Abort(kRenderOutOfMemory));
         throw RenderFailure{kRenderOutOfMemory};
     }

@@ -119,6 +119,32 @@ void CmosKernel::FillMosaic(CqdStitch* stitch, CqdMosaic& mosaic) {
         }
 }
 
+bool CmosKernel::RunOnMosaic(CqdStitch* stitch, MosaicRun how, const std::function<MosaicRunEnd(CqdMosaic&)>& run) {
+    CqdDatabase* database = GetDatabase();
+    CmosCameraMap cameras;
+    if (how.restore == MosaicCameras::kMembers && stitch)
+        cameras = CaptureMemberCameras(*stitch);
+    else if (how.restore == MosaicCameras::kProject && database)
+        cameras = CaptureProjectCameras(*database);
+    for (;;) {
+        CqdMosaic mosaic;
+        FillMosaic(stitch, mosaic);
+        const MosaicRunEnd end = run(mosaic);
+        if (end == MosaicRunEnd::kSucceeded) {
+            if (how.readBack) ReadBackMosaic(stitch, mosaic);
+            return true;
+        }
+        if (database) RestoreCameras(*database, cameras);
+        if (end == MosaicRunEnd::kFailed) return false;
+    }
+}
+
+bool CmosKernel::RunOnMosaic(CqdStitch* stitch, MosaicRun how, const std::function<bool(CqdMosaic&)>& run) {
+    return RunOnMosaic(stitch, how, [&run](CqdMosaic& mosaic) {
+        return run(mosaic) ? MosaicRunEnd::kSucceeded : MosaicRunEnd::kFailed;
+    });
+}
+
 void CmosKernel::ReadBackMosaic(CqdStitch* stitch, CqdMosaic& mosaic) {
     if (!stitch) return;
     for (const auto& [id, shot] : stitch->GetMembers()) {
@@ -239,12 +265,9 @@ void CmosKernel::ReplaceMarkerDatabase(const CqdMarkerDatabase& markers) {
 bool CmosKernel::ComputeUnstitchShot(CqdStitch* stitch, int32_t shotId, bool force) {
     if (!stitch || (stitch->GetIndexedShotCount() < 2 && !force)) return false;
     CqdDatabase& database = *GetDatabase();
-    const CmosCameraMap cameras = CaptureMemberCameras(*stitch);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    const bool done = RegroupStitch(mosaic, shotId);
+    const bool done = RunOnMosaic(stitch, {MosaicCameras::kMembers, true},
+                                  [&](CqdMosaic& mosaic) { return RegroupStitch(mosaic, shotId); });
     if (done) {
-        ReadBackMosaic(stitch, mosaic);
         // The points the shot matched on its neighbours go, and so do the neighbours' points it
         // carries; its own feature points stay, or it could never be stitched again.
         CqdMarkerDatabase& markers = database.GetMarkerDatabase();
@@ -260,8 +283,6 @@ bool CmosKernel::ComputeUnstitchShot(CqdStitch* stitch, int32_t shotId, bool for
         }
         ShrinkMarkerDatabase();
         database.SetModified(true);
-    } else {
-        RestoreCameras(database, cameras);
     }
     PublishStitchChanged();
     return done;
@@ -272,19 +293,17 @@ bool CmosKernel::ComputeFocalDisto(CqdStitch* stitch, const ShotValueMap& focals
     CqdDatabase& database = *GetDatabase();
     ShotPointMap fine;
     GetStitchPoints(kFineMarkerSet, fine);
-    const CmosCameraMap cameras = CaptureProjectCameras(database);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    const bool done = AdjustGroup(mosaic, focals, distortions, fine);
-    if (done || stitch->GetShotCount() == 0) {
-        ReadBackMosaic(stitch, mosaic);
+    bool done = false;
+    // An empty stitch takes what the model says all the same. The model worked on the shots' own
+    // cameras: whatever a refused solution moved goes back, rotations included.
+    const bool taken = RunOnMosaic(stitch, {MosaicCameras::kProject, true}, [&](CqdMosaic& mosaic) {
+        done = AdjustGroup(mosaic, focals, distortions, fine);
+        return done || stitch->GetShotCount() == 0;
+    });
+    if (taken)
         database.SetModified(true);
-    } else {
-        // The model worked on the shots' own cameras: whatever the refused solution moved goes
-        // back, rotations included.
-        RestoreCameras(database, cameras);
+    else
         PublishPrompt(kFocalOffRange, CqdMessagePromptNotifier::IconInformation);
-    }
     PublishStitchChanged();
     RefreshFocalData();
     return done;
@@ -296,16 +315,13 @@ bool CmosKernel::ComputeAutoAdjust(CqdStitch* stitch) {
     ShotPointMap fine;
     GetStitchPoints(kFineMarkerSet, fine);
     if (stitch->GetFocalState() == 1 && stitch->GetDistortionState() == 1) return false;
-    const CmosCameraMap cameras = CaptureProjectCameras(database);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    const bool done = CmvStitchingComputationBasic::AutoAdjust(mosaic, stitch->GetFocalState() == 0,
-                                                               stitch->GetDistortionState() == 0, fine, m_refined);
+    const bool done = RunOnMosaic(stitch, {MosaicCameras::kProject, true}, [&](CqdMosaic& mosaic) {
+        return CmvStitchingComputationBasic::AutoAdjust(mosaic, stitch->GetFocalState() == 0,
+                                                        stitch->GetDistortionState() == 0, fine, m_refined);
+    });
     if (done) {
-        ReadBackMosaic(stitch, mosaic);
         m_refined = true;
     } else {
-        RestoreCameras(database, cameras);
         PublishPrompt(m_closePanorama ? kFocalFailed : kNoFocalAndDisto, CqdMessagePromptNotifier::IconInformation);
     }
     database.SetModified(true);

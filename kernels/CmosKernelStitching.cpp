@@ -128,30 +128,24 @@ bool CmosKernel::ComputeStitchShot(CqdStitch* stitch, int32_t shotId) {
         GetShotPoints(kCoarseMarkerSet, shotId, coarse);
         GetShotPoints(kFineMarkerSet, shotId, fine);
     }
-    const CmosCameraMap cameras = CaptureMemberCameras(*stitch);
-    auto mosaic = std::make_unique<CqdMosaic>();
-    FillMosaic(stitch, *mosaic);
-    bool done = CmvStitchingComputationBasic::StitchShot(*mosaic, shotId, false, true, false, &coarse, &fine);
-    if (!done) {
+    bool forced = false;
+    // A failed attempt asks whether to force the shot in, with the cameras still where the attempt
+    // left them; the forced attempt starts from the stitch as it was. After a failure the model is
+    // dropped and the cameras it moved, the shots' own, go back.
+    const bool done = RunOnMosaic(stitch, {MosaicCameras::kMembers, true}, [&](CqdMosaic& mosaic) {
+        if (CmvStitchingComputationBasic::StitchShot(mosaic, shotId, false, true, forced, &coarse, &fine))
+            return MosaicRunEnd::kSucceeded;
+        if (forced) {
+            PublishPrompt(m_closePanorama ? kKernelStitchingStitchFailedClosing : kCannotAdjust,
+                          CqdMessagePromptNotifier::IconWarning);
+            return MosaicRunEnd::kFailed;
+        }
         CmosForceStitchNotifier question;
         Publish(question);
-        if (question.GetForce()) {
-            // The forced attempt starts from the stitch as it was, not from what the failed one left.
-            RestoreCameras(database, cameras);
-            mosaic = std::make_unique<CqdMosaic>();
-            FillMosaic(stitch, *mosaic);
-            done = CmvStitchingComputationBasic::StitchShot(*mosaic, shotId, false, true, true, &coarse, &fine);
-            if (!done)
-                PublishPrompt(m_closePanorama ? kKernelStitchingStitchFailedClosing : kCannotAdjust,
-                              CqdMessagePromptNotifier::IconWarning);
-        }
-    }
-    if (!done) {
-        // The model is dropped; the cameras it moved are the shots' own and go back.
-        RestoreCameras(database, cameras);
-        return false;
-    }
-    ReadBackMosaic(stitch, *mosaic);
+        forced = question.GetForce();
+        return forced ? MosaicRunEnd::kAgainFromStart : MosaicRunEnd::kFailed;
+    });
+    if (!done) return false;
     StoreFinePoints(fine);
     database.SetModified(true);
     PublishStitchChanged();
@@ -162,9 +156,9 @@ bool CmosKernel::TestStitchShot(CqdStitch* stitch, int32_t shotId) {
     if (!stitch) return false;
     ShotPointMap coarse;
     GetShotPoints(kCoarseMarkerSet, shotId, coarse);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    return CmvStitchingComputationBasic::StitchShot(mosaic, shotId, true, true, false, &coarse, nullptr);
+    return RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        return CmvStitchingComputationBasic::StitchShot(mosaic, shotId, true, true, false, &coarse, nullptr);
+    });
 }
 
 int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
@@ -172,17 +166,19 @@ int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
     ShotPointMap coarse, fine;
     GetStitchPoints(kCoarseMarkerSet, coarse);
     GetStitchPoints(kFineMarkerSet, fine);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    // The lens a stitch fixes stays fixed through the whole run, its matching passes included.
-    SetLinkLensRefinement(stitch->GetFocalState() == 0, stitch->GetDistortionState() == 0);
-    const int32_t result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
-    // Whatever was linked before a cancel or a failure stays, with its matched points. A stopped
-    // run has linked shots it had not yet visited, which would have joined their neighbour's
-    // group at their turn; they join it now, or the project would store links to shots outside
-    // any group, which the project file cannot hold as they are.
-    if (result != 1) JoinLinkedGroups(mosaic);
-    ReadBackMosaic(stitch, mosaic);
+    int32_t result = 0;
+    // Whatever was linked before a cancel or a failure stays, with its matched points, so the run
+    // is read back whatever its result. A stopped run has linked shots it had not yet visited,
+    // which would have joined their neighbour's group at their turn; they join it now, or the
+    // project would store links to shots outside any group, which the project file cannot hold as
+    // they are.
+    RunOnMosaic(stitch, {MosaicCameras::kNone, true}, [&](CqdMosaic& mosaic) {
+        // The lens a stitch fixes stays fixed through the whole run, its matching passes included.
+        SetLinkLensRefinement(stitch->GetFocalState() == 0, stitch->GetDistortionState() == 0);
+        result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
+        if (result != 1) JoinLinkedGroups(mosaic);
+        return true;
+    });
     StoreFinePoints(fine);
     SetModified();
     PublishStitchChanged();
@@ -228,18 +224,19 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
 
     ShotPointMap fine;
     GetStitchPoints(kFineMarkerSet, fine);
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements());
-    if (result == 1 && m_autoStitchProblems.empty()) {
+    bool aligned = false;
+    RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements());
+        aligned = result == 1 && m_autoStitchProblems.empty();
         // Near objects seen from a hand-held camera stay apart whatever the turn: the alignment
         // stands, and the worst pair is named so that the user knows where to look.
         int32_t a = 0, b = 0;
         double pixels = 0;
-        if (WorstLinkedPair(mosaic, fine, a, b, pixels) && pixels > kParallaxWorthSaying)
+        if (aligned && WorstLinkedPair(mosaic, fine, a, b, pixels) && pixels > kParallaxWorthSaying)
             m_autoStitchParallax = {CmvAlignmentProblem::kMisaligned, a, b, pixels, 0};
-        return 1;
-    }
+        return true;
+    });
+    if (aligned) return 1;
     // A failed alignment is not a result: shots left where their start put them beside shots that
     // moved, or a group solved into a wrong panorama, would be rendered as they are.
     before.Restore(*this, *database, *stitch, reference, -1);
@@ -302,30 +299,32 @@ int64_t CmosKernel::CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount) {
     int64_t steps = 0;
     if (database)
         for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ++steps;
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
-    LinkOverlappingShots(mosaic, nullptr, nullptr, false, &steps);
+    RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        LinkOverlappingShots(mosaic, nullptr, nullptr, false, &steps);
+        return true;
+    });
     if (addShotCount) steps += GetStitchShotCount(stitch);
     return steps;
 }
 
 bool CmosKernel::ComputeEqualization(CqdStitch* stitch) {
     if (!stitch) return false;
-    CqdMosaic mosaic;
-    FillMosaic(stitch, mosaic);
     std::vector<int32_t> equalized;
-    int64_t stage = 0;
-    for (const auto& [id, shot] : stitch->GetMembers()) {
-        NextStage(stage++);
-        if (EqualizeShot(mosaic, id, -1, 0, 0)) {
-            equalized.push_back(id);
-            Advance(1);
-            EndStage();
+    // A cancel keeps every table as it was: the model's tables are dropped unread.
+    const bool done = RunOnMosaic(stitch, {MosaicCameras::kNone, true}, [&](CqdMosaic& mosaic) {
+        int64_t stage = 0;
+        for (const auto& [id, shot] : stitch->GetMembers()) {
+            NextStage(stage++);
+            if (EqualizeShot(mosaic, id, -1, 0, 0)) {
+                equalized.push_back(id);
+                Advance(1);
+                EndStage();
+            }
+            if (!CheckContinue()) return false;
         }
-        // A cancel keeps every table as it was: the model's tables are dropped unread.
-        if (!CheckContinue()) return false;
-    }
-    ReadBackMosaic(stitch, mosaic);
+        return true;
+    });
+    if (!done) return false;
     SetModified();
     for (int32_t id : equalized) {
         CmosShotEqualizedNotifier notifier(id);

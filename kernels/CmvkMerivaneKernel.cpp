@@ -1,15 +1,15 @@
 #include "kernels/CmvkMerivaneKernel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "core/CqdActionManager.h"
 #include "core/CqdDataControl.h"
-#include "core/CqdDataRejectedNotifier.h"
+#include "core/CqdDataRows.h"
 #include "core/CqdDataServer.h"
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"
@@ -56,13 +56,6 @@ constexpr int32_t kImageOrderName = 6000027;
 constexpr int32_t kImageRotationName = 6000028;
 constexpr int32_t kFirstRotationMessage = 4000014;
 
-// Rejection formats (block 1).
-constexpr int32_t kIntMinimum = 1000000;
-constexpr int32_t kDoubleMinimum = 1000001;
-constexpr int32_t kIntRange = 1000004;
-constexpr int32_t kDoubleRange = 1000005;
-constexpr int32_t kNotANumber = 1000014;
-
 // The mosaic kernel's ids that the device ids stand for.
 constexpr int32_t kMosaicFocalId = 5000027;
 constexpr int32_t kMosaicFocalStateId = 5000028;
@@ -87,30 +80,6 @@ CqdString FormatMessage(int32_t id, const CqdString& value) {
     CqdString text;
     text.Format(CqdGetMessageFormat(id, "%s").GetMultiByte(), value.GetMultiByte());
     return text;
-}
-
-// The number a control carries: its double, its integer, or its text read as a whole (spaces
-// around it allowed, the decimal point "."). False for anything else, and for a number that is
-// not finite.
-bool ReadNumber(const CqdDataControl& control, double& value) {
-    if (control.HasDouble()) {
-        value = control.GetDouble();
-    } else if (control.HasInt() || control.HasSelectedItem() || control.HasChoice()) {
-        value = control.GetInt();
-    } else if (control.HasString()) {
-        const std::string text = control.GetString().ToUtf8();
-        const size_t first = text.find_first_not_of(" \t");
-        const size_t last = text.find_last_not_of(" \t");
-        if (first == std::string::npos) return false;
-        const char* begin = text.data() + first;
-        const char* end = text.data() + last + 1;
-        if (*begin == '+') ++begin;
-        const auto [stop, error] = std::from_chars(begin, end, value);
-        if (error != std::errc() || stop != end) return false;
-    } else {
-        return false;
-    }
-    return std::isfinite(value);
 }
 
 }  // namespace
@@ -143,29 +112,6 @@ bool CmvkMerivaneKernel::ReportFailure(const CqdString& text) {
     SetLastError(text);
     Prompt(text);
     return false;
-}
-
-void CmvkMerivaneKernel::Reject(const CqdDataControl& control, const CqdString& name, int32_t messageId, double low,
-                                double high) {
-    CqdDataRejectedNotifier rejected(control);
-    switch (messageId) {
-        case kNotANumber:
-            rejected.SetNotANumberMessage(name);
-            break;
-        case kIntMinimum:
-            rejected.SetIntMinimumMessage(name, int(low));
-            break;
-        case kDoubleMinimum:
-            rejected.SetDoubleMinimumMessage(name, low);
-            break;
-        case kIntRange:
-            rejected.SetIntRangeMessage(name, int(low), int(high));
-            break;
-        default:
-            rejected.SetDoubleRangeMessage(name, low, high);
-            break;
-    }
-    Publish(rejected);
 }
 
 // ---- selection ----
@@ -443,217 +389,433 @@ void CmvkMerivaneKernel::AddImageFiles(const std::vector<CqdString>& paths, int3
 
 // ---- data ids ----
 
-void CmvkMerivaneKernel::GetData(CqdDataControl& control) {
+// What the rows of the data ids reach: the kernel, the project's first shot and its device, and
+// the selected stitch.
+struct CmvkMerivaneKernelData {
+    explicit CmvkMerivaneKernelData(CmvkMerivaneKernel& owner) : kernel(owner) {
+        kernel.FirstShotAndDevice(shot, device);
+        stitch = kernel.GetSelectedStitch();
+    }
+
+    template <class R>
+    R& Record() {
+        if constexpr (std::is_same_v<R, TemplateLayout>)
+            return kernel.m_layoutWorking;
+        else
+            return kernel.m_filesWorking;
+    }
+    // Whether the ids of the control's group have a value now, to show or to take: the device
+    // ids need the first shot's device (and, for the focal length and below, the mosaic kernel;
+    // to take a value, the shot kernel too); the stitching camera needs a selected stitch (with a
+    // shot, to show it).
+    bool Serves(int32_t id, bool taking) const;
+    CmosKernel* Mosaic() { return kernel.m_mosaicKernel; }
+    CshotKernel* Shots() { return kernel.m_shotKernel; }
+    int32_t ViewHeight() const { return kernel.m_viewHeight; }
+
+    // The device ids that stand for ids of the mosaic kernel: its control filled, or sent to it.
+    static void FillFromMosaic(CmvkMerivaneKernelData& data, CqdDataControl& control);
+    static bool SendToMosaic(CmvkMerivaneKernelData& data, int32_t mosaicId, const CqdDataValue& value, bool item);
+    // After a change of the viewing camera: saved with the project, shown and announced.
+    void StitchCameraChanged(int32_t id);
+
+    static const CqdDataTable<CmvkMerivaneKernelData>& Table();
+
+    CmvkMerivaneKernel& kernel;
+    CqdShot* shot = nullptr;
+    CqdCameraDevice* device = nullptr;
+    CqdStitch* stitch = nullptr;
+};
+
+// The rows' pieces, named apart from the other kernels' (the files may be built as one).
+namespace application_rows {
+
+using Data = CmvkMerivaneKernelData;
+using Kind = CqdDataKind;
+using Rule = CqdValueCheck::Rule;
+using Words = CqdValueCheck::Words;
+using K = CmvkMerivaneKernel;
+template <auto member>
+using Field = CqdField<member>;
+
+bool IsDeviceId(int32_t id) { return id >= K::kFilmBackWidthId && id <= K::kStateListId; }
+bool IsStitchingCameraId(int32_t id) { return id >= K::kRotationXId && id <= K::kViewingAngleId; }
+bool IsLayoutId(int32_t id) { return id >= K::kLayoutFocalId && id <= K::kTotalImagesId; }
+
+// The ids shown again after a value was taken.
+std::vector<int32_t> RefreshesAfter(int32_t id) {
+    if (IsDeviceId(id))
+        return {K::kFilmBackWidthId, K::kFilmBackHeightId, K::kFocalLengthId, K::kFieldOfViewId, K::kDistortionId};
+    std::vector<int32_t> ids{id};
+    if (IsLayoutId(id)) {
+        for (int32_t row = K::kFirstRowImagesId; row <= K::kLastRowTiltId; ++row) ids.push_back(row);
+        ids.push_back(K::kTotalImagesId);
+    }
+    return ids;
+}
+
+// Counts that must be whole numbers of at least 1 (a text "2.5" is not one).
+constexpr CqdValueCheck kCount{Rule::Within, 1, INT32_MAX, Words::IntMinimum};
+constexpr CqdValueCheck kPositive{Rule::Above, 0, 0};
+constexpr CqdValueCheck kDegreesOfAView{Rule::Between, 0, 180};
+// The choice lists offer only their keys; anything else is refused as out of range.
+constexpr CqdValueCheck Choice(int32_t last) { return {Rule::WholeWithin, 0, double(last)}; }
+
+double Taken(const CqdDataValue& value) { return std::get<double>(value); }
+
+// The focal length of the stitch, as the mosaic kernel serves it; false without one.
+bool MosaicFocal(Data& data, double& focal) {
+    CqdDataControl served;
+    served.Prepare(kMosaicFocalId, -1, -1);
+    data.Mosaic()->GetData(served);
+    focal = served.GetDouble();
+    return served.HasDouble();
+}
+
+bool SetFilmBack(Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+    const double aspect = data.device->GetFilmBackAspect();
+    if (!std::isfinite(aspect) || !(aspect > 0)) return false;
+    const double side = Taken(value);
+    if (control.GetDataId() == K::kFilmBackWidthId)
+        data.Shots()->ChangeFilmBack(data.device->GetElementId(), data.device->GetFilmBackState(), side, side / aspect);
+    else
+        data.Shots()->ChangeFilmBack(data.device->GetElementId(), data.device->GetFilmBackState(), aspect * side, side);
+    return true;
+}
+
+// A device id that stands for an id of the mosaic kernel, which fills it; a value goes on to
+// that id, and what is no number is neither sent on nor refused.
+template <int32_t mosaicId, CqdDataKind kind>
+constexpr CqdDataRow<Data> MosaicRow(int32_t id) {
+    return {.id = id,
+            .kind = kind,
+            .anyNumber = true,
+            .set = [](Data& data, const CqdDataValue& value,
+                      const CqdDataControl&) { return Data::SendToMosaic(data, mosaicId, value, kind != Kind::Real); },
+            .check = {.words = Words::Silent},
+            .fill = Data::FillFromMosaic};
+}
+
+int32_t RowOf(const CqdDataControl& control, int32_t first) { return control.GetDataId() - first; }
+
+bool RowEnabled(Data& data, const CqdDataControl& control) {
     const int32_t id = control.GetDataId();
-    if (id >= kFilmBackWidthId && id <= kStateListId)
-        FillDeviceData(control);
-    else if (id >= kRotationXId && id <= kViewingAngleId)
-        FillStitchingCameraData(control);
-    else if (id >= kLayoutFocalId && id <= kTotalImagesId)
-        FillLayoutData(control);
-    else if (id >= kTemplateFileId && id <= kRenderOptionId)
-        FillTemplateFileData(control);
+    return (id <= K::kLastRowImagesId ? id - K::kFirstRowImagesId : id - K::kFirstRowTiltId) <
+           data.Record<TemplateLayout>().rowCount;
+}
+
+template <int32_t TemplateLayout::*member>
+bool SetChoice(Data& data, const CqdDataValue& value, const CqdDataControl&) {
+    data.Record<TemplateLayout>().*member = int32_t(Taken(value));
+    return true;
+}
+
+template <double TemplateLayout::*member>
+bool SetCount(Data& data, const CqdDataValue& value, const CqdDataControl&) {
+    data.Record<TemplateLayout>().*member = std::trunc(Taken(value));
+    return true;
+}
+
+// Pixels are held as doubles and served as integers by truncation.
+template <double TemplateLayout::*member>
+CqdDataValue WholePixels(Data& data, const CqdDataControl&) {
+    return int32_t(data.Record<TemplateLayout>().*member);
+}
+
+template <int32_t count, int32_t message>
+void MessageItems(Data&, CqdDataControl& control) {
+    for (int32_t key = 0; key < count; ++key) control.AddItem(key, MerivaneKernelMessage(message + key));
+}
+
+void RowCounts(Data&, CqdDataControl& control) {
+    for (int32_t rows = 1; rows <= TemplateLayout::kMaxRows; ++rows) control.AddItemNumber(rows, rows);
+}
+
+}  // namespace application_rows
+
+bool CmvkMerivaneKernelData::Serves(int32_t id, bool taking) const {
+    using namespace application_rows;
+    if (IsDeviceId(id))
+        return device && (kernel.m_mosaicKernel || id < K::kFocalLengthId) && (!taking || kernel.m_shotKernel);
+    if (IsStitchingCameraId(id)) return stitch && (taking || stitch->GetShotCount() >= 1);
+    return true;
+}
+
+void CmvkMerivaneKernelData::FillFromMosaic(CmvkMerivaneKernelData& data, CqdDataControl& control) {
+    using namespace application_rows;
+    // The mosaic kernel fills its own id; the caller's control takes what it served.
+    const int32_t id = control.GetDataId();
+    const int32_t mosaicId = id == K::kFocalStateId   ? kMosaicFocalStateId
+                             : id == K::kDistortionId ? kMosaicDistortionId
+                             : id == K::kStateListId  ? kMosaicStateListId
+                                                      : kMosaicDistortionStateId;
+    CqdDataControl served;
+    served.Prepare(mosaicId, control.GetIndex(), control.GetParam());
+    data.Mosaic()->GetData(served);
+    if (served.HasSelectedItem()) control.SetSelectedItem(served.GetSelectedItem());
+    if (served.HasDouble()) control.SetDouble(served.GetDouble());
+    if (served.HasItemList()) {
+        control.ClearItems();
+        for (const auto& [key, item] : served.GetItems())
+            if (const CqdString* text = served.GetItemText(key)) control.AddItem(key, *text);
+    }
+}
+
+bool CmvkMerivaneKernelData::SendToMosaic(CmvkMerivaneKernelData& data, int32_t mosaicId, const CqdDataValue& value,
+                                          bool item) {
+    using namespace application_rows;
+    CqdDataControl sent;
+    sent.Prepare(mosaicId, -1, -1);
+    if (item)
+        sent.SetSelectedItem(int32_t(Taken(value)));
+    else
+        sent.SetDouble(Taken(value));
+    data.Mosaic()->SetData(sent);
+    return true;
+}
+
+void CmvkMerivaneKernelData::StitchCameraChanged(int32_t id) {
+    kernel.GetDatabase()->SetModified(true);
+    kernel.Refresh(id);
+    CmosStitchNotifier changed;
+    kernel.Publish(changed);
+}
+
+const CqdDataTable<CmvkMerivaneKernelData>& CmvkMerivaneKernelData::Table() {
+    using namespace application_rows;
+    static const CqdDataRow<Data> rows[] =
+        {
+            // The camera device seen through the project's first shot.
+            {.id = K::kFilmBackWidthId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackWidth>,
+             .set = SetFilmBack,
+             .check = kPositive,
+             .nameMessage = kFilmBackWidthName},
+            {.id = K::kFilmBackHeightId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackHeight>,
+             .set = SetFilmBack,
+             .check = kPositive,
+             .nameMessage = kFilmBackHeightName},
+            {.id = K::kImageWidthId,
+             .kind = Kind::Integer,
+             .get = CqdAnswer<&Data::shot, &CqdShot::GetWidth>,
+             .show = CqdDataShow::Disabled},
+            {.id = K::kImageHeightId,
+             .kind = Kind::Integer,
+             .get = CqdAnswer<&Data::shot, &CqdShot::GetHeight>,
+             .show = CqdDataShow::Disabled},
+            {.id = K::kImageAspectId,
+             .kind = Kind::Real,
+             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+                 if (data.shot->GetHeight() == 0) return std::monostate();
+                 return double(data.shot->GetWidth()) / data.shot->GetHeight();
+             },
+             .show = CqdDataShow::Disabled},
+            {.id = K::kFocalLengthId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+                 const CqdCameraDevice* selected = data.kernel.GetSelectedCameraDevice();
+                 const double width = data.shot->GetWidth();
+                 double focal = 0;
+                 if (!MosaicFocal(data, focal) || !selected || !(width > 0)) return std::monostate();
+                 return focal / (width / selected->GetFilmBackWidth());
+             },
+             .set =
+                 [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                     const CqdCameraDevice* selected = data.kernel.GetSelectedCameraDevice();
+                     if (!selected || !(selected->GetFilmBackWidth() > 0)) return false;
+                     return SendToMosaic(data, kMosaicFocalId,
+                                         Taken(value) * data.shot->GetWidth() / selected->GetFilmBackWidth(), false);
+                 },
+             .check = kPositive,
+             .nameMessage = kFocalLengthName},
+            {.id = K::kFieldOfViewId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+                 double focal = 0;
+                 if (!MosaicFocal(data, focal)) return std::monostate();
+                 return 2 * std::atan(data.shot->GetHeight() / 2.0 / focal) * kRadiansToDegrees;
+             },
+             .set =
+                 [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                     return SendToMosaic(data, kMosaicFocalId,
+                                         data.shot->GetHeight() / (2 * std::tan(Taken(value) * kDegreesToRadians / 2)),
+                                         false);
+                 },
+             .check = kDegreesOfAView,
+             .nameMessage = kFieldOfViewName},
+            MosaicRow<kMosaicFocalStateId, Kind::SelectedItem>(K::kFocalStateId),
+            MosaicRow<kMosaicDistortionId, Kind::Real>(K::kDistortionId),
+            MosaicRow<kMosaicDistortionStateId, Kind::SelectedItem>(K::kDistortionStateId),
+            {.id = K::kStateListId, .fill = FillFromMosaic},
+
+            // The viewing camera of the selected stitch ("Stitching Camera"): its turns in degrees
+            // and the viewing angle over the height of the view.
+            {.id = K::kRotationXId,
+             .lastId = K::kRotationZId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+                 const CqdVect3<double> angles = AnglesFromRotationZYX(data.stitch->GetViewingCamera().rotation);
+                 const double degrees = angles[RowOf(control, K::kRotationXId)] * kRadiansToDegrees;
+                 // Half a turn either way is the same angle; the dialog shows it as +180.
+                 return std::fabs(degrees + 180.0) < 1e-9 ? 180.0 : degrees;
+             },
+             .set =
+                 [](Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+                     CqdMatrix33& rotation = data.stitch->GetViewingCamera().rotation;
+                     CqdVect3<double> angles = AnglesFromRotationZYX(rotation);
+                     angles[RowOf(control, K::kRotationXId)] = Taken(value) * kDegreesToRadians;
+                     rotation = RotationFromAnglesZYX(angles.x, angles.y, angles.z);
+                     data.StitchCameraChanged(control.GetDataId());
+                     return true;
+                 },
+             // Any angle will do; what is no number is refused as out of a half turn either way.
+             .check = {Rule::Any, -180, 180, Words::DoubleRange},
+             .nameMessage = kRotationName},
+            {.id = K::kViewingAngleId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+                 return 2 * std::atan(data.ViewHeight() / 2.0 / data.stitch->GetViewingCamera().focal) *
+                        kRadiansToDegrees;
+             },
+             .set =
+                 [](Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+                     // Without a view there is no height to relate the angle to.
+                     const int32_t height = data.ViewHeight();
+                     if (height <= 0) return false;
+                     data.stitch->GetViewingCamera().focal =
+                         height / (2 * std::tan(Taken(value) * kDegreesToRadians / 2));
+                     data.StitchCameraChanged(control.GetDataId());
+                     return true;
+                 },
+             .check = kDegreesOfAView,
+             .nameMessage = kViewingAngleName},
+
+            // The "Create Template" dialog.
+            {.id = K::kLayoutFocalId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = Field<&TemplateLayout::focalLength>::Get,
+             .set = Field<&TemplateLayout::focalLength>::Set,
+             .check = kPositive,
+             .nameMessage = kLayoutFocalName},
+            // Any number will do; what is refused is said to be no number, not to be out of range.
+            {.id = K::kLayoutDistortionId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = Field<&TemplateLayout::distortion>::Get,
+             .set = Field<&TemplateLayout::distortion>::Set,
+             .nameMessage = kDistortionName},
+            {.id = K::kLayoutWidthId,
+             .kind = Kind::Integer,
+             .anyNumber = true,
+             .get = WholePixels<&TemplateLayout::imageWidth>,
+             .set = SetCount<&TemplateLayout::imageWidth>,
+             .check = kCount,
+             .nameMessage = kImageWidthName},
+            {.id = K::kLayoutHeightId,
+             .kind = Kind::Integer,
+             .anyNumber = true,
+             .get = WholePixels<&TemplateLayout::imageHeight>,
+             .set = SetCount<&TemplateLayout::imageHeight>,
+             .check = kCount,
+             .nameMessage = kImageHeightName},
+            {.id = K::kRowCountId,
+             .kind = Kind::SelectedItem,
+             .anyNumber = true,
+             .get = Field<&TemplateLayout::rowCount>::Get,
+             .set = SetChoice<&TemplateLayout::rowCount>,
+             .check = {Rule::WholeWithin, 1, TemplateLayout::kMaxRows},
+             .nameMessage = kRowCountName},
+            {.id = K::kRowCountListId, .fill = RowCounts},
+            {.id = K::kImageOrderId,
+             .kind = Kind::SelectedItem,
+             .anyNumber = true,
+             .get = Field<&TemplateLayout::imageOrder>::Get,
+             .set = SetChoice<&TemplateLayout::imageOrder>,
+             .check = Choice(1),
+             .nameMessage = kImageOrderName},
+            {.id = K::kImageOrderListId, .fill = MessageItems<2, kLeftToRightMessage>},
+            {.id = K::kImageRotationId,
+             .kind = Kind::SelectedItem,
+             .anyNumber = true,
+             .get = Field<&TemplateLayout::imageRotation>::Get,
+             .set = SetChoice<&TemplateLayout::imageRotation>,
+             .check = Choice(3),
+             .nameMessage = kImageRotationName},
+            {.id = K::kImageRotationListId, .fill = MessageItems<4, kFirstRotationMessage>},
+            {.id = K::kFirstRowImagesId,
+             .lastId = K::kLastRowImagesId,
+             .kind = Kind::Integer,
+             .anyNumber = true,
+             .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+                 return data.Record<TemplateLayout>().imagesPerRow[RowOf(control, K::kFirstRowImagesId)];
+             },
+             .set =
+                 [](Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+                     data.Record<TemplateLayout>().imagesPerRow[RowOf(control, K::kFirstRowImagesId)] =
+                         int32_t(std::trunc(Taken(value)));
+                     return true;
+                 },
+             .check = kCount,
+             .nameMessage = kImagesPerRowName,
+             .enabled = RowEnabled},
+            {.id = K::kFirstRowTiltId,
+             .lastId = K::kLastRowTiltId,
+             .kind = Kind::Real,
+             .anyNumber = true,
+             .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+                 return data.Record<TemplateLayout>().tiltPerRow[RowOf(control, K::kFirstRowTiltId)];
+             },
+             .set =
+                 [](Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+                     data.Record<TemplateLayout>().tiltPerRow[RowOf(control, K::kFirstRowTiltId)] = Taken(value);
+                     return true;
+                 },
+             .check = {Rule::Within, -90, 90},
+             .nameMessage = kTiltName,
+             .enabled = RowEnabled},
+            {.id = K::kTotalImagesId,
+             .kind = Kind::Integer,
+             .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+                 const TemplateLayout& layout = data.Record<TemplateLayout>();
+                 int64_t total = 0;
+                 for (int row = 0; row < layout.rowCount; ++row) total += layout.imagesPerRow[row];
+                 return int32_t(std::min<int64_t>(total, INT32_MAX));
+             }},
+
+            // The "Template" dialog.
+            CqdFieldRow<&TemplateFiles::templateFile, Data>(K::kTemplateFileId, Kind::Text),
+            CqdFieldRow<&TemplateFiles::projectFile, Data>(K::kProjectFileId, Kind::Text),
+            CqdFieldRow<&TemplateFiles::imageFile, Data>(K::kImageFileId, Kind::Text),
+            CqdFieldRow<&TemplateFiles::equalize, Data>(K::kEqualizeOptionId, Kind::Boolean),
+            CqdFieldRow<&TemplateFiles::render, Data>(K::kRenderOptionId, Kind::Boolean),
+        };
+    static const CqdDataTable<Data> table(rows);
+    return table;
+}
+
+void CmvkMerivaneKernel::GetData(CqdDataControl& control) {
+    CmvkMerivaneKernelData data(*this);
+    if (data.Serves(control.GetDataId(), false)) CmvkMerivaneKernelData::Table().Fill(data, control);
 }
 
 void CmvkMerivaneKernel::SetData(CqdDataControl& control) {
+    using namespace application_rows;
+    CmvkMerivaneKernelData data(*this);
     const int32_t id = control.GetDataId();
-    if (id >= kFilmBackWidthId && id <= kStateListId)
-        ApplyDeviceData(control);
-    else if (id >= kRotationXId && id <= kViewingAngleId)
-        ApplyStitchingCameraData(control);
-    else if (id >= kLayoutFocalId && id <= kTotalImagesId)
-        ApplyLayoutData(control);
-    else if (id >= kTemplateFileId && id <= kRenderOptionId)
-        ApplyTemplateFileData(control);
-}
-
-void CmvkMerivaneKernel::FillDeviceData(CqdDataControl& control) {
-    CqdShot* shot = nullptr;
-    CqdCameraDevice* device = nullptr;
-    if (!FirstShotAndDevice(shot, device)) return;
-    const double width = shot->GetWidth();
-    const double height = shot->GetHeight();
-    const int32_t id = control.GetDataId();
-    if (!m_mosaicKernel && id >= kFocalLengthId) return;
-    switch (id) {
-        case kFilmBackWidthId:
-            control.SetDouble(device->GetFilmBackWidth());
-            break;
-        case kFilmBackHeightId:
-            control.SetDouble(device->GetFilmBackHeight());
-            break;
-        case kImageWidthId:
-            control.SetInt(shot->GetWidth());
-            control.SetEnabled(false);
-            break;
-        case kImageHeightId:
-            control.SetInt(shot->GetHeight());
-            control.SetEnabled(false);
-            break;
-        case kImageAspectId:
-            if (height != 0) control.SetDouble(width / height);
-            control.SetEnabled(false);
-            break;
-        case kFocalLengthId:
-        case kFieldOfViewId: {
-            CqdDataControl focal;
-            focal.Prepare(kMosaicFocalId, -1, -1);
-            m_mosaicKernel->GetData(focal);
-            if (!focal.HasDouble()) break;
-            const double f = focal.GetDouble();
-            if (id == kFocalLengthId) {
-                const CqdCameraDevice* selected = GetSelectedCameraDevice();
-                if (selected && width > 0) control.SetDouble(f / (width / selected->GetFilmBackWidth()));
-            } else {
-                control.SetDouble(2 * std::atan(height / 2 / f) * kRadiansToDegrees);
-            }
-            break;
-        }
-        case kFocalStateId:
-        case kDistortionId:
-        case kDistortionStateId:
-        case kStateListId: {
-            // The mosaic kernel fills its own id; the caller's control takes what it served.
-            const int32_t mosaicId = id == kFocalStateId   ? kMosaicFocalStateId
-                                     : id == kDistortionId ? kMosaicDistortionId
-                                     : id == kStateListId  ? kMosaicStateListId
-                                                           : kMosaicDistortionStateId;
-            CqdDataControl served;
-            served.Prepare(mosaicId, control.GetIndex(), control.GetParam());
-            m_mosaicKernel->GetData(served);
-            if (served.HasSelectedItem()) control.SetSelectedItem(served.GetSelectedItem());
-            if (served.HasDouble()) control.SetDouble(served.GetDouble());
-            if (served.HasItemList()) {
-                control.ClearItems();
-                for (const auto& [key, item] : served.GetItems())
-                    if (const CqdString* text = served.GetItemText(key)) control.AddItem(key, *text);
-            }
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void CmvkMerivaneKernel::ApplyDeviceData(CqdDataControl& control) {
-    CqdShot* shot = nullptr;
-    CqdCameraDevice* device = nullptr;
-    if (!FirstShotAndDevice(shot, device) || !m_shotKernel) return;
-    const int32_t id = control.GetDataId();
-    if (!m_mosaicKernel && id >= kFocalLengthId) return;
-    const double width = shot->GetWidth();
-    const double height = shot->GetHeight();
-    double value = 0;
-    const bool number = ReadNumber(control, value);
-    auto sendToMosaic = [&](int32_t mosaicId, bool item) {
-        CqdDataControl sent;
-        sent.Prepare(mosaicId, -1, -1);
-        if (item)
-            sent.SetSelectedItem(int32_t(value));
-        else
-            sent.SetDouble(value);
-        m_mosaicKernel->SetData(sent);
-    };
-    switch (id) {
-        case kFilmBackWidthId:
-        case kFilmBackHeightId: {
-            if (!number || !(value > 0)) {
-                Reject(control,
-                       MerivaneKernelMessage(id == kFilmBackWidthId ? kFilmBackWidthName : kFilmBackHeightName),
-                       kDoubleMinimum, 0, 0);
-                return;
-            }
-            const double aspect = device->GetFilmBackAspect();
-            if (!std::isfinite(aspect) || !(aspect > 0)) return;
-            if (id == kFilmBackWidthId)
-                m_shotKernel->ChangeFilmBack(device->GetElementId(), device->GetFilmBackState(), value, value / aspect);
-            else
-                m_shotKernel->ChangeFilmBack(device->GetElementId(), device->GetFilmBackState(), aspect * value, value);
-            break;
-        }
-        case kFocalLengthId: {
-            if (!number || !(value > 0)) {
-                Reject(control, MerivaneKernelMessage(kFocalLengthName), kDoubleMinimum, 0, 0);
-                return;
-            }
-            const CqdCameraDevice* selected = GetSelectedCameraDevice();
-            if (!selected || !(selected->GetFilmBackWidth() > 0)) return;
-            value = value * width / selected->GetFilmBackWidth();
-            sendToMosaic(kMosaicFocalId, false);
-            break;
-        }
-        case kFieldOfViewId:
-            if (!number || !(value > 0 && value < 180)) {
-                Reject(control, MerivaneKernelMessage(kFieldOfViewName), kDoubleRange, 0, 180);
-                return;
-            }
-            value = height / (2 * std::tan(value * kDegreesToRadians / 2));
-            sendToMosaic(kMosaicFocalId, false);
-            break;
-        case kFocalStateId:
-            if (!number) return;
-            sendToMosaic(kMosaicFocalStateId, true);
-            break;
-        case kDistortionId:
-            if (!number) return;
-            sendToMosaic(kMosaicDistortionId, false);
-            break;
-        case kDistortionStateId:
-            if (!number) return;
-            sendToMosaic(kMosaicDistortionStateId, true);
-            break;
-        default:
-            return;
-    }
-    for (int32_t refreshed : {kFilmBackWidthId, kFilmBackHeightId, kFocalLengthId, kFieldOfViewId, kDistortionId})
-        Refresh(refreshed);
-}
-
-void CmvkMerivaneKernel::FillStitchingCameraData(CqdDataControl& control) {
-    CqdStitch* stitch = GetSelectedStitch();
-    if (!stitch || stitch->GetShotCount() < 1) return;
-    const CqdCameraParameters& camera = stitch->GetViewingCamera();
-    const int32_t id = control.GetDataId();
-    if (id == kViewingAngleId) {
-        control.SetDouble(2 * std::atan(m_viewHeight / 2.0 / camera.focal) * kRadiansToDegrees);
-        return;
-    }
-    const CqdVect3<double> angles = AnglesFromRotationZYX(camera.rotation);
-    double degrees = angles[id - kRotationXId] * kRadiansToDegrees;
-    // Half a turn either way is the same angle; the dialog shows it as +180.
-    if (std::fabs(degrees + 180.0) < 1e-9) degrees = 180.0;
-    control.SetDouble(degrees);
-}
-
-void CmvkMerivaneKernel::ApplyStitchingCameraData(CqdDataControl& control) {
-    CqdStitch* stitch = GetSelectedStitch();
-    if (!stitch) return;
-    CqdCameraParameters& camera = stitch->GetViewingCamera();
-    const int32_t id = control.GetDataId();
-    double value = 0;
-    const bool number = ReadNumber(control, value);
-    if (id == kViewingAngleId) {
-        if (!number || !(value > 0 && value < 180)) {
-            Reject(control, MerivaneKernelMessage(kViewingAngleName), kDoubleRange, 0, 180);
-            return;
-        }
-        // Without a view there is no height to relate the angle to.
-        if (m_viewHeight <= 0) return;
-        camera.focal = m_viewHeight / (2 * std::tan(value * kDegreesToRadians / 2));
-    } else {
-        if (!number) {
-            Reject(control, MerivaneKernelMessage(kRotationName), kDoubleRange, -180, 180);
-            return;
-        }
-        CqdVect3<double> angles = AnglesFromRotationZYX(camera.rotation);
-        angles[id - kRotationXId] = value * kDegreesToRadians;
-        camera.rotation = RotationFromAnglesZYX(angles.x, angles.y, angles.z);
-    }
-    // The viewing camera is saved with the project.
-    GetDatabase()->SetModified(true);
-    Refresh(id);
-    CmosStitchNotifier changed;
-    Publish(changed);
+    if (!data.Serves(id, true) || CmvkMerivaneKernelData::Table().Take(data, control) != CqdDataTaken::kTaken) return;
+    // The viewing camera shows itself again when it changes.
+    if (IsStitchingCameraId(id)) return;
+    for (int32_t refreshed : RefreshesAfter(id)) Refresh(refreshed);
 }
 
 // ---- commands ----
@@ -722,186 +884,4 @@ void CmvkMerivaneKernel::ApplyGroup(int32_t groupId) {
 void CmvkMerivaneKernel::ResetGroup(int32_t groupId) {
     if (groupId == kLayoutGroup) m_layoutWorking = m_layout;
     if (groupId == kTemplateFilesGroup) m_filesWorking = m_files;
-}
-
-// ---- the template dialogs ----
-
-void CmvkMerivaneKernel::FillLayoutData(CqdDataControl& control) {
-    const TemplateLayout& layout = m_layoutWorking;
-    const int32_t id = control.GetDataId();
-    if (id >= kFirstRowImagesId && id <= kLastRowTiltId) {
-        const bool images = id <= kLastRowImagesId;
-        const int row = images ? id - kFirstRowImagesId : id - kFirstRowTiltId;
-        if (images)
-            control.SetInt(layout.imagesPerRow[row]);
-        else
-            control.SetDouble(layout.tiltPerRow[row]);
-        control.SetEnabled(row < layout.rowCount);
-        return;
-    }
-    switch (id) {
-        case kLayoutFocalId:
-            control.SetDouble(layout.focalLength);
-            break;
-        case kLayoutDistortionId:
-            control.SetDouble(layout.distortion);
-            break;
-        case kLayoutWidthId:
-            control.SetInt(int32_t(layout.imageWidth));
-            break;
-        case kLayoutHeightId:
-            control.SetInt(int32_t(layout.imageHeight));
-            break;
-        case kRowCountId:
-            control.SetSelectedItem(layout.rowCount);
-            break;
-        case kRowCountListId:
-            for (int32_t rows = 1; rows <= TemplateLayout::kMaxRows; ++rows) control.AddItemNumber(rows, rows);
-            break;
-        case kImageOrderId:
-            control.SetSelectedItem(layout.imageOrder);
-            break;
-        case kImageOrderListId:
-            control.AddItem(0, MerivaneKernelMessage(kLeftToRightMessage));
-            control.AddItem(1, MerivaneKernelMessage(kLeftToRightMessage + 1));
-            break;
-        case kImageRotationId:
-            control.SetSelectedItem(layout.imageRotation);
-            break;
-        case kImageRotationListId:
-            for (int32_t code = 0; code < 4; ++code)
-                control.AddItem(code, MerivaneKernelMessage(kFirstRotationMessage + code));
-            break;
-        case kTotalImagesId: {
-            int64_t total = 0;
-            for (int row = 0; row < layout.rowCount; ++row) total += layout.imagesPerRow[row];
-            control.SetInt(int32_t(std::min<int64_t>(total, INT32_MAX)));
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void CmvkMerivaneKernel::ApplyLayoutData(CqdDataControl& control) {
-    TemplateLayout& layout = m_layoutWorking;
-    const int32_t id = control.GetDataId();
-    double value = 0;
-    const bool number = ReadNumber(control, value);
-    // The choice lists offer only their keys; anything else is refused as out of range.
-    auto choice = [&](int32_t nameId, int32_t low, int32_t high, int32_t& field) {
-        if (!number || value != std::floor(value) || value < low || value > high) {
-            Reject(control, MerivaneKernelMessage(nameId), kIntRange, low, high);
-            return false;
-        }
-        field = int32_t(value);
-        return true;
-    };
-    // Counts that must be whole numbers of at least 1 (a text "2.5" is not one).
-    auto count = [&](int32_t nameId, double& field) {
-        if (!number || !(value >= 1) || value > INT32_MAX) {
-            Reject(control, MerivaneKernelMessage(nameId), kIntMinimum, 1, 0);
-            return false;
-        }
-        field = std::trunc(value);
-        return true;
-    };
-    bool accepted = false;
-    if (id >= kFirstRowImagesId && id <= kLastRowImagesId) {
-        double images = 0;
-        accepted = count(kImagesPerRowName, images);
-        if (accepted) layout.imagesPerRow[id - kFirstRowImagesId] = int32_t(images);
-    } else if (id >= kFirstRowTiltId && id <= kLastRowTiltId) {
-        accepted = number && value >= -90 && value <= 90;
-        if (accepted)
-            layout.tiltPerRow[id - kFirstRowTiltId] = value;
-        else
-            Reject(control, MerivaneKernelMessage(kTiltName), kDoubleRange, -90, 90);
-    } else {
-        switch (id) {
-            case kLayoutFocalId:
-                accepted = number && value > 0;
-                if (accepted)
-                    layout.focalLength = value;
-                else
-                    Reject(control, MerivaneKernelMessage(kLayoutFocalName), kDoubleMinimum, 0, 0);
-                break;
-            case kLayoutDistortionId:
-                accepted = number;
-                if (accepted)
-                    layout.distortion = value;
-                else
-                    Reject(control, MerivaneKernelMessage(kDistortionName), kNotANumber, 0, 0);  // any number will do
-                break;
-            case kLayoutWidthId:
-                accepted = count(kImageWidthName, layout.imageWidth);
-                break;
-            case kLayoutHeightId:
-                accepted = count(kImageHeightName, layout.imageHeight);
-                break;
-            case kRowCountId:
-                accepted = choice(kRowCountName, 1, TemplateLayout::kMaxRows, layout.rowCount);
-                break;
-            case kImageOrderId:
-                accepted = choice(kImageOrderName, 0, 1, layout.imageOrder);
-                break;
-            case kImageRotationId:
-                accepted = choice(kImageRotationName, 0, 3, layout.imageRotation);
-                break;
-            default:
-                break;
-        }
-    }
-    if (!accepted) return;
-    Refresh(id);
-    for (int32_t row = kFirstRowImagesId; row <= kLastRowTiltId; ++row) Refresh(row);
-    Refresh(kTotalImagesId);
-}
-
-void CmvkMerivaneKernel::FillTemplateFileData(CqdDataControl& control) {
-    const TemplateFiles& files = m_filesWorking;
-    switch (control.GetDataId()) {
-        case kTemplateFileId:
-            control.SetString(files.templateFile);
-            break;
-        case kProjectFileId:
-            control.SetString(files.projectFile);
-            break;
-        case kImageFileId:
-            control.SetString(files.imageFile);
-            break;
-        case kEqualizeOptionId:
-            control.SetBool(files.equalize);
-            break;
-        case kRenderOptionId:
-            control.SetBool(files.render);
-            break;
-        default:
-            break;
-    }
-}
-
-void CmvkMerivaneKernel::ApplyTemplateFileData(CqdDataControl& control) {
-    TemplateFiles& files = m_filesWorking;
-    const int32_t id = control.GetDataId();
-    switch (id) {
-        case kTemplateFileId:
-            files.templateFile = control.GetString();
-            break;
-        case kProjectFileId:
-            files.projectFile = control.GetString();
-            break;
-        case kImageFileId:
-            files.imageFile = control.GetString();
-            break;
-        case kEqualizeOptionId:
-            files.equalize = control.GetBool();
-            break;
-        case kRenderOptionId:
-            files.render = control.GetBool();
-            break;
-        default:
-            return;
-    }
-    Refresh(id);
 }

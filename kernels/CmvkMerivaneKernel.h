@@ -201,14 +201,7 @@ protected:
     CqdKernel* MainKernel();
 
 private:
-    void FillDeviceData(CqdDataControl& control);
-    void ApplyDeviceData(CqdDataControl& control);
-    void FillStitchingCameraData(CqdDataControl& control);
-    void ApplyStitchingCameraData(CqdDataControl& control);
-    void FillLayoutData(CqdDataControl& control);
-    void ApplyLayoutData(CqdDataControl& control);
-    void FillTemplateFileData(CqdDataControl& control);
-    void ApplyTemplateFileData(CqdDataControl& control);
+    friend struct CmvkMerivaneKernelData;
 
     // The project's first shot and its device; false when either is missing.
     bool FirstShotAndDevice(CqdShot*& shot, CqdCameraDevice*& device);
@@ -216,8 +209,6 @@ private:
     void Prompt(const CqdString& text);
     // A failed operation: the text kept as the last error and shown; false.
     bool ReportFailure(const CqdString& text);
-    // A refusal of the control's value, named by a message id (or a literal name).
-    void Reject(const CqdDataControl& control, const CqdString& name, int32_t messageId, double low, double high);
 
     CshotKernel* m_shotKernel = nullptr;
     CmosKernel* m_mosaicKernel = nullptr;

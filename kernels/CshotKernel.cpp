@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/CqdDataControl.h"
-#include "core/CqdDataRejectedNotifier.h"
+#include "core/CqdDataRows.h"
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdShotNotFoundNotifier.h"
@@ -38,23 +38,6 @@ void AddStateItems(CqdDataControl& control) {
     const int32_t keys[3] = {0, 2, 1};
     for (int i = 0; i < 3; ++i) control.AddItem(keys[i], CshotKernelMessage(kFirstStateMessage + i));
 }
-
-// The values the property pages edit as doubles, each with the message that names it in a
-// refusal. The focal length and the pixel aspect divide image coordinates and must be above 0; the
-// others may be any finite number.
-struct ValueRule {
-    int32_t dataId;
-    int32_t nameMessage;
-    bool positive;
-};
-constexpr ValueRule kValueRules[] = {
-    {CshotKernel::kCentreId, 4000020, false},          // "Camera Center"
-    {CshotKernel::kPrincipalPointId, 4000021, false},  // "Principal Point"
-    {CshotKernel::kRotationId, 4000022, false},        // "Rotation"
-    {CshotKernel::kFrameFocalId, kCshotKernelFocalLengthName, true},
-    {CshotKernel::kFrameAspectId, 4000023, true},       // "Pixel Aspect"
-    {CshotKernel::kFrameDistortionId, 4000024, false},  // "Distortion"
-};
 
 }  // namespace
 
@@ -107,348 +90,387 @@ void CshotKernel::Prompt(int32_t messageId) {
     Publish(prompt);
 }
 
-bool CshotKernel::AcceptDouble(const CqdDataControl& control) {
-    for (const ValueRule& rule : kValueRules) {
-        if (rule.dataId != control.GetDataId()) continue;
-        const double value = control.GetDouble();
-        if (std::isfinite(value) && (!rule.positive || value > 0)) return true;
-        const CqdString name = CshotKernelMessage(rule.nameMessage);
-        CqdDataRejectedNotifier rejected(control);
-        // Infinity and NaN are no numbers to compute with, whatever the value's bounds.
-        if (std::isfinite(value))
-            rejected.SetDoubleMinimumMessage(name, 0);
-        else
-            rejected.SetNotANumberMessage(name);
-        Publish(rejected);
-        return false;
+// ---- data ids ----
+
+// What the rows of the data ids reach: the kernel, the one selected shot with its camera at the
+// current frame, and the one selected camera device.
+struct CshotKernelData {
+    explicit CshotKernelData(CshotKernel& owner) : kernel(owner), database(*owner.GetDatabase()) {
+        shot = kernel.SingleSelectedShot();
+        frameNumber = database.GetCurrentFrame();
+        hasFrame = shot && shot->GetCamera().GetParameters(frame, frameNumber);
+        device = kernel.SingleSelectedDevice();
     }
-    return true;
+
+    // Whether the control's id has a value now: the camera at the current frame needs it, the
+    // mask and the shot's own values need the one selected shot, the device values the one
+    // selected device; the lists and the shot id are always there.
+    bool Serves(int32_t id) const;
+    bool IsUnstitched() const { return shot->GetStitchIndex() == 0; }
+    // A new value of the camera at the current frame, as an undoable change.
+    bool ChangeFrame() {
+        kernel.ChangeShotCamera(shot->GetElementId(), frameNumber, frame);
+        return true;
+    }
+
+    static const CqdDataTable<CshotKernelData>& Table();
+
+    CshotKernel& kernel;
+    CqdDatabase& database;
+    CqdShot* shot = nullptr;
+    int32_t frameNumber = 0;
+    CqdCameraParameters frame;
+    bool hasFrame = false;
+    CqdCameraDevice* device = nullptr;
+};
+
+// The rows' pieces, named apart from the other kernels' (the files may be built as one).
+namespace shot_rows {
+
+using Data = CshotKernelData;
+using K = CshotKernel;
+using Kind = CqdDataKind;
+using Rule = CqdValueCheck::Rule;
+
+// The values the property pages edit as doubles may be any finite number; the focal length and
+// the pixel aspect divide image coordinates and must be above 0 as well.
+constexpr CqdValueCheck kFinite{.finite = true};
+constexpr CqdValueCheck kPositive{.rule = Rule::Above, .finite = true};
+
+bool IsFrameId(int32_t id) { return id >= K::kCentreId && id <= K::kFrameDistortionId; }
+bool IsMaskId(int32_t id) { return id == K::kMaskModeId || id == K::kMaskPathId; }
+bool IsDeviceId(int32_t id) { return id >= K::kFilmBackStateId && id <= K::kDistortionId; }
+
+double Taken(const CqdDataValue& value) { return std::get<double>(value); }
+
+bool Unstitched(Data& data, const CqdDataControl&) { return data.IsUnstitched(); }
+
+void StateItems(Data&, CqdDataControl& control) { AddStateItems(control); }
+
+// An edit buffer of the groups, indexed by the control's parameter; shown, never edited, in the
+// property pages.
+template <auto buffer, int32_t count>
+constexpr CqdDataRow<Data> BufferRow(int32_t id, int32_t nameMessage) {
+    return {.id = id,
+            .kind = Kind::Real,
+            .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+                return (data.kernel.*buffer)[control.GetParam()];
+            },
+            .set =
+                [](Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+                    (data.kernel.*buffer)[control.GetParam()] = Taken(value);
+                    return true;
+                },
+            .check = kFinite,
+            .nameMessage = nameMessage,
+            .show = CqdDataShow::Disabled,
+            .indexCount = count};
 }
 
-// ---- data ids ----
+// A value of the camera at the current frame, which changes the shot at once.
+template <double CqdCameraParameters::*member>
+constexpr CqdDataRow<Data> FrameRow(int32_t id, CqdValueCheck check, int32_t nameMessage) {
+    return {.id = id,
+            .kind = Kind::Real,
+            .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.frame.*member; },
+            .set =
+                [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                    data.frame.*member = Taken(value);
+                    return data.ChangeFrame();
+                },
+            .check = check,
+            .nameMessage = nameMessage,
+            .enabled = Unstitched};
+}
+
+// A value of the shot's first frame.
+template <auto question>
+CqdDataValue FirstFrame(Data& data, const CqdDataControl&) {
+    return (data.shot->GetCamera().*question)();
+}
+
+// A share of a length, shown only where the length is not 0.
+CqdDataValue Ratio(double part, double whole) {
+    if (whole == 0) return std::monostate();
+    return part / whole;
+}
+
+}  // namespace shot_rows
+
+bool CshotKernelData::Serves(int32_t id) const {
+    using namespace shot_rows;
+    if (IsFrameId(id)) return hasFrame;
+    if (IsMaskId(id)) return shot;
+    switch (id) {
+        case K::kFilmBackStateListId:
+        case K::kFieldOfViewStateListId:
+        case K::kDistortionStateListId:
+        case K::kTransformationListId:
+        case K::kUnitsListId:
+        case K::kShotIdId:
+            return true;
+        default:
+            return IsDeviceId(id) ? device != nullptr : shot != nullptr;
+    }
+}
+
+const CqdDataTable<CshotKernelData>& CshotKernelData::Table() {
+    using namespace shot_rows;
+    static const CqdDataRow<Data> rows[] = {
+        // The camera at the current frame: the edit buffers of the groups, and the frame's own
+        // values.
+        BufferRow<&CshotKernel::m_position, 3>(K::kCentreId, 4000020),             // "Camera Center"
+        BufferRow<&CshotKernel::m_principalPoint, 2>(K::kPrincipalPointId, 4000021),  // "Principal Point"
+        {.id = K::kRotationId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+             const int32_t index = control.GetParam();
+             return data.kernel.m_rotation(index / 3, index % 3);
+         },
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+                 const int32_t index = control.GetParam();
+                 data.kernel.m_rotation(index / 3, index % 3) = Taken(value);
+                 return true;
+             },
+         .check = kFinite,
+         .nameMessage = 4000022,  // "Rotation"
+         .enabled = Unstitched,
+         .indexCount = 9},
+        FrameRow<&CqdCameraParameters::focal>(K::kFrameFocalId, kPositive, kCshotKernelFocalLengthName),
+        FrameRow<&CqdCameraParameters::aspect>(K::kFrameAspectId, kPositive, 4000023),  // "Pixel Aspect"
+        FrameRow<&CqdCameraParameters::distortion>(K::kFrameDistortionId, kFinite, 4000024),  // "Distortion"
+
+        // The mask group's buffers. A stitched shot cannot become an overlay: the radio buttons of
+        // modes 2 and 3 are off.
+        {.id = K::kMaskModeId,
+         .kind = Kind::Param,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.kernel.m_maskMode; },
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                 data.kernel.m_maskMode = std::get<int32_t>(value);
+                 data.kernel.Refresh(K::kMaskPathId);
+                 return true;
+             },
+         .enabled = [](Data& data, const CqdDataControl& control) {
+             const int32_t mode = control.GetParam();
+             return data.IsUnstitched() || (mode != kMaskOverlay1 && mode != kMaskOverlay2);
+         }},
+        {.id = K::kMaskPathId,
+         .kind = Kind::Text,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             const CqdString& path = data.kernel.m_maskPath;
+             return path.IsEmpty() ? CshotKernelMessage(kUndefinedMessage) : path;
+         },
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                 data.kernel.m_maskPath = std::get<CqdString>(value);
+                 return true;
+             },
+         .enabled = [](Data& data, const CqdDataControl&) { return data.kernel.m_maskMode == kMaskSameSize; }},
+
+        // The selected camera device; its field of view and distortion are shown by the
+        // application kernel's ids, and every change goes through those.
+        {.id = K::kFilmBackStateListId, .fill = StateItems},
+        {.id = K::kFieldOfViewStateListId, .fill = StateItems},
+        {.id = K::kDistortionStateListId, .fill = StateItems},
+        {.id = K::kFilmBackStateId,
+         .kind = Kind::SelectedItem,
+         .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackState>},
+        {.id = K::kFilmBackWidthId,
+         .kind = Kind::Real,
+         .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackWidth>},
+        {.id = K::kFilmBackHeightId,
+         .kind = Kind::Real,
+         .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFilmBackHeight>},
+        {.id = K::kFilmBackAspectId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             if (data.device->GetFilmBackHeight() == 0) return std::monostate();
+             return data.device->GetFilmBackAspect();
+         }},
+        {.id = K::kFieldOfViewStateId,
+         .kind = Kind::SelectedItem,
+         .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetFieldOfViewState>},
+        {.id = K::kDistortionStateId,
+         .kind = Kind::SelectedItem,
+         .get = CqdAnswer<&Data::device, &CqdCameraDevice::GetDistortionState>},
+
+        // The shot.
+        {.id = K::kTransformationListId,
+         .fill = [](Data&, CqdDataControl& control) {
+             for (int32_t code = 0; code < 6; ++code)
+                 control.AddItem(code, CshotKernelMessage(kFirstTransformationMessage + code));
+         }},
+        {.id = K::kUnitsListId,
+         .fill = [](Data&, CqdDataControl& control) {
+             control.AddItem(0, CqdString("mm"));
+             control.AddItem(1, CqdString("inch"));
+         }},
+        {.id = K::kShotIdId,
+         .kind = Kind::Integer,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             return data.shot ? data.shot->GetElementId() : -1;
+         }},
+        {.id = K::kImageWidthId,
+         .kind = Kind::Integer,
+         .get = CqdAnswer<&Data::shot, &CqdShot::GetWidth>,
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kImageHeightId,
+         .kind = Kind::Integer,
+         .get = CqdAnswer<&Data::shot, &CqdShot::GetHeight>,
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kImageAspectId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             return Ratio(data.shot->GetWidth(), data.shot->GetHeight());
+         }},
+        {.id = K::kTransformationId,
+         .kind = Kind::SelectedItem,
+         .get = CqdAnswer<&Data::shot, &CqdShot::GetViewUp>,
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                 data.kernel.ChangeTransformation(std::get<int32_t>(value));
+                 return true;
+             }},
+        {.id = K::kFilePatternId,
+         .kind = Kind::Text,
+         .get = CqdAnswer<&Data::shot, &CqdShot::GetPattern>,
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kTfFlagId,
+         .kind = Kind::Boolean,
+         .get = CqdAnswer<&Data::shot, &CqdShot::GetTfFlag>,
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                 data.shot->SetTfFlag(std::get<bool>(value));
+                 // The flag is saved with the project.
+                 data.database.SetModified(true);
+                 return true;
+             }},
+        {.id = K::kDeviceId,
+         .kind = Kind::SelectedItem,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             return data.shot->GetCamera().GetDeviceId();
+         }},
+        {.id = K::kDeviceListId,
+         .fill = [](Data& data, CqdDataControl& control) {
+             for (auto it = data.database.GetCameraDeviceIterator(); !it.IsDone(); it.Next())
+                 control.AddItem(it.GetKey(), it.GetValue()->GetName());
+         }},
+        {.id = K::kZId,
+         .kind = Kind::Real,
+         .get = CqdAnswer<&Data::shot, &CqdShot::GetZ>},
+        {.id = K::kFirstCentreXId,
+         .lastId = K::kFirstCentreZId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+             return data.shot->GetCamera().GetFirstPosition()[control.GetDataId() - K::kFirstCentreXId];
+         },
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kFirstDistortionId,
+         .kind = Kind::Real,
+         .get = FirstFrame<&CqdCamera::GetFirstDistortion>,
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kFocalInUnitsId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             // The height of the shot's images: its sequence's, or the one stored with the shot
+             // when the files are missing.
+             const CqdShot& shot = *data.shot;
+             const CqdImageSequence* sequence = shot.GetImageSequence();
+             const int32_t height =
+                 sequence && sequence->IsOpen() && sequence->GetHeight() > 0 ? sequence->GetHeight() : shot.GetHeight();
+             const CqdCameraDevice* device = data.kernel.DeviceOfShot(*data.shot);
+             if (!device || height <= 0) return std::monostate();
+             CqdCamera& camera = data.shot->GetCamera();
+             const double focal =
+                 camera.GetFirstFocal() * camera.GetFirstAspect() * device->GetFilmBackHeight() / height;
+             return data.kernel.m_millimetres ? focal : focal * kInchesPerMillimetre;
+         },
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kUnitsId,
+         .kind = Kind::SelectedItem,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.kernel.m_millimetres ? 0 : 1; },
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                 data.kernel.m_millimetres = std::get<int32_t>(value) == 0;
+                 data.kernel.Refresh(K::kFocalInUnitsId);
+                 return true;
+             }},
+        {.id = K::kFirstAspectId,
+         .kind = Kind::Real,
+         .get = FirstFrame<&CqdCamera::GetFirstAspect>,
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kPrincipalPointXRatioId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             return Ratio(data.shot->GetCamera().GetFirstPrincipalPoint().x, data.shot->GetWidth());
+         },
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kPrincipalPointYRatioId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue {
+             return Ratio(data.shot->GetCamera().GetFirstPrincipalPoint().y, data.shot->GetHeight());
+         },
+         .show = CqdDataShow::VisibleWithValue},
+        {.id = K::kAngleXId,
+         .lastId = K::kAngleZId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+             return ProjectAnglesFromRotation(data.shot->GetCamera().GetFirstRotation())[control.GetDataId() -
+                                                                                          K::kAngleXId];
+         },
+         .show = CqdDataShow::VisibleWithValue},
+        // Without a marker of the selected locator on the shot nothing is shown.
+        {.id = K::kMarkerId,
+         .kind = Kind::Real,
+         .get = [](Data& data, const CqdDataControl& control) -> CqdDataValue {
+             const int32_t keys[4] = {kFineMarkerSet, kMarkerFrame, data.shot->GetElementId(),
+                                      data.kernel.m_selectedLocator};
+             const CqdMarker* marker = data.database.GetMarkerDatabase().FindValue(keys);
+             if (!marker) return std::monostate();
+             return control.GetParam() == 0 ? marker->x : marker->y;
+         }},
+        // The shot's markers that stand on a locator; feature points share the marker set but
+        // name no locator.
+        {.id = K::kLocatorListId,
+         .fill = [](Data& data, CqdDataControl& control) {
+             control.ClearItems();
+             const int32_t keys[4] = {kFineMarkerSet, kMarkerFrame, data.shot->GetElementId(), INT_MIN};
+             for (CqdMarkerCursor c = data.database.GetMarkerDatabase().GetCursor(keys[0], keys[1], keys[2], keys[3]);
+                  c.IsValid(); c.Next()) {
+                 const int32_t locatorId = c.GetKey(kMarkerIdKey);
+                 if (const CqdLocator* locator = data.database.FindLocator(locatorId))
+                     control.AddItem(locatorId, locator->GetName());
+             }
+         }},
+        {.id = K::kSelectedLocatorId,
+         .kind = Kind::SelectedItem,
+         .get = [](Data& data, const CqdDataControl&) -> CqdDataValue { return data.kernel.m_selectedLocator; },
+         .set =
+             [](Data& data, const CqdDataValue& value, const CqdDataControl&) {
+                 data.kernel.m_selectedLocator = std::get<int32_t>(value);
+                 data.kernel.Refresh(K::kMarkerId);
+                 data.kernel.Refresh(K::kMarkerUnusedId);
+                 return true;
+             }},
+    };
+    static const CqdDataTable<Data> table(rows);
+    return table;
+}
 
 void CshotKernel::GetData(CqdDataControl& control) {
     CqdDatabase* database = GetDatabase();
     if (!database || (!database->HasSelection(kShotElement) && !database->HasSelection(kCameraDeviceElement))) return;
-    const int32_t id = control.GetDataId();
-    if (id >= kCentreId && id <= kFrameDistortionId)
-        FillCameraFrameData(control);
-    else if (id == kMaskModeId || id == kMaskPathId)
-        FillMaskData(control);
-    else if (id >= kFilmBackStateId && id <= kDistortionId)
-        FillCameraDeviceData(control);
-    else
-        FillShotData(control);
+    CshotKernelData data(*this);
+    if (data.Serves(control.GetDataId())) CshotKernelData::Table().Fill(data, control);
 }
 
 void CshotKernel::SetData(CqdDataControl& control) {
     CqdDatabase* database = GetDatabase();
     if (!database || (!database->HasSelection(kShotElement) && !database->HasSelection(kCameraDeviceElement))) return;
-    const int32_t id = control.GetDataId();
-    if (id >= kCentreId && id <= kFrameDistortionId)
-        ApplyCameraFrameData(control);
-    else if (id == kMaskModeId || id == kMaskPathId)
-        ApplyMaskData(control);
-    else if (id >= kFilmBackStateId && id <= kDistortionId)
-        ApplyCameraDeviceData(control);
-    else
-        ApplyShotData(control);
-}
-
-void CshotKernel::FillCameraFrameData(CqdDataControl& control) {
-    CqdShot* shot = SingleSelectedShot();
-    CqdCameraParameters frame;
-    if (!shot || !shot->GetCamera().GetParameters(frame, GetDatabase()->GetCurrentFrame())) return;
-    const bool unstitched = shot->GetStitchIndex() == 0;
-    const int32_t index = control.GetParam();
-    switch (control.GetDataId()) {
-        case kCentreId:
-            if (index < 0 || index > 2) return;
-            control.SetDouble(m_position[index]);
-            control.SetEnabled(false);
-            break;
-        case kPrincipalPointId:
-            if (index < 0 || index > 1) return;
-            control.SetDouble(m_principalPoint[index]);
-            control.SetEnabled(false);
-            break;
-        case kRotationId:
-            if (index < 0 || index > 8) return;
-            control.SetDouble(m_rotation(index / 3, index % 3));
-            control.SetEnabled(unstitched);
-            break;
-        case kFrameFocalId:
-            control.SetDouble(frame.focal);
-            control.SetEnabled(unstitched);
-            break;
-        case kFrameAspectId:
-            control.SetDouble(frame.aspect);
-            control.SetEnabled(unstitched);
-            break;
-        case kFrameDistortionId:
-            control.SetDouble(frame.distortion);
-            control.SetEnabled(unstitched);
-            break;
-        default:
-            break;
-    }
-}
-
-void CshotKernel::ApplyCameraFrameData(CqdDataControl& control) {
-    CqdShot* shot = SingleSelectedShot();
-    const int32_t frameNumber = GetDatabase()->GetCurrentFrame();
-    CqdCameraParameters frame;
-    if (!shot || !shot->GetCamera().GetParameters(frame, frameNumber)) return;
-    const int32_t index = control.GetParam();
-    const int32_t id = control.GetDataId();
-    // An index outside the buffer is not a value of this id.
-    if ((id == kCentreId && (index < 0 || index > 2)) || (id == kPrincipalPointId && (index < 0 || index > 1)) ||
-        (id == kRotationId && (index < 0 || index > 8)))
-        return;
-    if (!AcceptDouble(control)) return;
-    const double value = control.GetDouble();
-    switch (id) {
-        case kCentreId:
-            m_position[index] = value;
-            break;
-        case kPrincipalPointId:
-            m_principalPoint[index] = value;
-            break;
-        case kRotationId:
-            m_rotation(index / 3, index % 3) = value;
-            break;
-        case kFrameFocalId:
-            frame.focal = value;
-            ChangeShotCamera(shot->GetElementId(), frameNumber, frame);
-            break;
-        case kFrameAspectId:
-            frame.aspect = value;
-            ChangeShotCamera(shot->GetElementId(), frameNumber, frame);
-            break;
-        case kFrameDistortionId:
-            frame.distortion = value;
-            ChangeShotCamera(shot->GetElementId(), frameNumber, frame);
-            break;
-        default:
-            break;
-    }
-}
-
-void CshotKernel::FillMaskData(CqdDataControl& control) {
-    CqdShot* shot = SingleSelectedShot();
-    if (!shot) return;
-    if (control.GetDataId() == kMaskModeId) {
-        control.SetSelectedItem(m_maskMode);
-        // A stitched shot cannot become an overlay: the radio buttons of modes 2 and 3 are off.
-        const int32_t mode = control.GetParam();
-        control.SetEnabled(!(shot->GetStitchIndex() != 0 && (mode == kMaskOverlay1 || mode == kMaskOverlay2)));
-    } else {
-        control.SetString(m_maskPath.IsEmpty() ? CshotKernelMessage(kUndefinedMessage) : m_maskPath);
-        control.SetEnabled(m_maskMode == kMaskSameSize);
-    }
-}
-
-void CshotKernel::ApplyMaskData(CqdDataControl& control) {
-    if (!SingleSelectedShot()) return;
-    if (control.GetDataId() == kMaskModeId) {
-        m_maskMode = control.GetParam();
-        Refresh(kMaskPathId);
-    } else {
-        m_maskPath = control.GetString();
-    }
-}
-
-void CshotKernel::FillCameraDeviceData(CqdDataControl& control) {
-    const int32_t id = control.GetDataId();
-    switch (id) {
-        case kFilmBackStateListId:
-        case kFieldOfViewStateListId:
-        case kDistortionStateListId:
-            AddStateItems(control);
-            return;
-        default:
-            break;
-    }
-    const CqdCameraDevice* device = SingleSelectedDevice();
-    if (!device) return;
-    switch (id) {
-        case kFilmBackStateId:
-            control.SetSelectedItem(device->GetFilmBackState());
-            break;
-        case kFilmBackWidthId:
-            control.SetDouble(device->GetFilmBackWidth());
-            break;
-        case kFilmBackHeightId:
-            control.SetDouble(device->GetFilmBackHeight());
-            break;
-        case kFilmBackAspectId:
-            if (device->GetFilmBackHeight() != 0) control.SetDouble(device->GetFilmBackAspect());
-            break;
-        case kFieldOfViewStateId:
-            control.SetSelectedItem(device->GetFieldOfViewState());
-            break;
-        case kDistortionStateId:
-            control.SetSelectedItem(device->GetDistortionState());
-            break;
-        default:
-            // The field of view and the distortion are shown by the application kernel's ids.
-            break;
-    }
-}
-
-void CshotKernel::ApplyCameraDeviceData(CqdDataControl&) {}
-
-void CshotKernel::FillShotData(CqdDataControl& control) {
-    const int32_t id = control.GetDataId();
-    CqdDatabase* database = GetDatabase();
-    if (id == kTransformationListId) {
-        for (int32_t code = 0; code < 6; ++code)
-            control.AddItem(code, CshotKernelMessage(kFirstTransformationMessage + code));
-        return;
-    }
-    if (id == kUnitsListId) {
-        control.AddItem(0, CqdString("mm"));
-        control.AddItem(1, CqdString("inch"));
-        return;
-    }
-    CqdShot* shot = SingleSelectedShot();
-    if (id == kShotIdId) {
-        control.SetInt(shot ? shot->GetElementId() : -1);
-        return;
-    }
-    if (!shot) return;
-    CqdCamera& camera = shot->GetCamera();
-    switch (id) {
-        case kImageWidthId:
-            control.SetInt(shot->GetWidth());
-            control.SetVisible(true);
-            break;
-        case kImageHeightId:
-            control.SetInt(shot->GetHeight());
-            control.SetVisible(true);
-            break;
-        case kImageAspectId:
-            if (shot->GetHeight() != 0) control.SetDouble(double(shot->GetWidth()) / shot->GetHeight());
-            break;
-        case kTransformationId:
-            control.SetSelectedItem(shot->GetViewUp());
-            break;
-        case kFilePatternId:
-            control.SetString(shot->GetPattern());
-            control.SetVisible(true);
-            break;
-        case kTfFlagId:
-            control.SetBool(shot->GetTfFlag());
-            break;
-        case kDeviceId:
-            control.SetSelectedItem(camera.GetDeviceId());
-            break;
-        case kDeviceListId:
-            for (auto it = database->GetCameraDeviceIterator(); !it.IsDone(); it.Next())
-                control.AddItem(it.GetKey(), it.GetValue()->GetName());
-            break;
-        case kZId:
-            control.SetDouble(shot->GetZ());
-            break;
-        case kFirstCentreXId:
-        case kFirstCentreXId + 1:
-        case kFirstCentreZId:
-            control.SetDouble(camera.GetFirstPosition()[id - kFirstCentreXId]);
-            control.SetVisible(true);
-            break;
-        case kFirstDistortionId:
-            control.SetDouble(camera.GetFirstDistortion());
-            control.SetVisible(true);
-            break;
-        case kFocalInUnitsId: {
-            // The height of the shot's images: its sequence's, or the one stored with the shot
-            // when the files are missing.
-            const CqdImageSequence* sequence = shot->GetImageSequence();
-            const int32_t height =
-                sequence && sequence->IsOpen() && sequence->GetHeight() > 0 ? sequence->GetHeight() : shot->GetHeight();
-            const CqdCameraDevice* device = DeviceOfShot(*shot);
-            if (!device || height <= 0) break;
-            double focal = camera.GetFirstFocal() * camera.GetFirstAspect() * device->GetFilmBackHeight() / height;
-            if (!m_millimetres) focal *= kInchesPerMillimetre;
-            control.SetDouble(focal);
-            control.SetVisible(true);
-            break;
-        }
-        case kUnitsId:
-            control.SetSelectedItem(m_millimetres ? 0 : 1);
-            break;
-        case kFirstAspectId:
-            control.SetDouble(camera.GetFirstAspect());
-            control.SetVisible(true);
-            break;
-        case kPrincipalPointXRatioId:
-            if (shot->GetWidth() == 0) break;
-            control.SetDouble(camera.GetFirstPrincipalPoint().x / shot->GetWidth());
-            control.SetVisible(true);
-            break;
-        case kPrincipalPointYRatioId:
-            if (shot->GetHeight() == 0) break;
-            control.SetDouble(camera.GetFirstPrincipalPoint().y / shot->GetHeight());
-            control.SetVisible(true);
-            break;
-        case kAngleXId:
-        case kAngleXId + 1:
-        case kAngleZId:
-            control.SetDouble(ProjectAnglesFromRotation(camera.GetFirstRotation())[id - kAngleXId]);
-            control.SetVisible(true);
-            break;
-        case kMarkerId: {
-            // Without a marker of the selected locator on the shot nothing is shown.
-            const int32_t keys[4] = {kFineMarkerSet, kMarkerFrame, shot->GetElementId(), m_selectedLocator};
-            if (const CqdMarker* marker = database->GetMarkerDatabase().FindValue(keys))
-                control.SetDouble(control.GetParam() == 0 ? marker->x : marker->y);
-            break;
-        }
-        case kLocatorListId: {
-            // The shot's markers that stand on a locator; feature points share the marker set but
-            // name no locator.
-            control.ClearItems();
-            const int32_t keys[4] = {kFineMarkerSet, kMarkerFrame, shot->GetElementId(), INT_MIN};
-            for (CqdMarkerCursor c = database->GetMarkerDatabase().GetCursor(keys[0], keys[1], keys[2], keys[3]);
-                 c.IsValid(); c.Next()) {
-                const int32_t locatorId = c.GetKey(kMarkerIdKey);
-                if (const CqdLocator* locator = database->FindLocator(locatorId))
-                    control.AddItem(locatorId, locator->GetName());
-            }
-            break;
-        }
-        case kSelectedLocatorId:
-            control.SetSelectedItem(m_selectedLocator);
-            break;
-        default:
-            break;
-    }
-}
-
-void CshotKernel::ApplyShotData(CqdDataControl& control) {
-    CqdShot* shot = SingleSelectedShot();
-    if (!shot) return;
-    switch (control.GetDataId()) {
-        case kTransformationId:
-            ChangeTransformation(control.GetSelectedItem());
-            break;
-        case kTfFlagId:
-            shot->SetTfFlag(control.GetBool());
-            // The flag is saved with the project.
-            GetDatabase()->SetModified(true);
-            break;
-        case kUnitsId:
-            m_millimetres = control.GetSelectedItem() == 0;
-            Refresh(kFocalInUnitsId);
-            break;
-        case kSelectedLocatorId:
-            m_selectedLocator = control.GetSelectedItem();
-            Refresh(kMarkerId);
-            Refresh(kMarkerUnusedId);
-            break;
-        default:
-            break;
-    }
+    CshotKernelData data(*this);
+    if (data.Serves(control.GetDataId())) CshotKernelData::Table().Take(data, control);
 }
 
 // ---- groups ----

@@ -157,20 +157,8 @@ public:
     int32_t GetSelectedLocator() const { return m_selectedLocator; }
 
 private:
-    void ApplyCameraFrameData(CqdDataControl& control);
-    void FillCameraFrameData(CqdDataControl& control);
-    void ApplyMaskData(CqdDataControl& control);
-    void FillMaskData(CqdDataControl& control);
-    // The device values are changed through the application kernel's ids; nothing is applied here.
-    void ApplyCameraDeviceData(CqdDataControl& control);
-    void FillCameraDeviceData(CqdDataControl& control);
-    // Values of the ids that are served by the slots themselves.
-    void FillShotData(CqdDataControl& control);
-    void ApplyShotData(CqdDataControl& control);
+    friend struct CshotKernelData;
 
-    // A value that is not a finite number (or, for the focal length and pixel aspect, not above 0)
-    // is refused with a data-rejected notifier; true when the value may be taken.
-    bool AcceptDouble(const CqdDataControl& control);
     void Refresh(int32_t dataId) { RefreshData(dataId, kRefreshStandard); }
     void RefreshRange(int32_t first, int32_t last);
     void Prompt(int32_t messageId);

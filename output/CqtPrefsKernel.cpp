@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 #include "core/CqdDataControl.h"
 #include "core/CqdDataRejectedNotifier.h"
+#include "core/CqdDataRows.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPreferences.h"
 #include "core/CqdPreferencesKernel.h"
+#include "core/CqdPublisher.h"
 
 namespace {
 
@@ -27,16 +29,13 @@ constexpr int32_t kHighRenderMessage = 9000015;
 constexpr int32_t kNormalRenderKey = 2;
 constexpr int32_t kHighRenderKey = 3;
 
-// Ids without a value of their own: a browse button and a label of the preview dialog, and two
-// ids that only mark the ends of the dialogs' ranges.
-constexpr int32_t kNoValueIds[] = {CqtPrefsKernel::kPreviewFileBrowseId, CqtPrefsKernel::kPreviewCodecLabelId, 9000032,
-                                   9000045};
+// Ids that only mark the ends of the dialogs' ranges: they take nothing, but a value sent for them
+// is answered with a refresh like any other.
+constexpr int32_t kRangeEndIds[] = {9000032, 9000045};
 
 CqdString PrefsKernelMessage(int32_t id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
-// How a value is checked before it is stored. Bounds are inclusive, except that the zooms must be
-// strictly positive.
-enum class Check { kNone, kRange, kPositive, kAtLeastOne, kIntRange };
+using K = CqtPrefsKernel;
 
 // "Not above" or "not below" another value of the same record, named by its data id.
 struct Order {
@@ -44,69 +43,31 @@ struct Order {
     int32_t otherId = 0;
     bool notAbove = false;
 };
-
-using Field = std::variant<double QTVR::*, int32_t QTVR::*, bool QTVR::*, int32_t Preview::*, bool Preview::*,
-                           CqdString Preview::*>;
-
-// A data id served straight from a field of the QuickTime VR or preview record.
-struct ValueRow {
-    int32_t id;
-    Field field;
-    Check check = Check::kNone;
-    double minimum = 0;
-    double maximum = 0;
-    int32_t nameMessage = 0;
-    std::array<Order, 2> order{};
-};
-
-using K = CqtPrefsKernel;
 constexpr Order Above(double QTVR::*other, int32_t id) { return {other, id, true}; }
 constexpr Order Below(double QTVR::*other, int32_t id) { return {other, id, false}; }
 
-// clang-format off
-const ValueRow kValueRows[] = {
-    // id                 field                 check              bounds        name     order rules, in turn
-    {K::kPanMinimumId,    &QTVR::panMinimum,    Check::kRange,     0, 360,       9000016,
-     {Above(&QTVR::panDefault, K::kPanDefaultId), Above(&QTVR::panMaximum, K::kPanMaximumId)}},
-    {K::kPanMaximumId,    &QTVR::panMaximum,    Check::kRange,     0, 360,       9000017,
-     {Below(&QTVR::panMinimum, K::kPanMinimumId), Below(&QTVR::panDefault, K::kPanDefaultId)}},
-    {K::kPanDefaultId,    &QTVR::panDefault,    Check::kRange,     0, 360,       9000018,
-     {Below(&QTVR::panMinimum, K::kPanMinimumId), Above(&QTVR::panMaximum, K::kPanMaximumId)}},
-    {K::kTiltMinimumId,   &QTVR::tiltMinimum,   Check::kRange,     -90, 90,      9000019,
-     {Above(&QTVR::tiltDefault, K::kTiltDefaultId), Above(&QTVR::tiltMaximum, K::kTiltMaximumId)}},
-    {K::kTiltMaximumId,   &QTVR::tiltMaximum,   Check::kRange,     -90, 90,      9000020,
-     {Below(&QTVR::tiltMinimum, K::kTiltMinimumId), Below(&QTVR::tiltDefault, K::kTiltDefaultId)}},
-    {K::kTiltDefaultId,   &QTVR::tiltDefault,   Check::kRange,     -90, 90,      9000021,
-     {Below(&QTVR::tiltMinimum, K::kTiltMinimumId), Above(&QTVR::tiltMaximum, K::kTiltMaximumId)}},
-    {K::kFovMinimumId,    &QTVR::fovMinimum,    Check::kRange,     5, 180,       9000022,
-     {Above(&QTVR::fovDefault, K::kFovDefaultId), Above(&QTVR::fovMaximum, K::kFovMaximumId)}},
-    {K::kFovMaximumId,    &QTVR::fovMaximum,    Check::kRange,     5, 180,       9000023,
-     {Below(&QTVR::fovMinimum, K::kFovMinimumId), Below(&QTVR::fovDefault, K::kFovDefaultId)}},
-    {K::kFovDefaultId,    &QTVR::fovDefault,    Check::kRange,     5, 180,       9000024,
-     {Below(&QTVR::fovMinimum, K::kFovMinimumId), Above(&QTVR::fovMaximum, K::kFovMaximumId)}},
-    {K::kOptimalMinFovId, &QTVR::optimalMinFov},
-    {K::kOptimalDefFovId, &QTVR::optimalDefFov},
-    {K::kMinZoomId,       &QTVR::fovMinZoom,    Check::kPositive,  0, 0,         9000025},
-    {K::kDefZoomId,       &QTVR::fovDefZoom,    Check::kPositive,  0, 0,         9000026},
-    {K::kWindowWidthId,   &QTVR::windowWidth,   Check::kAtLeastOne, 1, 0,        9000027},
-    {K::kWindowHeightId,  &QTVR::windowHeight,  Check::kAtLeastOne, 1, 0,        9000028},
-    {K::kTileColumnsId,   &QTVR::tileColumns,   Check::kAtLeastOne, 1, 0,        9000029},
-    {K::kTileRowsId,      &QTVR::tileRows,      Check::kAtLeastOne, 1, 0,        9000030},
-    {K::kAutoTilingId,    &QTVR::autoTiling},
-    {K::kAutoTileSizeId,  &QTVR::autoTileSize,  Check::kAtLeastOne, 1, 0,        9000031},
-    {K::kMakePreviewId,   &Preview::makePreview},
-    {K::kPreviewFileId,   &Preview::fileName},
-    {K::kPreviewSizeId,   &Preview::size,       Check::kIntRange,  1, Preview::kMaximumSize, 9000032},
-    {K::kBlurPreviewId,   &Preview::blur},
-    {K::kGreyPreviewId,   &Preview::grey},
+// The range values of the QuickTime VR record that must also keep their order, with the rules in
+// the order they are tried.
+struct OrderRules {
+    int32_t id;
+    std::array<Order, 2> rules;
 };
-// clang-format on
+const OrderRules kOrderRules[] = {
+    {K::kPanMinimumId, {Above(&QTVR::panDefault, K::kPanDefaultId), Above(&QTVR::panMaximum, K::kPanMaximumId)}},
+    {K::kPanMaximumId, {Below(&QTVR::panMinimum, K::kPanMinimumId), Below(&QTVR::panDefault, K::kPanDefaultId)}},
+    {K::kPanDefaultId, {Below(&QTVR::panMinimum, K::kPanMinimumId), Above(&QTVR::panMaximum, K::kPanMaximumId)}},
+    {K::kTiltMinimumId, {Above(&QTVR::tiltDefault, K::kTiltDefaultId), Above(&QTVR::tiltMaximum, K::kTiltMaximumId)}},
+    {K::kTiltMaximumId, {Below(&QTVR::tiltMinimum, K::kTiltMinimumId), Below(&QTVR::tiltDefault, K::kTiltDefaultId)}},
+    {K::kTiltDefaultId, {Below(&QTVR::tiltMinimum, K::kTiltMinimumId), Above(&QTVR::tiltMaximum, K::kTiltMaximumId)}},
+    {K::kFovMinimumId, {Above(&QTVR::fovDefault, K::kFovDefaultId), Above(&QTVR::fovMaximum, K::kFovMaximumId)}},
+    {K::kFovMaximumId, {Below(&QTVR::fovMinimum, K::kFovMinimumId), Below(&QTVR::fovDefault, K::kFovDefaultId)}},
+    {K::kFovDefaultId, {Below(&QTVR::fovMinimum, K::kFovMinimumId), Above(&QTVR::fovMaximum, K::kFovMaximumId)}},
+};
 
-const ValueRow* FindValueRow(int32_t id) {
-    for (const ValueRow& row : kValueRows) {
-        if (row.id == id) return &row;
-    }
-    return nullptr;
+const OrderRules& OrderRulesOf(int32_t id) {
+    for (const OrderRules& rules : kOrderRules)
+        if (rules.id == id) return rules;
+    return kOrderRules[0];  // every ordered row has its rules
 }
 
 // The ids whose controls show a value that a taken value changes (the taken id itself is
@@ -137,22 +98,6 @@ std::vector<int32_t> FollowingRefreshes(int32_t id) {
         }
         default:
             return {};
-    }
-}
-
-// Ids whose control the kernel enables or disables.
-bool HasEnabledRule(int32_t id) {
-    switch (id) {
-        case K::kFovMinimumId:
-        case K::kFovDefaultId:
-        case K::kMinZoomId:
-        case K::kDefZoomId:
-        case K::kTileColumnsId:
-        case K::kTileRowsId:
-        case K::kAutoTileSizeId:
-            return true;
-        default:
-            return id >= K::kPreviewSourceId && id <= K::kPreviewCodecOptionsId;
     }
 }
 
@@ -362,6 +307,210 @@ void CqtPrefsKernel::FillMovieSettings(CqtMovieSettings& settings) {
 
 // --- data ids ----------------------------------------------------------------------------------
 
+// What the rows of the data ids reach in the kernel.
+struct CqtPrefsKernelData {
+    CqtPrefsKernel& kernel;
+
+    template <class R>
+    R& Record() {
+        if constexpr (std::is_same_v<R, QTVR>)
+            return kernel.m_qtvr;
+        else
+            return kernel.m_preview;
+    }
+    CqtPrefsKernel::CodecSelection& Codec(bool movie) { return kernel.Codec(movie); }
+    // The kernel's enabled rule for the row's control.
+    static bool Enabled(CqtPrefsKernelData& data, const CqdDataControl& control) {
+        return data.kernel.IsEnabled(control.GetDataId());
+    }
+    static const CqdDataTable<CqtPrefsKernelData>& Table();
+};
+
+namespace {
+
+using Data = CqtPrefsKernelData;
+using Kind = CqdDataKind;
+using Rule = CqdValueCheck::Rule;
+template <auto member>
+using Field = CqdField<member>;
+
+template <bool movie>
+CqdDataValue CodecKey(Data& data, const CqdDataControl&) {
+    return data.Codec(movie).key;
+}
+template <bool movie>
+bool SelectCodec(Data& data, const CqdDataValue& value, const CqdDataControl&) {
+    data.kernel.SelectCodecByKey(movie, std::get<int32_t>(value));
+    return true;
+}
+template <bool movie>
+CqdDataValue Level(Data& data, const CqdDataControl&) {
+    return data.Codec(movie).level;
+}
+template <bool movie>
+bool SetLevel(Data& data, const CqdDataValue& value, const CqdDataControl&) {
+    data.Codec(movie).level = std::get<int32_t>(value);
+    return true;
+}
+template <bool movie>
+CqdDataValue LevelName(Data& data, const CqdDataControl&) {
+    return CqtPrefsKernel::GetQualityName(data.Codec(movie).level, false);
+}
+template <bool movie>
+CqdDataValue HasOptions(Data& data, const CqdDataControl&) {
+    return data.kernel.CodecHasSettings(movie);
+}
+template <bool movie>
+bool ShowOptions(Data& data, const CqdDataValue&, const CqdDataControl&) {
+    data.kernel.ShowCodecSettingsDialog(movie);
+    return true;
+}
+// A control whose only answer is its enabled state, which must still count as served.
+bool TakeNothing(Data&, const CqdDataValue&, const CqdDataControl&) { return true; }
+
+void CodecList(Data& data, CqdDataControl& control) {
+    if (!data.kernel.GetCodecList()) data.kernel.LoadCodecList();
+    control.AddItem(0, PrefsKernelMessage(kDefaultComponentMessage));
+    if (const MvQt::CodecNameSpecList* list = data.kernel.GetCodecList()) {
+        for (size_t i = 0; i < list->list.size(); ++i)
+            control.AddItem(int32_t(i) + 1, CqdString(list->list[i].typeName.c_str()));
+    }
+}
+
+void RenderQualityChoices(Data&, CqdDataControl& control) {
+    control.AddItem(kNormalRenderKey, PrefsKernelMessage(kNormalRenderMessage));
+    control.AddItem(kHighRenderKey, PrefsKernelMessage(kHighRenderMessage));
+}
+
+// A range value that must also keep its order with the other values of its kind: "not greater
+// than" or "not lower than" the one it would pass.
+template <double QTVR::*member>
+bool SetOrdered(Data& data, const CqdDataValue& value, const CqdDataControl& control) {
+    const double taken = std::get<double>(value);
+    QTVR& qtvr = data.Record<QTVR>();
+    for (const Order& order : OrderRulesOf(control.GetDataId()).rules) {
+        const double other = qtvr.*order.other;
+        if (order.notAbove ? taken > other : taken < other) {
+            const CqdString name = CqdDataRowName(Data::Table().Find(control.GetDataId())->nameMessage);
+            const CqdString otherName = CqdDataRowName(Data::Table().Find(order.otherId)->nameMessage);
+            CqdDataRejectedNotifier rejected(control);
+            if (order.notAbove)
+                rejected.SetNotGreaterThanMessage(name, otherName);
+            else
+                rejected.SetNotLowerThanMessage(name, otherName);
+            CqdPublisher::Publish(rejected);
+            return false;
+        }
+    }
+    qtvr.*member = taken;
+    return true;
+}
+
+constexpr CqdValueCheck Within(double low, double high) { return {Rule::Within, low, high}; }
+constexpr CqdValueCheck kPositive{Rule::Above, 0, 0};
+constexpr CqdValueCheck kAtLeastOne{Rule::AtLeast, 1, 0};
+
+// Whether the kernel enables or disables a row's control by the working values (IsEnabled).
+enum Switched : bool { kAlwaysOn = false, kSwitched = true };
+
+template <double QTVR::*member>
+constexpr CqdDataRow<Data> Ordered(int32_t id, double low, double high, int32_t nameMessage,
+                                   Switched switched = kAlwaysOn) {
+    return {.id = id,
+            .kind = Kind::Real,
+            .get = Field<member>::Get,
+            .set = SetOrdered<member>,
+            .check = Within(low, high),
+            .nameMessage = nameMessage,
+            .enabled = switched ? Data::Enabled : nullptr};
+}
+
+template <auto member>
+constexpr CqdDataRow<Data> Plain(int32_t id, Kind kind, Switched switched, CqdValueCheck check = {},
+                                 int32_t nameMessage = 0) {
+    CqdDataRow<Data> row = CqdFieldRow<member, Data>(id, kind);
+    row.check = check;
+    row.nameMessage = nameMessage;
+    row.enabled = switched ? Data::Enabled : nullptr;
+    return row;
+}
+
+}  // namespace
+
+const CqdDataTable<Data>& CqtPrefsKernelData::Table() {
+    static const CqdDataRow<Data> rows[] = {
+        {.id = K::kMovieCodecId, .kind = Kind::SelectedItem, .get = CodecKey<true>, .set = SelectCodec<true>},
+        {.id = K::kPreviewCodecId,
+         .kind = Kind::SelectedItem,
+         .get = CodecKey<false>,
+         .set = SelectCodec<false>,
+         .enabled = Data::Enabled},
+        {.id = K::kCodecListId, .fill = CodecList},
+        {.id = K::kMovieQualityId,
+         .kind = Kind::Integer,
+         .get = Level<true>,
+         .set = SetLevel<true>,
+         .check = {Rule::Any, 0, 5},
+         .show = CqdDataShow::Limits},
+        {.id = K::kPreviewQualityId,
+         .kind = Kind::Integer,
+         .get = Level<false>,
+         .set = SetLevel<false>,
+         .check = {Rule::Any, 0, 5},
+         .show = CqdDataShow::Limits,
+         .enabled = Data::Enabled},
+        {.id = K::kMovieQualityNameId, .kind = Kind::Text, .get = LevelName<true>},
+        {.id = K::kPreviewQualityNameId, .kind = Kind::Text, .get = LevelName<false>, .enabled = Data::Enabled},
+        {.id = K::kMovieCodecOptionsId,
+         .kind = Kind::Boolean,
+         .get = HasOptions<true>,
+         .set = ShowOptions<true>,
+         .enabled = [](Data& data, const CqdDataControl&) { return data.kernel.CodecHasSettings(true); }},
+        {.id = K::kPreviewCodecOptionsId,
+         .kind = Kind::Boolean,
+         .get = HasOptions<false>,
+         .set = ShowOptions<false>,
+         .enabled = Data::Enabled},
+        {.id = K::kRenderQualityChoicesId, .fill = RenderQualityChoices},
+        Plain<&QTVR::staticRenderQuality>(K::kStaticRenderQualityId, Kind::SelectedItem, kAlwaysOn),
+        Plain<&QTVR::motionRenderQuality>(K::kMotionRenderQualityId, Kind::SelectedItem, kAlwaysOn),
+        // The two radio buttons send their own parameter: 0 panorama, 1 file.
+        {.id = K::kPreviewSourceId,
+         .kind = Kind::Param,
+         .get = Field<&Preview::source>::Get,
+         .set = Field<&Preview::source>::Set,
+         .enabled = Data::Enabled},
+        {.id = K::kPreviewFileBrowseId, .kind = Kind::None, .set = TakeNothing, .enabled = Data::Enabled},
+        {.id = K::kPreviewCodecLabelId, .kind = Kind::None, .set = TakeNothing, .enabled = Data::Enabled},
+        Ordered<&QTVR::panMinimum>(K::kPanMinimumId, 0, 360, 9000016),
+        Ordered<&QTVR::panMaximum>(K::kPanMaximumId, 0, 360, 9000017),
+        Ordered<&QTVR::panDefault>(K::kPanDefaultId, 0, 360, 9000018),
+        Ordered<&QTVR::tiltMinimum>(K::kTiltMinimumId, -90, 90, 9000019),
+        Ordered<&QTVR::tiltMaximum>(K::kTiltMaximumId, -90, 90, 9000020),
+        Ordered<&QTVR::tiltDefault>(K::kTiltDefaultId, -90, 90, 9000021),
+        Ordered<&QTVR::fovMinimum>(K::kFovMinimumId, 5, 180, 9000022, kSwitched),
+        Ordered<&QTVR::fovMaximum>(K::kFovMaximumId, 5, 180, 9000023),
+        Ordered<&QTVR::fovDefault>(K::kFovDefaultId, 5, 180, 9000024, kSwitched),
+        Plain<&QTVR::optimalMinFov>(K::kOptimalMinFovId, Kind::Boolean, kAlwaysOn),
+        Plain<&QTVR::optimalDefFov>(K::kOptimalDefFovId, Kind::Boolean, kAlwaysOn),
+        Plain<&QTVR::fovMinZoom>(K::kMinZoomId, Kind::Real, kSwitched, kPositive, 9000025),
+        Plain<&QTVR::fovDefZoom>(K::kDefZoomId, Kind::Real, kSwitched, kPositive, 9000026),
+        Plain<&QTVR::windowWidth>(K::kWindowWidthId, Kind::Integer, kAlwaysOn, kAtLeastOne, 9000027),
+        Plain<&QTVR::windowHeight>(K::kWindowHeightId, Kind::Integer, kAlwaysOn, kAtLeastOne, 9000028),
+        Plain<&QTVR::tileColumns>(K::kTileColumnsId, Kind::Integer, kSwitched, kAtLeastOne, 9000029),
+        Plain<&QTVR::tileRows>(K::kTileRowsId, Kind::Integer, kSwitched, kAtLeastOne, 9000030),
+        Plain<&QTVR::autoTiling>(K::kAutoTilingId, Kind::Boolean, kAlwaysOn),
+        Plain<&QTVR::autoTileSize>(K::kAutoTileSizeId, Kind::Integer, kSwitched, kAtLeastOne, 9000031),
+        Plain<&Preview::makePreview>(K::kMakePreviewId, Kind::Boolean, kAlwaysOn),
+        Plain<&Preview::fileName>(K::kPreviewFileId, Kind::Text, kSwitched),
+        Plain<&Preview::size>(K::kPreviewSizeId, Kind::Integer, kSwitched, Within(1, Preview::kMaximumSize), 9000032),
+        Plain<&Preview::blur>(K::kBlurPreviewId, Kind::Boolean, kSwitched),
+        Plain<&Preview::grey>(K::kGreyPreviewId, Kind::Boolean, kSwitched),
+    };
+    static const CqdDataTable<Data> table(rows);
+    return table;
+}
+
 bool CqtPrefsKernel::IsEnabled(int32_t id) const {
     const bool panorama = m_preview.makePreview && m_preview.source == Preview::kFromPanorama;
     switch (id) {
@@ -392,190 +541,15 @@ bool CqtPrefsKernel::IsEnabled(int32_t id) const {
 }
 
 void CqtPrefsKernel::GetData(CqdDataControl& control) {
-    const int32_t id = control.GetDataId();
-    switch (id) {
-        case kMovieCodecId:
-        case kPreviewCodecId:
-            control.SetSelectedItem(GetCodec(id == kMovieCodecId).key);
-            break;
-        case kCodecListId:
-            if (!m_codecList) LoadCodecList();
-            control.AddItem(0, PrefsKernelMessage(kDefaultComponentMessage));
-            if (m_codecList) {
-                for (size_t i = 0; i < m_codecList->list.size(); ++i)
-                    control.AddItem(int32_t(i) + 1, CqdString(m_codecList->list[i].typeName.c_str()));
-            }
-            break;
-        case kMovieQualityId:
-        case kPreviewQualityId:
-            control.SetInt(GetCodec(id == kMovieQualityId).level);
-            if (control.WantsLimits()) control.SetIntRange(0, 5);
-            break;
-        case kMovieQualityNameId:
-        case kPreviewQualityNameId:
-            control.SetString(GetQualityName(GetCodec(id == kMovieQualityNameId).level, false));
-            break;
-        case kMovieCodecOptionsId:
-            control.SetBool(CodecHasSettings(true));
-            control.SetEnabled(CodecHasSettings(true));
-            control.SetUnserved(false);
-            break;
-        case kPreviewCodecOptionsId:
-            control.SetBool(CodecHasSettings(false));
-            control.SetUnserved(false);
-            break;
-        case kRenderQualityChoicesId:
-            control.AddItem(kNormalRenderKey, PrefsKernelMessage(kNormalRenderMessage));
-            control.AddItem(kHighRenderKey, PrefsKernelMessage(kHighRenderMessage));
-            break;
-        case kStaticRenderQualityId:
-            control.SetSelectedItem(m_qtvr.staticRenderQuality);
-            break;
-        case kMotionRenderQualityId:
-            control.SetSelectedItem(m_qtvr.motionRenderQuality);
-            break;
-        case kPreviewSourceId:
-            control.SetSelectedItem(m_preview.source);
-            break;
-        case kPreviewFileBrowseId:
-        case kPreviewCodecLabelId:
-            // Their only answer is the enabled state, which must still count as served.
-            control.SetUnserved(false);
-            break;
-        default:
-            if (const ValueRow* row = FindValueRow(id)) {
-                std::visit(
-                    [&](auto field) {
-                        using F = decltype(field);
-                        if constexpr (std::is_same_v<F, double QTVR::*>) {
-                            control.SetDouble(m_qtvr.*field);
-                        } else if constexpr (std::is_same_v<F, int32_t QTVR::*>) {
-                            control.SetInt(m_qtvr.*field);
-                        } else if constexpr (std::is_same_v<F, bool QTVR::*>) {
-                            control.SetBool(m_qtvr.*field);
-                        } else if constexpr (std::is_same_v<F, int32_t Preview::*>) {
-                            control.SetInt(m_preview.*field);
-                        } else if constexpr (std::is_same_v<F, bool Preview::*>) {
-                            control.SetBool(m_preview.*field);
-                        } else {
-                            control.SetString(m_preview.*field);
-                        }
-                    },
-                    row->field);
-            }
-            break;
-    }
-    if (HasEnabledRule(id)) control.SetEnabled(IsEnabled(id));
-}
-
-bool CqtPrefsKernel::TakeValue(CqdDataControl& control) {
-    const ValueRow& row = *FindValueRow(control.GetDataId());
-    const CqdString name = row.nameMessage ? PrefsKernelMessage(row.nameMessage) : CqdString();
-    CqdDataRejectedNotifier rejected(control);
-    bool accepted = true;
-    switch (row.check) {
-        case Check::kRange: {
-            // Written so that a value that is not a number is refused too.
-            const double value = control.GetDouble();
-            if (!(value >= row.minimum && value <= row.maximum)) {
-                rejected.SetDoubleRangeMessage(name, row.minimum, row.maximum);
-                accepted = false;
-                break;
-            }
-            for (const Order& order : row.order) {
-                const double other = m_qtvr.*order.other;
-                if (order.notAbove ? value > other : value < other) {
-                    const CqdString otherName = PrefsKernelMessage(FindValueRow(order.otherId)->nameMessage);
-                    if (order.notAbove) {
-                        rejected.SetNotGreaterThanMessage(name, otherName);
-                    } else {
-                        rejected.SetNotLowerThanMessage(name, otherName);
-                    }
-                    accepted = false;
-                    break;
-                }
-            }
-            break;
-        }
-        case Check::kPositive:
-            if (!(control.GetDouble() > 0)) {
-                rejected.SetDoubleMinimumMessage(name, 0);
-                accepted = false;
-            }
-            break;
-        case Check::kAtLeastOne:
-            if (control.GetInt() < 1) {
-                rejected.SetIntMinimumMessage(name, 1);
-                accepted = false;
-            }
-            break;
-        case Check::kIntRange:
-            if (control.GetInt() < int32_t(row.minimum) || control.GetInt() > int32_t(row.maximum)) {
-                rejected.SetIntRangeMessage(name, int32_t(row.minimum), int32_t(row.maximum));
-                accepted = false;
-            }
-            break;
-        case Check::kNone:
-            break;
-    }
-    if (!accepted) {
-        Publish(rejected);
-        return false;
-    }
-    std::visit(
-        [&](auto field) {
-            using F = decltype(field);
-            if constexpr (std::is_same_v<F, double QTVR::*>) {
-                m_qtvr.*field = control.GetDouble();
-            } else if constexpr (std::is_same_v<F, int32_t QTVR::*>) {
-                m_qtvr.*field = control.GetInt();
-            } else if constexpr (std::is_same_v<F, bool QTVR::*>) {
-                m_qtvr.*field = control.GetBool();
-            } else if constexpr (std::is_same_v<F, int32_t Preview::*>) {
-                m_preview.*field = control.GetInt();
-            } else if constexpr (std::is_same_v<F, bool Preview::*>) {
-                m_preview.*field = control.GetBool();
-            } else {
-                m_preview.*field = control.GetString();
-            }
-        },
-        row.field);
-    return true;
+    CqtPrefsKernelData data{*this};
+    CqtPrefsKernelData::Table().Fill(data, control);
 }
 
 void CqtPrefsKernel::SetData(CqdDataControl& control) {
     const int32_t id = control.GetDataId();
-    switch (id) {
-        case kMovieCodecId:
-        case kPreviewCodecId:
-            SelectCodecByKey(id == kMovieCodecId, control.GetSelectedItem());
-            break;
-        case kMovieQualityId:
-        case kPreviewQualityId:
-            Codec(id == kMovieQualityId).level = control.GetInt();
-            break;
-        case kMovieCodecOptionsId:
-        case kPreviewCodecOptionsId:
-            ShowCodecSettingsDialog(id == kMovieCodecOptionsId);
-            break;
-        case kStaticRenderQualityId:
-            m_qtvr.staticRenderQuality = control.GetSelectedItem();
-            break;
-        case kMotionRenderQualityId:
-            m_qtvr.motionRenderQuality = control.GetSelectedItem();
-            break;
-        case kPreviewSourceId:
-            // The two radio buttons send their own parameter: 0 panorama, 1 file.
-            m_preview.source = control.GetParam();
-            break;
-        default:
-            if (FindValueRow(id)) {
-                if (!TakeValue(control)) return;
-                break;
-            }
-            if (std::find(std::begin(kNoValueIds), std::end(kNoValueIds), id) != std::end(kNoValueIds)) break;
-            return;  // the lists and the quality names take nothing
-    }
+    CqtPrefsKernelData data{*this};
+    const bool rangeEnd = std::find(std::begin(kRangeEndIds), std::end(kRangeEndIds), id) != std::end(kRangeEndIds);
+    if (!rangeEnd && CqtPrefsKernelData::Table().Take(data, control) != CqdDataTaken::kTaken) return;
     RefreshData(id, kRefreshStandard);
     for (int32_t other : FollowingRefreshes(id)) RefreshData(other, kRefreshStandard);
 }

@@ -127,11 +127,12 @@ public:
     const MvQt::CodecNameSpecList* GetCodecList() const { return m_codecList; }
 
 private:
+    friend struct CqtPrefsKernelData;
+
     CodecSelection& Codec(bool movie) { return movie ? m_movieCodec : m_previewCodec; }
     // Replaces a codec choice, closing the instance it held.
     void Choose(CodecSelection& codec, MvQt::CodecType type, int32_t key, MvQt::Component component);
     bool SelectListEntry(bool movie, size_t entry);
-    bool TakeValue(CqdDataControl& control);
     // Enabled state of a control by the working values.
     bool IsEnabled(int32_t dataId) const;
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,6 +12,7 @@
 
 #include "geometry/CqdCameraEstimation.h"
 #include "geometry/CqdRotation.h"
+#include "stitch/CorrelationLanes.h"
 #include "stitch/CqdStitchConstants.h"
 
 namespace {
@@ -372,13 +372,8 @@ constexpr int kRefineMargin = 2;
 // What a window that cannot be correlated scores: it compares above no threshold.
 constexpr double kNoCorrelation = std::numeric_limits<double>::quiet_NaN();
 
-// The correlation search takes this many neighbouring offsets at once, one per vector lane, in
-// pairs of double precision (the width every x86-64 processor has).
-constexpr int kLanes = 4;
-using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
-using LaneCellPair = float __attribute__((vector_size(2 * sizeof(float))));
-using LaneCells = float __attribute__((vector_size(kLanes * sizeof(float))));
-using LaneMask = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+// The correlation search takes this many neighbouring offsets at once, one per lane.
+constexpr int kLanes = stitch::kCorrelationLanes;
 
 // A window of the warped picture whose spread is below this share of its sum of squares is flat:
 // the correlation's denominator is then rounding noise.
@@ -426,36 +421,20 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     // i + dx + 1, ... for kLanes neighbouring offsets at once; not a number where a cell maps outside
     // the second picture or the window is flat. Each lane adds up its window in the same order as a
     // window on its own, so the values do not depend on the grouping; the lanes share the loads
-    // of both windows and run side by side in vector registers.
+    // of both windows and run side by side (in vector registers where the compiler has them).
     auto correlationsAt = [&](auto checkCells, int dx, int dy, double* correlation) {
-        // Lanes 0 and 1, and 2 and 3, in one vector register each.
-        LanePair sumB01{}, sumB23{}, squares01{}, squares23{}, cross01{}, cross23{};
-        LaneMask outside{};
+        stitch::CorrelationLanes lanes;
         const double* f = first.data();
         for (int y = -W; y <= W; ++y) {
             const float* cells = cache.Cell(i + dx - W, j + dy + y);
-            for (int x = 0; x < side; ++x, ++f) {
-                LaneCells r;
-                std::memcpy(&r, cells + x, sizeof r);
-                if constexpr (decltype(checkCells)::value) outside |= r == kCellOutside;
-                const LaneCellPair r01 = __builtin_shufflevector(r, r, 0, 1), r23 = __builtin_shufflevector(r, r, 2, 3);
-                const LanePair c01 = __builtin_convertvector(r01, LanePair);
-                const LanePair c23 = __builtin_convertvector(r23, LanePair);
-                sumB01 += c01;
-                sumB23 += c23;
-                squares01 += c01 * c01;
-                squares23 += c23 * c23;
-                cross01 += *f * c01;
-                cross23 += *f * c23;
-            }
+            for (int x = 0; x < side; ++x, ++f) lanes.Add<decltype(checkCells)::value>(cells + x, *f);
         }
-        const double sums[kLanes] = {sumB01[0], sumB01[1], sumB23[0], sumB23[1]};
-        const double squares[kLanes] = {squares01[0], squares01[1], squares23[0], squares23[1]};
-        const double crosses[kLanes] = {cross01[0], cross01[1], cross23[0], cross23[1]};
+        const stitch::CorrelationLaneTotals t = lanes.Totals();
         for (int l = 0; l < kLanes; ++l) {
-            const double vb = squares[l] - sums[l] * sums[l] / n;
-            correlation[l] = !outside[l] && vb > kFlatWindowShare * squares[l] ? crosses[l] / (rootA * std::sqrt(vb))
-                                                                               : kNoCorrelation;
+            const double vb = t.squares[l] - t.sums[l] * t.sums[l] / n;
+            correlation[l] = !t.outside[l] && vb > kFlatWindowShare * t.squares[l]
+                                 ? t.crosses[l] / (rootA * std::sqrt(vb))
+                                 : kNoCorrelation;
         }
     };
     // The same for one offset, where a row has fewer offsets than lanes.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -300,6 +301,35 @@ TEST_F(ExportTest, AnExportWithoutANameDoesNothing) {
     EXPECT_EQ(log.Count("prompt"), 0);
     EXPECT_EQ(log.Count("status Rendering"), 0);
     EXPECT_TRUE(Files().empty());
+}
+
+// The three shots look forwards, about level, and span about 160 degrees across: they cover most
+// of the front face (not its top and bottom edges), part of each side face, and nothing behind. A
+// face that did not reach its render would draw the same view six times.
+TEST_F(ExportTest, EachCubeFaceShowsItsOwnDirection) {
+    Choose(6, 5, 100);
+    ASSERT_NE(Export(), 0);
+    // The share of a face's pixels that some shot drew (the background is black).
+    auto covered = [&](const std::string& file) {
+        std::unique_ptr<CqdImage> face = CqdLoaderRegistry::Instance().Load(Out(file));
+        EXPECT_TRUE(face && face->GetBitsPerChannel() == 8 && face->rows) << file;
+        if (!face || face->GetBitsPerChannel() != 8 || !face->rows) return -1.0;
+        const int channels = face->GetChannelCount();
+        int64_t drawn = 0;
+        for (int32_t y = 0; y < face->height; ++y)
+            for (int32_t x = 0; x < face->width; ++x) {
+                const uint8_t* p = face->rows[y] + int64_t(x) * channels;
+                drawn += std::any_of(p, p + channels, [](uint8_t v) { return v != 0; });
+            }
+        return double(drawn) / (double(face->width) * face->height);
+    };
+    const double front = covered("room_f.ppm"), right = covered("room_r.ppm"), left = covered("room_l.ppm");
+    EXPECT_GT(front, 0.7);
+    for (const double side : {right, left}) {
+        EXPECT_GT(side, 0.1);
+        EXPECT_LT(side, front);
+    }
+    EXPECT_EQ(covered("room_b.ppm"), 0.0);
 }
 
 TEST_F(ExportTest, StatusFollowsTheFaces) {

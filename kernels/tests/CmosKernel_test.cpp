@@ -262,6 +262,69 @@ TEST_F(MosaicKernelTest, ReadBackKeepsTheLinkFlagsEitherSideHoldsAndNoOthers) {
     EXPECT_EQ(stitch->GetLinks(), expected) << "a flag for every pair would grow with the square of the members";
 }
 
+// A run on the model moves the cameras of a member and of a shot outside the stitch (the model
+// works on the shots' own cameras) and places the unstitched member; what stays afterwards
+// depends on how the run ends and on what it asked to be put back or read back.
+TEST_F(CommandTest, RunOnMosaicReadsBackOrPutsCamerasBack) {
+    using Cameras = CmosKernel::MosaicCameras;
+    using End = CmosKernel::MosaicRunEnd;
+    const struct {
+        const char* label;
+        CmosKernel::MosaicRun how;
+        std::vector<End> ends;  // one per call of the run
+        bool result;
+        double memberFocal, outsiderFocal;
+        int32_t placedIndex;
+    } cases[] = {
+        {"a look keeps what the run moved and reads nothing back",
+         {Cameras::kNone, false},
+         {End::kSucceeded},
+         true,
+         900,
+         900,
+         0},
+        {"a success is read back", {Cameras::kMembers, true}, {End::kSucceeded}, true, 900, 900, 1},
+        {"a failure puts the members back", {Cameras::kMembers, true}, {End::kFailed}, false, 800, 900, 0},
+        {"a failure puts every shot back", {Cameras::kProject, true}, {End::kFailed}, false, 800, 800, 0},
+        {"a failure with no cameras taken keeps them moved",
+         {Cameras::kNone, true},
+         {End::kFailed},
+         false,
+         900,
+         900,
+         0},
+        {"another attempt starts from the stitch as it was",
+         {Cameras::kMembers, true},
+         {End::kAgainFromStart, End::kSucceeded},
+         true,
+         900,
+         1000,
+         1},
+    };
+    CqdCamera& member = Database().FindShot(shots[0])->GetCamera();
+    CqdCamera& outsider = Database().FindShot(shots[3])->GetCamera();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        member.SetFocal(800, -1);
+        outsider.SetFocal(800, -1);
+        Database().FindShot(shots[2])->SetStitchIndex(0);
+        size_t calls = 0;
+        const bool result = kernel.RunOnMosaic(stitch, c.how, [&](CqdMosaic& mosaic) {
+            EXPECT_EQ(mosaic.GetShotStitchIndex(shots[2]), 0) << "every attempt has a model filled anew";
+            EXPECT_EQ(member.GetFirstFocal(), 800) << "every attempt starts from the cameras as they were";
+            member.SetFocal(900, -1);
+            outsider.SetFocal(outsider.GetFirstFocal() + 100, -1);
+            mosaic.SetShotStitchIndex(shots[2], 1);
+            return c.ends[calls++];
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(calls, c.ends.size());
+        EXPECT_EQ(member.GetFirstFocal(), c.memberFocal);
+        EXPECT_EQ(outsider.GetFirstFocal(), c.outsiderFocal);
+        EXPECT_EQ(Database().FindShot(shots[2])->GetStitchIndex(), c.placedIndex);
+    }
+}
+
 TEST_F(CommandTest, StatesAndTheirList) {
     const CqdDataControl list = Serve(5000031);
     ASSERT_EQ(list.GetItemCount(), 2);
