@@ -183,9 +183,9 @@ TEST(QTLoader, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
     };
     for (const auto& c : cases) {
         std::string why;
-        EXPECT_EQ(CqdLoaderRegistry::Instance().Load(std::string(MV_SOURCE_DIR "/fuzz/corpus/image_loader/") + c.file,
-                                                     &why),
-                  nullptr)
+        EXPECT_EQ(
+            CqdLoaderRegistry::Instance().Load(std::string(MV_SOURCE_DIR "/fuzz/corpus/image_loader/") + c.file, &why),
+            nullptr)
             << c.file;
         EXPECT_EQ(why, c.reason) << c.file;
     }
