@@ -337,9 +337,9 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrameLocked(int n) {
         // Everything that uses the sequence was sized by it: a picture changed since must not be taken for
         // it.
         if (image->width != m_width || image->height != m_height)
-            return FailLocked("the picture \"" + file + "\" is " + std::to_string(image->width) + " x " +
-                              std::to_string(image->height) + " pixels, no longer " + std::to_string(m_width) + " x " +
-                              std::to_string(m_height) + " as when its sequence was opened");
+            return FailLocked("the picture is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
+                              " pixels, no longer " + std::to_string(m_width) + " x " + std::to_string(m_height) +
+                              " as when its sequence was opened");
     }
     if (!ConvertImageType(image, m_typeMask))
         return FailLocked("the frame cannot be converted to the sequence's pixel type");

@@ -1,6 +1,7 @@
 #include "kernels/CmvkKernel.h"
 
 #include "core/CqdCacheManager.h"
+#include "core/CqdDiagnostics.h"
 #include "image/CqdImageSequence.h"
 #include "project/CqdShot.h"
 
@@ -29,10 +30,12 @@ CmvkKernel::~CmvkKernel() {
 
 bool CmvkKernel::Load(const CqdString& path) {
     SetRefined(false);
+    ForgetUnreadableShots();
     return CmvkMerivaneKernel::Load(path);
 }
 
 void CmvkKernel::NewProject() {
+    ForgetUnreadableShots();
     CmvkMerivaneKernel::NewProject();
     SetRefined(false);
     Set16Bit(false);
@@ -74,9 +77,29 @@ CqdImage* CmvkKernel::LockShotImage(int32_t shotId, int32_t) {
     CqdImageSequence* sequence = shot ? shot->GetImageSequence() : nullptr;
     if (!sequence) return nullptr;
     CqdCachePin<CqdImage> frame = sequence->PinFrame(sequence->GetFirstFrame());
-    if (!frame) return nullptr;
+    if (!frame) {
+        // A shot whose picture was found when the project was opened but has gone or changed since: said once
+        // (a render asks again for every tile), with the file and the reason. A picture missing from the start
+        // left its sequence closed and was dealt with when the project was opened.
+        if (sequence->IsOpen()) {
+            const std::string reason = sequence->GetErrorMessage();
+            std::string& reported = m_unreadableShots[shotId];
+            if (reported != reason)
+                CqdDiagnostic("%s: %s\n", sequence->GetFrameFileName(sequence->GetFirstFrame()).ToUtf8().c_str(),
+                              reason.c_str());
+            reported = reason;
+        }
+        return nullptr;
+    }
+    m_unreadableShots.erase(shotId);
     cache.Lock(frame.Get());
     return frame.Get();
+}
+
+void CmvkKernel::ForgetUnreadableShots() {
+    // Ids of another project may be the same.
+    std::lock_guard<std::mutex> guard(m_shotImageMutex);
+    m_unreadableShots.clear();
 }
 
 void CmvkKernel::ReleaseShotImage(CqdImage* image) {

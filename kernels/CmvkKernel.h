@@ -18,7 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "core/CqdDataServer.h"
 #include "core/CqdPreferencesKernel.h"
@@ -92,9 +94,14 @@ public:
     void ReleaseShotImage(CqdImage* image) override;
 
 private:
+    void ForgetUnreadableShots();
+
     // The global preferences kernel, let go of when the composite goes so that it keeps no link
     // to a data server or owner that no longer exists.
     CqdPreferencesKernel* m_preferences;
     // Serialises the loading of shot images requested through LockShotImage.
     std::mutex m_shotImageMutex;
+    // Shots whose pictures could not be had since the project was opened, with the reason said for each
+    // (guarded by the shot-image mutex).
+    std::map<int32_t, std::string> m_unreadableShots;
 };

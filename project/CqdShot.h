@@ -63,6 +63,9 @@ public:
     // a sequence or when the frame cannot be read.
     CqdImage* GetImage(int32_t frame);
     CqdImage* GetMaskImage();
+    // The pixel type GetImage gives, known from the first frame's header without decoding it;
+    // ImageTypeFloat while the shot has no open sequence.
+    ImageTypeCode GetFrameType() const { return m_sequence ? m_sequence->GetFrameType() : ImageTypeFloat; }
     // Frames first, first + step, ... up to last; 0 when last is below first. A step below 1
     // counts as 1.
     int32_t GetFrameCount() const;

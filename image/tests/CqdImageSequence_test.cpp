@@ -301,8 +301,8 @@ TEST_F(SequenceFiles, APictureChangedOrGoneSinceOpeningIsRefused) {
     wider->Fill(CqdGrayT<unsigned char>(30));
     ASSERT_TRUE(WriteFrame(Path("img_2.tif"), *wider));
     EXPECT_EQ(sequence.GetFrame(2), nullptr);
-    EXPECT_EQ(sequence.GetErrorMessage(), "the picture \"" + Path("img_2.tif") +
-                                              "\" is 5 x 10 pixels, no longer 4 x 10 as when its sequence was opened");
+    EXPECT_EQ(sequence.GetErrorMessage(),
+              "the picture is 5 x 10 pixels, no longer 4 x 10 as when its sequence was opened");
 
     ASSERT_EQ(std::remove(Path("img_1.tif").c_str()), 0);
     EXPECT_EQ(sequence.GetFrame(1), nullptr);
