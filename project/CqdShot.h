@@ -52,8 +52,9 @@ public:
 
     // Image source. Replaces the sequence (and drops the cube shot and its files), stores the
     // kind, frames and pattern, names the shot after the pattern's file when it has no display
-    // name, and takes the image size from the sequence when the sequence could open its first
-    // frame; a shot whose files are missing keeps the size it had. Always true.
+    // name, and takes the image size from the sequence when the sequence could read its first
+    // frame's header (no frame is decoded); a shot whose files are missing keeps the size it had.
+    // Always true.
     bool SetImageSource(const CqdString& pattern, int32_t kind, int32_t first, int32_t last, int32_t step);
     // Plain stores, used before a source is opened.
     void SetSourceKind(int32_t kind) { m_sourceKind = kind; }
