@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "batch/CmvBatchEngine.h"
@@ -114,8 +115,19 @@ bool ReadSize(const char* text, int& value) {
 // Shared texts for failures that the kernels did not describe themselves.
 constexpr int kTemplateFailedMessage = 6000022;  // "Error when applying template."
 constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
+// The application base's texts of a failure that ends the program.
+constexpr int kOutOfMemoryMessage = 14000006;    // "%s has run out of memory. Aborting."
+constexpr int kInternalErrorMessage = 14000007;  // "%s internal error. Aborting."
 
 CqdString BatchText(int id) { return CqdMessageServer::GetInstance().GetMessage(id); }
+
+// The lines of a text after its first, indented under the first past a line's "ERROR: ".
+CqdString IndentedLines(const CqdString& text) {
+    std::string lines = text.ToUtf8();
+    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1))
+        lines.insert(at + 1, 7, ' ');
+    return CqdString(lines);
+}
 
 // Set by the signal handler, read by the progress checks (on any thread) and between the run's
 // steps. The handler does nothing else: a lock-free atomic store is safe whatever it interrupts.
@@ -167,13 +179,34 @@ CmvBatchApp::~CmvBatchApp() {
 int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
     const std::new_handler previous = std::set_new_handler(&CqxApplication::OnOutOfMemory);
     const InterruptionHandlers interruption;
-    int status = -1;
+    int status = 1;
+    bool escaped = false;
     try {
         status = app.Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Also when the allocation failed without the handler (a size beyond what can be asked).
+        app.SetOutOfMemory();
+        escaped = true;
     } catch (...) {
+        escaped = true;
+    }
+    // What the failed step held has been given back by now: the line has the memory it needs.
+    if (escaped) {
+        try {
+            app.ReportEscapedFailure();
+        } catch (...) {
+        }
     }
     std::set_new_handler(previous);
     return status;
+}
+
+void CmvBatchApp::ReportEscapedFailure() {
+    m_console.EndLine();
+    CqdString text;
+    text.Format(CqdGetMessageFormat(IsOutOfMemory() ? kOutOfMemoryMessage : kInternalErrorMessage, "%s").GetMultiByte(),
+                "mvBatch");
+    PrintError(text, false);
 }
 
 bool CmvBatchApp::IsInterrupted() { return g_interrupted.load(); }
@@ -209,30 +242,41 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         // A template that cannot be applied must not leave an older project at the path to be
         // loaded and rendered in its place.
         const bool applied = RunReportedStep(
+            engine,
             [&] {
                 const bool done = engine.ApplyTemplate(options.templateFile, options.project, options.images);
                 // The progress line ends before any message or error line.
                 if (!done || IsInterrupted()) m_console.WriteLine();
                 return done;
             },
-            BatchText(kTemplateFailedMessage));
+            // The kernel's text names the template and, for one that cannot be read, the line and
+            // what is wrong there.
+            [&](const CqdString& reason) {
+                PrintError(reason.IsEmpty() ? BatchText(kTemplateFailedMessage) : reason, false);
+            });
         if (IsInterrupted()) return ReportInterruption();
         if (!applied) return 1;
         m_console.WriteLine(BatchText(kBatchTemplateApplied));
     }
 
     WriteFormatted(kBatchLoading, options.project);
-    const bool loaded = engine.Load(options.project);
-    if (!loaded || IsInterrupted()) m_console.WriteLine();
+    const bool loaded = RunReportedStep(
+        engine,
+        [&] {
+            const bool done = engine.Load(options.project);
+            if (!done || IsInterrupted()) m_console.WriteLine();
+            return done;
+        },
+        // The reader's reason, which names the file and the element at fault, ends the line; the
+        // kernel's own text of the failure (its project emptied) means nothing to a batch run.
+        [&](const CqdString&) {
+            CqdString error = BatchText(kBatchLoadFailed);
+            if (const CqdString& cause = engine.GetDatabase()->GetFileError(); !cause.IsEmpty())
+                error += CqdString(": ") + cause;
+            PrintError(error, true);
+        });
     if (IsInterrupted()) return ReportInterruption();
-    if (!loaded) {
-        // The reader's reason, which names the file and the element at fault, ends the line.
-        CqdString error = BatchText(kBatchLoadFailed);
-        if (const CqdString& cause = engine.GetDatabase()->GetFileError(); !cause.IsEmpty())
-            error += CqdString(": ") + cause;
-        PrintError(error, true);
-        return 1;
-    }
+    if (!loaded) return 1;
     m_console.WriteLine(BatchText(kBatchLoaded));
 
     if (options.exportType != 0) engine.SetExportType(options.exportType);
@@ -255,63 +299,83 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     }
     // What an interrupted step left in memory is never saved.
     if (fromTemplate) {
-        const bool stitched = engine.PrepareAndAutoStitch();
+        const bool stitched = RunReportedStep(
+            engine, [&] { return engine.PrepareAndAutoStitch(); },
+            // Which shots failed and why, under the error, and what to do. The project on disk keeps
+            // the template's cameras, and nothing is rendered from a stitch that failed.
+            [&](const CqdString& reason) {
+                std::vector<CqdString> reasons = engine.DescribeAutoStitchProblems();
+                if (reasons.empty() && !reason.IsEmpty()) reasons.push_back(reason);
+                CqdString text = BatchText(kBatchStitchFailed);
+                for (const CqdString& line : reasons) text += CqdString("\n") + line;
+                PrintError(text + CqdString("\n") + BatchText(kBatchStitchAdvice), false);
+            });
         if (IsInterrupted()) return ReportInterruption();
-        if (!stitched) {
-            PrintError(BatchText(kBatchStitchFailed), false);
-            // Which shots failed and why, one error line each. The project on disk keeps the
-            // template's cameras, and nothing is rendered from a stitch that failed.
-            for (const CqdString& reason : engine.DescribeAutoStitchProblems()) PrintError(reason, false);
-            return 1;
-        }
+        if (!stitched) return 1;
         if (!SaveProject(engine)) return 1;
     }
     if (options.equalize) {
-        engine.Equalize();
+        RunReportedStep(
+            engine,
+            [&] {
+                engine.Equalize();
+                return true;
+            },
+            [](const CqdString&) {});
         if (IsInterrupted()) return ReportInterruption();
         if (!SaveProject(engine)) return 1;
     }
     if (!options.render) return 0;
     if (IsInterrupted()) return ReportInterruption();
 
-    const int rendered = engine.Render();
+    // The height of the other types follows from the width: the option changes nothing there.
+    if (options.height != -1 && !engine.UsesHeight()) PrintWarning(BatchText(kBatchHeightIgnored));
+    int rendered = CmvBatchEngine::kRendered;
+    const bool done = RunReportedStep(
+        engine,
+        [&] {
+            rendered = engine.Render();
+            return rendered == CmvBatchEngine::kRendered;
+        },
+        [&](const CqdString& reason) {
+            if (rendered == CmvBatchEngine::kSizeMissing) return PrintError(BatchText(kBatchSizeMissing), false);
+            if (rendered == CmvBatchEngine::kOutputMissing) return PrintError(BatchText(kBatchOutputMissing), false);
+            // Why the export was refused or failed, as the kernel told it.
+            CqdString error = BatchText(kBatchRenderFailed);
+            if (!reason.IsEmpty()) error += CqdString(": ") + reason;
+            PrintError(error, false);
+        });
     // Outputs put in place before the signal came are a finished render.
-    if (rendered != CmvBatchEngine::kRendered && IsInterrupted()) return ReportInterruption();
-    switch (rendered) {
-        case CmvBatchEngine::kSizeMissing:
-            PrintError(BatchText(kBatchSizeMissing), false);
-            return 1;
-        case CmvBatchEngine::kOutputMissing:
-            PrintError(BatchText(kBatchOutputMissing), false);
-            return 1;
-        case CmvBatchEngine::kNotExported:
-            PrintError(BatchText(kBatchRenderFailed), false);
-            return 1;
-        default:
-            return 0;
+    if (!done && IsInterrupted()) return ReportInterruption();
+    if (!done) return 1;
+    for (const CqdString& file : engine.GetWrittenFiles()) {
+        WriteFormatted(kBatchFileWritten, file);
+        m_console.WriteLine();
     }
+    return 0;
 }
 
 bool CmvBatchApp::SaveProject(CmvBatchEngine& engine) {
-    // Filled once the save has failed, when the reason is known; the step's report reads it then.
-    CqdString failure;
     return RunReportedStep(
-        [&] {
-            if (engine.CqdKernel::Save()) return true;
+        engine, [&] { return engine.CqdKernel::Save(); },
+        [&](const CqdString& reason) {
+            if (!reason.IsEmpty()) return PrintError(reason, false);
+            CqdString failure;
             failure.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(),
                            CqdGetFileName(engine.GetProjectName()).GetMultiByte(),
                            engine.GetDatabase()->GetFileError().GetMultiByte());
-            return false;
-        },
-        failure);
+            PrintError(failure, false);
+        });
 }
 
-bool CmvBatchApp::RunReportedStep(const std::function<bool()>& step, const CqdString& failureText) {
+bool CmvBatchApp::RunReportedStep(CmvBatchEngine& engine, const std::function<bool()>& step,
+                                  const std::function<void(const CqdString& reason)>& reportFailure) {
     {
         const std::lock_guard lock(m_promptMutex);
         m_holdPrompts = true;
         m_heldPrompts.clear();
     }
+    engine.ClearLastError();
     const bool done = step();
     std::vector<CqdString> held;
     {
@@ -319,13 +383,13 @@ bool CmvBatchApp::RunReportedStep(const std::function<bool()>& step, const CqdSt
         m_holdPrompts = false;
         held.swap(m_heldPrompts);
     }
-    CqdString error;
-    if (!done) {
-        error = held.empty() ? failureText : held.back();
-        if (!held.empty()) held.pop_back();
-    }
-    for (const CqdString& text : held) m_console.WriteLine(text);
-    if (!done && !IsInterrupted()) PrintError(error, false);
+    // The prompt that told the failure to a window user is the reason of the error line here:
+    // said once.
+    const CqdString failure = done ? CqdString() : engine.GetLastError();
+    for (const CqdString& text : held)
+        if (failure.IsEmpty() || text != failure) m_console.WriteLine(text);
+    for (const CqdString& warning : engine.DescribeNewUnreadableShots()) PrintWarning(warning);
+    if (!done && !IsInterrupted()) reportFailure(failure);
     return done;
 }
 
@@ -358,6 +422,10 @@ void CmvBatchApp::OnNotify(CqdNotifier& notifier) {
     }
 }
 
+void CmvBatchApp::PrintWarning(const CqdString& text) {
+    m_console.WriteErrorLine(CqdString("WARNING: ") + IndentedLines(text));
+}
+
 void CmvBatchApp::PrintUsage() {
     m_console.WriteLine();
     m_console.WriteLine("Usage: mvBatch [option [arg]] file.qdm");
@@ -387,7 +455,7 @@ void CmvBatchApp::PrintUsage() {
 }
 
 void CmvBatchApp::PrintError(const CqdString& text, bool hint) {
-    if (!text.IsEmpty()) m_console.WriteErrorLine(CqdString("ERROR: ") + text);
+    if (!text.IsEmpty()) m_console.WriteErrorLine(CqdString("ERROR: ") + IndentedLines(text));
     if (!hint) return;
     if (!text.IsEmpty()) m_console.Write("       ");
     m_console.WriteLine(BatchText(kBatchHint));

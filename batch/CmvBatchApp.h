@@ -55,8 +55,9 @@ public:
     // The whole run; the exit status.
     virtual int Run(int argc, char** argv);
     // The program's entry: Run with exhausted memory reported to the allocation-failure handler and
-    // SIGINT and SIGTERM noted as an interruption; exhausted memory or any failure that escapes Run
-    // gives -1, with nothing printed.
+    // SIGINT and SIGTERM noted as an interruption. Exhausted memory or any other failure that
+    // escapes Run (a project too large for the memory there is, say) ends the program as every
+    // failure does: status 1 after an error line that says what happened.
     static int RunGuarded(CmvBatchApp& app, int argc, char** argv);
     // Whether SIGINT or SIGTERM has come during RunGuarded.
     static bool IsInterrupted();
@@ -68,9 +69,13 @@ public:
     CtkMainWindow* GetMainWindow() override { return nullptr; }
 
     void PrintUsage();
-    // "ERROR: " and the text on standard error when there is a text; with the hint, the line that
-    // points to --help on standard output (indented under a text), then an empty line.
+    // "ERROR: " and the text on standard error when there is a text (its later lines indented
+    // under its first); with the hint, the line that points to --help on standard output
+    // (indented under a text), then an empty line.
     void PrintError(const CqdString& text, bool hint);
+    // "WARNING: " and the text on standard error: something the user must know of a run that goes
+    // on.
+    void PrintWarning(const CqdString& text);
     // Reads the options and the one operand. kContinue when the run goes on; otherwise the exit
     // status, after the usage (--help) or the error has been printed.
     int ParseCommandLine(int argc, char** argv, CmvBatchOptions& options);
@@ -80,11 +85,16 @@ private:
     int RunJob(CmvBatchEngine& engine, CmvBatchOptions& options);
     // Saves the project to its file; false, after the error line, when that fails.
     bool SaveProject(CmvBatchEngine& engine);
-    // A step whose failure the run reports itself: the kernels' messages published meanwhile are
-    // held, and printed after it; when it failed, the last of them is the error line (or
-    // `failureText`, read after the step, when there is none), so that no text is printed twice.
-    // An interrupted step prints no error line: the interruption is the run's error.
-    bool RunReportedStep(const std::function<bool()>& step, const CqdString& failureText);
+    // A step whose failure the run reports itself. The kernels' messages published meanwhile are
+    // held and printed after it, then a warning for each shot whose picture the step could not
+    // have. When it failed, `reportFailure` prints the error line with the reason the engine kept
+    // (its last error, empty when it kept none), and the message that told that reason to a
+    // window user is left out, so that no reason is printed twice. An interrupted step prints no
+    // error line: the interruption is the run's error.
+    bool RunReportedStep(CmvBatchEngine& engine, const std::function<bool()>& step,
+                         const std::function<void(const CqdString& reason)>& reportFailure);
+    // The error line of a failure that escaped the run, after ending the progress line it broke.
+    void ReportEscapedFailure();
     // The error line of an interrupted run; the exit status.
     int ReportInterruption();
     // The message, filled with the value, without a line end.

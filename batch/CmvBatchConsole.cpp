@@ -1,12 +1,16 @@
 #include "batch/CmvBatchConsole.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/CqdStatusNotifier.h"
 
 void CmvBatchConsole::Write(const CqdString& text) const { Write(text.GetMultiByte()); }
 
-void CmvBatchConsole::Write(const char* text) const { std::fputs(text, m_out); }
+void CmvBatchConsole::Write(const char* text) const {
+    std::fputs(text, m_out);
+    if (*text) m_lineOpen->store(text[std::strlen(text) - 1] != '\n');
+}
 
 void CmvBatchConsole::WriteLine(const CqdString& text) const { WriteLine(text.GetMultiByte()); }
 
@@ -15,6 +19,11 @@ void CmvBatchConsole::WriteLine(const char* text) const {
     const std::string line = std::string(text) + "\n";
     std::fputs(line.c_str(), m_out);
     std::fflush(m_out);
+    m_lineOpen->store(false);
+}
+
+void CmvBatchConsole::EndLine() const {
+    if (m_lineOpen->load()) WriteLine();
 }
 
 void CmvBatchConsole::WriteErrorLine(const CqdString& text) const {

@@ -4,7 +4,9 @@
 // thread; each call writes its text in one piece. Tests point the channels at streams of their own.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "core/CqdString.h"
 
@@ -21,6 +23,9 @@ public:
     // The text, then a line end, then a flush.
     void WriteLine(const CqdString& text) const;
     void WriteLine(const char* text = "") const;
+    // A line end, when the last text written on standard output (by this console or a copy of it)
+    // did not end its line: what a run that stops in the middle of a step writes before its error.
+    void EndLine() const;
     // The text and a line end on standard error.
     void WriteErrorLine(const CqdString& text) const;
     // A status notifier's lines on one line, joined by " - ": each line the notifier sets, when
@@ -30,4 +35,6 @@ public:
 private:
     std::FILE* m_out = stdout;
     std::FILE* m_err = stderr;
+    // Whether standard output stands in the middle of a line; shared by the copies.
+    std::shared_ptr<std::atomic<bool>> m_lineOpen = std::make_shared<std::atomic<bool>>(false);
 };

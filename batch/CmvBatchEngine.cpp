@@ -1,13 +1,21 @@
 #include "batch/CmvBatchEngine.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "batch/CmvBatchMessages.h"
 #include "batch/CmvBatchWorkers.h"
+#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "core/CqdStatusNotifier.h"
 #include "output/CmosOutputSettings.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdMosaic.h"
+#include "project/CqdShot.h"
 #include "project/CqdStitch.h"
 
 CmvBatchEngine::CmvBatchEngine(CqdPreferencesKernel* preferences, const CmvBatchConsole& console)
@@ -27,6 +35,7 @@ void CmvBatchEngine::SetOutput(const CqdString& path) {
     CqdMerivaneRenderParams& settings = GetRenderParams();
     settings.outputDirectory = CqdGetDirectory(path);
     settings.outputName = CqdGetFileName(path);
+    m_outputGiven = true;
 }
 
 void CmvBatchEngine::SetFaceNaming(int naming) { GetRenderParams().faceNaming = naming; }
@@ -42,6 +51,12 @@ void CmvBatchEngine::SetWidth(int width) {
 void CmvBatchEngine::SetHeight(int height) {
     m_referenceHeight = height;
     m_heightGiven = true;
+}
+
+bool CmvBatchEngine::UsesHeight() {
+    const int type = GetRenderParams().exportType;
+    return type == CmosOutput::kExportCylinderMovie || type == CmosOutput::kExportPlane ||
+           type == CmosOutput::kExportCylinder;
 }
 
 void CmvBatchEngine::SetPriority(int level) {
@@ -61,7 +76,8 @@ bool CmvBatchEngine::PrepareAndAutoStitch() {
     m_console.Write("Auto-Stitching shots...");
     CqdStitch* stitch = GetBatchStitch();
     const int32_t result = stitch ? AutoStitch(stitch) : 0;
-    m_console.WriteLine("done!");
+    // A stitch that failed is not done: the line ends, and the run says why.
+    m_console.WriteLine(result == 1 ? "done!" : "");
     return result == 1;
 }
 
@@ -83,13 +99,41 @@ void CmvBatchEngine::EqualizeWorkerShot(CqdMosaic& mosaic, int32_t shotId) { Equ
 
 void CmvBatchEngine::ReadBackEqualization(CqdStitch* stitch, CqdMosaic& mosaic) { ReadBackMosaic(stitch, mosaic); }
 
+namespace {
+
+// The extension the export adds to an output name under these settings ("" when it adds none):
+// what the main file's name has beyond the name itself.
+std::string AddedExtension(const CqdMerivaneRenderParams& settings) {
+    CqdMerivaneRenderParams named = settings;
+    named.outputName = CqdString("x");
+    const std::string name = CmosOutput::GetOutputFileBaseName(named, CmosOutput::kFileMain, 0).ToUtf8();
+    return name.size() > 1 ? name.substr(1) : std::string();
+}
+
+// Whether `name` ends in `extension`, in any letter case, and has more before it.
+bool EndsInExtension(const std::string& name, const std::string& extension) {
+    if (extension.empty() || name.size() <= extension.size()) return false;
+    return std::equal(
+        extension.begin(), extension.end(), name.end() - std::ptrdiff_t(extension.size()), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+}
+
+}  // namespace
+
 int CmvBatchEngine::Render() {
+    m_writtenFiles.clear();
     CqdMerivaneRenderParams& settings = GetRenderParams();
-    const int type = settings.exportType;
     // These projections take their aspect from the reference camera, so both sizes are needed.
-    const bool freeAspect = type == CmosOutput::kExportCylinderMovie || type == CmosOutput::kExportPlane ||
-                            type == CmosOutput::kExportCylinder;
-    if (freeAspect && (!m_widthGiven || !m_heightGiven)) return kSizeMissing;
+    if (UsesHeight() && (!m_widthGiven || !m_heightGiven)) return kSizeMissing;
+    // Only the name given on the command line, and only by the extension the export would add
+    // again: a project's own name stays as the interactive program would use it.
+    if (m_outputGiven) {
+        const std::string name = settings.outputName.ToUtf8();
+        const std::string extension = AddedExtension(settings);
+        if (EndsInExtension(name, extension))
+            settings.outputName = CqdString(name.substr(0, name.size() - extension.size()));
+    }
     // Without a folder the export would choose one; the batch program writes only where it is told.
     if (settings.outputDirectory.IsEmpty() ||
         GetOutputFileName(settings, CmosOutput::kFileImage, kCubeFaceFront).IsEmpty())
@@ -103,7 +147,30 @@ int CmvBatchEngine::Render() {
     // A failed export has reported itself and removed its files; it must not count as done.
     const bool exported = GetRenderProjection() != 0;
     ClearWorkingSet();
-    return exported ? kRendered : kNotExported;
+    if (!exported) return kNotExported;
+    const CqdMerivaneRenderParams& written = GetExportSettings();
+    m_writtenFiles = CmosOutput::GetExportOutputFiles(written);
+    if (written.writeCameraFile) {
+        const CqdString camera = CmosOutput::GetOutputFileName(written, CmosOutput::kFileCamera, 0);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(camera.ToUtf8(), error)) m_writtenFiles.push_back(camera);
+    }
+    return kRendered;
+}
+
+std::vector<CqdString> CmvBatchEngine::DescribeNewUnreadableShots() {
+    std::vector<CqdString> texts;
+    for (const auto& [id, reason] : GetUnreadableShots()) {
+        if (!m_toldUnreadableShots.insert(id).second) continue;
+        const CqdShot* shot = GetDatabase()->FindShot(id);
+        CqdString name = shot ? shot->GetDisplayName() : CqdString();
+        if (name.IsEmpty() && shot) name = shot->GetName();
+        if (name.IsEmpty()) name = CqdString(std::to_string(id));
+        CqdString text;
+        text.Format(CqdGetMessageFormat(kBatchShotLeftOut, "%s%s").GetMultiByte(), name.GetMultiByte(), reason.c_str());
+        texts.push_back(text);
+    }
+    return texts;
 }
 
 void CmvBatchEngine::OnNotify(CqdNotifier& notifier) {

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "batch/CmvBatchConsole.h"
 #include "core/CqdSubscriber.h"
@@ -42,7 +44,10 @@ public:
     CqdMerivaneRenderParams& GetRenderParams();
     void SetExportType(int type);
     void SetImageFormat(int format);
-    // The output directory (with its final "/") and file name of an absolute path.
+    // The output directory (with its final "/") and file name of an absolute path. A name that
+    // already ends in the extension the render adds to it (as "pano.jpg" for a JPEG export with
+    // the add-extension flag) loses that extension when the render names its files, so that the
+    // file written is the one the user named and not "pano.jpg.jpg".
     void SetOutput(const CqdString& path);
     void SetFaceNaming(int naming);
     void SetAddExtension(bool add);
@@ -51,6 +56,10 @@ public:
     // The height of the reference camera; the output height follows from the width and the
     // projection's aspect.
     void SetHeight(int height);
+    // Whether the export type of the render settings takes its aspect from the reference camera
+    // (cylindrical QuickTime VR, planar, cylindrical), so that it needs both sizes and uses the
+    // height; every other type's height follows from its width alone.
+    bool UsesHeight();
     // 0 lowest, 1 normal, 2 highest; other levels change nothing. The priority is kept for the
     // workers' record only: changing a thread's priority needs privileges a user does not have.
     void SetPriority(int level);
@@ -72,6 +81,12 @@ public:
     void Equalize();
     // One of RenderResult.
     int Render();
+    // The files the last successful Render wrote, in the order the export wrote them, with the
+    // camera description last when there is one.
+    const std::vector<CqdString>& GetWrittenFiles() const { return m_writtenFiles; }
+    // One warning for every shot whose picture a step could not have (GetUnreadableShots) and that
+    // no earlier call named: the shot, by its picture's name, and why.
+    std::vector<CqdString> DescribeNewUnreadableShots();
 
     // The kernels' status lines, joined by " - ".
     void OnNotify(CqdNotifier& notifier) override;
@@ -88,5 +103,8 @@ private:
     int m_referenceHeight = kDefaultReferenceHeight;
     bool m_widthGiven = false;
     bool m_heightGiven = false;
+    bool m_outputGiven = false;
     int m_priority = kHighestPriority;
+    std::vector<CqdString> m_writtenFiles;
+    std::set<int32_t> m_toldUnreadableShots;
 };

@@ -54,6 +54,13 @@ const CqdMessageTableEntry kBatchOwnMessages[] = {
     // Stitching, equalisation and rendering work on the one selected stitch of the project.
     {40, "The project must have exactly one selected stitch", true},
     {41, "Interrupted: the run stopped, and the outputs it had not finished were not written", true},
+    // What to do after a failed automatic stitch, under its reasons.
+    {42, "Check that the template matches the shots: taken with the same rig, in the same order.", true},
+    // Warnings: a shot whose picture cannot be read (its name and why), a height that is not used.
+    {43, "Shot %s is left out: %s", true},
+    {44, "--height is ignored: the height of this export follows from its width", true},
+    // After a render, one line for each file it wrote.
+    {45, "Written: %s", true},
 };
 
 #undef MV_USAGE_CONTINUATION

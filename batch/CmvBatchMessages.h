@@ -1,7 +1,7 @@
 // The batch program's built-in English message table and its start-up check of the message file
-// "mvBatch.strings". Ids 1 to 41 are the batch program's own texts (usage, option names, errors,
-// progress words); the rest are the interactive program's shared texts that the kernels, the value
-// checks and the application base print, taken id for id from its table (CmvDefaultMessages), so a
+// "mvBatch.strings". Ids 1 to 45 are the batch program's own texts (usage, option names, errors,
+// warnings, progress words); the rest are the interactive program's shared texts that the kernels,
+// the value checks and the application base print, taken id for id from its table (CmvDefaultMessages), so a
 // shared text is written in one place only. A translation defines every required id of the table;
 // the texts added later (optional ones) keep their English text when it leaves them out.
 #pragma once
@@ -44,6 +44,10 @@ enum CmvBatchMessageId : int {
     kBatchRenderFailed = 35,
     kBatchNoSelectedStitch = 40,
     kBatchInterrupted = 41,
+    kBatchStitchAdvice = 42,
+    kBatchShotLeftOut = 43,
+    kBatchHeightIgnored = 44,
+    kBatchFileWritten = 45,
 };
 
 // Every id of the table with its English text, in table order: the batch ids, then the shared ids

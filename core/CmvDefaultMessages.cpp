@@ -264,6 +264,11 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000077, "%s and %s are %.1f pixels apart where they overlap.", kAdded},
     {5000078, "The focal length went from %.1f to %.1f pixels, more than a fifth away from where it started.", kAdded},
     {5000079, "%s and %s overlap, but their pictures do not match there.", kAdded},
+    // Why an export cannot write its outputs, found before the render; memory of an export that
+    // makes no movie.
+    {5000080, "The folder %s does not exist.", kAdded},
+    {5000081, "%s cannot be written: %s", kAdded},
+    {5000082, "Insufficient memory. The panorama could not be rendered.", kAdded},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},

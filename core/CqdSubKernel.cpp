@@ -27,6 +27,26 @@ CqdActionManager* CqdSubKernel::GetActionManager() {
     return m_owner && m_owner != this ? m_owner->GetActionManager() : nullptr;
 }
 
+CqdSubKernel* CqdSubKernel::ErrorKeeper() { return m_owner && m_owner != this ? m_owner->ErrorKeeper() : this; }
+
+const CqdSubKernel* CqdSubKernel::ErrorKeeper() const {
+    return m_owner && m_owner != this ? m_owner->ErrorKeeper() : this;
+}
+
+CqdString CqdSubKernel::GetLastError() const {
+    const CqdSubKernel* keeper = ErrorKeeper();
+    const std::lock_guard lock(keeper->m_lastErrorMutex);
+    return keeper->m_lastError;
+}
+
+void CqdSubKernel::ClearLastError() { SetLastError(CqdString()); }
+
+void CqdSubKernel::SetLastError(const CqdString& text) {
+    CqdSubKernel* keeper = ErrorKeeper();
+    const std::lock_guard lock(keeper->m_lastErrorMutex);
+    keeper->m_lastError = text;
+}
+
 const CqdDatabase* CqdSubKernel::GetConstDatabase() const { return const_cast<CqdSubKernel*>(this)->GetDatabase(); }
 
 void CqdSubKernel::BeginActionGroup(CqdString name) {

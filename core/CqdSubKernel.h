@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/CqdActionHandler.h"
 #include "core/CqdDataServerPart.h"
@@ -61,7 +62,23 @@ public:
     void CommitPendingAction();
     void CancelPendingAction();
 
+    // What the user was told of the last operation that failed: a kernel keeps the text of its
+    // failure here before it publishes it, so that a caller with no one to show a prompt to (the
+    // batch program) can report the failure with its reason, and knows the prompt that told it.
+    // One record for the owner and all its kernels, as for the database; any thread. Empty after
+    // ClearLastError until the next failure.
+    CqdString GetLastError() const;
+    void ClearLastError();
+
+protected:
+    void SetLastError(const CqdString& text);
+
 private:
+    CqdSubKernel* ErrorKeeper();
+    const CqdSubKernel* ErrorKeeper() const;
+
     CqdSubKernel* m_owner = nullptr;
     CqdPreferencesKernel* m_preferencesKernel = nullptr;
+    mutable std::mutex m_lastErrorMutex;
+    CqdString m_lastError;
 };

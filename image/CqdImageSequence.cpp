@@ -98,8 +98,8 @@ std::string ExpandPattern(const std::string& pattern, int n) {
     return name;
 }
 
-bool Readable(const std::string& name) {
-    const int fd = MvOpenRegularFile(name);
+bool Readable(const std::string& name, std::string* why = nullptr) {
+    const int fd = MvOpenRegularFile(name, why);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -159,6 +159,13 @@ CqdString CqdImageSequence::GetFrameFileName(int n) const {
 }
 
 int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, int step, int fieldMode) {
+    const int result = OpenPatternSource(name, first, last, step, fieldMode);
+    std::lock_guard lock(m_mutex);
+    m_openError = result == 0 ? std::string() : m_error;
+    return result;
+}
+
+int CqdImageSequence::OpenPatternSource(const CqdString& name, int first, int last, int step, int fieldMode) {
     // Frames of what was open before were made from another source.
     Close();
     std::lock_guard lock(m_mutex);
@@ -172,7 +179,8 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
         return -1;
     }
     const std::string narrow = name.GetMultiByte();
-    if (first == last && Readable(narrow)) {
+    std::string why;
+    if (first == last && Readable(narrow, &why)) {
         m_singleFile = true;
         m_pattern = name;
         m_sourceName = name;
@@ -180,8 +188,10 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
         m_pattern = ConvertWildcardPattern(name);
         m_sourceName = name;
     } else {
-        // A plain name names one file; without it there is nothing to open.
-        FailLocked("\"" + narrow + "\" is neither a readable file nor a numbered pattern");
+        // A plain name names one file; without it there is nothing to open. A single file says
+        // why it cannot be read (gone, a named pipe, a directory).
+        FailLocked(why.empty() ? "\"" + narrow + "\" is neither a readable file nor a numbered pattern"
+                               : "\"" + narrow + "\": " + why);
         return -1;
     }
     m_last = last;
@@ -204,6 +214,13 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
 }
 
 int CqdImageSequence::OpenMovie(const CqdString& fileName, int fieldMode) {
+    const int result = OpenMovieSource(fileName, fieldMode);
+    std::lock_guard lock(m_mutex);
+    m_openError = result == 0 ? std::string() : m_error;
+    return result;
+}
+
+int CqdImageSequence::OpenMovieSource(const CqdString& fileName, int fieldMode) {
     Close();
     std::lock_guard lock(m_mutex);
     m_error.clear();
@@ -322,7 +339,8 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrame(int n) {
 
 CqdCachePin<CqdImage> CqdImageSequence::PinFrameLocked(int n) {
     m_error.clear();
-    if (!m_open || m_pattern.IsEmpty()) return FailLocked("the image sequence is not open");
+    if (!m_open || m_pattern.IsEmpty())
+        return FailLocked(m_openError.empty() ? "the image sequence is not open" : m_openError);
     if (!FrameNumberValid(n)) return FailLocked("frame " + std::to_string(n) + " is not one of the sequence");
     if (CqdCachePin<CqdImage> cached = FindCachedFrameLocked(n)) return cached;
 
@@ -355,7 +373,8 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrameLocked(int n) {
 CqdCachePin<CqdImage> CqdImageSequence::PinFrameRegion(int n, int x, int y, int w, int h) {
     std::lock_guard lock(m_mutex);
     m_error.clear();
-    if (!m_open || m_pattern.IsEmpty()) return FailLocked("the image sequence is not open");
+    if (!m_open || m_pattern.IsEmpty())
+        return FailLocked(m_openError.empty() ? "the image sequence is not open" : m_openError);
     if (!FrameNumberValid(n)) return FailLocked("frame " + std::to_string(n) + " is not one of the sequence");
 
     std::unique_ptr<CqdImage> region;

@@ -39,7 +39,8 @@ public:
     CqdImageSequence& operator=(const CqdImageSequence&) = delete;
 
     // Frame n, owned by the cache manager; null when the sequence is closed, n is outside first..last or off
-    // the step, or the frame cannot be read (GetErrorMessage tells why).
+    // the step, or the frame cannot be read (GetErrorMessage tells why: for a sequence whose open failed, why
+    // that open failed).
     virtual CqdImage* GetFrame(int n);
     // The w x h rectangle at (x, y) of frame n, owned by the cache manager. Read straight from the file unless
     // the whole frame is cached (or the source is a movie); regions are never remembered as frames.
@@ -101,6 +102,9 @@ private:
     // An empty pin after recording the reason.
     CqdCachePin<CqdImage> FailLocked(std::string reason);
     void ResetLocked();
+    // The two opens, whose reason for failing the public ones keep for the frame requests after.
+    int OpenPatternSource(const CqdString& name, int first, int last, int step, int fieldMode);
+    int OpenMovieSource(const CqdString& fileName, int fieldMode);
 
     // Guards the frame map and the error text, which frame requests from several threads change.
     mutable std::mutex m_mutex;
@@ -121,6 +125,8 @@ private:
     bool m_movie = false;
     std::unique_ptr<MvAviReader> m_movieReader;
     std::string m_error;
+    // Why the last open failed: what a frame request of the sequence left closed by it answers.
+    std::string m_openError;
 };
 
 // True when the file opens and starts with "RIFF", with "AVI" at offset 8.

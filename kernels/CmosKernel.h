@@ -258,7 +258,8 @@ private:
     // The stitch when exactly one is selected, else null: what data requests serve.
     CqdStitch* TheSelectedStitch();
     void PublishStitchChanged();
-    // A message prompt with an OK button: a message id's text, or a text of its own.
+    // A message prompt with an OK button: a message id's text, or a text of its own; kept as the
+    // last error.
     void PublishPrompt(int32_t messageId, int icon);
     void PublishPromptText(const CqdString& text, int icon);
     void SetModified();

@@ -137,7 +137,13 @@ void CmosKernel::PrepareExport(bool preview) {
         PublishPrompt(refusal, CqdMessagePromptNotifier::IconInformation);
         return EndPreparation();
     }
-    if (!preview && !ConfirmExportOutputs(s)) return EndPreparation();
+    if (!preview) {
+        CqdString refusal;
+        if (!ConfirmExportOutputs(s, &refusal)) {
+            if (!refusal.IsEmpty()) SetLastError(refusal);
+            return EndPreparation();
+        }
+    }
 
     CqdCacheManager& cache = CqdCacheManager::GetInstance();
     // A preparation run again before its render keeps the percentage of the first.
@@ -151,7 +157,7 @@ void CmosKernel::PrepareExport(bool preview) {
     } catch (const std::bad_alloc&) {
     }
     if (!allocated) {
-        PublishRenderError(kRenderOutOfMemory);
+        SetLastError(PublishRenderError(kRenderOutOfMemory, s.exportType));
     } else if (!PrepareRenderer(stitch, s, m_workingSet)) {
         PublishPrompt(kMessageNotPrepared, CqdMessagePromptNotifier::IconInformation);
     } else {
@@ -291,11 +297,11 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
         s.cubeFace = 0;
         // The writer stops an unfinished movie or scene, drops the outputs it has not put in
         // place and shows the error's message (none for a cancel).
-        if (writer) writer->Abort(failure.error);
+        if (writer) SetLastError(writer->Abort(failure.error));
         throw;
     } catch (const std::bad_alloc&) {
         s.cubeFace = 0;
-        if (writer) writer->Abort(kRenderOutOfMemory);
+        if (writer) SetLastError(writer->Abort(kRenderOutOfMemory));
         throw RenderFailure{kRenderOutOfMemory};
     }
 }

@@ -45,6 +45,8 @@ void CmosKernel::PublishPrompt(int32_t messageId, int icon) {
 }
 
 void CmosKernel::PublishPromptText(const CqdString& text, int icon) {
+    // Every prompt of this kernel tells why an operation failed.
+    SetLastError(text);
     CqdMessagePromptNotifier prompt;
     prompt.SetText(text);
     prompt.SetIcon(icon);

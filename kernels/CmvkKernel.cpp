@@ -1,7 +1,6 @@
 #include "kernels/CmvkKernel.h"
 
 #include "core/CqdCacheManager.h"
-#include "core/CqdDiagnostics.h"
 #include "image/CqdImageSequence.h"
 #include "project/CqdShot.h"
 
@@ -74,30 +73,27 @@ CqdImage* CmvkKernel::LockShotImage(int32_t shotId, int32_t) {
     // loader can evict the image between its fetch and its lock.
     std::lock_guard<std::mutex> guard(m_shotImageMutex);
     CqdShot* shot = CqdKernel::GetDatabase()->FindShot(shotId);
-    CqdImageSequence* sequence = shot ? shot->GetImageSequence() : nullptr;
-    if (!sequence) return nullptr;
-    CqdCachePin<CqdImage> frame = sequence->PinFrame(sequence->GetFirstFrame());
-    if (!frame) {
-        // A shot whose picture was found when the project was opened but has gone or changed since: said once
-        // (a render asks again for every tile), with the file and the reason. A picture missing from the start
-        // left its sequence closed and was dealt with when the project was opened.
-        if (sequence->IsOpen()) {
-            const std::string reason = sequence->GetErrorMessage();
-            std::string& reported = m_unreadableShots[shotId];
-            if (reported != reason)
-                CqdDiagnostic("%s: %s\n", sequence->GetFrameFileName(sequence->GetFirstFrame()).ToUtf8().c_str(),
-                              reason.c_str());
-            reported = reason;
-        }
+    if (!shot) return nullptr;
+    CqdImageSequence* sequence = shot->GetImageSequence();
+    if (!sequence) {
+        m_unreadableShots.emplace(shotId, "the shot names no picture file");
         return nullptr;
     }
-    m_unreadableShots.erase(shotId);
+    CqdCachePin<CqdImage> frame = sequence->PinFrame(sequence->GetFirstFrame());
+    if (!frame) {
+        m_unreadableShots.emplace(shotId, sequence->GetErrorMessage());
+        return nullptr;
+    }
     cache.Lock(frame.Get());
     return frame.Get();
 }
 
+std::map<int32_t, std::string> CmvkKernel::GetUnreadableShots() const {
+    std::lock_guard<std::mutex> guard(m_shotImageMutex);
+    return m_unreadableShots;
+}
+
 void CmvkKernel::ForgetUnreadableShots() {
-    // Ids of another project may be the same.
     std::lock_guard<std::mutex> guard(m_shotImageMutex);
     m_unreadableShots.clear();
 }

@@ -62,6 +62,9 @@ public:
     using CqdDataServer::UpdateCommand;
     using CqdKernel::GetActionManager;
     using CqdKernel::GetDatabase;
+    // One last error for every part: each keeps its failures with the main kernel.
+    CqdString GetLastError() const { return CqdKernel::GetLastError(); }
+    void ClearLastError() { CqdKernel::ClearLastError(); }
     // The stitch the commands and the export work on: the first selected one.
     using CmosKernel::GetSelectedStitch;
 
@@ -87,8 +90,14 @@ public:
     void EndStage() override;
 
     // The image of the shot's first frame, loaded under the shot-image mutex and locked in the
-    // cache before the mutex is let go; null for an unknown shot or an image that cannot be read.
+    // cache before the mutex is let go; null for an unknown shot or an image that cannot be read
+    // (which GetUnreadableShots then names).
     CqdImage* LockShotImage(int32_t shotId, int32_t flag) override;
+    // The shots whose picture a computation asked for and could not have since the project was
+    // loaded or made, each with the reason (the file missing, not a file, empty, cut short, not
+    // a picture of a known format, or of another size than when the project was loaded): what was
+    // computed left them out.
+    std::map<int32_t, std::string> GetUnreadableShots() const;
     // One lock fewer on an image LockShotImage gave; images the cache does not hold, or that are
     // not locked, are left alone. Never deletes the image.
     void ReleaseShotImage(CqdImage* image) override;
@@ -99,9 +108,8 @@ private:
     // The global preferences kernel, let go of when the composite goes so that it keeps no link
     // to a data server or owner that no longer exists.
     CqdPreferencesKernel* m_preferences;
-    // Serialises the loading of shot images requested through LockShotImage.
-    std::mutex m_shotImageMutex;
-    // Shots whose pictures could not be had since the project was opened, with the reason said for each
-    // (guarded by the shot-image mutex).
+    // Serialises the loading of shot images requested through LockShotImage, and guards the
+    // record of the shots whose picture could not be had.
+    mutable std::mutex m_shotImageMutex;
     std::map<int32_t, std::string> m_unreadableShots;
 };

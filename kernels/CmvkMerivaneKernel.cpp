@@ -139,6 +139,12 @@ void CmvkMerivaneKernel::Prompt(const CqdString& text) {
     Publish(prompt);
 }
 
+bool CmvkMerivaneKernel::ReportFailure(const CqdString& text) {
+    SetLastError(text);
+    Prompt(text);
+    return false;
+}
+
 void CmvkMerivaneKernel::Reject(const CqdDataControl& control, const CqdString& name, int32_t messageId, double low,
                                 double high) {
     CqdDataRejectedNotifier rejected(control);

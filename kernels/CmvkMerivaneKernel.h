@@ -211,6 +211,8 @@ private:
     bool FirstShotAndDevice(CqdShot*& shot, CqdCameraDevice*& device);
     void Refresh(int32_t dataId);
     void Prompt(const CqdString& text);
+    // A failed operation: the text kept as the last error and shown; false.
+    bool ReportFailure(const CqdString& text);
     // A refusal of the control's value, named by a message id (or a literal name).
     void Reject(const CqdDataControl& control, const CqdString& name, int32_t messageId, double low, double high);
 

@@ -147,9 +147,12 @@ bool CmvkMerivaneKernel::HasTemplateFiles() const {
 
 bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdString& projectPath,
                                        const CqdString& imagePath) {
-    auto fail = [this](int32_t messageId) {
-        Prompt(CqdMessageServer::GetInstance().GetMessage(messageId));
-        return false;
+    // The failure's text, with what is known of its cause on a line of its own (as a project that
+    // cannot be loaded says why).
+    auto fail = [this](int32_t messageId, const std::string& reason = std::string()) {
+        CqdString text = CqdMessageServer::GetInstance().GetMessage(messageId);
+        if (!reason.empty()) text += CqdString("\n" + reason);
+        return ReportFailure(text);
     };
 
     // The image size: the current project's first shot, or the series' first image.
@@ -175,7 +178,12 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
 
     CqdmlDocument source;
     CqdmlParser parser;
-    if (!parser.Parse(templatePath.GetMultiByte(), source) || !source.GetProject()) return fail(kApplyErrorMessage);
+    const std::string templateName = CqdGetFileName(templatePath).GetMultiByte();
+    if (!parser.Parse(templatePath.GetMultiByte(), source))
+        return fail(
+            kApplyErrorMessage,
+            templateName + ": " + DescribeUnparsedProjectFile(templatePath.GetMultiByte(), parser.GetErrorMessage()));
+    if (!source.GetProject()) return fail(kApplyErrorMessage, templateName + ": the file is not a project file");
     const CqdmlProject& from = *source.GetProject();
     // Shots without an image size could never be opened again: with no image to take the size
     // from, there is no project to write.
@@ -251,7 +259,8 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     }
 
     // Written whole through a temporary beside it, or not at all.
-    if (!CxmlSaveDocument(project.GetMultiByte(), target, false)) return fail(kApplyErrorMessage);
+    std::string why;
+    if (!CxmlSaveDocument(project.GetMultiByte(), target, false, &why)) return fail(kApplyErrorMessage, why);
     return true;
 }
 
@@ -262,15 +271,10 @@ bool CmvkMerivaneKernel::SaveAsTemplate(const CqdString& templatePath) {
     if (!main) return false;
     const CqdString name = main->GetProjectName();
     // The template must not replace the project it is made from.
-    if (!name.IsEmpty() && SameFile(name, templatePath)) {
-        Prompt(CqdMessageServer::GetInstance().GetMessage(kApplyErrorMessage));
-        return false;
-    }
+    if (!name.IsEmpty() && SameFile(name, templatePath))
+        return ReportFailure(CqdMessageServer::GetInstance().GetMessage(kApplyErrorMessage));
     const CqdString temporary = CqdGetTempFileName();
-    if (temporary.IsEmpty()) {
-        Prompt(CqdMessageServer::GetInstance().GetMessage(kApplyErrorMessage));
-        return false;
-    }
+    if (temporary.IsEmpty()) return ReportFailure(CqdMessageServer::GetInstance().GetMessage(kApplyErrorMessage));
     const bool saved = main->SaveAs(temporary);
     const bool made = saved && ApplyTemplate(temporary, templatePath, CqdString());
     std::error_code error;

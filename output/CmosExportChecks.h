@@ -28,17 +28,24 @@ constexpr int32_t kExportWriteOk = -1;
 constexpr int32_t kMessageNotWritable = 5000051;
 constexpr int32_t kMessageSaveFailed = 5000053;
 constexpr int32_t kMessageOutOfMemory = 5000054;
+constexpr int32_t kMessageNoFolder = 5000080;           // "The folder %s does not exist."
+constexpr int32_t kMessageNoTemporary = 5000081;        // "%s cannot be written: %s"
+constexpr int32_t kMessageRenderOutOfMemory = 5000082;  // the memory message of an export without a movie
 
 // Whether the export may write `path`. An existing file is first put to the user through a
 // CqdPromptOverwriteFileNotifier, unless `asked` says the export has asked already; a declined
-// question answers false. Then the path is opened for appending: a path that cannot be written
-// publishes message 5000051 with the path and answers false. An existing file stays as it was in
-// every case; a file the check itself created to try the path is removed again.
-bool ConfirmOverwrite(const CqdString& path, bool& asked);
+// question answers false. Then the path is tried as the export will write it, and a path that
+// cannot be written publishes why and answers false: a folder that is not there (message 5000080),
+// a file that cannot be opened for appending (5000051 with the path), or a folder in which the
+// temporary that is to take the file's place cannot be made (5000081 with the path and the
+// reason), as in a read-only folder holding a writable old file. An existing file stays as it was
+// in every case; what the check itself created to try the path is removed again. `refusal`, when
+// given, receives the text published.
+bool ConfirmOverwrite(const CqdString& path, bool& asked, CqdString* refusal = nullptr);
 
 // ConfirmOverwrite for every output of the export (GetExportOutputFiles) with one question at
 // most; false at the first refusal, leaving later files unexamined.
-bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings);
+bool ConfirmExportOutputs(const CqdMerivaneRenderParams& settings, CqdString* refusal = nullptr);
 
 // The render error a movie result stands for: memory (-108, -4960) is kRenderOutOfMemory, the
 // user's cancel (-128) kRenderCancelled, any other failure kRenderFailed; kExportWriteOk for success (0).
@@ -47,8 +54,10 @@ int32_t MovieResultToRenderError(int32_t result);
 // library cannot be loaded; empty otherwise.
 std::string MovieFailureReason(int32_t result);
 
-// Publishes the message prompt of a render error (none for a cancel). `text`, when given, is what
-// is known of a failed write beyond "the save failed", and is shown in its place.
-void PublishRenderError(int32_t error, const CqdString& text = CqdString());
+// Publishes the message prompt of a render error (none for a cancel) and answers its text.
+// `text`, when given, is what is known of a failed write beyond "the save failed", and is shown in
+// its place. Memory runs out as a QuickTime export failure only for the two movie types
+// (`exportType`); any other export says that the panorama could not be rendered.
+CqdString PublishRenderError(int32_t error, int32_t exportType, const CqdString& text = CqdString());
 
 }  // namespace CmosOutput

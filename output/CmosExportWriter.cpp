@@ -164,7 +164,7 @@ int32_t CmosExportWriter::Commit() {
     return kExportWriteOk;
 }
 
-void CmosExportWriter::Abort(int32_t error) {
+CqdString CmosExportWriter::Abort(int32_t error) {
     if (m_movie) {
         m_movie->Finish(true);
         m_movie.reset();
@@ -176,7 +176,7 @@ void CmosExportWriter::Abort(int32_t error) {
     // Dropping the uncommitted temporaries is all it takes: no file of an output's name was
     // touched yet.
     m_staged.clear();
-    PublishRenderError(error, m_message);
+    return PublishRenderError(error, m_settings.exportType, m_message);
 }
 
 }  // namespace CmosOutput

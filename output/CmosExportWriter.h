@@ -61,9 +61,9 @@ public:
     int32_t Finish();
     // Puts every completed output in place of the file of its name.
     int32_t Commit();
-    // Ends a failed export: the outputs not yet committed are dropped; a cancel (kRenderCancelled)
-    // shows no message.
-    void Abort(int32_t error);
+    // Ends a failed export: the outputs not yet committed are dropped; the error's message is shown
+    // and answered (a cancel, kRenderCancelled, shows none and answers the empty text).
+    CqdString Abort(int32_t error);
 
     // Whether a cubic movie takes its preview faces from the file the preferences may name (the
     // default). A conversion's cube has none: the preview then comes from the faces or nowhere.

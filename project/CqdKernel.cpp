@@ -113,6 +113,7 @@ bool CqdKernel::Load(const CqdString& path) {
     // own: a project that will not open says why.
     CqdString text = CqdMessageServer::GetInstance().GetMessage(kMessageLoadFailed);
     if (const CqdString& cause = m_database->GetFileError(); !cause.IsEmpty()) text += CqdString("\n") + cause;
+    SetLastError(text);
     Prompt(text);
     return false;
 }
@@ -131,6 +132,7 @@ bool CqdKernel::Write(const CqdString& path) {
         const CqdString cause = m_database->GetFileError();
         text.Format(format.GetMultiByte(), fileName.GetMultiByte(), cause.GetMultiByte());
     }
+    SetLastError(text);
     Prompt(text);
     return false;
 }

@@ -57,10 +57,11 @@ public:
     CqdActionManager* GetActionManager() override { return &m_actions; }
 
     // Reads the file into the database. On success the project is unmodified and loaded and a
-    // selection change follow; on failure the project is emptied (NewProject) and the user told.
+    // selection change follow; on failure the project is emptied (NewProject) and the user told,
+    // with the text kept as the last error.
     virtual bool Load(const CqdString& path);
-    // Writes the database to the file; on failure the user is told why. Neither changes the
-    // modified flag nor announces anything else.
+    // Writes the database to the file; on failure the user is told why, with the text kept as the
+    // last error. Neither changes the modified flag nor announces anything else.
     virtual bool Write(const CqdString& path);
     // Write under the project name; on success the project is unmodified and saved is announced.
     virtual bool Save();

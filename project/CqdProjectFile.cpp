@@ -1,10 +1,13 @@
 #include "project/CqdProjectFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "geometry/CqdRotation.h"
+#include "platform/MvRegularFile.h"
 #include "project/CqdElementId.h"
 
 namespace {
@@ -107,3 +110,18 @@ int32_t ExportTypeFromFile(int fileFormat) { return Lookup(kExportTypes, fileFor
 int ExportTypeToFile(int32_t exportType) { return Lookup(kExportTypes, exportType, 1, 7); }
 int32_t ImageFormatFromFile(int fileFormat) { return Lookup(kImageFormats, fileFormat, 0, 2); }
 int ImageFormatToFile(int32_t imageFormat) { return Lookup(kImageFormats, imageFormat, 1, 0); }
+
+std::string DescribeUnparsedProjectFile(const std::string& path, const std::string& parserError) {
+    const std::string unreadable = "the file cannot be read: " + parserError;
+    const int fd = MvOpenRegularFile(path);
+    if (fd < 0) return unreadable;
+    unsigned char head[64];
+    const ssize_t count = ::read(fd, head, sizeof head);
+    ::close(fd);
+    ssize_t at = 0;
+    if (count >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) at = 3;
+    while (at < count && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
+    // An empty or blank file, or blanks up to the end of the bytes read, is left to the parser.
+    if (at >= count || head[at] == '<') return unreadable;
+    return "the file is not a project file";
+}

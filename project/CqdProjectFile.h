@@ -1,17 +1,26 @@
 // The conventions of the project file that its reader and writer (CqdDatabase::ReadProjectFile and
 // WriteProjectFile) share: the angles of a camera orientation, the ids kept in the file, the
 // format version and the tables between the file's letters and the database's codes. Everything
-// here is pure, so each convention is tested once, apart from the files.
+// here but the reason for a file that cannot be parsed is pure, so each convention is tested once,
+// apart from the files.
 //
 //     CqdMatrix33 r = RotationFromProjectAngles(0, 0, 0);   // diag(1, -1, -1)
 //     CqdVect3<double> a = ProjectAnglesFromRotation(r);     // (0, 0, 0)
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "geometry/CqdMatrix33.h"
 #include "geometry/CqdVect3.h"
+
+// Why the project (or template) file at `path`, which the QDML parser could not read, is no
+// project: "the file is not a project file" when its first bytes cannot begin an XML document
+// (anything but blanks and "<" after a byte-order mark, as in a picture given in its place), so
+// that no stray byte of it reaches the user; otherwise "the file cannot be read: " and the
+// parser's reason (the line and what is wrong there).
+std::string DescribeUnparsedProjectFile(const std::string& path, const std::string& parserError);
 
 // A camera's world-to-camera rotation from the three angles of an "R" element, in degrees:
 // D · X(−x) · Y(−y) · Z(−z) with D = diag(1, −1, −1), since the file's cameras look down +z with y

@@ -174,7 +174,7 @@ bool CqdProjectFileReader::Read() {
     CqdmlDocument document;
     CqdmlParser parser;
     if (!parser.Parse(m_path.GetMultiByte(), document))
-        return Fail("the file cannot be read: " + parser.GetErrorMessage());
+        return Fail(DescribeUnparsedProjectFile(m_path.GetMultiByte(), parser.GetErrorMessage()));
     m_root = document.GetProject();
     if (!m_root) return Fail("the file is not a project file");
 

@@ -140,29 +140,43 @@ TEST(BatchAnswers, OkMessagesArePrintedAndOverwritesAllowed) {
     EXPECT_TRUE(overwrite.GetAnswer());
 }
 
-// A failure that escapes the run ends the program with -1 and prints nothing.
+// A failure that escapes the run, in the middle of a step, ends the program as every failure does:
+// the step's line is ended, one error line says what happened, and the status is 1.
 class FailingApp : public CmvBatchApp {
 public:
-    using CmvBatchApp::CmvBatchApp;
+    // The run writes through a copy of the application's console, as the engine does.
+    explicit FailingApp(const CmvBatchConsole& console) : CmvBatchApp(console), console(console) {}
     int Run(int, char**) override {
+        CmvBatchRegisterDefaultMessages();
+        console.Write("Loading file big.qdm...");
         if (outOfMemory) {
             // What the allocation-failure handler does when memory is exhausted.
             CqxApplication::OnOutOfMemory();
         }
         throw std::runtime_error("escaped");
     }
+    CmvBatchConsole console;
     bool outOfMemory = false;
 };
 
-TEST(BatchEntry, EscapingFailureEndsWithMinusOneAndPrintsNothing) {
-    for (bool outOfMemory : {false, true}) {
+TEST(BatchEntry, EscapingFailureEndsWithAnErrorLineAndStatusOne) {
+    const struct {
+        bool outOfMemory;
+        const char* error;
+    } cases[] = {
+        {false, "ERROR: mvBatch internal error. Aborting.\n"},
+        {true, "ERROR: mvBatch has run out of memory. Aborting.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
         ConsoleCapture capture;
         FailingApp app(capture.Console());
-        app.outOfMemory = outOfMemory;
-        EXPECT_EQ(CmvBatchApp::RunGuarded(app, 0, nullptr), -1);
-        EXPECT_EQ(app.IsOutOfMemory(), outOfMemory);
-        EXPECT_EQ(capture.Out(), "");
-        EXPECT_EQ(capture.Err(), "");
+        app.outOfMemory = c.outOfMemory;
+        EXPECT_EQ(CmvBatchApp::RunGuarded(app, 0, nullptr), 1);
+        EXPECT_EQ(app.IsOutOfMemory(), c.outOfMemory);
+        EXPECT_EQ(capture.Out(), "Loading file big.qdm...\n");
+        EXPECT_EQ(capture.Err(), c.error);
+        CqdMessageServer::GetInstance().Clear();
     }
 }
 

@@ -206,9 +206,10 @@ TEST_F(BatchEngine, EqualizeWithoutASelectedStitchEqualizesNothing) {
     EXPECT_TRUE(watched.readBacks.empty());
 }
 
+// A stitch that failed is not "done": its line ends without the word.
 TEST_F(BatchEngine, AutoStitchWithoutASelectedStitchFails) {
     EXPECT_FALSE(engine.PrepareAndAutoStitch());
-    EXPECT_EQ(capture.Out(), "Preparing shots...done!\nAuto-Stitching shots...done!\n");
+    EXPECT_EQ(capture.Out(), "Preparing shots...done!\nAuto-Stitching shots...\n");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
 
 // The 197 ids a translation must define, in table order: the batch ids 1 to 39, then every shared
 // range whole. The texts added later come with them but are optional: the batch program's own
-// (40, 41), and those the shared blocks gained.
+// (40 to 45), and those the shared blocks gained.
 TEST_F(BatchMessages, TableHoldsTheRequiredIdsAndTheAddedTextsAsOptional) {
     std::vector<int> required, optional;
     for (const CqdMessageTableEntry& entry : CmvBatchMessages())
@@ -48,9 +48,9 @@ TEST_F(BatchMessages, TableHoldsTheRequiredIdsAndTheAddedTextsAsOptional) {
     EXPECT_EQ(required, expected);
     EXPECT_EQ(required.size(), 197u);
 
-    std::vector<int> added{40, 41, 1000013, 1000014};
+    std::vector<int> added{40, 41, 42, 43, 44, 45, 1000013, 1000014};
     for (int id = 4000020; id <= 4000024; ++id) added.push_back(id);
-    for (int id = 5000058; id <= 5000079; ++id) added.push_back(id);
+    for (int id = 5000058; id <= 5000082; ++id) added.push_back(id);
     for (int id = 6000024; id <= 6000028; ++id) added.push_back(id);
     EXPECT_EQ(optional, added);
 }

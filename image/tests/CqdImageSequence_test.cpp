@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -115,22 +116,30 @@ TEST_F(SequenceFiles, FrameFileNames) {
     }
 }
 
+// A failed open says why, and so does every frame asked of the sequence it left closed: a caller
+// that asks for a frame later learns what is wrong with the file.
 TEST_F(SequenceFiles, OpeningFailsAndLeavesItClosed) {
     Frame("img_001.tif", 10);
     Frame("single.tif", 50);
+    std::filesystem::create_directory(Path("folder.tif"));
     struct Case {
         const char* label;
         const char* name;
         int first, last, step;
+        std::string reason;  // when it is not only the loader's
     };
     const Case cases[] = {
-        {"first frame missing", "img_###.tif", 0, 3, 1},
-        {"step of zero", "img_###.tif", 1, 3, 0},
-        {"negative step", "img_###.tif", 1, 3, -1},
-        {"plain name over a range", "single.tif", 1, 3, 1},
-        {"plain name that is no file", "nothing.tif", 1, 1, 1},
-        {"bracket list never closed", "img_00[123.tif", 1, 3, 1},
-        {"empty name", "", 0, 0, 1},
+        {"first frame missing", "img_###.tif", 0, 3, 1, ""},
+        {"step of zero", "img_###.tif", 1, 3, 0, "a frame step below 1"},
+        {"negative step", "img_###.tif", 1, 3, -1, "a frame step below 1"},
+        {"plain name over a range", "single.tif", 1, 3, 1,
+         "\"" + Path("single.tif") + "\" is neither a readable file nor a numbered pattern"},
+        {"plain name that is no file", "nothing.tif", 1, 1, 1,
+         "\"" + Path("nothing.tif") + "\": No such file or directory"},
+        {"plain name that is a folder", "folder.tif", 1, 1, 1,
+         "\"" + Path("folder.tif") + "\": it is a directory, not a file"},
+        {"bracket list never closed", "img_00[123.tif", 1, 3, 1, ""},
+        {"empty name", "", 0, 0, 1, "no file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -138,11 +147,19 @@ TEST_F(SequenceFiles, OpeningFailsAndLeavesItClosed) {
         ASSERT_TRUE(sequence.IsOpen());
         const CqdString name = *c.name ? CqdString(Path(c.name)) : CqdString();
         EXPECT_EQ(sequence.OpenPattern(name, c.first, c.last, c.step, 0), -1);
+        const std::string why = sequence.GetErrorMessage();
+        EXPECT_FALSE(why.empty());
+        if (!c.reason.empty()) {
+            EXPECT_EQ(why, c.reason);
+        }
         // Nothing of the sequence that was open before survives a failed reopen.
         EXPECT_FALSE(sequence.IsOpen());
         EXPECT_TRUE(sequence.GetPattern().IsEmpty());
         EXPECT_EQ(sequence.GetWidth(), 0);
         EXPECT_EQ(sequence.GetFrame(1), nullptr);
+        EXPECT_EQ(sequence.GetErrorMessage(), why);
+        EXPECT_FALSE(sequence.PinFrameRegion(1, 0, 0, 1, 1));
+        EXPECT_EQ(sequence.GetErrorMessage(), why);
         EXPECT_EQ(sequence.Close(), -1);
     }
 }

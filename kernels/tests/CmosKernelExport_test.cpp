@@ -331,11 +331,26 @@ TEST_F(ExportTest, ATargetThatCannotBeWrittenIsRefusedAndKept) {
     EXPECT_EQ(Export(), 0);
     EXPECT_EQ(log.Count("overwrite?"), 1);
     EXPECT_EQ(log.Count("prompt " + Out("room.jpg") + " is not writable."), 1);
+    EXPECT_EQ(kernel.GetLastError(), Out("room.jpg") + " is not writable.");
     EXPECT_EQ(log.Count("status Rendering"), 0);
     EXPECT_EQ(Files(), std::vector<std::string>{"room.jpg"});
     if (fs::is_regular_file(Out("room.jpg"))) {
         EXPECT_EQ(Read("room.jpg"), "old");
     }
+}
+
+// The folder is the user's to make: an export into one that is not there is refused with that
+// reason before anything is rendered, and the reason stays with the kernel.
+TEST_F(ExportTest, AnOutputFolderThatIsNotThereIsRefusedByName) {
+    Choose(5, 2, 100);
+    const std::string folder = Path("out/missing/");
+    Settings().outputDirectory = CqdString(folder.c_str());
+    EXPECT_EQ(Export(), 0);
+    const std::string reason = "The folder " + folder + " does not exist.";
+    EXPECT_EQ(log.Count("prompt " + reason), 1);
+    EXPECT_EQ(kernel.GetLastError(), reason);
+    EXPECT_EQ(log.Count("status Rendering"), 0);
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 // An earlier export's files are the user's panorama until this export has all of its own: a
@@ -392,6 +407,7 @@ TEST_F(ExportTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
     Settings().writeCameraFile = true;
     EXPECT_EQ(Export(), 0);
     EXPECT_EQ(log.Count("prompt Error during file save (possible error is out of disk space)."), 1);
+    EXPECT_EQ(kernel.GetLastError(), "Error during file save (possible error is out of disk space).");
     EXPECT_EQ(Files(), (std::vector<std::string>{"room.cam", "room_d", "room_f"}));
     EXPECT_EQ(Read("room_f"), "old");
 }
@@ -402,6 +418,7 @@ TEST_F(ExportTest, AProjectWithoutAReferenceViewIsRefusedBeforeAnythingIsTouched
     Settings().referenceWidth = 0;
     EXPECT_EQ(Export(), 0);
     EXPECT_EQ(log.Count("prompt The panorama has no reference view to size the output from."), 1);
+    EXPECT_EQ(kernel.GetLastError(), "The panorama has no reference view to size the output from.");
     EXPECT_EQ(log.Count("overwrite?"), 0);
     EXPECT_EQ(Read("room.jpg"), "old");
 }
@@ -417,12 +434,24 @@ TEST_F(ExportTest, AFailedRenderPreparationEndsTheExport) {
     EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 37);
 }
 
+// Only a movie's export is a QuickTime export that failed.
 TEST_F(ExportTest, AnOutputTooLargeForMemoryIsRenderError2) {
-    Choose(7, 2, 100000);  // 100000 x 50000: more than one buffer may hold
-    EXPECT_EQ(kernel.GetRenderWorkingSet().outputImage, nullptr);
-    EXPECT_EQ(Export(), 0);
-    EXPECT_EQ(log.Count("prompt Insufficient memory. QuickTime export failed."), 1);
-    EXPECT_TRUE(Files().empty());
+    const struct {
+        int32_t type;
+        const char* message;
+    } cases[] = {
+        {7, "Insufficient memory. The panorama could not be rendered."},  // 100000 x 50000: more than one buffer holds
+        {2, "Insufficient memory. QuickTime export failed."},             // six faces of 100000 x 100000
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Choose(c.type, 2, 100000);
+        EXPECT_EQ(kernel.GetRenderWorkingSet().outputImage, nullptr);
+        EXPECT_EQ(Export(), 0);
+        EXPECT_EQ(log.Count(std::string("prompt ") + c.message), 1);
+        EXPECT_EQ(kernel.GetLastError(), c.message);
+        EXPECT_TRUE(Files().empty());
+    }
 }
 
 TEST_F(ExportTest, RenderingWithoutAPreparationDeletesNothing) {

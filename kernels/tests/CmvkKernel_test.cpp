@@ -1,8 +1,12 @@
 #include "kernels/CmvkKernel.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,12 +14,14 @@
 
 #include "core/CmvDefaultMessages.h"
 #include "core/CqdCacheManager.h"
-#include "core/CqdDiagnostics.h"
 #include "core/CqdPreferencesKernel.h"
+#include "core/tests/XmlTestFiles.h"
 #include "kernels/tests/KernelTestSupport.h"
 #include "project/tests/ProjectTestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class CompositeKernelTest : public ::testing::Test {
 protected:
@@ -135,6 +141,44 @@ TEST_F(CompositeProjectTest, ShotImagesStayLockedUntilEveryLockIsReleased) {
     kernel.ReleaseShotImage(nullptr);
 }
 
+// A picture that a computation cannot have leaves its shot out of what is computed: the kernel
+// names each such shot once with the reason, until the next project.
+TEST_F(CompositeProjectTest, ShotsWhosePictureCannotBeHadAreNamedWithTheReason) {
+    ASSERT_TRUE(WriteImage(folder.File("cut.tif"), 64, 48));
+    const std::string whole = ReadBytes(folder.File("cut.tif"));
+    std::ofstream(folder.File("cut.tif"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::ofstream(folder.File("empty.tif")).flush();
+    std::ofstream(folder.File("words.tif")) << "these are words, not pixels";
+    fs::create_directory(folder.File("folder.tif"));
+    ASSERT_EQ(::mkfifo(folder.File("pipe.tif").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"gone.tif", "\"" + folder.File("gone.tif") + "\": No such file or directory"},
+        {"folder.tif", "\"" + folder.File("folder.tif") + "\": it is a directory, not a file"},
+        {"pipe.tif", "\"" + folder.File("pipe.tif") + "\": it is a named pipe, not a file"},
+        {"empty.tif", "the file is empty"},
+        {"words.tif", "no loader recognises the file's format"},
+        {"cut.tif", "TIFF: TIFFFetchDirectory: Can not read TIFF directory count"},
+    };
+    std::map<int32_t, std::string> expected;
+    for (const auto& c : cases) {
+        auto shot = std::make_unique<CqdShot>();
+        shot->SetImageSource(CqdString(folder.File(c.file)), kPlaneSource, 0, 0, 1);
+        const int32_t id = kernel.GetDatabase()->AddShot(shot);
+        expected[id] = c.reason;
+        // Asked for twice, named once.
+        EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr) << c.file;
+        EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr) << c.file;
+    }
+    const int32_t readable = AddPicture("fine.tif", 64, 48);
+    kernel.ReleaseShotImage(kernel.LockShotImage(readable, 0));
+    EXPECT_EQ(kernel.GetUnreadableShots(), expected);
+    kernel.NewProject();
+    EXPECT_TRUE(kernel.GetUnreadableShots().empty());
+}
+
 TEST_F(CompositeProjectTest, ShotImagesAreLockedFromSeveralThreadsAtOnce) {
     std::vector<int32_t> ids;
     for (int i = 0; i < 4; ++i) ids.push_back(AddPicture(NumberedName("t", i, ".tif"), 32, 24));
@@ -195,16 +239,13 @@ TEST_F(CompositeProjectTest, AProjectOpensWithoutDecodingItsPictures) {
 }
 
 // A picture that went, or changed its size, after the project was opened is no image for the computations,
-// said once on the diagnostic channel with its file and the reason; back as it was, it is used again.
-TEST_F(CompositeProjectTest, APictureGoneOrChangedSinceOpeningIsNoImageAndIsSaidOnce) {
+// which leave its shot out: the kernel names it with the reason. Back as it was, it is used again.
+TEST_F(CompositeProjectTest, APictureGoneOrChangedSinceOpeningIsNoImageAndIsNamed) {
     const int32_t id = AddPicture("moving.tif", 64, 48);
     ASSERT_GT(id, 0);
     const std::string path = folder.File("moving.qdm");
     ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
-    ASSERT_TRUE(kernel.Load(CqdString(path)));
-    CqdCacheManager::GetInstance().Flush();
     const std::string picture = folder.File("moving.tif");
-
     struct Case {
         const char* label;
         int width;  // of the picture written in its place; 0 for none
@@ -216,14 +257,15 @@ TEST_F(CompositeProjectTest, APictureGoneOrChangedSinceOpeningIsNoImageAndIsSaid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        ASSERT_TRUE(WriteImage(picture, 64, 48));
+        ASSERT_TRUE(kernel.Load(CqdString(path)));
+        CqdCacheManager::GetInstance().Flush();
         std::remove(picture.c_str());
         if (c.width) {
             ASSERT_TRUE(WriteImage(picture, c.width, 48));
         }
-        CqdDiagnosticCapture said;
         EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr);
-        EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr);
-        EXPECT_EQ(said.Text(), picture + ": " + c.reason + "\n");
+        EXPECT_EQ(kernel.GetUnreadableShots(), (std::map<int32_t, std::string>{{id, c.reason}}));
     }
     ASSERT_TRUE(WriteImage(picture, 64, 48));
     CqdImage* image = kernel.LockShotImage(id, 0);

@@ -264,12 +264,15 @@ TEST_F(TemplateTest, ImageNamesAreBuiltFromTheDigitRunNeverFromTheNameAsAFormat)
     EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{"Error when applying template."});
 }
 
+// Each failure says why where it can, as a project that cannot be loaded does: the template that
+// cannot be read by the line and what is wrong there, the project that cannot be written by the
+// writer's reason. The kernel keeps the text it showed as its last error.
 TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
     const std::string rig = RigTemplate(2);
     Pictures("s_", 1, 2, 2);
     const std::string first = folder.File("s_01.tif");
     const std::string notXml = folder.File("broken.qdt");
-    std::ofstream(notXml) << "<QDML v=\"1.1.0\"><SHOT></QDML>";
+    std::ofstream(notXml) << "<QDML v=\"1.1.0\">\n<SHOT i=\"1\">\n  <IPLN img=\"a.tif\"/>\n</QDML>\n";
     const std::string otherRoot = folder.File("other.qdt");
     std::ofstream(otherRoot) << "<?xml version=\"1.0\"?><OTHER/>";
     const std::string blocker = folder.File("file");
@@ -278,18 +281,27 @@ TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
     struct Case {
         const char* name;
         std::string templ, project;
+        std::string reason;  // on the line after "Error when applying template."; none when empty
     } cases[] = {
-        {"a missing template", folder.File("none.qdt"), folder.File("a.qdm")},
-        {"a template that is not well-formed", notXml, folder.File("b.qdm")},
-        {"a template without a QDML root", otherRoot, folder.File("c.qdm")},
-        {"the project over its own template", rig, rig},
-        {"a project in a folder that cannot be made", rig, blocker + "/d.qdm"},
+        {"a missing template", folder.File("none.qdt"), folder.File("a.qdm"),
+         "none.qdt: the file cannot be read: Cannot open " + folder.File("none.qdt") + ": No such file or directory"},
+        {"a template that is not well-formed", notXml, folder.File("b.qdm"),
+         "broken.qdt: the file cannot be read: line 4: expected end of tag 'SHOT'"},
+        {"a template without a QDML root", otherRoot, folder.File("c.qdm"),
+         "other.qdt: the file is not a project file"},
+        {"a picture given as the template", first, folder.File("p.qdm"), "s_01.tif: the file is not a project file"},
+        {"the project over its own template", rig, rig, ""},
+        {"a project in a folder that cannot be made", rig, blocker + "/d.qdm",
+         "Cannot create a temporary file beside " + blocker + "/d.qdm: Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KernelNotifierLog log({1000003});
+        kernel.ClearLastError();
         EXPECT_FALSE(kernel.ApplyTemplate(CqdString(c.templ), CqdString(c.project), CqdString(first)));
-        EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{"Error when applying template."});
+        const std::string text = "Error when applying template." + (c.reason.empty() ? "" : "\n" + c.reason);
+        EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{text});
+        EXPECT_EQ(kernel.GetLastError(), text);
         if (c.project != rig) {
             EXPECT_FALSE(fs::exists(c.project));
         }

@@ -119,6 +119,34 @@ TEST_F(ExportChecks, TargetThatCannotBeWrittenIsReportedAndKept) {
     }
 }
 
+// Where the output cannot be written whatever the file: the refusal says so by its cause, before
+// anything is rendered, and hands the caller the text it showed.
+TEST_F(ExportChecks, AFolderThatCannotTakeTheOutputIsNamedWithTheCause) {
+    User user;
+    bool asked = false;
+    CqdString refusal;
+    EXPECT_FALSE(ConfirmOverwrite(P("missing/room.jpg"), asked, &refusal));
+    EXPECT_EQ(refusal, "The folder " + Path("missing/") + " does not exist.");
+    EXPECT_EQ(user.messages, std::vector<std::string>{refusal.GetMultiByte()});
+    EXPECT_TRUE(user.questions.empty());
+    EXPECT_FALSE(fs::exists(Path("missing")));
+
+    if (geteuid() != 0) {
+        // A read-only folder holding a writable old file: the file could be opened, but its
+        // replacement cannot be made beside it.
+        fs::create_directory(Path("locked"));
+        mvqt_test::WriteFile(Path("locked/room.jpg"), {'o', 'l', 'd'});
+        fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        asked = true;
+        EXPECT_FALSE(ConfirmOverwrite(P("locked/room.jpg"), asked, &refusal));
+        fs::permissions(Path("locked"), fs::perms::owner_all);
+        EXPECT_EQ(refusal, Path("locked/room.jpg") + " cannot be written: a temporary file cannot be made beside \"" +
+                               Path("locked/room.jpg") + "\": Permission denied");
+        EXPECT_EQ(Files(), (std::vector<std::string>{"locked"}));
+        EXPECT_EQ(mvqt_test::ReadFile(Path("locked/room.jpg")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+}
+
 TEST_F(ExportChecks, AVrmlExportAsksOnceForItsSevenFiles) {
     for (const char* name : {"room.wrl", "room_f.jpg", "room_b.jpg", "room_d.jpg", "room.cam"}) Touch(name);
     {
@@ -163,12 +191,27 @@ TEST_F(ExportChecks, RenderErrorsBecomeTheirMessages) {
     for (const auto& [result, error] : results) EXPECT_EQ(MovieResultToRenderError(result), error) << result;
 
     User user;
-    PublishRenderError(kRenderCancelled);
+    EXPECT_EQ(PublishRenderError(kRenderCancelled, kExportSphere), "");
     EXPECT_TRUE(user.messages.empty());
-    PublishRenderError(kRenderFailed);
-    PublishRenderError(kRenderOutOfMemory);
-    EXPECT_EQ(user.messages, (std::vector<std::string>{"Error during file save (possible error is out of disk space).",
-                                                       "Insufficient memory. QuickTime export failed."}));
+    // Memory runs out as a QuickTime export only for the two movies.
+    const struct {
+        int32_t error;
+        int32_t type;
+        const char* message;
+    } cases[] = {
+        {kRenderFailed, kExportSphere, "Error during file save (possible error is out of disk space)."},
+        {kRenderOutOfMemory, kExportCylinderMovie, "Insufficient memory. QuickTime export failed."},
+        {kRenderOutOfMemory, kExportCubeMovie, "Insufficient memory. QuickTime export failed."},
+        {kRenderOutOfMemory, kExportSphere, "Insufficient memory. The panorama could not be rendered."},
+        {kRenderOutOfMemory, kExportPlane, "Insufficient memory. The panorama could not be rendered."},
+        {kRenderOutOfMemory, kExportShockwave, "Insufficient memory. The panorama could not be rendered."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(PublishRenderError(c.error, c.type), c.message);
+        EXPECT_EQ(user.messages.back(), c.message);
+    }
+    EXPECT_EQ(user.messages.size(), std::size(cases));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,26 +134,48 @@ protected:
 
 // ---- load, save, new project ----
 
-// The prompt says why the file was refused, as the reader put it.
+// The prompt says why the file was refused, as the reader put it, and the kernel keeps it as its
+// last error. A file that cannot begin a document (a picture given in the project's place) is said
+// to be no project, whatever its bytes.
 TEST(CqdKernelLoadTest, AFileThatCannotBeReadEmptiesTheProject) {
     CmvRegisterDefaultMessages();
-    CqdKernel kernel;  // with the database's own reader
-    Recorder recorder(kernel);
-    auto shot = std::make_unique<CqdShot>();
-    kernel.GetDatabase()->AddShot(shot);
-    kernel.RenameElementUndoable(0x01000001, CqdString("Renamed"));
-    ASSERT_EQ(kernel.GetUndoCount(), 1);
-    recorder.events.clear();
+    ScratchFolder folder;
+    std::ofstream(folder.File("picture.qdm"), std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+    std::ofstream(folder.File("bom.qdm"), std::ios::binary) << "\xEF\xBB\xBF  \n<QDML v=\"1.1.0\">";
+    std::ofstream(folder.File("text.qdm"), std::ios::binary) << "\xEF\xBB\xBFQDML";
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"/nowhere/broken.qdm",
+         "broken.qdm: the file cannot be read: Cannot open /nowhere/broken.qdm: No such file or directory"},
+        {folder.File("picture.qdm"), "picture.qdm: the file is not a project file"},
+        {folder.File("text.qdm"), "text.qdm: the file is not a project file"},
+        // A document cut short after its byte-order mark and blanks is one the parser reads as far as it goes.
+        {folder.File("bom.qdm"),
+         "bom.qdm: the file cannot be read: line 2: input ended before all started tags were ended; last tag "
+         "started is 'QDML'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CqdKernel kernel;  // with the database's own reader
+        Recorder recorder(kernel);
+        auto shot = std::make_unique<CqdShot>();
+        kernel.GetDatabase()->AddShot(shot);
+        kernel.RenameElementUndoable(0x01000001, CqdString("Renamed"));
+        ASSERT_EQ(kernel.GetUndoCount(), 1);
+        recorder.events.clear();
 
-    EXPECT_FALSE(kernel.Load(CqdString("/nowhere/broken.qdm")));
-    EXPECT_EQ(recorder.events, (Events{"name /nowhere/broken.qdm", "name ", "database emptied", "selection 6",
-                                       "prompt Error during file load. Reverting to an empty document.\n"
-                                       "broken.qdm: the file cannot be read: Cannot open /nowhere/broken.qdm: "
-                                       "No such file or directory"}));
-    EXPECT_TRUE(kernel.GetProjectName().IsEmpty());
-    EXPECT_EQ(kernel.GetUndoCount(), 0);
-    EXPECT_EQ(kernel.GetDatabase()->FindShot(-1), nullptr);
-    EXPECT_FALSE(kernel.GetDatabase()->IsModified());
+        EXPECT_FALSE(kernel.Load(CqdString(c.path)));
+        const std::string prompt = "Error during file load. Reverting to an empty document.\n" + c.reason;
+        EXPECT_EQ(recorder.events,
+                  (Events{"name " + c.path, "name ", "database emptied", "selection 6", "prompt " + prompt}));
+        EXPECT_EQ(kernel.GetLastError(), prompt);
+        EXPECT_TRUE(kernel.GetProjectName().IsEmpty());
+        EXPECT_EQ(kernel.GetUndoCount(), 0);
+        EXPECT_EQ(kernel.GetDatabase()->FindShot(-1), nullptr);
+        EXPECT_FALSE(kernel.GetDatabase()->IsModified());
+    }
     CqdMessageServer::GetInstance().Clear();
 }
 
@@ -208,6 +231,7 @@ TEST_F(KernelTest, AFailedSaveNamesItsCauseAndKeepsTheProjectModified) {
         EXPECT_EQ(recorder.events,
                   (Events{std::string("prompt ") + row.prompt, "name /p/x.qdm", std::string("prompt ") + row.prompt}))
             << row.text;
+        EXPECT_EQ(kernel.GetLastError(), row.prompt) << row.text;
     }
 }
 

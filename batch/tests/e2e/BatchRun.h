@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,11 @@ inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+inline bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+inline bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 struct Result {
     int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;
@@ -44,6 +51,12 @@ struct Run {
     long fileSizeLimit = 0;
     // Standard input closed rather than empty: a program that tried to ask would fail to read.
     bool closeInput = false;
+    // The program held to the permissions of files and folders even when the test runs as the
+    // superuser, who may otherwise write anywhere: it runs without the rights to override them.
+    bool heldToPermissions = false;
+    // The most address space the program may take, in bytes (0: no limit); an allocation beyond it
+    // fails as on a machine without more memory.
+    long addressSpaceLimit = 0;
     // Standard output into this descriptor (which the caller reads) instead of collected.
     int outputDescriptor = -1;
     // Called with the program's process id while it runs; Execute waits for its end after that.
@@ -96,6 +109,15 @@ inline Result Execute(const Run& run) {
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         if (run.closeInput) close(0);
         if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(127);
+        if (run.heldToPermissions) {
+            // Dropped from the bounding set, the rights are not given back by the exec.
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL && geteuid() == 0) _exit(127);
+        }
+        if (run.addressSpaceLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(run.addressSpaceLimit), static_cast<rlim_t>(run.addressSpaceLimit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         if (run.fileSizeLimit > 0) {
             // A write beyond the limit then fails with EFBIG instead of ending the program.
             signal(SIGXFSZ, SIG_IGN);

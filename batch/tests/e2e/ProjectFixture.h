@@ -37,6 +37,8 @@ struct FixtureProject {
     // The render settings' output; a project without an output name has no output at all.
     std::string outputDirectory;
     std::string outputName;
+    // Whether the render settings ask for the camera description beside the panorama.
+    bool cameraFile = false;
     // The ring's pictures as RGB of 16 bits per channel, each level v of the 8-bit picture as
     // v x 257.
     bool sixteenBitShots = false;
@@ -76,6 +78,7 @@ inline bool WriteProject(const std::string& path, const FixtureProject& project)
     CqdMerivaneRenderParams& settings = database.GetRenderParams();
     settings.outputDirectory = CqdString(project.outputDirectory);
     settings.outputName = CqdString(project.outputName);
+    settings.writeCameraFile = project.cameraFile;
     return database.WriteProjectFile(CqdString(path));
 }
 

@@ -20,10 +20,8 @@ using batchrun::Result;
 
 const std::string kMvBatchRunHint = "       Type mvBatch --help to get help on the various options\n\n";
 
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+using batchrun::EndsWith;
+using batchrun::StartsWith;
 
 class BatchRun : public ::testing::Test {
 protected:
@@ -45,9 +43,10 @@ protected:
 
 TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
     // Nothing, and things that are no project: a named pipe nobody writes to and a directory are
-    // refused at once, not waited on; an empty and a cut file fail to parse; one bad number in a
-    // scene mesh refuses the whole project. The one error line ends with the reason, naming the
-    // file and, where there is one, the element at fault; a file that is there stays as it was.
+    // refused at once, not waited on; an empty and a cut file fail to parse; a picture is no
+    // project, whatever bytes it holds; one bad number in a scene mesh refuses the whole project.
+    // The one error line ends with the reason, naming the file and, where there is one, the element
+    // at fault, and the reason is said there only; a file that is there stays as it was.
     MakeProject();
     ASSERT_EQ(::mkfifo(folder.File("pipe.qdm").c_str(), 0600), 0);
     std::filesystem::create_directory(folder.File("folder.qdm"));
@@ -67,6 +66,7 @@ TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
         {"folder.qdm", "the file cannot be read: Cannot open folder.qdm: it is a directory, not a file"},
         {"empty.qdm", "the file cannot be read: line 1: invalid document structure"},
         {"cut.qdm", ": unexpected end of input"},
+        {"img_001.png", "img_001.png: the file is not a project file"},
         {"mesh.qdm", "SOBJ \"Box\": MESH: face 1 names vertex 4 of 3"},
     };
     for (const auto& c : cases) {
@@ -76,8 +76,7 @@ TEST_F(BatchRun, ProjectThatCannotBeLoaded) {
         const std::string before = isFile ? ReadBytes(path) : std::string();
         const Result result = Run({"--norender", c.name});
         EXPECT_EQ(result.status, 1);
-        EXPECT_TRUE(StartsWith(result.out, std::string("\nLoading file ") + c.name + "...")) << result.out;
-        EXPECT_TRUE(EndsWith(result.out, "\n" + kMvBatchRunHint)) << result.out;
+        EXPECT_EQ(result.out, std::string("\nLoading file ") + c.name + "...\n" + kMvBatchRunHint);
         EXPECT_TRUE(
             StartsWith(result.err, std::string("ERROR: File not found or error during loading: ") + c.name + ": "))
             << result.err;
@@ -201,8 +200,10 @@ TEST_F(BatchRun, EveryProjectMakesBothMovies) {
         batchrun::FixtureProject options;
         options.sixteenBitShots = c.sixteenBits;
         MakeProject(options);
-        const Result result =
-            Run({"--type", c.type, "--width", "480", "--height", "120", "--output", "out/pano", "ring.qdm"});
+        // The cubic movie's height follows from its width.
+        std::vector<std::string> arguments{"--type", c.type, "--width", "480", "--output", "out/pano", "ring.qdm"};
+        if (std::string(c.type) == "qt4") arguments.insert(arguments.begin() + 4, {"--height", "120"});
+        const Result result = Run(arguments);
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_EQ(result.err, "");
         const std::string movie = folder.File("out/pano.mov");
@@ -263,11 +264,12 @@ TEST_F(BatchRun, ExportThatCannotBePreparedIsARenderError) {
     batchrun::WriteFile(folder.File("blocker"), "not a folder");
     const Result result = Run({"--type", "cube", "--output", "blocker/sub/pano.jpg", "ring.qdm"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "ERROR: Error during render\n");
+    EXPECT_EQ(result.err,
+              "ERROR: Error during render: The folder " + folder.File("blocker/sub/") + " does not exist.\n");
 }
 
-// A disk too full for the new panorama: the export reports its own failure, the earlier panorama
-// stays as it was with nothing of the new one beside it, and the run ends as failed.
+// A disk too full for the new panorama: the export's reason is the run's error line, the earlier
+// panorama stays as it was with nothing of the new one beside it, and the run ends as failed.
 TEST_F(BatchRun, FailedWriteIsARenderErrorThatKeepsTheEarlierOutput) {
     MakeProject();
     std::filesystem::create_directory(folder.File("out"));
@@ -281,9 +283,9 @@ TEST_F(BatchRun, FailedWriteIsARenderErrorThatKeepsTheEarlierOutput) {
     run.fileSizeLimit = 4096;
     const Result result = batchrun::Execute(run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find("\nError during file save (possible error is out of disk space).\n"), std::string::npos)
-        << result.out;
-    EXPECT_EQ(result.err, "ERROR: Error during render\n");
+    EXPECT_EQ(result.err,
+              "ERROR: Error during render: Error during file save (possible error is out of disk space).\n");
+    EXPECT_EQ(result.out.find("Error during file save"), std::string::npos) << result.out;
     EXPECT_EQ(ReadBytes(folder.File("out/pano.png")), earlier);
     const std::vector<std::filesystem::directory_entry> files(std::filesystem::directory_iterator(folder.File("out")),
                                                               std::filesystem::directory_iterator());
@@ -375,7 +377,8 @@ TEST_F(BatchRun, TemplateRunStitchesEqualizesSavesAndRenders) {
     EXPECT_EQ(image->height, 200);
 }
 
-// Automatic stitching that finds nothing to hold on to (a smooth scene) ends the run.
+// Automatic stitching that finds nothing to hold on to (a smooth scene) ends the run: not "done",
+// and one error that says which shots failed and what to do.
 TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
     MakeProject();
     batchrun::FixtureProject rig;
@@ -385,12 +388,13 @@ TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
     const Result result = Run({"--template", "rig.qdt", "--images", "img_001.png", "new.qdm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "\nReplacing images in template...done!\nLoading file " + folder.File("new.qdm") +
-                              "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n");
+                              "...done!\nPreparing shots...done!\nAuto-Stitching shots...\n");
     // The first shot is where the stitch starts; the others name themselves.
     EXPECT_EQ(result.err,
               "ERROR: Error during stitching\n"
-              "ERROR: img_002.png could not be matched with any shot it overlaps.\n"
-              "ERROR: img_003.png could not be matched with any shot it overlaps.\n");
+              "       img_002.png could not be matched with any shot it overlaps.\n"
+              "       img_003.png could not be matched with any shot it overlaps.\n"
+              "       Check that the template matches the shots: taken with the same rig, in the same order.\n");
 }
 
 // One shot of the template looks where no shot does: the run names it, renders nothing and leaves
@@ -406,9 +410,10 @@ TEST_F(BatchRun, TemplateRunThatCannotPlaceAShotNamesItAndRendersNothing) {
                                "--format", "jpg", "--width", "400", "--output", "out/pano", "new.qdm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(StartsWith(result.err, "ERROR: Error during stitching\n")) << result.err;
-    EXPECT_NE(result.err.find("ERROR: row8_5.jpg could not be matched with any shot it overlaps.\n"), std::string::npos)
+    EXPECT_NE(result.err.find("\n       row8_5.jpg could not be matched with any shot it overlaps.\n"),
+              std::string::npos)
         << result.err;
-    EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...done!\n")) << result.out;
+    EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...\n")) << result.out;
     EXPECT_FALSE(std::filesystem::exists(folder.File("out/pano.jpg")));
     // The two projects differ only in the name they record.
     std::string after = ReadBytes(folder.File("new.qdm"));
@@ -417,14 +422,27 @@ TEST_F(BatchRun, TemplateRunThatCannotPlaceAShotNamesItAndRendersNothing) {
     EXPECT_EQ(after, before);
 }
 
+// The kernel's message with its reason, which names the template and, for one that cannot be
+// read, the line and what is wrong there, is the error line, said once.
 TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {
     MakeProject();
-    const Result result = Run({"--template", "missing.qdt", "--images", "img_001.png", "new.qdm"});
-    EXPECT_EQ(result.status, 1);
-    // The kernel's message is the error line, said once.
-    EXPECT_EQ(result.out, "\nReplacing images in template...\n");
-    EXPECT_EQ(result.err, "ERROR: Error when applying template.\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.File("new.qdm")));
+    batchrun::WriteFile(folder.File("broken.qdt"), "<QDML v=\"1.1.0\">\n<SHOT i=\"1\">\n</QDML>\n");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"missing.qdt", "missing.qdt: the file cannot be read: Cannot open missing.qdt: No such file or directory"},
+        {"broken.qdt", "broken.qdt: the file cannot be read: line 3: expected end of tag 'SHOT'"},
+        {"img_002.png", "img_002.png: the file is not a project file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = Run({"--template", c.name, "--images", "img_001.png", "new.qdm"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "\nReplacing images in template...\n");
+        EXPECT_EQ(result.err, std::string("ERROR: Error when applying template.\n       ") + c.reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.File("new.qdm")));
+    }
 }
 
 }  // namespace

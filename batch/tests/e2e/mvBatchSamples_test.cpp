@@ -30,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using batchrun::EndsWith;
 using batchrun::Result;
 using mvqt_test::RunTool;
 
@@ -323,9 +324,8 @@ TEST(SampleRuns, OutputThatCannotBeWrittenEndsTheRun) {
     const Result result = samples.Run({"--type", "plan", "--format", "png", "--width", "400", "--height", "200",
                                        "--output", "out/pano", "sample.qdm"});
     EXPECT_EQ(result.status, 1);
-    const std::string refusal = samples.File("out/pano.png") + " is not writable.\n";
-    EXPECT_NE(result.out.find("Preparing...\n" + refusal), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "ERROR: Error during render\n");
+    EXPECT_EQ(result.err, "ERROR: Error during render: " + samples.File("out/pano.png") + " is not writable.\n");
+    EXPECT_TRUE(EndsWith(result.out, "Preparing...\n")) << result.out;
     EXPECT_TRUE(fs::is_directory(samples.File("out/pano.png")));
     EXPECT_TRUE(fs::is_empty(samples.File("out/pano.png")));
 }
