@@ -30,6 +30,7 @@
 #include "toolkit/wx/CtkViewBar.h"
 #include "toolkit/wx/CtkViewContainer.h"
 #include "toolkit/wx/CtkWxCommands.h"
+#include "toolkit/wx/CtkWxMenuPointer.h"
 #include "toolkit/wx/CtkWxResources.h"
 #include "toolkit/wx/CtkWxText.h"
 
@@ -126,6 +127,8 @@ void CMainFrame::BuildMenuBar() {
     std::unique_ptr<wxMenuBar> bar = CtkWxMenuBar(application ? &application->GetResources() : nullptr, kMainMenu);
     if (!bar) return;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i) SetHelpStrings(bar->GetMenu(i));
+    // A disabled command under the pointer shows its prompt too: it may say why it is disabled.
+    CtkWxWatchMenuPointer(*bar);
     SetMenuBar(bar.release());
     UpdateRecentFileMenu();
 }

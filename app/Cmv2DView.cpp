@@ -31,7 +31,7 @@ bool IsOverlay(const CqdShot& shot) {
 
 Cmv2DView::Cmv2DView() {
     SubscribeType(CmosStitchNotifier::kTypeId);
-    Subscribe(CqdDatabaseNotifier::kTypeId, kDatabaseLoaded);
+    // The loaded project (1000000, 0) comes through the strip's own subscription.
     SubscribeType(CmvkLoadAbortedNotifier::kTypeId);
     Subscribe(CqdShotNotifier::kTypeId, kShotCameraChanged);
 }

@@ -69,10 +69,14 @@ bool CmvApp::InitInstance() {
     // 10. Name, rescue file, preferences.
     if (!Initialize(CqdString("Merivane"), CqdString("rescue.qdm"))) return false;
     // 11. The splash; it hides itself.
+    CqdSplashScreen* splash = nullptr;
     if (m_showSplash) {
-        auto* splash = new CqdSplashScreen(false);
+        splash = new CqdSplashScreen(false);
         splash->SetBitmap(CmvCommands::kSplashBitmap);
-        if (!splash->Show(frame)) delete splash;
+        if (!splash->Show(frame)) {
+            delete splash;
+            splash = nullptr;
+        }
     }
     // 12. The annotation text names this program and its version.
     if (CqdPreferences* preferences = GetPreferences();
@@ -83,8 +87,10 @@ bool CmvApp::InitInstance() {
     }
     // 13. The command line.
     ProcessCommandLine();
-    // 14. The main window.
+    // 14. The main window, under the splash while that is up: a window manager puts a window it
+    // maps later on top.
     frame->Show(true);
+    if (splash && splash->IsSplashShown() && splash->GetOwnerWindow()) splash->GetOwnerWindow()->Raise();
     return true;
 }
 

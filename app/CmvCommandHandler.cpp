@@ -1,6 +1,8 @@
 #include "app/CmvCommandHandler.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/Cmv3DView.h"
@@ -48,17 +50,24 @@ enum Message : int {
     kLoadingImages = 4,
     kPreferencesCaption = 9,
     kHelpMissing = 18,
+    kNoBrowser = 19,
 };
 
 CqdString Text(int messageId) { return CqdMessageServer::GetInstance().GetMessage(messageId); }
 
 CqdWidgetServer* Server() { return CqdApplication::GetApplication(); }
 
+bool IsPage(const CqdString& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(path.GetMultiByte()), error);
+}
+
 }  // namespace
 
 void CmvExecuteCommand(int32_t dataId, bool wait) {
     CqdWidgetServer* server = Server();
     if (server == nullptr || !server->IsCommandEnabled(dataId, -1)) return;
+    if (CmvkKernel* kernel = CmvGetKernel()) kernel->EnableContinue();
     if (wait) CtkApplication::BeginWaitCursor();
     server->RunCommand(dataId, -1);
     if (wait) CtkApplication::EndWaitCursor();
@@ -90,6 +99,14 @@ CqdImageStripView* CmvCommandHandler::GetImageStrip() { return nullptr; }
 bool CmvCommandHandler::IsClosing() {
     CmvkKernel* kernel = GetKernel();
     return kernel && kernel->CmvkMerivaneKernel::IsClosePanoramaMode();
+}
+
+bool CmvCommandHandler::HandleCommand(int32_t dataId, int32_t param) {
+    // Every command the user gives starts with the way on: a Cancel pressed in an earlier
+    // computation's progress dialog stays in the progress kernel and would stop this one at its
+    // first check.
+    if (CmvkKernel* kernel = GetKernel()) kernel->EnableContinue();
+    return ExecuteLocalCommand(dataId, param);
 }
 
 bool CmvCommandHandler::ExecuteLocalCommand(int32_t dataId, int32_t) {
@@ -324,9 +341,11 @@ CqdString CmvCommandHandler::GetHelpPath() { return CqdFindProgramFile(CqdString
 bool CmvCommandHandler::OnHelp() {
     const CqdString path = GetHelpPath();
     if (CqxLauncher::Open(path)) return true;
-    // Help that cannot be shown is said so, with the place it was looked for.
+    // Help that cannot be shown is said so, with the place it was looked for; where the page is
+    // there and only a program to show it is missing, the user can still read it by hand.
+    const int message = IsPage(path) && !CqxLauncher::IsBrowserInstalled() ? kNoBrowser : kHelpMissing;
     CqdString text;
-    text.Format(CqdGetMessageFormat(kHelpMissing, "%s").GetMultiByte(), path.GetMultiByte());
+    text.Format(CqdGetMessageFormat(message, "%s").GetMultiByte(), path.GetMultiByte());
     CqxMessagePrompter prompter;
     prompter.Prompt(text, 1, 0, 1, -1);
     return false;

@@ -32,8 +32,8 @@ class CqxProgressDlg;
 class wxWindow;
 
 // Runs a command data id as a menu command would, without a binding: nothing when the widget
-// server says the command is disabled; otherwise the data server runs it, inside the busy cursor
-// when wait is set.
+// server says the command is disabled; otherwise the data server runs it, with the progress
+// kernel's stop flag cleared first, inside the busy cursor when wait is set.
 void CmvExecuteCommand(int32_t dataId, bool wait);
 
 class CmvCommandHandler : public CqdMainFrame, public CmvToolCommands {
@@ -56,8 +56,9 @@ public:
     CmvCommandHandler();
     ~CmvCommandHandler() override;
 
-    // The command widget's hooks: true claims the command or the update.
-    bool HandleCommand(int32_t dataId, int32_t param) override { return ExecuteLocalCommand(dataId, param); }
+    // The command widget's hooks: true claims the command or the update. Every command, claimed
+    // or left to its kernel, starts with the progress kernel's stop flag cleared.
+    bool HandleCommand(int32_t dataId, int32_t param) override;
     bool HandleUpdate(int32_t dataId, int32_t param) override { return UpdateLocalCommand(dataId, param); }
     bool ExecuteLocalCommand(int32_t dataId, int32_t item);
     bool UpdateLocalCommand(int32_t dataId, int32_t item);

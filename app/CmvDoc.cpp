@@ -146,6 +146,15 @@ bool CmvDoc::DoFileSave() {
     return DoSave(m_pathName, false);
 }
 
+CqdString CmvDoc::UnsavedProjectPath() {
+    const CqdString name = m_title + CqdString(".qdm");
+    // A project never saved goes beside its images, not into the folder the program started in.
+    auto shots = GetKernel().GetDatabase()->GetShotIterator();
+    if (shots.IsDone()) return name;
+    const CqdString folder = CqdGetDirectory(shots.GetValue()->GetPattern());
+    return CqdIsAbsolutePath(folder) ? folder + name : name;
+}
+
 bool CmvDoc::DoSave(const CqdString& path, bool replace) {
     CqdString target = path;
     if (target.IsEmpty()) {
@@ -153,7 +162,7 @@ bool CmvDoc::DoSave(const CqdString& path, bool replace) {
         dialog.SetTitle(CqdString("Save As"));
         dialog.SetDefaultExtension(CqdString("qdm"));
         dialog.AddFilter(CqdString("Merivane Files"), CqdString("*.qdm"));
-        dialog.SetInitialFileName(m_pathName.IsEmpty() ? m_title + CqdString(".qdm") : m_pathName);
+        dialog.SetInitialFileName(m_pathName.IsEmpty() ? UnsavedProjectPath() : m_pathName);
         if (!dialog.Run(false)) return false;
         target = dialog.GetFileName(0);
     }

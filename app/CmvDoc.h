@@ -91,6 +91,9 @@ public:
 private:
     // The program's name and version as the project's writer.
     void SetWriterIdentity();
+    // What Save As proposes for a project without a path: "<title>.qdm" in the folder of its first
+    // shot's image.
+    CqdString UnsavedProjectPath();
 
     CmvDocTemplate* m_docTemplate = nullptr;
     CqdString m_pathName;

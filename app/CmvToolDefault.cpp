@@ -93,6 +93,8 @@ void CmvToolDefault::OnKeyUp(const CqdToolEvent&) {
             break;
         case kAutoStitch:
             if (kernel) {
+                // A Cancel of an earlier computation must not stop this one.
+                kernel->EnableContinue();
                 CtkApplication::BeginWaitCursor();
                 const bool failed = kernel->PrepareShots() && kernel->AutoStitch(kernel->GetSelectedStitch()) == 0;
                 CtkApplication::EndWaitCursor();

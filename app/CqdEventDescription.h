@@ -2,7 +2,9 @@
 // state of the three mouse buttons and the state of the four modifier keys, and the test of a
 // tool event against it. Every state must match exactly: a binding of Alt + left button does not
 // match Ctrl + Alt + left button, and a key binding without modifiers does not match while a
-// button or a modifier is down.
+// button or a modifier is down. The key codes of characters ("+", "-", "=", "*", "/", ".") match
+// the key that types the character on the keyboard in use, with the modifiers that layout needs
+// for it: "=" is Shift + 0 on a German keyboard and "+" is Shift + = on a US one.
 //
 // The state strings are written as "0" and "1" characters (any character but '1' is 0):
 //     CqdEventDescription('G', "0000");               // the G key, no modifiers

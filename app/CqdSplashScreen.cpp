@@ -1,6 +1,11 @@
 #include "app/CqdSplashScreen.h"
 
+#include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include <optional>
 
 #include "core/CqdMessageServer.h"
 #include "core/CqdToolEvent.h"
@@ -8,13 +13,57 @@
 #include "toolkit/CqdDrawTools.h"
 #include "toolkit/CqxApplication.h"
 
+namespace {
+
+// How long the start-up waits for the window system to show the splash before it goes on.
+constexpr int kFirstPaintMilliseconds = 2000;
+
+bool IsPress(wxEventType type) {
+    return type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+           type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DCLICK || type == wxEVT_MIDDLE_DCLICK;
+}
+
+}  // namespace
+
 CqdSplashScreen::CqdSplashScreen(bool aboutMode) : m_aboutMode(aboutMode) {
-    // The window takes the pointer itself in about mode; the dispatch must not let it go at a
-    // release.
+    // A click elsewhere closes About and goes on to where it was aimed: the window never holds
+    // the pointer.
     SetCapturesPointer(false);
 }
 
-CqdSplashScreen::~CqdSplashScreen() = default;
+CqdSplashScreen::~CqdSplashScreen() { StopWatchingClicks(); }
+
+int CqdSplashScreen::FilterEvent(wxEvent& event) {
+    // A press on any other window of the program closes About; the press itself takes its course.
+    if (m_shown && IsPress(event.GetEventType())) {
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (window && window != this && window != m_owner) CallAfter([this] { Hide(); });
+    }
+    return Event_Skip;
+}
+
+void CqdSplashScreen::StopWatchingClicks() {
+    if (!m_watchingClicks) return;
+    wxEvtHandler::RemoveFilter(this);
+    m_watchingClicks = false;
+}
+
+void CqdSplashScreen::WaitForFirstPaint() {
+    // The window system shows a new window in its own time (a window manager frames it first), and
+    // the start-up goes on before the message loop runs: without this the screen would show the
+    // window's empty background until then. Only drawing is dispatched meanwhile, no input.
+    std::unique_ptr<wxEventLoopBase> own;
+    std::optional<wxEventLoopActivator> activator;
+    if (wxEventLoopBase::GetActive() == nullptr) {
+        own = std::make_unique<wxGUIEventLoop>();
+        activator.emplace(own.get());
+    }
+    const wxLongLong until = wxGetLocalTimeMillis() + kFirstPaintMilliseconds;
+    while (!m_painted && wxGetLocalTimeMillis() < until) {
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI);
+        if (!m_painted) wxMilliSleep(5);
+    }
+}
 
 void CqdSplashScreen::SetBitmap(int resourceId) {
     m_bitmapId = resourceId;
@@ -65,17 +114,25 @@ bool CqdSplashScreen::Show(wxWindow* parent) {
     m_shown = true;
     wxWindow::Refresh();
     wxWindow::Update();
+    WaitForFirstPaint();
     if (m_aboutMode) {
-        // The keys go to it too: any key closes it, as a click does.
+        // The keys go to it too: any key closes it, as a click does; so does a click on any other
+        // window of the program, or on another program (the window is no longer the active one).
         m_owner->Raise();
         wxWindow::SetFocus();
-        CaptureMouse();
+        wxEvtHandler::AddFilter(this);
+        m_watchingClicks = true;
+        m_owner->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+            event.Skip();
+            if (!event.GetActive() && m_shown) CallAfter([this] { Hide(); });
+        });
     }
     if (m_timeout > 0) SetTimer(kTimerId, m_timeout);
     return true;
 }
 
 void CqdSplashScreen::Hide() {
+    StopWatchingClicks();
     if (m_aboutMode && HasCapture()) ReleaseMouse();
     if (m_owner) m_owner->Hide();
     m_shown = false;
@@ -111,6 +168,7 @@ void CqdSplashScreen::OnTimer(int timerId) {
 }
 
 void CqdSplashScreen::DrawScene(Cqd2DDraw& draw) {
+    m_painted = true;
     if (m_bitmap) {
         draw.MoveTo(0, 0);
         draw.DrawBitmap(*m_bitmap, 0, 0);

@@ -1,12 +1,14 @@
 // The product picture with a version line over it, in a borderless window centred on the screen.
 // At start-up (aboutMode false) it disappears by itself after three seconds or at a click on it;
-// from Help > About (aboutMode true) it stays until the user clicks into it or presses a key, and
-// while it is up it holds the pointer, so clicks elsewhere in the program are swallowed. Both show
-// the picture at its size. The window is its own tool:
-// its clicks arrive as tool events. It draws through the 2D drawing layer.
+// from Help > About (aboutMode true) it stays until the user clicks into it, presses a key or
+// clicks elsewhere, where the click closes it and does what it was aimed at. Both show the
+// picture at its size, painted before the program goes on. The window is its own tool: its
+// clicks arrive as tool events. It draws through the 2D drawing layer.
 //
 // Made with new and not kept: the object goes with its window, which goes with the main window.
 #pragma once
+
+#include <wx/eventfilter.h>
 
 #include <memory>
 #include <string_view>
@@ -18,7 +20,7 @@
 
 class wxFrame;
 
-class CqdSplashScreen : public Cqx2DWnd, public CqdTool {
+class CqdSplashScreen : public Cqx2DWnd, public CqdTool, public wxEventFilter {
 public:
     // The timer of the start-up splash.
     static constexpr int kTimerId = 1;
@@ -61,12 +63,18 @@ public:
     // Whether a click at the point (window coordinates) lies outside the picture: on its first
     // row or column, or beyond its size.
     bool IsOutside(const CqdPoint& point) const;
+    // Whether the picture has been drawn on the screen.
+    bool IsPainted() const { return m_painted; }
+    // In about mode, every event of the program passes here while the window is shown.
+    int FilterEvent(wxEvent& event) override;
 
 protected:
     void DrawScene(Cqd2DDraw& draw) override;
 
 private:
     void Click(const CqdPoint& point);
+    void WaitForFirstPaint();
+    void StopWatchingClicks();
 
     bool m_aboutMode;
     int m_bitmapId = 0;
@@ -76,4 +84,6 @@ private:
     std::unique_ptr<CqdBitmap> m_bitmap;
     wxFrame* m_owner = nullptr;
     bool m_shown = false;
+    bool m_painted = false;
+    bool m_watchingClicks = false;
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@
 #include "core/CqdPath.h"
 #include "core/CqdProgressKernel.h"
 #include "core/CqdPromptOverwriteFileNotifier.h"
+#include "platform/CqdAtomicFile.h"
+#include "platform/CqdTemporaries.h"
 #include "project/CqdDatabase.h"
 #include "scene/CsgMeshFactory.h"
 
@@ -130,34 +133,65 @@ CqdString IndentedLines(const CqdString& text) {
 }
 
 // Set by the signal handler, read by the progress checks (on any thread) and between the run's
-// steps. The handler does nothing else: a lock-free atomic store is safe whatever it interrupts.
+// steps. The handler does nothing else on a first signal: a lock-free atomic store is safe
+// whatever it interrupts.
 std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The kinds of signal that came, one bit each, so that the second of a kind is told.
+std::atomic<unsigned> g_signalsSeen{0};
+// Whether main installed the handlers for the program's whole life.
+bool g_handlersForLife = false;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
 
-extern "C" void NoteInterruption(int) { g_interrupted.store(true); }
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM};
 
-// SIGINT and SIGTERM noted for the time of a run, the handlers found before restored after it.
+extern "C" void NoteInterruption(int signal) {
+    const unsigned kind = signal == SIGINT ? 1u : 2u;
+    if ((g_signalsSeen.fetch_or(kind) & kind) == 0) {
+        g_interrupted.store(true);
+        return;
+    }
+    // The second signal of a kind, for a run that no longer answers: its temporaries go, then the
+    // program ends as the signal ends a program without a handler. The signal is held while this
+    // runs and comes again, to the default action, as the handler returns.
+    CqdRemoveRegisteredTemporaries();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+// SIGINT and SIGTERM noted from now on; with `previous`, the handlers found are kept there.
+void InstallHandlers(struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = &NoteInterruption;
+    sigemptyset(&action.sa_mask);
+    // A write or a read the signal comes in goes on.
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kInterruptingSignals); ++i)
+        sigaction(kInterruptingSignals[i], &action, previous ? &previous[i] : nullptr);
+}
+
+// SIGINT and SIGTERM noted for the time of a run that main did not install them for, the handlers
+// found before restored after it.
 class InterruptionHandlers {
 public:
     InterruptionHandlers() {
+        if (g_handlersForLife) return;
         g_interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = &NoteInterruption;
-        sigemptyset(&action.sa_mask);
-        // A write or a read the signal comes in goes on; the second signal of a kind ends the
-        // program as it would have without us, for a run that no longer answers.
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &m_previous[i]);
+        g_signalsSeen.store(0);
+        InstallHandlers(m_previous);
     }
     ~InterruptionHandlers() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &m_previous[i], nullptr);
+        if (g_handlersForLife) return;
+        for (size_t i = 0; i < std::size(kInterruptingSignals); ++i)
+            sigaction(kInterruptingSignals[i], &m_previous[i], nullptr);
     }
     InterruptionHandlers(const InterruptionHandlers&) = delete;
     InterruptionHandlers& operator=(const InterruptionHandlers&) = delete;
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM};
-    struct sigaction m_previous[std::size(kSignals)]{};
+    struct sigaction m_previous[std::size(kInterruptingSignals)]{};
 };
 
 }  // namespace
@@ -201,6 +235,11 @@ int CmvBatchApp::RunGuarded(CmvBatchApp& app, int argc, char** argv) {
     return status;
 }
 
+void CmvBatchApp::InstallInterruptionHandlers() {
+    g_handlersForLife = true;
+    InstallHandlers(nullptr);
+}
+
 void CmvBatchApp::ReportEscapedFailure() {
     m_console.EndLine();
     CqdString text;
@@ -234,20 +273,26 @@ int CmvBatchApp::Run(int argc, char** argv) {
 }
 
 int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
+    // What runs that were killed left in the folder of the project.
+    CqdRemoveStaleTemporaries(CqdGetDirectory(options.project).GetMultiByte());
     const bool fromTemplate = !options.templateFile.IsEmpty();
+    // The applied template: a temporary beside the project, loaded from there. The file at the
+    // project path (the user's earlier project, perhaps) stays as it is until the run's first save.
+    std::unique_ptr<CqdAtomicFile> applied;
     if (fromTemplate) {
         CqdGetFullPath(CqdString(options.project), options.project);
         CqdGetFullPath(CqdString(options.images), options.images);
         m_console.Write(BatchText(kBatchApplyingTemplate));
-        // A template that cannot be applied must not leave an older project at the path to be
-        // loaded and rendered in its place.
-        const bool applied = RunReportedStep(
+        applied = std::make_unique<CqdAtomicFile>(options.project.GetMultiByte());
+        const bool done = RunReportedStep(
             engine,
             [&] {
-                const bool done = engine.ApplyTemplate(options.templateFile, options.project, options.images);
+                const bool made =
+                    applied->IsReady() && engine.ApplyTemplate(options.templateFile, options.project, options.images,
+                                                               CqdString(applied->TempName().c_str()));
                 // The progress line ends before any message or error line.
-                if (!done || IsInterrupted()) m_console.WriteLine();
-                return done;
+                if (!made || IsInterrupted()) m_console.WriteLine();
+                return made;
             },
             // The kernel's text names the template and, for one that cannot be read, the line and
             // what is wrong there.
@@ -255,7 +300,7 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
                 PrintError(reason.IsEmpty() ? BatchText(kTemplateFailedMessage) : reason, false);
             });
         if (IsInterrupted()) return ReportInterruption();
-        if (!applied) return 1;
+        if (!done) return 1;
         m_console.WriteLine(BatchText(kBatchTemplateApplied));
     }
 
@@ -263,7 +308,7 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     const bool loaded = RunReportedStep(
         engine,
         [&] {
-            const bool done = engine.Load(options.project);
+            const bool done = engine.Load(applied ? CqdString(applied->TempName().c_str()) : options.project);
             if (!done || IsInterrupted()) m_console.WriteLine();
             return done;
         },
@@ -275,6 +320,11 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
                 error += CqdString(": ") + cause;
             PrintError(error, true);
         });
+    if (applied) {
+        // From now on the project in memory is the one of the project path, saved there.
+        if (loaded) engine.CqdKernel::SetProjectName(options.project);
+        applied.reset();
+    }
     if (IsInterrupted()) return ReportInterruption();
     if (!loaded) return 1;
     m_console.WriteLine(BatchText(kBatchLoaded));
@@ -291,6 +341,9 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     if (options.width != -1) engine.SetWidth(options.width);
     if (options.height != -1) engine.SetHeight(options.height);
     engine.SetPriority(2);
+    // What runs that were killed left in the folder of the outputs.
+    if (const CqdString& output = engine.GetRenderParams().outputDirectory; !output.IsEmpty())
+        CqdRemoveStaleTemporaries(output.GetMultiByte());
 
     // Stitching, equalising and rendering work on the one selected stitch.
     if ((fromTemplate || options.equalize || options.render) && !engine.GetBatchStitch()) {
@@ -301,8 +354,8 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     if (fromTemplate) {
         const bool stitched = RunReportedStep(
             engine, [&] { return engine.PrepareAndAutoStitch(); },
-            // Which shots failed and why, under the error, and what to do. The project on disk keeps
-            // the template's cameras, and nothing is rendered from a stitch that failed.
+            // Which shots failed and why, under the error, and what to do. The file at the project
+            // path stays as it was, and nothing is rendered from a stitch that failed.
             [&](const CqdString& reason) {
                 std::vector<CqdString> reasons = engine.DescribeAutoStitchProblems();
                 if (reasons.empty() && !reason.IsEmpty()) reasons.push_back(reason);

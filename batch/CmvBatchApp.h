@@ -5,11 +5,20 @@
 // the exit status 0 (done) or 1 (refused, failed or interrupted).
 //
 // SIGINT and SIGTERM stop a run cleanly: the handler only notes the signal; the computation then
-// running stops at its next progress check (the kernels' cancel path), nothing more is saved or
-// put in place, the temporaries are removed, one line on standard error says so and the exit
-// status is 1. A second signal of the same kind ends the program at once.
+// running (a project load too) stops at its next progress check (the kernels' cancel path),
+// nothing more is saved or put in place, the temporaries are removed, one line on standard error
+// says so and the exit status is 1. A second signal of the same kind removes the temporaries that
+// exist and ends the program at once. A run starts by removing the temporaries that killed runs
+// left in the folders it writes into.
 //
-//     int main(int argc, char** argv) { CmvBatchApp app; return CmvBatchApp::RunGuarded(app, argc, argv); }
+// With a template, the applied template is loaded from a temporary beside the project: the file
+// at the project path is replaced only by the run's first save.
+//
+//     int main(int argc, char** argv) {
+//         CmvBatchApp::InstallInterruptionHandlers();
+//         CmvBatchApp app;
+//         return CmvBatchApp::RunGuarded(app, argc, argv);
+//     }
 #pragma once
 
 #include <functional>
@@ -59,6 +68,10 @@ public:
     // escapes Run (a project too large for the memory there is, say) ends the program as every
     // failure does: status 1 after an error line that says what happened.
     static int RunGuarded(CmvBatchApp& app, int argc, char** argv);
+    // SIGINT and SIGTERM noted from now on, for the program's whole life: the first thing main
+    // does, so that no signal finds the program without them. RunGuarded then installs none of
+    // its own.
+    static void InstallInterruptionHandlers();
     // Whether SIGINT or SIGTERM has come during RunGuarded.
     static bool IsInterrupted();
 

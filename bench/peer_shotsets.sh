@@ -19,9 +19,11 @@
 # the starting field of view and no distortion, whatever the control points say): the same control
 # points optimised for every shot's angles, the field of view and the barrel term (autooptimiser -n
 # with y, p, r, v, b), timed with cpfind and cpclean.
-# The sets at the sizes photographers shoot (row6, ring12, rows3x8, exposure6, ring8_12mpx) start
-# from their rig turned by 2 degrees about random axes and the focal length × 1.05; the small sets
-# (row8, sphere3, gains6, 640 x 480) from their rig's nominal angles and the focal length × 1.02.
+# The sets at the sizes photographers shoot (row6, ring12, rows3x8, exposure6, ring8_12mpx) and the
+# handheld ones (handheld7, handheld8_12mpx: near things and walking people before the far scene,
+# the camera moving between shots; their errors are of the far scene alone) start from their rig
+# turned by 2 degrees about random axes and the focal length × 1.05; the small sets (row8, sphere3,
+# gains6, 640 x 480) from their rig's nominal angles and the focal length × 1.02.
 #
 #     bench/peer_shotsets.sh [SET...]   (default: every set)
 #     MV_SHOTSET_SEED=n        the sets' seed (default 1)
@@ -41,7 +43,7 @@ seed=${MV_SHOTSET_SEED:-1}
 turn=${MV_SHOTSET_TURN:-2}
 focal=${MV_SHOTSET_FOCAL:-1.05}
 sets=("$@")
-[ ${#sets[@]} -gt 0 ] || sets=(row6 ring12 rows3x8 exposure6 ring8_12mpx row8 sphere3 gains6)
+[ ${#sets[@]} -gt 0 ] || sets=(row6 ring12 rows3x8 exposure6 ring8_12mpx handheld7 handheld8_12mpx row8 sphere3 gains6)
 pin=()
 if [ -n "${MV_BENCH_CPUS:-}" ]; then
     command -v taskset >/dev/null || { echo "taskset not found (util-linux)"; exit 1; }

@@ -25,6 +25,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {16, "Merivane requires your attention at this time. Please bring it to the front."},
     {17, "Error during stitching. Please, make sure the template matches the image set."},
     {18, "The help page %s could not be opened.", kAdded},
+    {19, "No web browser is installed to show the help. The help page is %s.", kAdded},
     // The commands' status-bar prompts and, after the line break, their tooltips (the string
     // resources of the command ids)
     {202, "Show or hide the full screen toolbar\nFull screen toolbar", kAdded},
@@ -47,7 +48,8 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {20016, "# Frames"},
     {20017, "N/A"},
     {20018, "Cancelling..."},
-    {32000, "Stitch the selected image\nStitch", kAdded},
+    {32000, "Stitch the selected image; an image from the Image Strip must first be dragged onto the sphere\nStitch",
+     kAdded},
     {32001, "Add images to the project\nLoad", kAdded},
     {32002, "Edit the properties of the current selection\nProperties", kAdded},
     {32003, "Render and export the result\nRender and Export", kAdded},

@@ -49,6 +49,10 @@ public:
         m_stack.push_back(m_factory.CreateElement(m_generic, parent));
         // Taken into the tree (null now), or replaced by the factory: then it is not ours to reuse.
         if (m_generic.get() != generic) m_generic.reset();
+        if (!m_factory.m_refusal.empty()) {
+            FatalError(0, m_factory.m_refusal);
+            return false;
+        }
         return true;
     }
 
@@ -96,6 +100,7 @@ CxmlParser::~CxmlParser() = default;
 bool CxmlParser::Parse(const std::string& path, CxmlDocument& document) {
     m_document = &document;
     m_errorMessage.clear();
+    m_refusal.clear();
     CxrsParser handler(*this);
     // The typed elements of a document expand their lists while it is read.
     CxmlRangeBudget budget;
@@ -108,6 +113,10 @@ CxmlElement* CxmlParser::CreateElement(std::unique_ptr<CxmlElement>& element, Cx
     if (!m_document || m_document->GetRootElement()) return nullptr;
     CxmlElement* kept = element.get();
     return m_document->SetRootElement(std::move(element)) ? kept : nullptr;
+}
+
+void CxmlParser::RefuseDocument(const std::string& message) {
+    if (m_refusal.empty()) m_refusal = message;
 }
 
 void CxmlParser::OnWarning(std::uint64_t, const std::string&) {}

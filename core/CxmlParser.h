@@ -52,10 +52,15 @@ public:
 
 protected:
     CxmlDocument* GetDocument() { return m_document; }
+    // Called from CreateElement for content the document must not be read with (a value that
+    // cannot be read): the read stops after this start tag and fails with the message, the
+    // document keeping what was read before.
+    void RefuseDocument(const std::string& message);
 
 private:
     friend class CxrsParser;
 
     CxmlDocument* m_document = nullptr;
     std::string m_errorMessage;
+    std::string m_refusal;  // set by RefuseDocument, taken by the reader after the start tag
 };

@@ -18,13 +18,13 @@ using CxmlIntList = CqdSmallVector<std::int32_t, 4>;
 
 class CxmlTranscoder {
 public:
-    // Most numbers a text may add to an integer list through ranges ("1-5"); a text asking for
-    // more is a malformed value rather than a huge allocation.
-    static constexpr std::size_t kMaxRangeValues = std::size_t{1} << 20;
     // Most numbers the ranges of all the lists read under one CxmlRangeBudget (one parse) may
-    // add together: a small file of many elements, each with a range just within the limit
-    // above, must not fill memory either.
+    // add together: a small file of many elements, each with a large range, must not fill memory.
     static constexpr std::size_t kMaxDocumentRangeValues = std::size_t{1} << 24;
+    // Most numbers a text may add to an integer list through ranges ("1-5"); a text asking for
+    // more is a malformed value rather than a huge allocation. One list may take what a whole
+    // document may: a mesh of a million vertices spells its face as one range.
+    static constexpr std::size_t kMaxRangeValues = kMaxDocumentRangeValues;
 
     CxmlTranscoder() = default;
     virtual ~CxmlTranscoder();

@@ -283,7 +283,8 @@ private:
     void ResolveOutputDirectory(CqdMerivaneRenderParams& settings);
     void RenderOutputs(CqdStitch* stitch, bool preview);
     void RenderImage(CqdStitch* stitch);
-    void WriteCameraFile();
+    // The film-back width the ".cam" camera description gives.
+    double CameraFilmBack();
     void EndPreparation();
     // Keeps a shot's found points as markers with the shot's range.
     void AddShotFeatures(int32_t shotId, const ShotPointMap& coarse, const ShotPointMap& fine);

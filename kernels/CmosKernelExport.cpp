@@ -228,16 +228,14 @@ bool CmosKernel::SaveRenderedImage() {
 
 bool CmosKernel::WriteVrml() { return CmosOutput::WriteVrml(m_exportSettings); }
 
-void CmosKernel::WriteCameraFile() {
-    CqdDatabase& database = *GetDatabase();
+double CmosKernel::CameraFilmBack() {
     // The film back of the camera that took the stitch's first shot.
-    double filmBack = kDefaultFilmBackWidth;
     if (CqdStitch* stitch = GetSelectedStitch(); stitch && !stitch->GetMembers().empty()) {
         const CqdShot* first = stitch->GetMembers().begin()->second;
-        if (const CqdCameraDevice* device = database.FindCameraDevice(first->GetCamera().GetDeviceId()))
-            filmBack = device->GetFilmBackWidth();
+        if (const CqdCameraDevice* device = GetDatabase()->FindCameraDevice(first->GetCamera().GetDeviceId()))
+            return device->GetFilmBackWidth();
     }
-    CmosOutput::WriteCameraFile(m_exportSettings, database.GetWriterText(), filmBack);
+    return kDefaultFilmBackWidth;
 }
 
 void CmosKernel::RenderImage(CqdStitch* stitch) {
@@ -256,6 +254,10 @@ void CmosKernel::RenderOutputs(CqdStitch* stitch, bool preview) {
     };
     try {
         if (writer) check(writer->Begin());
+        // Put in place with the outputs it describes: a render that does not finish leaves the
+        // description of the panorama that is there.
+        if (writer && s.writeCameraFile)
+            check(writer->StageCameraFile(GetDatabase()->GetWriterText(), CameraFilmBack()));
         if (s.projection != kProjectionCube) {
             PublishStatus(kRenderingImage);
             NextStage(1);
@@ -314,7 +316,9 @@ void CmosKernel::RenderAndExport(bool preview) {
     }
     // Nothing was prepared (refused, failed, or never asked for): nothing to render.
     const bool prepared = m_exportSettings.projection != 0 && m_workingSet.outputImage;
-    if (prepared && m_exportSettings.writeCameraFile) WriteCameraFile();
+    // A preview writes no outputs to put it in place with.
+    if (prepared && preview && m_exportSettings.writeCameraFile)
+        CmosOutput::WriteCameraFile(m_exportSettings, GetDatabase()->GetWriterText(), CameraFilmBack());
 
     if (prepared) {
         try {

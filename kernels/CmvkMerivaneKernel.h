@@ -184,8 +184,11 @@ public:
     const TemplateLayout& GetTemplateLayout() const { return m_layout; }
     // Binds the template's shots, in order, to the consecutive images of the series that starts
     // with the image file (up to five missing numbers are skipped before each shot) and writes
-    // the project file. False after an error prompt; no file is written then.
-    bool ApplyTemplate(const CqdString& templatePath, const CqdString& projectPath, const CqdString& imagePath);
+    // the project file, or the project for that path into the file `writeTo` when given (a
+    // temporary that the project is loaded from). False after an error prompt; no file is written
+    // then.
+    bool ApplyTemplate(const CqdString& templatePath, const CqdString& projectPath, const CqdString& imagePath,
+                       const CqdString& writeTo = CqdString());
     // The current project as a template: its camera infos, shots, frames and mosaic, without
     // images. The project keeps its name; the temporary project file made on the way is removed.
     bool SaveAsTemplate(const CqdString& templatePath);

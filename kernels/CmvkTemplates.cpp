@@ -146,7 +146,7 @@ bool CmvkMerivaneKernel::HasTemplateFiles() const {
 // ---- applying a template ----
 
 bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdString& projectPath,
-                                       const CqdString& imagePath) {
+                                       const CqdString& imagePath, const CqdString& writeTo) {
     // The failure's text, with what is known of its cause on a line of its own (as a project that
     // cannot be loaded says why).
     auto fail = [this](int32_t messageId, const std::string& reason = std::string()) {
@@ -260,7 +260,8 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
 
     // Written whole through a temporary beside it, or not at all.
     std::string why;
-    if (!CxmlSaveDocument(project.GetMultiByte(), target, false, &why)) return fail(kApplyErrorMessage, why);
+    if (!CxmlSaveDocument((writeTo.IsEmpty() ? project : writeTo).GetMultiByte(), target, false, &why))
+        return fail(kApplyErrorMessage, why);
     return true;
 }
 

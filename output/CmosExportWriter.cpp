@@ -96,6 +96,12 @@ int32_t CmosExportWriter::Begin() {
     return kExportWriteOk;
 }
 
+int32_t CmosExportWriter::StageCameraFile(const CqdString& application, double filmBackWidth) {
+    const std::string* camera = Stage(GetOutputFileName(m_settings, kFileCamera, 0));
+    return camera && WriteCameraFile(m_settings, application, filmBackWidth, &m_error, *camera) ? kExportWriteOk
+                                                                                                : kRenderFailed;
+}
+
 int32_t CmosExportWriter::Write(const CqdImage& image, int32_t face) {
     m_settings.cubeFace = face;
     if (m_settings.exportType == kExportCubeMovie) {

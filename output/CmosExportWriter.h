@@ -8,6 +8,7 @@
 //
 //     CmosExportWriter writer(settings, preferences, quickTime);
 //     int32_t error = writer.Begin();
+//     if (error < 0 && settings.writeCameraFile) error = writer.StageCameraFile(application, filmBack);
 //     for (face ...) { render; if (error < 0) error = writer.Write(output, face); }
 //     if (error < 0) error = writer.Finish();
 //     if (error < 0) error = writer.Commit();
@@ -53,6 +54,9 @@ public:
     // the preferences name for a cylindrical movie, so that a preview that cannot be read fails the
     // export before anything is rendered, for both kinds of movie alike.
     int32_t Begin();
+    // Writes the ".cam" camera description of the export (see WriteCameraFile), put in place with
+    // the other outputs.
+    int32_t StageCameraFile(const CqdString& application, double filmBackWidth);
     // Writes one rendered image; `face` is its cube face, 0 for a single image. A movie takes
     // images of 8 or 16 bits per channel.
     int32_t Write(const CqdImage& image, int32_t face);

@@ -186,10 +186,11 @@ std::string FormatCameraFile(const CqdMerivaneRenderParams& settings, const CqdS
 }
 
 bool WriteCameraFile(const CqdMerivaneRenderParams& settings, const CqdString& application, double filmBackWidth,
-                     std::string* error) {
+                     std::string* error, const std::string& writeTo) {
     const CqdString path = GetOutputFileName(settings, kFileCamera, 0);
     if (path.IsEmpty()) return OutputFilesFail(error, "The output has no name");
-    return WriteWholeFile(path.GetMultiByte(), FormatCameraFile(settings, application, filmBackWidth), error);
+    return WriteWholeFile(writeTo.empty() ? std::string(path.GetMultiByte()) : writeTo,
+                          FormatCameraFile(settings, application, filmBackWidth), error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {

@@ -61,10 +61,10 @@ bool WriteVrml(const CqdMerivaneRenderParams& settings, std::string* error = nul
 // stands for kDefaultFilmBackWidth.
 std::string FormatCameraFile(const CqdMerivaneRenderParams& settings, const CqdString& application,
                              double filmBackWidth);
-// Writes FormatCameraFile to the camera path of the settings. False when the path is empty or
-// the file cannot be written.
+// Writes FormatCameraFile to the camera path of the settings, or to `writeTo` when given. False
+// when the path is empty or the file cannot be written.
 bool WriteCameraFile(const CqdMerivaneRenderParams& settings, const CqdString& application, double filmBackWidth,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, const std::string& writeTo = std::string());
 
 // Writes bytes to path through a temporary beside it: the file appears only complete. False,
 // with `error` (when given) saying why, when any step fails.

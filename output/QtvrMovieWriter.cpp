@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "output/QtvrMovieWriterSteps.h"
+#include "platform/CqdTemporaries.h"
 #include "platform/MvQtBytes.h"
 
 using namespace MvQt;
@@ -731,7 +732,12 @@ OSErr QtvrCreateTemporaryMovieFile(const std::string& stem, const std::string& s
         const OSErr error =
             CreateMovieFile(spec, kMovieCreator, kScriptCurrent, kCreateMovieFileDontCreateResFile, ref, movie);
         if (error == kErrFileExists) continue;
-        if (error == kNoErr) *created = spec;
+        if (error == kNoErr) {
+            *created = spec;
+            // Listed once it is ours (DeleteMovieFile takes it off the list), so that a program
+            // ended by a signal removes it too.
+            CqdRegisterTemporary(spec.path);
+        }
         return error;
     }
     return kErrFileExists;

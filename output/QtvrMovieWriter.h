@@ -160,6 +160,7 @@ MvQt::OSErr QtvrMakeFlattenerSettings(int16_t previewFlags, int16_t previewResol
 // Creates a new, empty movie file beside `path`: `stem` + `suffix` where the stem's last
 // component is cut (at a character boundary) so the name stays within 255 bytes, or, when a file
 // of that name exists, the first free name with "~1", "~2" ... after the stem. Never replaces a
-// file. `created` gets the name used; `ref` and `movie` as CreateMovieFile gives them.
+// file. `created` gets the name used; `ref` and `movie` as CreateMovieFile gives them. The file is
+// a listed temporary (platform/CqdTemporaries.h) until DeleteMovieFile removes it.
 MvQt::OSErr QtvrCreateTemporaryMovieFile(const std::string& stem, const std::string& suffix, MvQt::FSSpec* created,
                                          MvQt::MovieFileRef* ref, MvQt::Movie* movie);

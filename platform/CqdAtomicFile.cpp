@@ -9,23 +9,23 @@
 #include <cstring>
 #include <random>
 
+#include "platform/CqdTemporaries.h"
+
 CqdAtomicFile::CqdAtomicFile(std::string target, const std::string& suffix) : m_target(std::move(target)) {
     if (m_target.empty() || m_target.back() == '/') {
         m_error = m_target.empty() ? "no file name" : "\"" + m_target + "\" names a folder, not a file";
         return;
     }
-    const size_t slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     std::random_device seed;
     std::mt19937_64 random(seed() ^ (uint64_t(getpid()) << 32));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char unique[24];
-        std::snprintf(unique, sizeof unique, ".%012llx", (unsigned long long)(random() & 0xFFFFFFFFFFFFull));
-        std::string name = folder + "." + base + unique + suffix;
+        std::string name = CqdMakeTemporaryName(m_target, suffix, random());
+        // Listed before it exists, so that no moment passes with the file there and not listed.
+        CqdRegisterTemporary(name);
         // O_EXCL: never take over a file someone else made; 0666 lets the umask decide, as for
         // any newly created file.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) CqdUnregisterTemporary(name);
         if (fd >= 0) {
             // A replaced file keeps its permissions: saving must not make a private project readable.
             struct stat old {};
@@ -43,7 +43,9 @@ CqdAtomicFile::CqdAtomicFile(std::string target, const std::string& suffix) : m_
 }
 
 CqdAtomicFile::~CqdAtomicFile() {
-    if (IsReady() && !m_committed) std::remove(m_tempName.c_str());
+    if (!IsReady() || m_committed) return;
+    std::remove(m_tempName.c_str());
+    CqdUnregisterTemporary(m_tempName);
 }
 
 bool CqdAtomicFile::Commit() {
@@ -53,5 +55,6 @@ bool CqdAtomicFile::Commit() {
         return false;
     }
     m_committed = true;
+    CqdUnregisterTemporary(m_tempName);
     return true;
 }

@@ -1,7 +1,9 @@
 // Replacing a file only once its new content is complete: the writer writes a temporary file in
 // the target's folder (so the final rename stays on one file system) and Commit renames it over
 // the target. Until then an existing file keeps its old content, and a writer that gives up
-// leaves nothing behind: the destructor removes an uncommitted temporary.
+// leaves nothing behind: the destructor removes an uncommitted temporary. The temporary is hidden,
+// named after the target and its owner process, and listed while it exists (CqdTemporaries.h), so
+// that a program ended by a signal, or the next run after a kill, removes it too.
 #pragma once
 
 #include <string>

@@ -63,7 +63,7 @@ const char* GifRefusal(const std::vector<uint8_t>& file) {
                 if (p + 2 < n && d[p + 1] == 0xF9) disposal = d[p + 2] > 0 && p + 3 < n ? (d[p + 3] >> 2) & 7 : 3;
                 p = skipSubBlocks(p + 2, data);
                 break;
-            case 0x2C: {  // frame: position, size, flags, colour table, code size, data
+            case 0x2C: {           // frame: position, size, flags, colour table, code size, data
                 if (p + 10 > n) {  // cut short; the decoder still makes the screen first
                     p = n;
                     break;
@@ -95,15 +95,16 @@ const char* GifRefusal(const std::vector<uint8_t>& file) {
 // its colour table before it checks them, so a few damaged bytes can make it ask for gigabytes.
 // Null for a BMP whose info header has a size some version of the format uses, whose colour
 // table ends within the file and whose rows, when stored whole, are all in it (and for a file that
-// is no BMP), else why not.
-const char* BmpRefusal(const uint8_t* start, size_t length) {
-    if (length < 18 || start[0] != 'B' || start[1] != 'M') return nullptr;
+// is no BMP), else why not. `start` holds the first `read` bytes of a file of `length` bytes: at least
+// the 54 of the largest header the checks read, or the whole file.
+const char* BmpRefusal(const uint8_t* start, size_t read, size_t length) {
+    if (read < 18 || start[0] != 'B' || start[1] != 'M') return nullptr;
     static constexpr uint32_t kInfoHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
     const uint32_t size = LE32(start + 14);
     if (std::find(std::begin(kInfoHeaderSizes), std::end(kInfoHeaderSizes), size) == std::end(kInfoHeaderSizes))
         return "a BMP header of a size no version of the format has";
     // Headers of 40 bytes and more count their colours; each takes four bytes after the header.
-    if (size >= 40 && length >= 50 && 14 + uint64_t(size) + 4 * uint64_t(LE32(start + 46)) > length)
+    if (size >= 40 && read >= 50 && 14 + uint64_t(size) + 4 * uint64_t(LE32(start + 46)) > length)
         return "a BMP colour table larger than the file";
     // Rows stored whole (no run-length coding) must all be in the file: the decoder hands out a
     // picture of the declared size however few of its rows the file holds.
@@ -122,6 +123,28 @@ const char* BmpRefusal(const uint8_t* start, size_t length) {
 // "P1" to "P6" and a separator: the magic of the PNM family.
 bool IsPnm(const std::vector<uint8_t>& file) {
     return file.size() >= 3 && file[0] == 'P' && file[1] >= '1' && file[1] <= '6' && std::isspace(file[2]);
+}
+
+bool IsGif(const std::vector<uint8_t>& file) { return file.size() >= 3 && std::memcmp(file.data(), "GIF", 3) == 0; }
+
+// The most bytes of a file the importer reads. Pictures come this way rarely and are small (every
+// format a panorama is made of has a loader of its own); a larger file is refused before a byte
+// of it is read, and a file no decoder knows is refused after its first bytes.
+constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
+// What the importer reads first: enough for every decoder to tell its format and for the header
+// checks above.
+constexpr size_t kHeadBytes = 65536;
+
+// Appends up to `most` bytes of the stream to `bytes`; false on a read error.
+bool ReadMore(std::FILE* stream, size_t most, std::vector<uint8_t>& bytes) {
+    uint8_t buffer[16384];
+    while (most > 0) {
+        const size_t got = std::fread(buffer, 1, std::min(most, sizeof buffer), stream);
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        most -= got;
+        if (got == 0) break;
+    }
+    return !std::ferror(stream);
 }
 
 // What the size-prepared handler decided: a decoder announces the picture's size before it makes
@@ -171,15 +194,22 @@ bool CqdPlatformImageImporter::Fail(std::string reason) {
 bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     Release();
     m_error.clear();
+    // The size of a stream that can tell it (a file; not a pipe).
+    const int64_t size = stream && fseeko(stream, 0, SEEK_END) == 0 ? int64_t(ftello(stream)) : -1;
     if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) return Fail("the file cannot be read");
-    // The whole file first, so that what the decoders are handed can be checked.
+    const bool sized = size >= 0;
+    if (size > kMaxFileBytes)
+        return Fail("the file has " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileBytes) +
+                    " the platform's importer reads");
+    // The head first, so that what the decoders are handed can be checked; the rest is read as the
+    // decoder takes it, and not at all once it has refused the file. A GIF is checked whole.
     std::vector<uint8_t> file;
-    uint8_t buffer[16384];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
-        file.insert(file.end(), buffer, buffer + got);
-    if (std::ferror(stream)) return Fail("the file cannot be read");
+    if (!ReadMore(stream, kHeadBytes, file)) return Fail("the file cannot be read");
     if (file.empty()) return Fail("the file is empty");
-    if (const char* refusal = BmpRefusal(file.data(), file.size())) return Fail(refusal);
+    if (IsGif(file) && !ReadMore(stream, size_t(kMaxFileBytes) - file.size(), file))
+        return Fail("the file cannot be read");
+    const size_t length = sized ? size_t(size) : file.size();
+    if (const char* refusal = BmpRefusal(file.data(), file.size(), length)) return Fail(refusal);
     if (const char* refusal = GifRefusal(file)) return Fail(refusal);
 
     // Fed through a loader rather than read in one call, because only closing the loader tells
@@ -189,13 +219,24 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     Announcement announced{m_maxSide, m_maxPixels};
     // Every pixel of a PNM picture takes at least one bit of the file, and the platform's decoder
     // makes (and fills) a picture of the size the header gives before it finds the data missing.
-    if (IsPnm(file)) announced.maxPixels = std::min<int64_t>(m_maxPixels, int64_t(file.size()) * 8);
+    if (IsPnm(file)) announced.maxPixels = std::min<int64_t>(m_maxPixels, int64_t(length) * 8);
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &announced);
     GError* error = nullptr;
-    bool fed = true;
+    bool fed = true, readError = false;
     constexpr size_t kChunk = 16384;
-    for (size_t at = 0; fed && at < file.size() && !announced.refused; at += kChunk)
-        fed = gdk_pixbuf_loader_write(loader, file.data() + at, std::min(kChunk, file.size() - at), &error);
+    int64_t total = int64_t(file.size());
+    while (fed && !file.empty() && !announced.refused) {
+        for (size_t at = 0; fed && at < file.size() && !announced.refused; at += kChunk)
+            fed = gdk_pixbuf_loader_write(loader, file.data() + at, std::min(kChunk, file.size() - at), &error);
+        file.clear();
+        if (fed && !announced.refused && total < kMaxFileBytes) {
+            readError = !ReadMore(stream, size_t(std::min<int64_t>(kHeadBytes, kMaxFileBytes - total)), file);
+            total += int64_t(file.size());
+        }
+    }
+    // A stream of no known size that runs on past the limit is refused like a file that large.
+    const bool tooLong = !sized && total >= kMaxFileBytes && std::fgetc(stream) != EOF;
+    fed = fed && !readError && !tooLong;
     const bool closed = gdk_pixbuf_loader_close(loader, fed ? &error : nullptr);
     std::string reason = error && error->message ? error->message : "";
     if (error && error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_UNKNOWN_TYPE)
@@ -206,6 +247,10 @@ bool CqdPlatformImageImporter::Read(std::FILE* stream) {
     g_object_unref(loader);
     turn.unlock();  // Fail below releases the picture, which takes its turn again
 
+    if (readError) return Fail("the file cannot be read");
+    if (tooLong)
+        return Fail("the file has more than the " + std::to_string(kMaxFileBytes) +
+                    " bytes the platform's importer reads");
     if (announced.refused)
         return Fail("the picture announces a size of " + std::to_string(announced.width) + " x " +
                     std::to_string(announced.height) + " pixels, outside what is loaded");

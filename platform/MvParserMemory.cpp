@@ -28,6 +28,10 @@ MvParserMemory::~MvParserMemory() {
 }
 
 void* MvParserMemory::Allocate(std::size_t size) {
+    if (size > m_limit - m_held) {
+        m_passedLimit = true;
+        throw std::bad_alloc();
+    }
     const std::size_t sizeClass = size == 0 ? 1 : (size - 1) / kGrain + 1;
     unsigned char* block;
     if (sizeClass <= kClasses) {
@@ -41,18 +45,20 @@ void* MvParserMemory::Allocate(std::size_t size) {
     } else if (size < kMvHugePageBytes - kHeader) {
         block = static_cast<unsigned char*>(MvAllocateBlock(kHeader + size, kHeader, kMvHugePageBytes));
         if (!block) throw std::bad_alloc();
-        WriteHeader(block, kGeneralBlock);
+        WriteHeader(block, kGeneralBlock, size);
     } else {
         if (size > std::numeric_limits<std::size_t>::max() - kHeader - 2 * kMvHugePageBytes) throw std::bad_alloc();
         const std::size_t bytes = (kHeader + size + kMvHugePageBytes - 1) / kMvHugePageBytes * kMvHugePageBytes;
         block = MapLarge(bytes);
     }
+    m_held += Charge(block);
     return block + kHeader;
 }
 
 void MvParserMemory::Release(void* p) noexcept {
     if (!p) return;
     unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+    m_held -= Charge(block);
     std::size_t kind;
     std::memcpy(&kind, block, sizeof kind);
     if (kind == kGeneralBlock) {
@@ -71,6 +77,13 @@ void MvParserMemory::Release(void* p) noexcept {
         std::memcpy(block + kHeader, &m_free[kind - 1], sizeof block);
         m_free[kind - 1] = block;
     }
+}
+
+std::size_t MvParserMemory::Charge(const unsigned char* block) {
+    std::size_t kind, bytes;
+    std::memcpy(&kind, block, sizeof kind);
+    std::memcpy(&bytes, block + sizeof kind, sizeof bytes);
+    return kind == kGeneralBlock || kind == kMappedBlock ? bytes : kind * kGrain;
 }
 
 unsigned char* MvParserMemory::Carve(std::size_t bytes) {

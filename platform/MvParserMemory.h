@@ -6,7 +6,11 @@
 // of the last one given back instead of faulting in every step anew. Whatever a parser holds goes
 // back when the storage is gone. One parser, one thread.
 //
+// A limit bounds what the parser may hold at once: a document whose entity references expand one
+// start tag into gigabytes is refused when its buffer would pass it, not when the machine runs out.
+//
 //     MvParserMemory memory;
+//     memory.SetLimit(64 << 20);
 //     void* p = memory.Allocate(bytes);   // aligned to 16; throws std::bad_alloc
 //     memory.Release(p);
 #pragma once
@@ -22,10 +26,17 @@ public:
     MvParserMemory& operator=(const MvParserMemory&) = delete;
     ~MvParserMemory();
 
-    // At least `size` bytes (a first byte even for 0), aligned to 16. Throws std::bad_alloc.
+    // At least `size` bytes (a first byte even for 0), aligned to 16. Throws std::bad_alloc, also
+    // when the blocks handed out and not given back would then ask for more than the limit.
     void* Allocate(std::size_t size);
     // Gives back what Allocate handed out; null is ignored.
     void Release(void* block) noexcept;
+
+    // The most bytes the blocks handed out and not given back may ask for together (no limit at
+    // first).
+    void SetLimit(std::size_t bytes) { m_limit = bytes; }
+    // Whether an Allocate was refused for the limit.
+    bool PassedLimit() const { return m_passedLimit; }
 
 private:
     // Sizes are served in steps of kGrain up to kClasses steps; every block starts with a header
@@ -36,6 +47,8 @@ private:
     static constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
     static constexpr std::size_t kLargestChunkBytes = std::size_t{4} << 20;
 
+    // What a block handed out counts against the limit: its size class, its size or its pages.
+    static std::size_t Charge(const unsigned char* block);
     unsigned char* Carve(std::size_t bytes);
     unsigned char* MapLarge(std::size_t bytes);
 
@@ -47,4 +60,8 @@ private:
     // The mapped block given back last (the largest, when two were), kept for the next large one.
     unsigned char* m_spare = nullptr;
     std::size_t m_spareBytes = 0;
+    // What the blocks handed out and not given back asked for.
+    std::size_t m_held = 0;
+    std::size_t m_limit = static_cast<std::size_t>(-1);
+    bool m_passedLimit = false;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CqdTemporaries.h"
 #include "platform/MvQtBytes.h"
 #include "platform/MvQtMovieModel.h"
 
@@ -163,8 +164,11 @@ OSErr CloseMovieFile(MovieFileRef ref) {
 
 OSErr DeleteMovieFile(const FSSpec& file) {
     if (file.path.empty()) return Report(kErrParam);
-    if (::unlink(file.path.c_str()) == 0) return Report(kNoErr);
-    return Report(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrIo);
+    const int removed = ::unlink(file.path.c_str());
+    const int error = errno;
+    CqdUnregisterTemporary(file.path);
+    if (removed == 0) return Report(kNoErr);
+    return Report(error == ENOENT || error == ENOTDIR ? kErrFileNotFound : kErrIo);
 }
 
 Movie FlattenMovieData(Movie movie, int32_t, const FSSpec& to, OSType, int16_t, int32_t createFlags) {

@@ -1,8 +1,11 @@
 #include "platform/MvSaxReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -31,6 +34,22 @@ namespace {
 // Enough for any file the system writes (it declares no entities at all), small enough that a
 // nested-entity file cannot blow up memory.
 constexpr XMLSize_t kEntityExpansionLimit = 1000;
+
+// A count of expansions does not bound their size: one entity of a megabyte referenced 999 times
+// asks for a gigabyte. Without entities (and without attribute values a document type adds by
+// default) a document's text is never longer than its file, so the text handed over, and what the
+// parser holds while it reads a start tag (a long attribute value grows in a buffer of two bytes a
+// character, with room to spare), are bounded by multiples of the file's size; the slack leaves
+// room for small hand-made documents with a few entities. Beyond either the read stops at once.
+constexpr uint64_t kTextPerFileByte = 2;
+constexpr uint64_t kTextSlack = uint64_t{16} << 20;
+constexpr uint64_t kParserBytesPerFileByte = 8;
+constexpr uint64_t kParserSlack = uint64_t{32} << 20;
+
+std::string ExpansionRefusal(uint64_t fileBytes) {
+    return "the document's entities or default attribute values expand it beyond what a file of " +
+           std::to_string(fileBytes) + " bytes may hold";
+}
 
 static_assert(sizeof(XMLCh) == sizeof(char16_t));
 
@@ -71,6 +90,9 @@ XercesPlatform& Platform() {
 // when the parser is gone.
 class ParserMemory final : public MemoryManager {
 public:
+    explicit ParserMemory(std::size_t limit) { m_memory.SetLimit(limit); }
+    bool PassedLimit() const { return m_memory.PassedLimit(); }
+
     MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
 
     void* allocate(XMLSize_t size) override {
@@ -129,7 +151,11 @@ private:
 
 class Bridge : public HandlerBase {
 public:
-    Bridge(MvSaxHandler& target, const int& readError) : m_target(target), m_readError(readError) {}
+    Bridge(MvSaxHandler& target, const int& readError, uint64_t fileBytes)
+        : m_target(target),
+          m_readError(readError),
+          m_fileBytes(fileBytes),
+          m_textLeft(kTextSlack + kTextPerFileByte * fileBytes) {}
 
     // A failed read is the cause of whatever the parser then finds wrong, so it is told first.
     void ReportReadError() {
@@ -156,6 +182,7 @@ public:
             AddText(attributes.getName(i));
             AddText(attributes.getValue(i));
         }
+        Spend(m_texts.size());
         // Views are taken only now that the buffer no longer moves.
         const std::string_view texts(m_texts);
         m_attributes.resize(count);
@@ -168,6 +195,7 @@ public:
     void endElement(const XMLCh* const) override { m_target.EndElement(); }
     void characters(const XMLCh* const chars, const XMLSize_t length) override {
         if (length == 0) return;
+        Spend(length);
         m_characters.clear();
         MvAppendUtf16AsUtf8(reinterpret_cast<const char16_t*>(chars), length, m_characters);
         m_target.Characters(m_characters);
@@ -188,6 +216,15 @@ public:
     void resetErrors() override {}
 
 private:
+    // Counts text handed over; past the document's allowance the read stops.
+    void Spend(uint64_t units) {
+        if (units <= m_textLeft) {
+            m_textLeft -= units;
+            return;
+        }
+        m_target.FatalError(0, ExpansionRefusal(m_fileBytes));
+        throw StopParsing{};
+    }
     void AddText(const XMLCh* text) {
         if (text) MvAppendUtf16AsUtf8(reinterpret_cast<const char16_t*>(text), XMLString::stringLen(text), m_texts);
         m_ends.push_back(m_texts.size());
@@ -198,6 +235,8 @@ private:
 
     MvSaxHandler& m_target;
     const int& m_readError;
+    const uint64_t m_fileBytes;
+    uint64_t m_textLeft;
     bool m_readErrorReported = false;
     std::string m_texts;              // the tag's name, then each attribute's name and value
     std::vector<std::size_t> m_ends;  // where each of those texts ends in m_texts
@@ -223,13 +262,15 @@ void MvReadXmlFile(const std::string& path, MvSaxHandler& handler) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    struct stat info {};
+    const uint64_t fileBytes = ::fstat(fd, &info) == 0 ? uint64_t(info.st_size) : 0;
     int readError = 0;
+    // Outlives the parser, which gives back what it holds when it goes.
+    ParserMemory memory(std::size_t(std::min<uint64_t>(kParserSlack + kParserBytesPerFileByte * fileBytes, SIZE_MAX)));
     try {
         SecurityManager security;
         security.setEntityExpansionLimit(kEntityExpansionLimit);
 
-        // Outlives the parser, which gives back what it holds when it goes.
-        ParserMemory memory;
         SAXParser parser(nullptr, &memory);
         parser.setValidationScheme(SAXParser::Val_Never);
         parser.setDoNamespaces(false);
@@ -239,7 +280,7 @@ void MvReadXmlFile(const std::string& path, MvSaxHandler& handler) {
         parser.setSecurityManager(&security);
         parser.setExitOnFirstFatalError(true);
 
-        Bridge bridge(handler, readError);
+        Bridge bridge(handler, readError, fileBytes);
         parser.setDocumentHandler(&bridge);
         parser.setErrorHandler(&bridge);
         parser.setEntityResolver(&bridge);
@@ -253,7 +294,8 @@ void MvReadXmlFile(const std::string& path, MvSaxHandler& handler) {
         }
         bridge.ReportReadError();
     } catch (const OutOfMemoryException&) {
-        handler.Exception("Out of memory while reading the XML file.");
+        handler.Exception(memory.PassedLimit() ? ExpansionRefusal(fileBytes)
+                                               : "Out of memory while reading the XML file.");
     } catch (const XMLException& e) {
         handler.Exception(ToUtf8(e.getMessage()));
     } catch (const SAXParseException& e) {

@@ -53,6 +53,9 @@ public:
     // shot's image files and opens its source. True when an image was found.
     virtual bool ShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
                             const CqdString& storedImagePath) = 0;
+    // Asked before each shot's images are looked for; false stops looking (the load was
+    // interrupted, and the loader discards what it read).
+    virtual bool ContinueLoading() { return true; }
 };
 
 class CqdDisplayMessageHandler {

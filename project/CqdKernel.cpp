@@ -11,6 +11,7 @@
 #include "core/CqdMessageServer.h"
 #include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
+#include "core/CqdProgressKernel.h"
 #include "project/CqdNameElementAction.h"
 
 namespace {
@@ -98,8 +99,13 @@ bool CqdKernel::Load(const CqdString& path) {
     m_database->SetDisplayMessageHandler(this);
     // The folders searched for moved images are read once for the whole load.
     m_folderListings.emplace();
+    m_loadCancelled = false;
     const bool read = m_database->ReadProjectFile(path, -1, nullptr);
     m_folderListings.reset();
+    if (m_loadCancelled) {
+        NewProject();
+        return false;
+    }
     if (read) {
         m_database->SetModified(false);
         CqdDatabaseLoadedNotifier loaded;
@@ -116,6 +122,15 @@ bool CqdKernel::Load(const CqdString& path) {
     SetLastError(text);
     Prompt(text);
     return false;
+}
+
+bool CqdKernel::ContinueLoading() {
+    if (!m_loadCancelled) {
+        CqdProgressNotifier progress;
+        Publish(progress);
+        m_loadCancelled = !progress.GetContinue();
+    }
+    return !m_loadCancelled;
 }
 
 bool CqdKernel::Write(const CqdString& path) {

@@ -58,7 +58,9 @@ public:
 
     // Reads the file into the database. On success the project is unmodified and loaded and a
     // selection change follow; on failure the project is emptied (NewProject) and the user told,
-    // with the text kept as the last error.
+    // with the text kept as the last error. A load polls for a cancel as a computation does (a
+    // CqdProgressNotifier before each shot's images are looked for): a cancelled load empties the
+    // project and tells nothing.
     virtual bool Load(const CqdString& path);
     // Writes the database to the file; on failure the user is told why, with the text kept as the
     // last error. Neither changes the modified flag nor announces anything else.
@@ -124,6 +126,7 @@ public:
     bool ShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
                     const CqdString& storedImagePath) override;
     void DisplayMessage(int code) override;
+    bool ContinueLoading() override;
 
 private:
     void Prompt(const CqdString& text);
@@ -144,4 +147,5 @@ private:
     CqdActionManager m_actions{kHistoryLimit};
     CqdString m_projectName;
     bool m_menuTexts = false;
+    bool m_loadCancelled = false;
 };

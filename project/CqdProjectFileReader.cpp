@@ -639,8 +639,10 @@ void CqdProjectFileReader::Commit() {
     if (CqdShotLoadedHandler* handler = m_target.GetShotLoadedHandler()) {
         const CqdString projectFile = CqdNormalizeDirectory(CqdGetDirectory(m_path), false) + CqdGetFileName(m_path);
         const CqdString storedPath(m_root->GetPath());
-        for (const LoadedShot& loaded : m_loaded)
+        for (const LoadedShot& loaded : m_loaded) {
+            if (!handler->ContinueLoading()) break;
             handler->ShotLoaded(loaded.shot, projectFile, storedPath, CqdString(loaded.image));
+        }
     }
 }
 

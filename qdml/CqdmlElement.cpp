@@ -1,6 +1,6 @@
 #include "qdml/CqdmlElement.h"
 
-bool CqdmlElement::ReadAttribute(std::string_view, std::string_view) { return false; }
+bool CqdmlElement::ReadAttribute(std::string_view, std::string_view, bool*) { return false; }
 
 bool CqdmlElement::IsDefaultValue() const { return false; }
 

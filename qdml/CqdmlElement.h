@@ -49,8 +49,10 @@ public:
     explicit CqdmlElement(const char* tag) : CxmlElement(tag) {}
 
     // Decodes one parsed attribute into the typed field of that name and returns true; false when
-    // the class knows no attribute of that name (the factory then keeps it as it is).
-    virtual bool ReadAttribute(std::string_view name, std::string_view value);
+    // the class knows no attribute of that name (the factory then keeps it as it is). A value of a
+    // known attribute that cannot be read leaves the field as it was and sets `malformed` (when
+    // given): an integer list whose ranges ask for more numbers than a document may hold.
+    virtual bool ReadAttribute(std::string_view name, std::string_view value, bool* malformed = nullptr);
 
     // True when the class's own rule says its values are default and nothing else would be
     // written: no kept attributes, no kept text and no child that is written. So unknown content
@@ -69,10 +71,10 @@ public:
         for (const QdmlAttribute<E>& attribute : E::Attributes()) attribute.Write(Self(), formatter);
     }
 
-    bool ReadAttribute(std::string_view name, std::string_view value) override {
+    bool ReadAttribute(std::string_view name, std::string_view value, bool* malformed = nullptr) override {
         for (const QdmlAttribute<E>& attribute : E::Attributes()) {
             if (QdmlSameText(name, attribute.GetName())) {
-                attribute.Read(Self(), value);
+                if (!attribute.Read(Self(), value) && malformed) *malformed = true;
                 return true;
             }
         }

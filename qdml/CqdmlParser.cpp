@@ -1,5 +1,6 @@
 #include "qdml/CqdmlParser.h"
 
+#include <string>
 #include <string_view>
 
 #include "qdml/CqdmlDocument.h"
@@ -55,8 +56,15 @@ CxmlElement* CqdmlParser::CreateElement(std::unique_ptr<CxmlElement>& element, C
     if (!made) return nullptr;
     for (std::size_t i = 0; i < element->GetAttributeCount(); ++i) {
         const CxmlAttribute& attribute = element->GetAttribute(i);
-        if (!made->ReadAttribute(attribute.GetName(), attribute.GetValue())) {
+        bool malformed = false;
+        if (!made->ReadAttribute(attribute.GetName(), attribute.GetValue(), &malformed)) {
             made->AddAttribute(attribute);
+        } else if (malformed) {
+            // Read without the list, the element would be written back without it by the next save.
+            RefuseDocument("element " + made->GetName() + ": its \"" + std::string(attribute.GetName()) +
+                           "\" list cannot be read: the document's lists ask for more than " +
+                           std::to_string(CxmlTranscoder::kMaxDocumentRangeValues) + " values");
+            return made;
         } else if (attribute.GetName() == "i" && row->registerId) {
             row->registerId(*document, *made);
         }

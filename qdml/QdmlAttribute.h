@@ -169,9 +169,9 @@ public:
         return true;
     }
 
-    // Decodes text into the member. An integer list whose ranges ask for too many numbers is a
-    // malformed value and leaves the list as it was.
-    void Read(E& element, std::string_view text) const {
+    // Decodes text into the member; false for a malformed value, which leaves the member as it
+    // was: an integer list whose ranges ask for more numbers than a document may hold.
+    bool Read(E& element, std::string_view text) const {
         CxmlTranscoder convert;
         switch (m_kind) {
             case Kind::String:
@@ -197,9 +197,9 @@ public:
                 break;
             case Kind::IntList:
                 // Straight into the member: a list that fails leaves it as it was.
-                convert.CxmlStringToIntList(text, element.*Field<CxmlIntList>());
-                break;
+                return convert.CxmlStringToIntList(text, element.*Field<CxmlIntList>());
         }
+        return true;
     }
 
     // The value of one element given to another of the class, as it is (not through its text).

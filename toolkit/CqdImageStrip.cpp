@@ -26,6 +26,7 @@ int Truncated(double value) { return static_cast<int>(std::clamp(value, -kFarthe
 
 CqdImageStrip::CqdImageStrip(CqdPane& pane, Cqd2DDraw& draw) : m_pane(pane), m_draw(draw) {
     Subscribe(CqdSelectionChangeNotifier::kTypeId, CqdNotifier::AnySubId);
+    Subscribe(CqdDatabaseNotifier::kTypeId, kDatabaseLoaded);
     Subscribe(CqdDatabaseNotifier::kTypeId, kDatabaseEmptied);
     Subscribe(CqdDatabaseNotifier::kTypeId, kDatabaseShotLoaded);
     for (int subId : {kShotAdded, kShotReleased, kShotSequenceChanged, kShotTransformationChanged})
@@ -123,7 +124,12 @@ void CqdImageStrip::Rearrange() {
         if (CqdShot* shot = FindShot(id)) shot->SetStripPosition(0, 0);
     }
     RecomputeExtent();
+    ShowFirstShot();
     m_pane.Invalidate();
+}
+
+void CqdImageStrip::ShowFirstShot() {
+    if (!m_thumbnails.empty()) EnsureVisible(*m_thumbnails.begin()->second);
 }
 
 bool CqdImageStrip::CreateThumbnailImage(CqdThumbnail& thumbnail, int32_t shotId) {
@@ -426,6 +432,10 @@ void CqdImageStrip::OnNotify(CqdNotifier& notifier) {
     const int sub = notifier.GetSubId();
     if (type == CqdDatabaseNotifier::kTypeId && sub == kDatabaseEmptied) {
         RemoveAll();
+    } else if (type == CqdDatabaseNotifier::kTypeId && sub == kDatabaseLoaded) {
+        // Every shot loaded was scrolled to in its turn: the strip of a project starts at its
+        // first shot, not at the last one loaded.
+        ShowFirstShot();
     } else if (type == CqdDatabaseNotifier::kTypeId && sub == kDatabaseShotLoaded) {
         if (const auto* loaded = dynamic_cast<const CqdDatabaseShotLoadedNotifier*>(&notifier)) {
             RestoreThumbnail(loaded->GetShotId());

@@ -4,7 +4,8 @@
 // drops them and stores every moved place in its shot (in units of the thumbnail size), so that
 // a reloaded project shows the same arrangement. It follows the project by the notifiers of the
 // main kernel, the shot kernel and the preferences, and draws through a Cqd2DDraw onto the pane it
-// belongs to (CqdImageStripView puts it in a scrolling window).
+// belongs to (CqdImageStripView puts it in a scrolling window). A loaded project and a rearranged
+// strip start at the first shot's thumbnail.
 //
 // Rectangles of thumbnails are kept in strip coordinates, unzoomed; the pane shows them times the
 // strip's zoom. A shot's stored position is (top, left) in units of the thumbnail size; either
@@ -38,7 +39,8 @@ public:
     CqdImageStrip(CqdPane& pane, Cqd2DDraw& draw);
     ~CqdImageStrip() override;
 
-    // Places every thumbnail afresh, in id order, and forgets every stored position.
+    // Places every thumbnail afresh, in id order, forgets every stored position and scrolls to the
+    // first shot.
     virtual void Rearrange();
     // Makes the thumbnail's picture from the shot (or shrinks the one it has); false when there
     // is no such shot or it has no image source.
@@ -65,6 +67,8 @@ public:
     void RecomputeExtent();
     // Scrolls so that the thumbnail with its caption is in the window.
     void EnsureVisible(const CqdThumbnail& thumbnail);
+    // Scrolls to the thumbnail of the first shot (in id order), as a loaded project starts.
+    void ShowFirstShot();
     // The zoomed rectangle of the shot's picture, without the caption.
     bool GetThumbnailRect(int32_t shotId, CqdRect& rect) const;
     // Puts the thumbnail at a rectangle in view (zoomed) coordinates and stores the place.

@@ -398,7 +398,8 @@ TEST(CMainFrame, TheStatusBarShowsTheLockKeysAndThePromptOfTheCommandPointedAt) 
     // A menu item under the pointer: its prompt, from the message table.
     wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, CtkWxIdFromCommand(32000));
     frame.ProcessWindowEvent(highlight);
-    EXPECT_EQ(bar.GetStatusText(0).utf8_string(), "Stitch the selected image");
+    EXPECT_EQ(bar.GetStatusText(0).utf8_string(),
+              "Stitch the selected image; an image from the Image Strip must first be dragged onto the sphere");
     // A toolbar button under the pointer, then none.
     wxAuiToolBar* tools = frame.GetToolBarControl();
     const wxRect button = tools->GetToolRect(CtkWxIdFromCommand(32011));

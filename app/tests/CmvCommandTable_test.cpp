@@ -202,7 +202,9 @@ TEST(CmvCommandTable, BindingsOfTheThirtyTwoCommands) {
         EXPECT_EQ(CmvGetCommandTooltip(rows[i].command).GetMultiByte(), std::string(rows[i].tooltip))
             << rows[i].command;
     }
-    EXPECT_EQ(CmvGetCommandPrompt(32000).GetMultiByte(), std::string("Stitch the selected image"));
+    EXPECT_EQ(
+        CmvGetCommandPrompt(32000).GetMultiByte(),
+        std::string("Stitch the selected image; an image from the Image Strip must first be dragged onto the sphere"));
 }
 
 TEST(CmvCommandTable, PromptsAndTooltipsComeFromTheMessageTable) {

@@ -398,7 +398,7 @@ std::vector<CqdSplashScreen*> ShownSplashes() {
     return shown;
 }
 
-TEST(CqdSplashScreen, HelpAboutShowsThePictureAtItsSizeAndAKeyClosesItAndLetsGoOfThePointer) {
+TEST(CqdSplashScreen, HelpAboutShowsThePictureAtItsSizeWithoutHoldingThePointerAndAKeyClosesIt) {
     ASSERT_TRUE(ShownSplashes().empty());
     CmvGetApp()->OnAppAbout();
     std::vector<CqdSplashScreen*> shown = ShownSplashes();
@@ -410,7 +410,8 @@ TEST(CqdSplashScreen, HelpAboutShowsThePictureAtItsSizeAndAKeyClosesItAndLetsGoO
     EXPECT_EQ(about.GetOwnerWindow()->GetClientSize(), wxSize(420, 340));
     EXPECT_EQ(about.GetSize(), wxSize(420, 340));
     EXPECT_EQ(about.GetScreenRect().GetSize(), wxSize(420, 340));
-    EXPECT_EQ(wxWindow::GetCapture(), &about) << "it holds the pointer while it is up";
+    EXPECT_TRUE(about.IsPainted()) << "shown before its picture was drawn";
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "a click elsewhere must reach its window";
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = WXK_ESCAPE;
     key.SetEventObject(&about);

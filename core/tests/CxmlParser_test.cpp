@@ -12,6 +12,7 @@
 #include "core/CxmlElement.h"
 #include "core/CxmlFormatter.h"
 #include "core/tests/XmlTestFiles.h"
+#include "platform/tests/MvChildMemory.h"
 
 namespace {
 
@@ -166,6 +167,51 @@ TEST_F(CxmlParserTest, StopsNestedEntityExpansion) {
     EXPECT_FALSE(parser.Parse(path, document));
     EXPECT_NE(parser.GetErrorMessage().find("entity"), std::string::npos) << parser.GetErrorMessage();
     EXPECT_LT(document.GetRootElement()->GetText().size(), 1000000u);
+}
+
+// Within the count of expansions, one entity of 900 KB referenced 999 times asks for about a
+// gigabyte of text (and far more as the parser's buffers and the tree's copies): the read is
+// refused as soon as the text passes what a file of its size may hold, with the parser and the
+// tree well within 200 MB. Measured in a child process, whose peak size the kernel keeps.
+TEST_F(CxmlParserTest, EntitiesThatExpandFarBeyondTheFileAreRefusedAtOnce) {
+    const std::string entity = "<!DOCTYPE A [<!ENTITY big \"" + std::string(900 * 1024, 'x') + "\">]>";
+    std::string references;
+    for (int i = 0; i < 999; ++i) references += "&big;";
+    std::string elements;
+    for (int i = 0; i < 999; ++i) elements += "<B v=\"&big;\"/>";
+    const struct {
+        const char* name;
+        std::string document;
+    } cases[] = {
+        {"in one attribute", entity + "<A v=\"" + references + "\"/>"},
+        {"in the text", entity + "<A>" + references + "</A>"},
+        {"in an attribute of many elements", entity + "<A>" + elements + "</A>"},
+        {"as a default value of an attribute", "<!DOCTYPE A [<!ATTLIST B v CDATA \"" + std::string(900 * 1024, 'x') +
+                                                   "\">]><A>" +
+                                                   [] {
+                                                       std::string many;
+                                                       for (int i = 0; i < 100000; ++i) many += "<B/>";
+                                                       return many;
+                                                   }() +
+                                                   "</A>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.Write("amplified.xml", c.document);
+        const MvChildPeak peak = MvRunInChild(
+            [&] {
+                CxmlDocument document;
+                CxmlParser parser;
+                const bool read = parser.Parse(path, document);
+                const bool told = parser.GetErrorMessage().find("expand it beyond what a file of") != std::string::npos;
+                return read ? 1 : told ? 0 : 2;
+            },
+            int64_t{1} << 30);
+        EXPECT_FALSE(peak.stopped) << "grew past a gigabyte";
+        EXPECT_EQ(peak.status, 0) << "1: read whole, 2: refused without saying why";
+        EXPECT_GE(peak.growth, 0) << "not measured";
+        EXPECT_LT(peak.growth, int64_t{200} << 20);
+    }
 }
 
 TEST_F(CxmlParserTest, CharacterReferencesDoNotCountAsEntityExpansions) {

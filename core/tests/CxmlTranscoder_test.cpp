@@ -156,7 +156,7 @@ TEST(CxmlTranscoderTest, ReadsIntegerListsWithRanges) {
 
 TEST(CxmlTranscoderTest, HugeRangesAreMalformedAndLeaveTheListAsItWas) {
     CxmlTranscoder convert;
-    for (const char* text : {"1-2000000000", "1-600000 1-600000"}) {
+    for (const char* text : {"1-2000000000", "1-9000000 1-9000000"}) {
         SCOPED_TRACE(text);
         CxmlIntList list;
         list.push_back(7);

@@ -1,9 +1,15 @@
 #include "image/QTLoader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "FileFormatTestSupport.h"
 #include "image/CqdLoaderRegistry.h"
+#include "platform/CqdPlatformImageImporter.h"
+#include "platform/tests/MvChildMemory.h"
 
 namespace {
 
@@ -76,6 +82,72 @@ TEST(QTLoader, FilesNoDecoderReadsGiveNullWithAReason) {
     // A registry of its own builds and reads like the shared one.
     CqdLoaderRegistry own;
     EXPECT_EQ(own.Load(dir / "text.txt"), nullptr);
+}
+
+// A read stream over a file that counts the bytes read through it.
+struct CountedFile {
+    int fd;
+    int64_t read = 0;
+};
+ssize_t CountedRead(void* cookie, char* buffer, size_t size) {
+    auto* file = static_cast<CountedFile*>(cookie);
+    const ssize_t got = ::read(file->fd, buffer, size);
+    if (got > 0) file->read += got;
+    return got;
+}
+int CountedSeek(void* cookie, off64_t* offset, int whence) {
+    const off64_t at = ::lseek64(static_cast<CountedFile*>(cookie)->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
+// A shot file no decoder knows, of any size, is refused after its first bytes; a file beyond
+// what the importer reads at all is refused before a byte of it is read. Through the registry
+// the refusal takes no more memory than those bytes (measured in a child process: the files are
+// sparse, gigabytes of nothing that would fill memory if read whole).
+TEST(QTLoader, LargeFilesAreRefusedAfterTheBytesTheImporterNeeds) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string start;
+        int64_t size;
+        const char* reason;
+    } cases[] = {
+        {"600 MB of no known format", "no picture\n", int64_t{600} << 20, "no loader recognises the file's format"},
+        {"20 GB of no known format", "no picture\n", int64_t{20} << 30,
+         "the file has 21474836480 bytes, more than the 1073741824 the platform's importer reads"},
+        {"20 GB behind a GIF signature", "GIF89a", int64_t{20} << 30,
+         "the file has 21474836480 bytes, more than the 1073741824 the platform's importer reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "shot.dat";
+        WriteBytes(path, std::vector<uint8_t>(c.start.begin(), c.start.end()));
+        ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+
+        CountedFile counted{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+        ASSERT_GE(counted.fd, 0);
+        std::FILE* stream = fopencookie(&counted, "rb", {CountedRead, nullptr, CountedSeek, nullptr});
+        ASSERT_NE(stream, nullptr);
+        CqdPlatformImageImporter importer(CpqdLoader::kMaxSide, CpqdLoader::kMaxPixels);
+        EXPECT_FALSE(importer.Read(stream));
+        EXPECT_EQ(importer.GetErrorMessage(), c.reason);
+        EXPECT_LE(counted.read, 1 << 20);
+        std::fclose(stream);
+        ::close(counted.fd);
+
+        const MvChildPeak peak = MvRunInChild(
+            [&] {
+                std::string why;
+                return CqdLoaderRegistry::Instance().Load(path, &why) == nullptr && why == c.reason ? 0 : 1;
+            },
+            int64_t{1} << 30);
+        EXPECT_FALSE(peak.stopped) << "grew past a gigabyte";
+        EXPECT_EQ(peak.status, 0);
+        EXPECT_GE(peak.growth, 0) << "not measured";
+        EXPECT_LT(peak.growth, int64_t{200} << 20);
+    }
 }
 
 TEST(QTLoader, ABmpClaimingAnImpossibleInfoHeaderIsRefusedBeforeDecoding) {

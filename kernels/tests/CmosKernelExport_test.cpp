@@ -355,7 +355,8 @@ TEST_F(ExportTest, AnOutputFolderThatIsNotThereIsRefusedByName) {
 
 // An earlier export's files are the user's panorama until this export has all of its own: a
 // cancel during the render, or after it but before the outputs are put in place, leaves them as
-// they were, and nothing of the new ones.
+// they were, and nothing of the new ones. The camera description of the earlier export (made at
+// another width) is one of them.
 TEST_F(ExportTest, ACancelledExportKeepsTheOldOutputsAndTheCameraFile) {
     const struct {
         const char* name;
@@ -373,9 +374,13 @@ TEST_F(ExportTest, ACancelledExportKeepsTheOldOutputsAndTheCameraFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearOutputs();
+        kernel.cancelAfter = kernel.cancelAtStage = kernel.cancelAfterStage = -1;
+        Choose(c.type, 2, 100);
+        Settings().writeCameraFile = true;
+        ASSERT_NE(Export(), 0);
+        const std::string oldCamera = Read("room.cam");
         log.Clear();
         Choose(c.type, 2, 120);
-        Settings().writeCameraFile = true;
         std::vector<std::string> old{"room.cam"};
         for (const CqdString& output : CmosOutput::GetExportOutputFiles(Settings())) {
             old.push_back(fs::path(output.GetMultiByte()).filename().string());
@@ -388,11 +393,7 @@ TEST_F(ExportTest, ACancelledExportKeepsTheOldOutputsAndTheCameraFile) {
         kernel.cancelAfterStage = c.cancelAfterStage;
         EXPECT_EQ(Export(), 0);
         EXPECT_EQ(Files(), old);
-        for (const std::string& name : old) {
-            if (name != "room.cam") {
-                EXPECT_EQ(Read(name), "old") << name;
-            }
-        }
+        for (const std::string& name : old) EXPECT_EQ(Read(name), name == "room.cam" ? oldCamera : "old") << name;
         EXPECT_EQ(log.Count("prompt"), 0);
         if (c.cancelAtStage > 0) {
             EXPECT_EQ(log.Count("status Rendering cube / Top side"), 0);
@@ -408,7 +409,7 @@ TEST_F(ExportTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
     EXPECT_EQ(Export(), 0);
     EXPECT_EQ(log.Count("prompt Error during file save (possible error is out of disk space)."), 1);
     EXPECT_EQ(kernel.GetLastError(), "Error during file save (possible error is out of disk space).");
-    EXPECT_EQ(Files(), (std::vector<std::string>{"room.cam", "room_d", "room_f"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"room_d", "room_f"}));
     EXPECT_EQ(Read("room_f"), "old");
 }
 

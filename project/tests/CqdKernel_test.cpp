@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"
 #include "core/CqdPath.h"
+#include "core/CqdProgressKernel.h"
 #include "core/CqdSubscriber.h"
 #include "project/tests/ProjectTestSupport.h"
 
@@ -176,6 +178,49 @@ TEST(CqdKernelLoadTest, AFileThatCannotBeReadEmptiesTheProject) {
         EXPECT_EQ(kernel.GetDatabase()->FindShot(-1), nullptr);
         EXPECT_FALSE(kernel.GetDatabase()->IsModified());
     }
+    CqdMessageServer::GetInstance().Clear();
+}
+
+// A load polls for a cancel as a computation does, before each shot's images are looked for (the
+// slow part of a large project): once cancelled it looks for no more, empties the project and
+// says nothing, so that an interrupted batch run stops at once and reports only the interruption.
+TEST(CqdKernelLoadTest, ACancelledLoadStopsAtTheNextShotAndEmptiesTheProject) {
+    CmvRegisterDefaultMessages();
+    ScratchFolder folder;
+    ASSERT_TRUE(WritePicture(folder.File("shot.tif"), 16, 8));
+    {
+        CqdDatabase database;
+        for (int i = 0; i < 20; ++i) {
+            auto shot = std::make_unique<CqdShot>();
+            shot->SetImageSource(CqdString(folder.File("shot.tif")), kPlaneSource, 0, 0, 1);
+            shot->SetImageSize(16, 8);
+            shot->ResetCameraFrames();
+            database.AddShot(shot);
+        }
+        ASSERT_TRUE(database.WriteProjectFile(CqdString(folder.File("many.qdm"))));
+    }
+    // Cancels from its third question on, as the batch program does once interrupted.
+    class Canceller : public CqdSubscriber {
+    public:
+        Canceller() { SubscribeType(CqdProgressNotifier::kTypeId); }
+        void OnNotify(CqdNotifier& n) override {
+            if (++questions >= 3) static_cast<CqdProgressNotifier&>(n).SetContinue(false);
+        }
+        int questions = 0;
+    };
+    CqdKernel kernel;
+    Recorder recorder(kernel);
+    Canceller canceller;
+    EXPECT_FALSE(kernel.Load(CqdString(folder.File("many.qdm"))));
+    EXPECT_EQ(canceller.questions, 3) << "no question after the cancel";
+    EXPECT_EQ(std::count_if(recorder.events.begin(), recorder.events.end(),
+                            [](const std::string& e) { return e.rfind("shot loaded", 0) == 0; }),
+              2);
+    EXPECT_EQ(std::count_if(recorder.events.begin(), recorder.events.end(),
+                            [](const std::string& e) { return e.rfind("prompt", 0) == 0; }),
+              0);
+    EXPECT_TRUE(kernel.GetProjectName().IsEmpty());
+    EXPECT_EQ(kernel.GetDatabase()->FindShot(-1), nullptr);
     CqdMessageServer::GetInstance().Clear();
 }
 

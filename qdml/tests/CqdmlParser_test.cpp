@@ -191,28 +191,52 @@ TEST_F(CqdmlParserTest, BadFilesFailWithAMessage) {
     EXPECT_FALSE(parser.GetErrorMessage().empty());
 }
 
-// Every face's vertex list is a range at the limit of one list: enough of them would expand a
-// file of a few kilobytes into gigabytes. The document's ranges share one allowance, so the later
-// faces stay empty and the rest of the file is still read.
-TEST_F(CqdmlParserTest, RangesOfManyElementsCannotFillMemory) {
-    constexpr int kFaces = 40;
-    std::string bytes = "<QDML><MESH>";
-    for (int i = 0; i < kFaces; ++i) bytes += "<F v=\"1-" + std::to_string(CxmlTranscoder::kMaxRangeValues) + "\"/>";
-    bytes += "</MESH><SHOT i=\"5\"/></QDML>";
-    CqdmlDocument document;
-    ASSERT_TRUE(Read(bytes, document)) << message;
-    std::size_t total = 0, empty = 0;
-    const CxmlElement* mesh = document.GetProject()->GetChild(0);
-    ASSERT_EQ(mesh->GetChildCount(), std::size_t{kFaces});
-    for (std::size_t i = 0; i < mesh->GetChildCount(); ++i) {
-        const auto* face = dynamic_cast<const CqdmlFace*>(mesh->GetChild(i));
+// A face's vertex list may be given as ranges ("1-1100000" for a mesh of that many vertices). A
+// mesh that large is read whole; ranges asking for more than a document may hold, in one list or
+// in many together, refuse the document and name the element, so that a list read empty is never
+// saved back empty. The read stops there, before the lists fill memory.
+TEST_F(CqdmlParserTest, RangeListsAreReadWholeOrRefuseTheDocument) {
+    const std::string kBudget = std::to_string(CxmlTranscoder::kMaxDocumentRangeValues);
+    const auto refused = [&](const char* element, const char* attribute) {
+        return "element " + std::string(element) + ": its \"" + attribute +
+               "\" list cannot be read: the document's lists ask for more than " + kBudget + " values";
+    };
+    std::string manyFaces;
+    for (int i = 0; i < 40; ++i) manyFaces += "<F v=\"1-1048576\"/>";
+    const struct {
+        const char* name;
+        std::string content;
+        std::size_t faceValues;  // of the first face
+        std::string error;       // empty: read
+    } cases[] = {
+        {"a face of 1100000 vertices", "<MESH><F v=\"1-1100000\"/></MESH>", 1100000, ""},
+        {"a face as large as a document may hold", "<MESH><F v=\"1-" + kBudget + "\"/></MESH>", 1u << 24, ""},
+        {"a face larger than a document may hold", "<MESH><F v=\"0 1-" + kBudget + "0\"/></MESH>", 0,
+         refused("F", "v")},
+        {"many faces that together ask for too much", "<MESH>" + manyFaces + "</MESH>", 1048576, refused("F", "v")},
+        {"a mosaic of two billion shots", "<MOSAIC sl=\"1-2000000000\"/>", 0, refused("MOSAIC", "sl")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CqdmlDocument document;
+        const bool read = Read("<QDML>" + c.content + "<SHOT i=\"5\"/></QDML>", document);
+        EXPECT_EQ(read, c.error.empty());
+        EXPECT_EQ(message, c.error);
+        // The read stops at the element refused.
+        EXPECT_EQ(document.GetProject()->GetShotCount(), c.error.empty() ? 1u : 0u);
+        const CxmlElement* first = document.GetProject()->GetChild(0);
+        if (first->GetName() != "MESH") continue;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < first->GetChildCount(); ++i)
+            total += static_cast<const CqdmlFace*>(first->GetChild(i))->GetVertexIndexCount();
+        EXPECT_LE(total, CxmlTranscoder::kMaxDocumentRangeValues + first->GetChildCount());
+        const auto* face = dynamic_cast<const CqdmlFace*>(first->GetChild(0));
         ASSERT_NE(face, nullptr);
-        total += face->GetVertexIndexCount();
-        if (face->GetVertexIndexCount() == 0) ++empty;
+        EXPECT_EQ(face->GetVertexIndexCount(), c.faceValues);
+        if (c.faceValues > 0) {
+            EXPECT_EQ(face->GetVertexIndex(face->GetVertexIndexCount() - 1), 2);
+        }
     }
-    EXPECT_LE(total, CxmlTranscoder::kMaxDocumentRangeValues + kFaces);
-    EXPECT_GT(empty, 0u);
-    EXPECT_EQ(document.GetProject()->GetShotCount(), 1u);
 }
 
 struct Registered {};

@@ -145,7 +145,7 @@ TEST(QdmlProjectFile, MalformedValuesFallBack) {
         "row=\"-1e999\" col=\"nan\" tf=\"yes\"><CFRM fovx=\"fifty\" rd=\"1e-400\" pr=\"1.5.3\"/>"
         "<IPLN k=\"pano\" s=\"-1\"><IFRM f=\"front\"><M x=\"1e308\" y=\"-1e308\" k=\"\"/></IFRM>"
         "<LUT b=\"x\">1 2 1000000000000000000000 -</LUT></IPLN></SHOT>"
-        "<MOSAIC sl=\"1-2000000000\"><PAN w=\"4294967296\" pf=\"\"/></MOSAIC>"
+        "<MOSAIC sl=\"-\"><PAN w=\"4294967296\" pf=\"\"/></MOSAIC>"
         "<FREL sl=\"3 -\"/><PREL ll=\"-\" a=\"w\"/><MTL a=\"--1\"><C r=\"99999999999\" g=\"1.9\" b=\"\"/></MTL></QDML>",
         document));
     const CqdmlProject* project = document.GetProject();
@@ -170,7 +170,8 @@ TEST(QdmlProjectFile, MalformedValuesFallBack) {
     ASSERT_EQ(table->GetValueCount(), 3u);
     // A digit run of any length gives the number modulo 256.
     EXPECT_EQ(table->GetValue(2), 0);
-    // A range asking for billions of members is refused instead of filling memory.
+    // A list without a number is empty (a range asking for billions refuses the whole document:
+    // CqdmlParser_test).
     EXPECT_EQ(project->GetMosaic()->GetShotIdCount(), 0u);
     EXPECT_EQ(project->GetMosaic()->GetPanorama()->GetWidth(), 2147483647u);
     EXPECT_EQ(project->GetMosaic()->GetPanorama()->GetFormat(), 7);

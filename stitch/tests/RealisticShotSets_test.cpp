@@ -13,6 +13,12 @@
 // rest on request:
 //   MV_ENGINE_REALISTIC=1  runs every case on seeds 1 and 2;
 //   MV_ENGINE_SEEDS=n      runs them on seeds 1 to n (and implies the first).
+// The handheld sets (near things, walking people, the camera moving between shots) are held to
+// what a rotation can do: every shot placed and the far scene within a pixel at 1024 pixels wide
+// (the same angle at other sizes), from templates up to 2 degrees off; from templates 3 and 4
+// degrees off a run may fail, but only as a reported failure. They run only with
+// MV_HANDHELD_TESTS=1: by default the handheld row from the templates 2 and 4 degrees off on seed 1,
+// the rest with the variables above.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +107,38 @@ const TemplateCase kTemplates[] = {
     {"three_degrees_focal_long", 3.0, 1.05, true, false},
 };
 
+// One stitch of a prepared set from a template, judged as the batch program judges it.
+struct TemplateRun {
+    std::unique_ptr<ShotSetMosaic> start;  // the stitched mosaic
+    bool accepted = false;
+    ShotSetAccuracy accuracy;
+    std::string failure;  // what went wrong, when not accepted
+};
+
+TemplateRun StitchFromTemplate(PreparedSet& prepared, const TemplateCase& t, uint32_t seed) {
+    GeneratedShotSet& set = prepared.set;
+    TemplateRun run;
+    TurnShotSetStart(set, t.turnDegrees, seed);
+    run.start = std::make_unique<ShotSetMosaic>(set, t.focalFactor - 1);
+    CqdMosaic& mosaic = run.start->mosaic;
+    ShotPointMap coarse = prepared.coarse, fine = prepared.fine;
+    const int linked = prepared.computation.LinkOverlappingShots(mosaic, &coarse, &fine, false, nullptr);
+    bool adjusted = false;
+    if (linked == 1) prepared.computation.AutoAdjust(mosaic, true, true, fine, adjusted);
+    const std::vector<CmvAlignmentProblem> problems =
+        CheckAlignment(mosaic, fine, set.focal * t.focalFactor, &prepared.computation);
+    run.accuracy = MeasureAccuracy(set, MosaicSolution(mosaic));
+    run.accepted = linked == 1 && problems.empty();
+    if (!run.accepted) {
+        const ShotSetAccuracy& a = run.accuracy;
+        run.failure = "linked " + std::to_string(linked) + ", " + Describe(problems) + "; " + std::to_string(a.placed) +
+                      " of " + std::to_string(set.shots.size()) + " shots placed, transfer " +
+                      std::to_string(a.transferMeanPixels) + " px (worst " + std::to_string(a.transferWorstPixels) +
+                      "), focal " + std::to_string(100 * a.focalRelative) + " %";
+    }
+    return run;
+}
+
 class RealisticShotSets : public testing::TestWithParam<ShotSetKind> {};
 
 TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailure) {
@@ -115,21 +153,10 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
         for (const TemplateCase& t : kTemplates) {
             if (!everything && !t.byDefault) continue;
             SCOPED_TRACE(std::string(ShotSetName(GetParam())) + " seed " + std::to_string(seed) + " " + t.name);
-            TurnShotSetStart(set, t.turnDegrees, seed);
-            ShotSetMosaic start(set, t.focalFactor - 1);
-            ShotPointMap coarse = prepared->coarse, fine = prepared->fine;
-            const int linked = prepared->computation.LinkOverlappingShots(start.mosaic, &coarse, &fine, false, nullptr);
-            bool adjusted = false;
-            if (linked == 1) prepared->computation.AutoAdjust(start.mosaic, true, true, fine, adjusted);
-            const std::vector<CmvAlignmentProblem> problems =
-                CheckAlignment(start.mosaic, fine, set.focal * t.focalFactor, &prepared->computation);
-            const ShotSetAccuracy a = MeasureAccuracy(set, MosaicSolution(start.mosaic));
-            const bool accepted = linked == 1 && problems.empty();
-            if (!accepted) {
-                EXPECT_TRUE(t.mayFail) << "linked " << linked << ", " << Describe(problems) << "; " << a.placed
-                                       << " of " << set.shots.size() << " shots placed, transfer "
-                                       << a.transferMeanPixels << " px (worst " << a.transferWorstPixels << "), focal "
-                                       << 100 * a.focalRelative << " %";
+            const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
+            const ShotSetAccuracy& a = run.accuracy;
+            if (!run.accepted) {
+                EXPECT_TRUE(t.mayFail) << run.failure;
                 continue;
             }
             EXPECT_EQ(a.placed, int(set.shots.size()));
@@ -141,8 +168,8 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
             if (GetParam() != ShotSetKind::kExposureRow6 || t.turnDegrees != 2.0) continue;
             std::map<int32_t, const CqdEqualizationFunction*> tables;
             for (const GeneratedShot& s : set.shots) {
-                ASSERT_TRUE(prepared->computation.EqualizeShot(start.mosaic, s.id, -1, 0, 0));
-                tables[s.id] = start.mosaic.GetEqualizationFunction(s.id);
+                ASSERT_TRUE(prepared->computation.EqualizeShot(run.start->mosaic, s.id, -1, 0, 0));
+                tables[s.id] = run.start->mosaic.GetEqualizationFunction(s.id);
             }
             EXPECT_LT(MeanOverlapLumaDifference(set, tables, 4), 0.5 * MeanOverlapLumaDifference(set, {}, 4));
         }
@@ -150,6 +177,50 @@ TEST_P(RealisticShotSets, EveryTemplateGivesAnAccurateAlignmentOrAReportedFailur
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, RealisticShotSets, testing::ValuesIn(kRealisticShotSets),
+                         [](const testing::TestParamInfo<ShotSetKind>& info) {
+                             return std::string(ShotSetName(info.param));
+                         });
+
+const TemplateCase kHandheldTemplates[] = {
+    {"half_degree_true_focal", 0.5, 1.00, false, false},  {"two_degrees_focal_long", 2.0, 1.05, false, true},
+    {"two_degrees_focal_short", 2.0, 0.95, false, false}, {"three_degrees_focal_long", 3.0, 1.05, true, false},
+    {"four_degrees_focal_long", 4.0, 1.05, true, true},   {"four_degrees_focal_short", 4.0, 0.95, true, false},
+};
+
+bool HandheldTestsOn() {
+    const char* on = std::getenv("MV_HANDHELD_TESTS");
+    return on && std::string(on) == "1";
+}
+
+class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};
+
+TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
+    if (!HandheldTestsOn())
+        GTEST_SKIP() << "set MV_HANDHELD_TESTS=1 to run (the engine cannot stitch handheld shots yet)";
+    const bool everything = SeedCount() > 0;
+    if (!everything && GetParam() != ShotSetKind::kHandheldRow7)
+        GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
+    const int seeds = everything ? SeedCount() : 1;
+    for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
+        std::shared_ptr<PreparedSet> prepared = Prepared(GetParam(), seed);
+        ASSERT_TRUE(prepared);
+        const GeneratedShotSet& set = prepared->set;
+        for (const TemplateCase& t : kHandheldTemplates) {
+            if (!everything && !t.byDefault) continue;
+            SCOPED_TRACE(std::string(ShotSetName(GetParam())) + " seed " + std::to_string(seed) + " " + t.name);
+            const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
+            if (!run.accepted) {
+                EXPECT_TRUE(t.mayFail) << run.failure;
+                continue;
+            }
+            const ShotSetAccuracy& a = run.accuracy;
+            EXPECT_EQ(a.placed, int(set.shots.size()));
+            EXPECT_LE(a.transferWorstPixels, set.width / 1024.0) << "pair " << a.worstPairA << "-" << a.worstPairB;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShotSets),
                          [](const testing::TestParamInfo<ShotSetKind>& info) {
                              return std::string(ShotSetName(info.param));
                          });

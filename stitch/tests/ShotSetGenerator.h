@@ -2,6 +2,8 @@
 // viewing sphere as the six faces of a cube, taken through our own camera model with known
 // rotations, one focal length and one radial distortion coefficient, each with an exposure gain,
 // noise and JPEG compression. The same kind, options and seed give the same files, byte for byte.
+// With ShotSetOptions::scene kPlace the shots are views of the generator's own landscape instead
+// (the sample shots of samples/ are).
 //
 // Three small sets (320 x 240 unless the options say otherwise):
 //   kRowOf8      8 shots around the horizon, 45 degrees apart;
@@ -26,8 +28,22 @@
 // grain fixed on the sphere, as strong as the photograph's local contrast: smooth sky stays
 // smooth, shore and boats stay textured at every pixel size.
 //
-// Other folders' tests (and the benchmarks) add ShotSetGenerator_support.cpp to their program;
-// it needs neither Google Test nor anything above the stitching engine.
+// Two handheld sets, made with RealisticShotSetOptions too, are shots as a photographer takes them
+// without a tripod: the camera stands where the hand holds it, 2 to 10 cm (seeded) from where it
+// stood for the shot before, and turns up to 2.5 degrees off the rig in each of yaw, pitch and
+// roll. Before the far panorama (at infinity: it has no parallax) stand near things, 1.2 to 5.5 m
+// away: a paved ground out to 8 m, trees, bollards and boxes, and people who walk 0.3 to 0.9 m
+// between shots, each with a texture of its own. Every shot has its own exposure (up to half a
+// stop either way) and a lens that darkens its corners to 0.6 of its centre:
+//   kHandheldRow7        1024 x 768, f 720 (a compact camera's wide end): an open row of 7, 44
+//                        degrees apart (38 % overlap);
+//   kHandheldRing8Large  4000 x 3000, f 2600: 8 around the horizon, 45 degrees apart.
+// Only the far scene can agree through a rotation: MeasureAccuracy measures there alone
+// (GeneratedShotSet::SeesFarScene).
+//
+// Other folders' tests (and the benchmarks) add ShotSetGenerator_support.cpp and
+// ShotSetPlace_support.cpp to their program (the library mv_shotset_generator holds the two); they
+// need neither Google Test nor anything above the stitching engine.
 //
 //     GeneratedShotSet set;
 //     if (!GenerateShotSet(ShotSetKind::kRowOf8, ShotSetOptions{}, folder, set, &why)) ...
@@ -51,10 +67,28 @@
 #include "project/CqdMosaic.h"
 #include "stitch/CmvStitchingComputation.h"
 
-enum class ShotSetKind { kRowOf8, kSphere3Rows, kGains6, kRow6, kRing12, kRows3x8, kExposureRow6, kRing8Large };
+// What the shots are views of: the test photograph's crops on a cube (the sets the stitching tests
+// measure), or the generator's own landscape (ShotSetPlace.h), one continuous scene around the
+// viewer, for sets whose panorama is to be looked at.
+enum class ShotSetScene { kPhotograph, kPlace };
+
+enum class ShotSetKind {
+    kRowOf8,
+    kSphere3Rows,
+    kGains6,
+    kRow6,
+    kRing12,
+    kRows3x8,
+    kExposureRow6,
+    kRing8Large,
+    kHandheldRow7,
+    kHandheldRing8Large
+};
 // The sets at the sizes photographers shoot, in the order above.
 inline constexpr ShotSetKind kRealisticShotSets[] = {ShotSetKind::kRow6, ShotSetKind::kRing12, ShotSetKind::kRows3x8,
                                                      ShotSetKind::kExposureRow6, ShotSetKind::kRing8Large};
+// The handheld sets, in the order above.
+inline constexpr ShotSetKind kHandheldShotSets[] = {ShotSetKind::kHandheldRow7, ShotSetKind::kHandheldRing8Large};
 
 struct ShotSetOptions {
     // Size of every shot; the field of view is the set's own, so the focal length follows.
@@ -73,12 +107,13 @@ struct ShotSetOptions {
     // Threads drawing the realistic sets' pictures, row by row (0: as many as there are cores, at
     // most 4). Every row is drawn alike whatever thread draws it.
     int threads = 0;
+    ShotSetScene scene = ShotSetScene::kPhotograph;
 
     bool operator==(const ShotSetOptions&) const = default;
 };
 
-// The options of a set at the sizes photographers shoot: the kind's own size, JPEG quality 92,
-// noise 1.5, the start turned by `templateTurn` degrees.
+// The options of a set at the sizes photographers shoot (a handheld one too): the kind's own size,
+// JPEG quality 92, noise 1.5, the kind's own rig error, the start turned by `templateTurn` degrees.
 ShotSetOptions RealisticShotSetOptions(ShotSetKind kind, uint32_t seed, double templateTurn = 2.0);
 
 struct GeneratedShot {
@@ -94,9 +129,14 @@ struct GeneratedShot {
     CqdMatrix33 start;
     // Exposure factor applied to linear light.
     double gain = 1.0;
+    // Where the camera stood, in metres (world y points down); the origin but in the handheld sets.
+    CqdVect3<double> centre;
     std::string path;                 // the JPEG file
     std::unique_ptr<CqdImage> image;  // the file decoded (RGB8)
 };
+
+// The near things of a handheld set and where the camera stood for each shot.
+class HandheldScene;
 
 struct GeneratedShotSet {
     std::string name;  // ShotSetName of its kind
@@ -107,8 +147,13 @@ struct GeneratedShotSet {
     double focal = 0;
     double distortion = 0;
     std::vector<GeneratedShot> shots;
+    // The near things of a handheld set; null for a set taken from one point.
+    std::shared_ptr<const HandheldScene> scene;
 
     const GeneratedShot* Find(int32_t id) const;
+    // Whether the ray of the shot's pixel (through its true camera, from where it stood) meets the
+    // far panorama rather than a near thing or the ground. Always so in a set without near things.
+    bool SeesFarScene(const GeneratedShot& shot, const CqdVect2<double>& pixel) const;
     // The true camera record of a shot (principal point at the image centre).
     CqdCameraParameters TrueCamera(const GeneratedShot& shot) const;
     // The camera a user's project starts the shot with: the start rotation, focal length truth ×
@@ -147,7 +192,8 @@ bool WriteShotSetTemplate(const GeneratedShotSet& set, double focalOffset, const
 // later: "focal F", "distortion K", "size W H", "start_focal F0" (the focal length the template
 // starts from), then one line per shot "shot ID FILE YAW PITCH r00 r01 ... r22 s00 ... s22" (the
 // true world-to-camera rotation and the start's, FILE in the same folder). A file without the
-// start's nine numbers starts from the rig's nominal rotations.
+// start's nine numbers starts from the rig's nominal rotations. A handheld set adds "scene NAME
+// SEED": the scene is made again from its kind and seed, as the generator made it.
 bool WriteShotSetTruth(const GeneratedShotSet& set, double startFocal, const std::string& folder);
 // Reads it back into a set whose shots have their paths in `folder` but no images; false when
 // the file is missing or names no shot.
@@ -222,7 +268,9 @@ struct ShotSetAccuracy {
     double rotationMaxDegrees = 0;
     // A pair's transfer error: the mean distance, over a grid of points of each shot that the
     // other one truly sees, between where the solution takes the point into the other shot and
-    // where it belongs. The mean over the pairs, and the worst pair's with its shots.
+    // where it belongs. The mean over the pairs, and the worst pair's with its shots. In a
+    // handheld set only points where both shots see the far scene count: a near thing has no
+    // place in the other shot that a rotation could give.
     double transferMeanPixels = 0;
     double transferWorstPixels = 0;
     int32_t worstPairA = 0;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ShotSetGenerator.h"
+#include "ShotSetPlace.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdQuaternion.h"
 #include "geometry/CqdRotation.h"
@@ -46,7 +47,14 @@ struct Rig {
     bool realistic = false;
     int width = 0, height = 0;
     double distortion = kTrueDistortion;
+    // Taken by hand: near things before the panorama, the camera moving and its exposure
+    // changing between shots, the corners darkened (RenderHandheldShot).
+    bool handheld = false;
 };
+
+// How far a handheld shot's yaw, pitch and roll are off the rig at most, degrees: more than a
+// tripod's head, less than would leave a pair without overlap.
+constexpr double kHandheldRigError = 2.5;
 
 // A rig of a camera of the given size and focal length: rows at the given pitches, `count` shots
 // each, `spacing` degrees apart.
@@ -99,6 +107,18 @@ Rig RigOf(ShotSetKind kind) {
         }
         case ShotSetKind::kRing8Large:
             return RealisticRig(4000, 3000, 2600, 0.03, {0}, 8, 45);
+        // A compact camera's wide end, 70.8 degrees across: 44 degrees apart leaves 38 %. The row
+        // turns from 132 degrees to one side to 132 to the other.
+        case ShotSetKind::kHandheldRow7:
+            rig = RealisticRig(1024, 768, 720, 0.03, {0}, 7, 44);
+            for (RigShot& shot : rig.shots) shot.yaw -= 3 * 44;
+            rig.handheld = true;
+            break;
+        // 4000 pixels at f 2600 see 75.1 degrees: 45 degrees apart leaves 40 %.
+        case ShotSetKind::kHandheldRing8Large:
+            rig = RealisticRig(4000, 3000, 2600, 0.03, {0}, 8, 45);
+            rig.handheld = true;
+            break;
     }
     return rig;
 }
@@ -203,7 +223,9 @@ void PanoramaColour(const CqdImageRGB8& p, const CqdVect3<double>& d, double rgb
 }
 
 // One shot: 3 x 3 samples per pixel through the true camera, the gain on linear light, noise.
-void RenderShot(const CqdImageRGB8& panorama, const CqdDisto1Camera& camera, double gain, double noise, Random& random,
+// `colour(direction, rgb)` gives the scene's sRGB levels in a world direction.
+template <class SceneColour>
+void RenderShot(const SceneColour& colour, const CqdDisto1Camera& camera, double gain, double noise, Random& random,
                 CqdImageRGB8& out) {
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
@@ -212,7 +234,7 @@ void RenderShot(const CqdImageRGB8& panorama, const CqdDisto1Camera& camera, dou
                 for (int i = -1; i <= 1; ++i) {
                     double rgb[3];
                     const CqdVect2<double> p(x + i / 3.0, y + j / 3.0);
-                    PanoramaColour(panorama, CameraPixelToWorldRay(camera, p), rgb);
+                    colour(CameraPixelToWorldRay(camera, p), rgb);
                     for (int c = 0; c < 3; ++c) sum[c] += rgb[c] / 9;
                 }
             uint8_t v[3];
@@ -242,6 +264,24 @@ uint32_t Hash(std::initializer_list<uint32_t> values) {
     uint32_t h = 0x9e3779b9u;
     for (uint32_t v : values) h = Mix(h ^ (v + 0x7f4a7c15u + (h << 6) + (h >> 2)));
     return h;
+}
+
+// Smoothly interpolated lattice values in [-1, 1], fixed by the layer and the lattice point.
+double LatticeNoise(uint64_t layer, double x, double y) {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int64_t i = int64_t(fx), j = int64_t(fy);
+    const double tx = x - fx, ty = y - fy;
+    const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+    // The finaliser of SplitMix64 over the lattice point: cheap, and every bit counts.
+    auto at = [layer](int64_t a, int64_t b) {
+        uint64_t h = layer ^ (uint64_t(a) * 0x9e3779b97f4a7c15ull) ^ (uint64_t(b) * 0xc2b2ae3d27d4eb4full);
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+        h ^= h >> 31;
+        return double(h >> 11) / 4503599627370496.0 - 1.0;
+    };
+    return (1 - sy) * ((1 - sx) * at(i, j) + sx * at(i + 1, j)) +
+           sy * ((1 - sx) * at(i, j + 1) + sx * at(i + 1, j + 1));
 }
 
 // One scale of the fine grain: value noise on a lattice `spacing` face pixels apart.
@@ -326,24 +366,9 @@ public:
     }
 
 private:
-    // Smoothly interpolated lattice values in [-1, 1], fixed by the face, the octave and the
-    // lattice point.
+    // Value noise fixed by the face, the octave and the lattice point.
     static double ValueNoise(int face, uint32_t octave, double x, double y) {
-        const double fx = std::floor(x), fy = std::floor(y);
-        const int64_t i = int64_t(fx), j = int64_t(fy);
-        const double tx = x - fx, ty = y - fy;
-        const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-        const uint64_t layer = (uint64_t(face) * 8 + octave + 1) * 0x165667b19e3779f9ull;
-        // The finaliser of SplitMix64 over the lattice point: cheap, and every bit counts.
-        auto at = [layer](int64_t a, int64_t b) {
-            uint64_t h = layer ^ (uint64_t(a) * 0x9e3779b97f4a7c15ull) ^ (uint64_t(b) * 0xc2b2ae3d27d4eb4full);
-            h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
-            h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
-            h ^= h >> 31;
-            return double(h >> 11) / 4503599627370496.0 - 1.0;
-        };
-        return (1 - sy) * ((1 - sx) * at(i, j) + sx * at(i + 1, j)) +
-               sy * ((1 - sx) * at(i, j + 1) + sx * at(i + 1, j + 1));
+        return LatticeNoise((uint64_t(face) * 8 + octave + 1) * 0x165667b19e3779f9ull, x, y);
     }
 
     const CqdImageRGB8& m_photo;
@@ -374,6 +399,23 @@ void ForEachRow(int rows, int threads, const RowFunction& row) {
     for (std::thread& t : workers) t.join();
 }
 
+// A pixel's colour (levels, before exposure) made a picture's pixel: the exposure on linear light,
+// noise from the row's stream.
+void PutPixel(const double rgb[3], double exposure, double noise, Random& random, CqdColor& out) {
+    uint8_t v[3];
+    for (int c = 0; c < 3; ++c) {
+        double level = rgb[c];
+        if (exposure != 1.0)
+            level = 255.0 * std::pow(std::min(std::pow(std::max(level, 0.0) / 255.0, 2.2) * exposure, 1.0), 1 / 2.2);
+        // Four uniforms summed are near enough Gaussian for sensor noise, at a fraction of the cost
+        // of the exact transform on 12-megapixel shots.
+        const double gaussian =
+            (random.Uniform() + random.Uniform() + random.Uniform() + random.Uniform() - 2.0) * 1.7320508075688772;
+        v[c] = uint8_t(std::clamp(std::lround(level + noise * gaussian), 0L, 255L));
+    }
+    out = CqdColor(v[0], v[1], v[2]);
+}
+
 // One shot of a realistic set: a sample at every pixel's centre (the shots magnify the photograph,
 // and the grain is never finer than two pixels), the gain on linear light, noise from a stream of
 // the row's own.
@@ -386,20 +428,362 @@ void RenderDetailedShot(const DetailedSphere& sphere, const std::vector<GrainOct
         for (int x = 0; x < out.width; ++x) {
             double rgb[3];
             sphere.Colour(CameraPixelToWorldRay(camera, {double(x), double(y)}), grain, rgb);
-            uint8_t v[3];
-            for (int c = 0; c < 3; ++c) {
-                double level = rgb[c];
-                if (gain != 1.0)
-                    level =
-                        255.0 * std::pow(std::min(std::pow(std::max(level, 0.0) / 255.0, 2.2) * gain, 1.0), 1 / 2.2);
-                // Four uniforms summed are near enough Gaussian for sensor noise, at a fraction of
-                // the cost of the exact transform on 12-megapixel shots.
-                const double gaussian =
-                    (random.Uniform() + random.Uniform() + random.Uniform() + random.Uniform() - 2.0) *
-                    1.7320508075688772;
-                v[c] = uint8_t(std::clamp(std::lround(level + noise * gaussian), 0L, 255L));
+            PutPixel(rgb, gain, noise, random, line[x]);
+        }
+    });
+}
+
+// ---- the handheld sets ----
+
+// World y points down: the ground lies this far below the eye at the origin, metres.
+constexpr double kEyeHeight = 1.6;
+// The paved ground ends this far from the origin; beyond it lies the far panorama.
+constexpr double kGroundRadius = 8.0;
+// The lens's fall-off: linear light times (1 + a·r²)⁻², r the distance from the centre over half
+// the diagonal, a such that the corners get 0.6.
+constexpr double kVignetting = 0.29099444873580560;  // 1 / sqrt(0.6) - 1
+
+}  // namespace
+
+class HandheldScene {
+public:
+    // Where a ray meets the scene: the thing (its index, the ground after the things, -1 for the far
+    // panorama), the distance along the unit ray, the surface's normal and its own coordinates there
+    // (metres) with the face they lie on.
+    struct Hit {
+        int thing = -1;
+        double t = 0;
+        CqdVect3<double> normal;
+        double u = 0, v = 0;
+        uint32_t face = 0;
+    };
+
+    HandheldScene(ShotSetKind kind, uint32_t seed, int shots);
+
+    ShotSetKind Kind() const { return m_kind; }
+    uint32_t Seed() const { return m_seed; }
+    int Shots() const { return int(m_centres.size()); }
+    // Where the camera stood for the shot of the given index (its id − 1).
+    const CqdVect3<double>& Centre(int shot) const { return m_centres[size_t(shot)]; }
+
+    // One shot's camera in the scene, with a box in ideal image coordinates around every thing it
+    // may see (a pixel's ray outside a thing's box cannot meet it), or every thing unbounded.
+    struct View {
+        int shot = 0;
+        CqdVect3<double> origin;
+        CqdMatrix33 toWorld;
+        double focal = 0, distortion = 0;
+        CqdVect2<double> principalPoint;
+        struct Candidate {
+            int thing;
+            bool bounded;
+            double x0, y0, x1, y1;
+        };
+        std::vector<Candidate> candidates;
+        bool everyThing = false;
+    };
+    View ViewOf(int shot, const CqdCameraParameters& camera, bool cull) const;
+    // The view with only the things whose box reaches the band of pixel rows from y0 to y1 of a
+    // picture `width` pixels wide.
+    static View Band(const View& view, double y0, double y1, int width);
+
+    // The pixel's unit world ray and what it meets first.
+    CqdVect3<double> Trace(const View& view, const CqdVect2<double>& pixel, Hit& hit) const;
+    // The colour (levels) of a near thing where a ray of a camera of the given focal length meets
+    // it: its own colour lit from above and one side, its texture's octaves finer than two
+    // pixels there left out, as the lens would blur them.
+    void Shade(const Hit& hit, const CqdVect3<double>& ray, double focal, double rgb[3]) const;
+
+private:
+    // A thing standing on the ground: an upright cylinder (a tree, a bollard) or a box turned about
+    // the vertical (a crate, a person), textured with value noise on its surfaces.
+    struct Thing {
+        bool box = false;
+        double x = 0, z = 0;          // its footprint's centre at the middle shot
+        double halfX = 0, halfZ = 0;  // a cylinder's radius is halfX
+        double yaw = 0;               // a box's turn, radians
+        double top = 0;               // y of its top; it stands on the ground
+        double stepX = 0, stepZ = 0;  // how far it walks from one shot to the next
+        double colour[3] = {0, 0, 0};
+        uint32_t texture = 0;
+    };
+
+    // The footprint's centre of a thing at a shot.
+    CqdVect2<double> Place(const Thing& thing, int shot) const {
+        const double k = shot - (Shots() - 1) / 2.0;
+        return {thing.x + k * thing.stepX, thing.z + k * thing.stepZ};
+    }
+    bool Meet(int index, int shot, const CqdVect3<double>& o, const CqdVect3<double>& d, Hit& hit) const;
+
+    ShotSetKind m_kind;
+    uint32_t m_seed;
+    std::vector<CqdVect3<double>> m_centres;
+    std::vector<Thing> m_things;
+};
+
+HandheldScene::HandheldScene(ShotSetKind kind, uint32_t seed, int shots) : m_kind(kind), m_seed(seed) {
+    Random random(Hash({seed, uint32_t(kind), 0x5ce7e1u}));
+    auto between = [&random](double a, double b) { return a + (b - a) * random.Uniform(); };
+    // The camera moves 2 to 10 cm in a direction uniform over the sphere from one shot to the next.
+    CqdVect3<double> centre;
+    for (int k = 0; k < shots; ++k) {
+        if (k > 0) {
+            const double z = 2 * random.Uniform() - 1, phi = 2 * M_PI * random.Uniform(), r = std::sqrt(1 - z * z);
+            centre = centre.Add(CqdVect3<double>(r * std::cos(phi), r * std::sin(phi), z).Scale(between(0.02, 0.10)));
+        }
+        m_centres.push_back(centre);
+    }
+    // Each kind of thing spread around the photographer: the i-th of n in its own n-th of the
+    // circle, at a distance of its kind's range.
+    struct Recipe {
+        int count;
+        bool box;
+        double near, far;          // distance
+        double halfX0, halfX1;     // radius or half width
+        double halfZ0, halfZ1;     // half depth of a box
+        double height0, height1;   // above the ground
+        double walk0, walk1;       // metres between shots
+        double colour[3], spread;  // base colour (levels) and how far each thing's departs
+    };
+    static const Recipe kRecipes[] = {
+        {7, false, 2.0, 5.0, 0.12, 0.30, 0, 0, 9.0, 9.0, 0, 0, {95, 78, 62}, 25},             // trees past the top
+        {8, false, 1.2, 4.0, 0.06, 0.10, 0, 0, 0.8, 1.2, 0, 0, {105, 105, 110}, 40},          // bollards
+        {4, true, 2.0, 5.0, 0.20, 0.45, 0.20, 0.45, 0.4, 1.0, 0, 0, {150, 120, 80}, 50},      // crates
+        {4, true, 2.5, 5.5, 0.22, 0.28, 0.12, 0.16, 1.6, 1.85, 0.3, 0.9, {90, 80, 110}, 70},  // people
+    };
+    for (const Recipe& recipe : kRecipes) {
+        const double phase = random.Uniform();
+        for (int i = 0; i < recipe.count; ++i) {
+            Thing t;
+            const double azimuth = 2 * M_PI * (i + phase) / recipe.count;
+            const double distance = between(recipe.near, recipe.far);
+            t.box = recipe.box;
+            t.x = distance * std::sin(azimuth);
+            t.z = distance * std::cos(azimuth);
+            t.halfX = between(recipe.halfX0, recipe.halfX1);
+            t.halfZ = between(recipe.halfZ0, recipe.halfZ1);
+            t.yaw = between(0, M_PI);
+            t.top = kEyeHeight - between(recipe.height0, recipe.height1);
+            // People walk across the view, neither towards the camera nor away.
+            const double walk = between(recipe.walk0, recipe.walk1) * (random.Uniform() < 0.5 ? -1 : 1);
+            t.stepX = walk * std::cos(azimuth);
+            t.stepZ = -walk * std::sin(azimuth);
+            for (int c = 0; c < 3; ++c)
+                t.colour[c] = std::clamp(recipe.colour[c] + recipe.spread * (2 * random.Uniform() - 1), 20.0, 235.0);
+            t.texture = Hash({seed, uint32_t(m_things.size()), 0x7e47u});
+            m_things.push_back(t);
+        }
+    }
+}
+
+HandheldScene::View HandheldScene::ViewOf(int shot, const CqdCameraParameters& camera, bool cull) const {
+    View view;
+    view.shot = shot;
+    view.origin = m_centres[size_t(shot)];
+    view.toWorld = camera.rotation.Transpose();
+    view.focal = camera.focal;
+    view.distortion = camera.distortion;
+    view.principalPoint = {camera.principalPointX, camera.principalPointY};
+    view.everyThing = !cull;
+    // A convex thing lies inside the box its bounding box's corners project to, when they all lie
+    // before the camera.
+    for (int i = 0; cull && i < int(m_things.size()); ++i) {
+        const Thing& t = m_things[size_t(i)];
+        const CqdVect2<double> at = Place(t, shot);
+        const double c = std::cos(t.yaw), s = std::sin(t.yaw);
+        const double ex = t.box ? std::fabs(c) * t.halfX + std::fabs(s) * t.halfZ : t.halfX;
+        const double ez = t.box ? std::fabs(s) * t.halfX + std::fabs(c) * t.halfZ : t.halfX;
+        int before = 0;
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (int corner = 0; corner < 8; ++corner) {
+            const CqdVect3<double> p(at.x + (corner & 1 ? ex : -ex), corner & 2 ? kEyeHeight : t.top,
+                                     at.y + (corner & 4 ? ez : -ez));
+            const CqdVect3<double> q = camera.rotation.MultiplyVector(p.Subtract(view.origin));
+            if (q.z <= 1e-3) continue;
+            ++before;
+            x0 = std::min(x0, q.x / q.z), x1 = std::max(x1, q.x / q.z);
+            y0 = std::min(y0, q.y / q.z), y1 = std::max(y1, q.y / q.z);
+        }
+        if (before == 0) continue;  // behind the camera
+        view.candidates.push_back({i, before == 8, x0, y0, x1, y1});
+    }
+    return view;
+}
+
+HandheldScene::View HandheldScene::Band(const View& view, double y0, double y1, int width) {
+    // A row's ideal height is largest or smallest at its ends or below the principal point: the
+    // radial term grows with the distance from it.
+    double low = INFINITY, high = -INFINITY;
+    for (double x : {0.0, view.principalPoint.x, width - 1.0})
+        for (double y : {y0, y1}) {
+            const CqdVect3<double> r = PixelToUnitRay(view.principalPoint, 1.0, view.focal, view.distortion, {x, y});
+            low = std::min(low, r.y / r.z), high = std::max(high, r.y / r.z);
+        }
+    View band = view;
+    std::erase_if(band.candidates,
+                  [low, high](const View::Candidate& c) { return c.bounded && (c.y1 < low || c.y0 > high); });
+    return band;
+}
+
+bool HandheldScene::Meet(int index, int shot, const CqdVect3<double>& o, const CqdVect3<double>& d,
+                         HandheldScene::Hit& hit) const {
+    const Thing& thing = m_things[size_t(index)];
+    const CqdVect2<double> at = Place(thing, shot);
+    const double ox = o.x - at.x, oz = o.z - at.y;
+    if (!thing.box) {
+        const double r = thing.halfX, a = d.x * d.x + d.z * d.z, b = ox * d.x + oz * d.z, c = ox * ox + oz * oz - r * r;
+        const double discriminant = b * b - a * c;
+        if (a <= 0 || discriminant < 0) return false;
+        const double t = (-b - std::sqrt(discriminant)) / a;
+        if (t <= 0 || t >= hit.t) return false;
+        const double y = o.y + t * d.y;
+        if (y > kEyeHeight) return false;
+        const double px = ox + t * d.x, pz = oz + t * d.z;
+        if (y >= thing.top) {
+            hit = {index, t, {px / r, 0, pz / r}, std::atan2(pz, px) * r, y, 0};
+            return true;
+        }
+        // Above the side: the ray may come down onto the top.
+        if (!(d.y > 0) || o.y >= thing.top) return false;
+        const double tc = (thing.top - o.y) / d.y;
+        const double cx = ox + tc * d.x, cz = oz + tc * d.z;
+        if (tc >= hit.t || cx * cx + cz * cz > r * r) return false;
+        hit = {index, tc, {0, -1, 0}, cx, cz, 1};
+        return true;
+    }
+    // A box: the slabs of its own axes, x and z turned by its yaw about the vertical.
+    const double c = std::cos(thing.yaw), s = std::sin(thing.yaw);
+    const double lo[3] = {c * ox + s * oz, o.y, -s * ox + c * oz};
+    const double ld[3] = {c * d.x + s * d.z, d.y, -s * d.x + c * d.z};
+    const double lower[3] = {-thing.halfX, thing.top, -thing.halfZ}, upper[3] = {thing.halfX, kEyeHeight, thing.halfZ};
+    double enter = -INFINITY, leave = INFINITY;
+    int axis = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (ld[k] == 0) {
+            if (lo[k] < lower[k] || lo[k] > upper[k]) return false;
+            continue;
+        }
+        double t0 = (lower[k] - lo[k]) / ld[k], t1 = (upper[k] - lo[k]) / ld[k];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) enter = t0, axis = k;
+        leave = std::min(leave, t1);
+    }
+    if (axis < 0 || enter > leave || enter <= 0 || enter >= hit.t) return false;
+    const double sign = ld[axis] > 0 ? -1.0 : 1.0;
+    const double p[3] = {lo[0] + enter * ld[0], lo[1] + enter * ld[1], lo[2] + enter * ld[2]};
+    const CqdVect3<double> normal = axis == 0   ? CqdVect3<double>(sign * c, 0, sign * s)
+                                    : axis == 1 ? CqdVect3<double>(0, sign, 0)
+                                                : CqdVect3<double>(-sign * s, 0, sign * c);
+    const int u = axis == 0 ? 2 : 0, v = axis == 1 ? 2 : 1;
+    hit = {index, enter, normal, p[u], p[v], uint32_t(2 * axis + (sign > 0))};
+    return true;
+}
+
+CqdVect3<double> HandheldScene::Trace(const View& view, const CqdVect2<double>& pixel, HandheldScene::Hit& hit) const {
+    const CqdVect3<double> camera = PixelToUnitRay(view.principalPoint, 1.0, view.focal, view.distortion, pixel);
+    const CqdVect3<double> d = view.toWorld.MultiplyVector(camera);
+    const double ix = camera.x / camera.z, iy = camera.y / camera.z;
+    const CqdVect3<double>& o = view.origin;
+    hit = HandheldScene::Hit();
+    hit.t = INFINITY;
+    if (view.everyThing)
+        for (int thing = 0; thing < int(m_things.size()); ++thing) Meet(thing, view.shot, o, d, hit);
+    for (const View::Candidate& c : view.candidates)
+        if (!c.bounded || (ix >= c.x0 && ix <= c.x1 && iy >= c.y0 && iy <= c.y1)) Meet(c.thing, view.shot, o, d, hit);
+    if (d.y > 0 && o.y < kEyeHeight) {
+        const double t = (kEyeHeight - o.y) / d.y;
+        const double x = o.x + t * d.x, z = o.z + t * d.z;
+        if (t < hit.t && x * x + z * z < kGroundRadius * kGroundRadius)
+            hit = {int(m_things.size()), t, {0, -1, 0}, x, z, 0};
+    }
+    if (hit.t == INFINITY) hit.thing = -1;
+    return d;
+}
+
+void HandheldScene::Shade(const HandheldScene::Hit& hit, const CqdVect3<double>& ray, double focal,
+                          double rgb[3]) const {
+    static const double kGround[3] = {128, 118, 104};
+    const bool ground = hit.thing == int(m_things.size());
+    const double* colour = ground ? kGround : m_things[size_t(hit.thing)].colour;
+    const uint32_t texture = ground ? Hash({m_seed, 0x9a0du}) : m_things[size_t(hit.thing)].texture;
+    // A pixel's footprint on the surface, metres: longer where the surface is seen at a slant, the
+    // geometric mean of its length and width.
+    const double footprint = hit.t / focal / std::sqrt(std::max(std::fabs(hit.normal.Dot(ray)), 0.05));
+    // Paving has more contrast than bark, paint or cloth.
+    double detail = 1.0, amplitude = ground ? 0.32 : 0.22;
+    for (uint32_t octave = 0; octave < 7; ++octave, amplitude *= 0.8) {
+        const double spacing = 0.4 / double(1u << octave);
+        const double weight = std::clamp(spacing / footprint / 2 - 1, 0.0, 1.0);
+        if (weight > 0)
+            detail += weight * amplitude *
+                      LatticeNoise((uint64_t(texture) << 8 | hit.face << 4 | octave) * 0x9e3779b97f4a7c15ull,
+                                   hit.u / spacing, hit.v / spacing);
+    }
+    static const CqdVect3<double> kLight =
+        CqdVect3<double>(0.45, -0.75, 0.35).Divide(std::sqrt(0.45 * 0.45 + 0.75 * 0.75 + 0.35 * 0.35));
+    const double light = 0.5 + 0.5 * std::max(hit.normal.Dot(kLight), 0.0);
+    for (int c = 0; c < 3; ++c) rgb[c] = colour[c] * light * std::max(detail, 0.1);
+}
+
+namespace {
+
+// One shot of a handheld set: the far panorama as RenderDetailedShot draws it where a pixel's ray
+// meets nothing near, the near things and the ground where it does. A pixel on the edge of a thing
+// (a neighbour meets something else) is the mean of 3 x 3 samples, as a lens blends the two.
+// Then the shot's exposure and the lens's fall-off on linear light, and noise.
+void RenderHandheldShot(const DetailedSphere& sphere, const std::vector<GrainOctave>& grain, const HandheldScene& scene,
+                        int shot, const CqdCameraParameters& camera, double gain, double noise, uint32_t noiseSeed,
+                        int threads, CqdImageRGB8& out) {
+    const HandheldScene::View view = scene.ViewOf(shot, camera, true);
+    const int w = out.width, h = out.height;
+    std::vector<int16_t> met(size_t(w) * h);
+    ForEachRow(h, threads, [&](int y) {
+        const HandheldScene::View band = HandheldScene::Band(view, y, y, w);
+        HandheldScene::Hit hit;
+        for (int x = 0; x < w; ++x) {
+            scene.Trace(band, {double(x), double(y)}, hit);
+            met[size_t(y) * w + x] = int16_t(hit.thing);
+        }
+    });
+    const double halfDiagonal2 = (w * w + h * h) / 4.0;
+    ForEachRow(h, threads, [&](int y) {
+        const HandheldScene::View band = HandheldScene::Band(view, y - 0.5, y + 0.5, w);
+        auto sample = [&](const CqdVect2<double>& p, double rgb[3]) {
+            HandheldScene::Hit hit;
+            const CqdVect3<double> d = scene.Trace(band, p, hit);
+            if (hit.thing < 0)
+                sphere.Colour(d, grain, rgb);
+            else
+                scene.Shade(hit, d, camera.focal, rgb);
+        };
+        Random random(Hash({noiseSeed, uint32_t(y)}));
+        CqdColor* line = out.Row(y);
+        const int16_t* row = &met[size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const int16_t here = row[x];
+            const bool edge = (x > 0 && row[x - 1] != here) || (x + 1 < w && row[x + 1] != here) ||
+                              (y > 0 && row[x - w] != here) || (y + 1 < h && row[x + w] != here);
+            double rgb[3] = {0, 0, 0};
+            if (!edge && here < 0) {
+                sphere.Colour(PixelToRotatedUnitRay(view.toWorld, view.principalPoint, 1.0, camera.focal,
+                                                    camera.distortion, {double(x), double(y)}),
+                              grain, rgb);
+            } else if (!edge) {
+                sample({double(x), double(y)}, rgb);
+            } else {
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i) {
+                        double part[3];
+                        sample({x + i / 3.0, y + j / 3.0}, part);
+                        for (int c = 0; c < 3; ++c) rgb[c] += part[c] / 9;
+                    }
             }
-            line[x] = CqdColor(v[0], v[1], v[2]);
+            const double dx = x - camera.principalPointX, dy = y - camera.principalPointY;
+            const double fall = 1 + kVignetting * (dx * dx + dy * dy) / halfDiagonal2;
+            // An exposure e on linear light is e^(1 / 2.2) on levels, up to white.
+            const double scale = std::pow(gain / (fall * fall), 1 / 2.2);
+            for (double& c : rgb) c = std::min(std::max(c, 0.0) * scale, 255.0);
+            PutPixel(rgb, 1.0, noise, random, line[x]);
         }
     });
 }
@@ -417,6 +801,8 @@ const std::pair<ShotSetKind, const char*> kShotSetNames[] = {
     {ShotSetKind::kRows3x8, "rows3x8"},
     {ShotSetKind::kExposureRow6, "exposure6"},
     {ShotSetKind::kRing8Large, "ring8_12mpx"},
+    {ShotSetKind::kHandheldRow7, "handheld7"},
+    {ShotSetKind::kHandheldRing8Large, "handheld8_12mpx"},
 };
 
 }  // namespace
@@ -444,6 +830,7 @@ ShotSetOptions RealisticShotSetOptions(ShotSetKind kind, uint32_t seed, double t
         options.height = rig.height;
     }
     options.seed = seed;
+    if (rig.handheld) options.rigError = kHandheldRigError;
     options.jpegQuality = 92;
     options.noise = 1.5;
     options.templateTurn = templateTurn;
@@ -476,6 +863,13 @@ const GeneratedShot* GeneratedShotSet::Find(int32_t id) const {
     return nullptr;
 }
 
+bool GeneratedShotSet::SeesFarScene(const GeneratedShot& shot, const CqdVect2<double>& pixel) const {
+    if (!scene || shot.id < 1 || shot.id > scene->Shots()) return true;
+    HandheldScene::Hit hit;
+    scene->Trace(scene->ViewOf(shot.id - 1, TrueCamera(shot), false), pixel, hit);
+    return hit.thing < 0;
+}
+
 CqdCameraParameters GeneratedShotSet::TrueCamera(const GeneratedShot& shot) const {
     CqdCameraParameters record;
     record.focal = focal;
@@ -498,8 +892,9 @@ CqdCameraParameters GeneratedShotSet::StartCamera(const GeneratedShot& shot, dou
 
 bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std::string& folder, GeneratedShotSet& set,
                      std::string* error) {
-    const CqdImageRGB8* panorama = Panorama(error);
-    if (!panorama) return false;
+    const bool place = options.scene == ShotSetScene::kPlace;
+    const CqdImageRGB8* panorama = place ? nullptr : Panorama(error);
+    if (!place && !panorama) return false;
     if (options.width < 1 || options.height < 1) {
         if (error) *error = "a shot needs pixels";
         return false;
@@ -511,20 +906,24 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
     set.height = options.height;
     set.focal = options.width / 2.0 / std::tan(rig.horizontalFov / 2 * kShotSetGeneratorDegree);
     set.distortion = rig.distortion;
-    const DetailedSphere* sphere = rig.realistic ? DetailedSphereOf(*panorama) : nullptr;
+    const DetailedSphere* sphere = rig.realistic && !place ? DetailedSphereOf(*panorama) : nullptr;
     const std::vector<GrainOctave> grain = GrainOctaves(set.focal, DetailedSphere::kSide);
+    if (rig.handheld) set.scene = std::make_shared<HandheldScene>(kind, options.seed, int(rig.shots.size()));
 
     // The rig errors and the noise come from streams of their own, so that one seed gives the
     // same truth at every shot size.
     Random rigRandom(options.seed + 7919u * uint32_t(kind));
     Random noiseRandom(options.seed * 31u + 104729u * uint32_t(kind) + 1u);
+    Random exposureRandom(Hash({options.seed, uint32_t(kind), 0x6a1du}));
     CqdJPGSaver saver;
     saver.quality = options.jpegQuality;
     int32_t id = 1;
     for (const RigShot& r : rig.shots) {
         GeneratedShot shot;
         shot.id = id++;
-        shot.gain = r.gain;
+        // A handheld camera meters every shot anew: up to half a stop either way.
+        shot.gain = rig.handheld ? std::pow(2.0, 0.5 * (2 * exposureRandom.Uniform() - 1)) : r.gain;
+        if (set.scene) shot.centre = set.scene->Centre(shot.id - 1);
         shot.nominal = RigRotation(r.yaw, r.pitch);
         shot.yaw = r.yaw;
         shot.pitch = r.pitch;
@@ -536,12 +935,18 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
         shot.start = shot.nominal;
 
         CqdImageRGB8 picture(options.width, options.height);
-        if (sphere)
+        if (set.scene)
+            RenderHandheldShot(*sphere, grain, *set.scene, shot.id - 1, set.TrueCamera(shot), shot.gain, options.noise,
+                               Hash({options.seed, uint32_t(kind), uint32_t(shot.id)}), options.threads, picture);
+        else if (sphere)
             RenderDetailedShot(*sphere, grain, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise,
                                Hash({options.seed, uint32_t(kind), uint32_t(shot.id)}), options.threads, picture);
+        else if (place)
+            RenderShot([&](const CqdVect3<double>& d, double rgb[3]) { PlaceColour(d, rgb, 1 / set.focal); },
+                       set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom, picture);
         else
-            RenderShot(*panorama, set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom,
-                       picture);
+            RenderShot([&](const CqdVect3<double>& d, double rgb[3]) { PanoramaColour(*panorama, d, rgb); },
+                       set.TrueCamera(shot).ToDisto1Camera(), shot.gain, options.noise, noiseRandom, picture);
         shot.path = folder + "/" + set.name + "_" + std::to_string(shot.id) + ".jpg";
         if (!saver.Save(picture, shot.path)) {
             if (error) *error = "cannot write " + shot.path + ": " + saver.GetErrorMessage();
@@ -621,6 +1026,7 @@ bool GenerateShotSetOnce(ShotSetKind kind, const ShotSetOptions& options, const 
     set.height = drawn->height;
     set.focal = drawn->focal;
     set.distortion = drawn->distortion;
+    set.scene = drawn->scene;
     for (const GeneratedShot& from : drawn->shots) {
         GeneratedShot shot;
         shot.id = from.id;
@@ -630,6 +1036,7 @@ bool GenerateShotSetOnce(ShotSetKind kind, const ShotSetOptions& options, const 
         shot.pitch = from.pitch;
         shot.start = from.start;
         shot.gain = from.gain;
+        shot.centre = from.centre;
         shot.path = folder + "/" + std::filesystem::path(from.path).filename().string();
         std::error_code failed;
         if (!std::filesystem::copy_file(from.path, shot.path, std::filesystem::copy_options::overwrite_existing,
@@ -704,6 +1111,7 @@ bool WriteShotSetTruth(const GeneratedShotSet& set, double startFocal, const std
     out.precision(17);
     out << "focal " << set.focal << "\ndistortion " << set.distortion << "\nsize " << set.width << ' ' << set.height
         << "\nstart_focal " << startFocal << '\n';
+    if (set.scene) out << "scene " << ShotSetName(set.scene->Kind()) << ' ' << set.scene->Seed() << '\n';
     for (const GeneratedShot& s : set.shots) {
         out << "shot " << s.id << ' ' << s.path.substr(s.path.rfind('/') + 1) << ' ' << s.yaw << ' ' << s.pitch;
         for (const CqdMatrix33* m : {&s.rotation, &s.start})
@@ -720,6 +1128,8 @@ bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* 
     std::ifstream in(folder + "/truth.txt");
     std::string line;
     double start = 0;
+    std::string sceneName;
+    uint32_t sceneSeed = 0;
     while (std::getline(in, line)) {
         std::istringstream s(line);
         std::string key;
@@ -728,6 +1138,7 @@ bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* 
         if (key == "distortion") s >> set.distortion;
         if (key == "start_focal") s >> start;
         if (key == "size") s >> set.width >> set.height;
+        if (key == "scene") s >> sceneName >> sceneSeed;
         if (key == "shot") {
             GeneratedShot shot;
             std::string file;
@@ -745,6 +1156,13 @@ bool ReadShotSetTruth(const std::string& folder, GeneratedShotSet& set, double* 
         }
     }
     if (startFocal) *startFocal = start;
+    if (!sceneName.empty()) {
+        ShotSetKind kind;
+        if (!ShotSetKindOfName(sceneName, kind)) return false;
+        set.scene = std::make_shared<HandheldScene>(kind, sceneSeed, int(set.shots.size()));
+        for (GeneratedShot& shot : set.shots)
+            if (shot.id >= 1 && shot.id <= int(set.shots.size())) shot.centre = set.scene->Centre(shot.id - 1);
+    }
     return set.focal > 0 && set.width > 0 && set.height > 0 && !set.shots.empty();
 }
 
@@ -914,9 +1332,11 @@ ShotSetSolution MosaicSolution(CqdMosaic& mosaic, bool placedOnly) {
 
 namespace {
 
-// Points of a regular grid over shot a that shot b truly sees, with where they belong in b.
+// Points of a regular grid over shot a that shot b truly sees, with where they belong in b; only
+// those where both shots see the far scene when `farOnly`.
 void TrueCorrespondences(const GeneratedShotSet& set, const GeneratedShot& a, const GeneratedShot& b, int columns,
-                         std::vector<std::pair<CqdVect2<double>, CqdVect2<double>>>& out, int* tried = nullptr) {
+                         std::vector<std::pair<CqdVect2<double>, CqdVect2<double>>>& out, bool farOnly,
+                         int* tried = nullptr) {
     const CqdDisto1Camera ca = set.TrueCamera(a).ToDisto1Camera(), cb = set.TrueCamera(b).ToDisto1Camera();
     const int rows = std::max(2, columns * set.height / set.width);
     out.clear();
@@ -925,7 +1345,8 @@ void TrueCorrespondences(const GeneratedShotSet& set, const GeneratedShot& a, co
             const CqdVect2<double> p((i + 0.5) * (set.width - 1) / columns, (j + 0.5) * (set.height - 1) / rows);
             CqdVect2<double> q;
             if (ShotPixelOfDirection(cb, CameraPixelToWorldRay(ca, p), q) && q.x >= 0 && q.y >= 0 &&
-                q.x <= set.width - 1 && q.y <= set.height - 1)
+                q.x <= set.width - 1 && q.y <= set.height - 1 &&
+                (!farOnly || (set.SeesFarScene(a, p) && set.SeesFarScene(b, q))))
                 out.emplace_back(p, q);
         }
     if (tried) *tried = rows * columns;
@@ -939,7 +1360,7 @@ std::vector<std::pair<int32_t, int32_t>> NeighbourPairs(const GeneratedShotSet& 
     for (size_t i = 0; i < set.shots.size(); ++i)
         for (size_t j = i + 1; j < set.shots.size(); ++j) {
             int tried = 0;
-            TrueCorrespondences(set, set.shots[i], set.shots[j], 24, points, &tried);
+            TrueCorrespondences(set, set.shots[i], set.shots[j], 24, points, false, &tried);
             if (points.size() >= fraction * tried) pairs.emplace_back(set.shots[i].id, set.shots[j].id);
         }
     return pairs;
@@ -971,7 +1392,7 @@ ShotSetAccuracy MeasureAccuracy(const GeneratedShotSet& set, const ShotSetSoluti
         for (int way = 0; way < 2; ++way) {
             const GeneratedShot& from = way ? b : a;
             const GeneratedShot& to = way ? a : b;
-            TrueCorrespondences(set, from, to, 32, points);
+            TrueCorrespondences(set, from, to, 32, points, true);
             for (const auto& [p, q] : points) {
                 CqdVect2<double> mapped;
                 const bool seen = solution.rayToPixel(to.id, solution.pixelToRay(from.id, p), mapped);

@@ -175,6 +175,12 @@ bool CqxImageBrowserDlg::Accept() {
     std::vector<CqdString> chosen;
     for (const wxString& path : paths)
         if (IsFile(path)) chosen.push_back(CtkQdString(path));
+    // As the window system's own file dialogs do: Enter (or OK) on a folder, selected in the list
+    // or typed as a path, opens that folder instead of ending the dialog.
+    if (chosen.empty() && paths.size() == 1 && IsFolder(CtkQdString(paths[0]))) {
+        m_files->SetDirectory(paths[0]);
+        return false;
+    }
     if (chosen.empty()) {
         // Only existing files can be opened: the dialog stays.
         wxBell();

@@ -3,7 +3,8 @@
 // preview area, the width, height, bits per channel, interlace list, frame count and "Set end"
 // with its end frame. The dialog reports the list's selection and the panel's events to the
 // browser and shows what the browser decides. OK takes the selected files; it needs at least one
-// existing file (a double click on a file is OK too).
+// existing file (a double click on a file is OK too). Enter or OK on a folder, selected or typed,
+// opens the folder.
 #pragma once
 
 #include <wx/dialog.h>
@@ -36,7 +37,7 @@ public:
     CqdString GetCurrentPath() const;
     // Selects the file in the list (and shows its folder), as the user would.
     void SelectFile(const CqdString& path);
-    // OK: true when there was a file to take.
+    // OK: true when there was a file to take; a folder instead is opened.
     bool Accept();
     wxFileCtrl* GetFileCtrl() const { return m_files; }
     CqxImageBrowser& GetBrowser() const { return m_browser; }

@@ -1,8 +1,10 @@
 #include "toolkit/wx/CqxLauncher.h"
 
+#include <wx/mimetype.h>
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -18,13 +20,23 @@ bool IsWebAddress(const std::string& target) {
 
 CqxLauncher* g_current = nullptr;
 
+CqxLauncher& Current() {
+    static CqxLauncher desktop;
+    return g_current ? *g_current : desktop;
+}
+
 }  // namespace
 
 CqxLauncher::~CqxLauncher() = default;
 
-bool CqxLauncher::Open(const CqdString& target, int) {
-    static CqxLauncher desktop;
-    return (g_current ? *g_current : desktop).Launch(target);
+bool CqxLauncher::Open(const CqdString& target, int) { return Current().Launch(target); }
+
+bool CqxLauncher::IsBrowserInstalled() { return Current().HasBrowser(); }
+
+bool CqxLauncher::HasBrowser() {
+    // The desktop's programs for a type are those its application entries name for it.
+    const std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromMimeType("text/html"));
+    return type && !type->GetOpenCommand("page.htm").empty();
 }
 
 CqxLauncher* CqxLauncher::SetCurrent(CqxLauncher* launcher) {

@@ -236,6 +236,17 @@ void CtkFrameCore::DockToolBar(wxAuiToolBar* bar, const CqdString& title) {
                             .LeftDockable(true)
                             .RightDockable(true));
     m_dock.Update();
+    // A double click on a floating toolbar, off its buttons, docks it back where it was.
+    bar->Bind(wxEVT_LEFT_DCLICK, [this, bar](wxMouseEvent& event) {
+        wxAuiPaneInfo& pane = m_dock.GetPane(bar);
+        if (!pane.IsOk() || !pane.IsFloating() || bar->FindToolByPosition(event.GetX(), event.GetY())) {
+            event.Skip();
+            return;
+        }
+        pane.Dock();
+        // Docked after the event has left the toolbar: docking moves it into another window.
+        m_frame.CallAfter([this] { m_dock.Update(); });
+    });
 }
 
 void CtkFrameCore::ShowBar(wxWindow* bar, bool show) {
@@ -356,6 +367,12 @@ void CtkFrameCore::OnActivated(bool active) {
         g_lastDeactivated = &m_frame;
         return;
     }
+    // Floating bars stay over the frame: a window manager puts the frame, which a saved layout
+    // shows after its floating bars, on top of them when it maps it, and on top again whenever
+    // the user clicks it.
+    const wxAuiPaneInfoArray& panes = m_dock.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes[i].IsFloating() && panes[i].IsShown() && panes[i].frame) panes[i].frame->Raise();
     if (m_floatingSheet && g_lastDeactivated == m_floatingSheet && m_floatingSheet->IsAutoHide())
         m_floatingSheet->Hide();
     g_lastDeactivated = nullptr;

@@ -5,8 +5,9 @@
 // a floating toolbar of its own (toolbar resource 200, shown and hidden by command 202); a
 // floating property sheet that may hide itself is hidden when the user clicks back into the
 // frame; and at every idle pass it tells the views under the pointer that the pointer entered,
-// stays or left (CtkMouseTracker). Bars dock on every side of it (wx's dock manager); the
-// application's frame derives from it and binds its own commands before these.
+// stays or left (CtkMouseTracker). Bars dock on every side of it (wx's dock manager) or float
+// over it; a double click on a floating toolbar docks it back. The application's frame derives
+// from it and binds its own commands before these.
 //
 // CtkFrameWndT is the frame over a wx frame class: CtkFrameWnd over wxFrame, CtkMDIFrameWnd over
 // wxMDIParentFrame, with the same behaviour (CtkFrameCore holds it).

@@ -1,5 +1,6 @@
 #include "toolkit/wx/CtkWxApp.h"
 
+#include <dlfcn.h>
 #include <wx/utils.h>
 
 #include "core/CqdKeyboardLayout.h"
@@ -7,10 +8,27 @@
 #include "toolkit/CtkKeyboardState.h"
 #include "toolkit/wx/CtkWxInput.h"
 
+namespace {
+
+// GTK draws the picture of a menu item only when its settings ask for pictures in menus, which
+// by default they do not; the program's menus show the pictures they were given. The settings
+// are GTK's own objects, reached through the library the window system's host already loaded.
+void ShowMenuPictures() {
+    using DefaultSettings = void* (*)();
+    using SetProperties = void (*)(void*, const char*, ...);
+    const auto settings = reinterpret_cast<DefaultSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    const auto set = reinterpret_cast<SetProperties>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    if (settings == nullptr || set == nullptr) return;
+    if (void* object = settings()) set(object, "gtk-menu-images", 1, nullptr);
+}
+
+}  // namespace
+
 CtkWxApp::CtkWxApp(CqxApplication& application) : m_application(application) {}
 
 bool CtkWxApp::OnInit() {
     CtkKeyboardState::SetCurrent(&CtkWxInputState());
+    ShowMenuPictures();
     const wxDisplayInfo display = wxGetDisplayInfo();
     if (display.type == wxDisplayX11 && display.dpy) {
         m_keymap = std::make_unique<CtkXKeymap>(static_cast<_XDisplay*>(display.dpy));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "w3d/CmosShockwaveSaver.h"
 #include "w3d/IFXFaceAdjacency.h"
 #include "w3d/W3dBlockType.h"
 #include "w3d/tests/W3dWriterScene.h"
@@ -117,6 +120,31 @@ TEST(W3dFileReaderTest, RefusesDamagedFilesWithAReason) {
              data.resize(data.size() / 2);
          },
          "does not decode"},
+        {"bytes after the JPEG data",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_TEXTURE_DATA)].data;
+             data.insert(data.end(), {0xFF, 0xD9, 0, 0});
+         },
+         "does not end with its end-of-image marker"},
+        // A byte of the entropy-coded data that is a marker: the library warns and decodes on.
+        {"JPEG data the library warns of",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_TEXTURE_DATA)].data;
+             data[data.size() - 12] = 0xFF;
+             data[data.size() - 11] = 0xD0;
+         },
+         "does not decode"},
+        {"bytes after the zlib data",
+         [](auto& b) {
+             auto& data = b[Find(b, W3D_BLOCK_TEXTURE_DATA, 1)].data;
+             // The packed byte count, after the name, the kind and the size, counts the byte too.
+             const size_t at = 2 + (data[0] | data[1] << 8) + 1 + 8;
+             uint32_t packed = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | uint32_t{data[at + 3]} << 24;
+             ++packed;
+             for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(packed >> (8 * i));
+             data.push_back(0);
+         },
+         "bytes follow its zlib data"},
         {"damaged zlib data",
          [](auto& b) {
              auto& data = b[Find(b, W3D_BLOCK_TEXTURE_DATA, 1)].data;
@@ -367,6 +395,58 @@ TEST(W3dFileReaderTest, TheCheckProgramNamesTheDamagedBlockAndWhy) {
     EXPECT_NE(output.find("block at offset 232 (type 0xFFFFFF49): an adjacency walk leaves the faces that are there"),
               std::string::npos)
         << output;
+}
+
+// Every single-bit flip of a fresh export's geometry blocks: whatever the checker passes decodes
+// to positions within the bounding sphere the model declares, a quantisation step aside, as the
+// sound file's do. Such a flip once moved a cube corner from 100 to 997761 and passed. (The format
+// carries no check of its own: a flip that moves a point within the sphere, tilts a normal or
+// changes a texture coordinate decodes like a sound file, and no reader can tell it.)
+TEST(W3dFileReaderTest, NoBitFlipOfAnExportsGeometryPassesWithAPointOutsideItsBounds) {
+    const CheckFolder folder;
+    const std::string path = folder.Write("room.w3d", {});
+    CmosShockwaveSaver saver;
+    ASSERT_EQ(saver.MakeCubicPanoramaBegin(path, 80), 0);
+    for (int i = 0; i < 6; ++i) {
+        CqdImageRGB8 face(16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) face.At(x, y) = CqdColor(uint8_t(16 * x), uint8_t(16 * y), uint8_t(40 * i));
+        ASSERT_EQ(saver.MakeCubicPanoramaAddImage(face), 0);
+    }
+    ASSERT_EQ(saver.MakeCubicPanoramaFinish(false), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    W3dFile file;
+    std::string error;
+    ASSERT_TRUE(W3dReadFile(sound.data(), sound.size(), &file, &error)) << error;
+    ASSERT_EQ(file.modelResources.size(), 1u);
+    const W3dDecodedModelDeclaration declared = file.modelResources.begin()->second.declaration;
+    // The cube's corners lie on the sphere.
+    ASSERT_NEAR(declared.sphere[3], 100 * std::sqrt(3.0), 0.01);
+    const double most = declared.sphere[3] + declared.steps.position + 1e-6 * declared.sphere[3];
+
+    const std::vector<RawBlock> blocks = Split(sound);
+    const size_t geometryBlocks = std::count_if(
+        blocks.begin(), blocks.end(), [](const RawBlock& b) { return b.type == W3D_BLOCK_PROGRESSIVE_GEOMETRY; });
+    ASSERT_GT(geometryBlocks, 0u);
+    for (size_t nth = 0; nth < geometryBlocks; ++nth) {
+        const size_t at = OffsetOf(sound, W3D_BLOCK_PROGRESSIVE_GEOMETRY, nth);
+        const size_t size = blocks[Find(blocks, W3D_BLOCK_PROGRESSIVE_GEOMETRY, nth)].data.size();
+        for (size_t bit = 0; bit < size * 8; ++bit) {
+            std::vector<uint8_t> flipped = sound;
+            flipped[at + 8 + bit / 8] ^= uint8_t(1u << (bit % 8));
+            if (!W3dReadFile(flipped.data(), flipped.size(), &file, &error)) continue;
+            double farthest = 0;
+            for (const W3dDecodedMesh& mesh : file.modelResources.begin()->second.meshes)
+                for (size_t p = 0; p + 2 < mesh.positions.size(); p += 3) {
+                    double squared = 0;
+                    for (int k = 0; k < 3; ++k)
+                        squared += std::pow(double{mesh.positions[p + k]} - double{declared.sphere[k]}, 2);
+                    farthest = std::max(farthest, std::sqrt(squared));
+                }
+            EXPECT_LE(farthest, most) << "block " << nth << ", bit " << bit << " passes";
+        }
+    }
 }
 
 }  // namespace

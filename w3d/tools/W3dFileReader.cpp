@@ -235,6 +235,7 @@ bool Grow(std::vector<uint8_t>* bytes, size_t size) {
 
 // Decodes a baseline stream of the declared size into red-green-blue rows, top row first, taking
 // memory row by row as the rows decode (a stream that ends early stops at its first missing row).
+// The stream must end with its end-of-image marker, and the library must find nothing to warn of.
 // The decoder lives with the caller, so that what the library changed is still there when its
 // error exit jumps back.
 bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, uint32_t height,
@@ -263,7 +264,12 @@ bool RunJpeg(JpegDecoder* d, const uint8_t* data, size_t size, uint32_t width, u
         JSAMPROW line = rgb->data() + row * d->info.output_scanline;
         if (ok) jpeg_read_scanlines(&d->info, &line, 1);
     }
-    if (ok) jpeg_finish_decompress(&d->info);
+    if (ok) {
+        jpeg_finish_decompress(&d->info);
+        // The stream ends at its end-of-image marker: bytes after it are damage, as a missing
+        // marker is (which the library's warning reports).
+        ok = d->info.src->bytes_in_buffer == 0;
+    }
     jpeg_destroy_decompress(&d->info);
     return ok;
 }
@@ -674,9 +680,14 @@ void Reader::ReadTextureData(W3dBitReader& r) {
         // The JPEG stream runs from the end of the plain header to the end of the block.
         const uint32_t start = r.ByteOffset();
         const uint32_t bytes = r.size() - start;
-        if (!W3dDecodeJpeg(r.data() + start, bytes, d.width, d.height, &texture.colour))
+        if (!W3dDecodeJpeg(r.data() + start, bytes, d.width, d.height, &texture.colour)) {
+            // The stream is the block's last field: it ends where the block does.
+            const uint8_t* end = r.data() + r.size();
+            const bool marked = bytes >= 2 && end[-2] == 0xFF && end[-1] == 0xD9;
             W3dRefuse("the JPEG data of " + Quoted(name) + " does not decode to a " + std::to_string(d.width) + " x " +
-                      std::to_string(d.height) + " colour picture");
+                      std::to_string(d.height) + " colour picture" +
+                      (marked ? "" : ": the block does not end with its end-of-image marker"));
+        }
         texture.hasColour = true;
         texture.jpegBytes = bytes;
         return;
@@ -697,9 +708,11 @@ void Reader::ReadTextureData(W3dBitReader& r) {
                   " bytes");
     texture.channel.assign(static_cast<size_t>(pixels), 0);
     uLongf unpacked = static_cast<uLongf>(pixels);
-    const int rc = uncompress(texture.channel.data(), &unpacked, r.data() + start, packed);
+    uLong consumed = packed;
+    const int rc = uncompress2(texture.channel.data(), &unpacked, r.data() + start, &consumed);
     if (rc != Z_OK || unpacked != pixels)
         W3dRefuse("its zlib data does not unpack to " + std::to_string(pixels) + " bytes");
+    if (consumed != packed) W3dRefuse(std::to_string(packed - consumed) + " bytes follow its zlib data");
     // The channel is packed bottom row first; the JPEG, and so the decoded pictures, top row first.
     for (uint32_t top = 0, bottom = d.height ? d.height - 1 : 0; top < bottom; ++top, --bottom)
         std::swap_ranges(texture.channel.begin() + size_t{top} * d.width,
@@ -740,6 +753,11 @@ void Reader::ReadModelDeclaration(W3dBitReader& r) {
     d.steps.normalAngle = r.F32();
     d.steps.weight = r.F32();
     d.resolutionSteps = r.U32();
+    // Every position the geometry decodes to is checked against this sphere (W3dGeometryReplay).
+    if (!std::isfinite(d.sphere[0]) || !std::isfinite(d.sphere[1]) || !std::isfinite(d.sphere[2]) ||
+        !(d.sphere[3] >= 0 && std::isfinite(d.sphere[3])))
+        W3dRefuse("its bounding sphere is not a sphere");
+    if (!(d.steps.position >= 0 && std::isfinite(d.steps.position))) W3dRefuse("its position step is not a step");
     if (m_file.modelResources.count(d.name)) W3dRefuse("model resource " + Quoted(d.name) + " declared twice");
     const std::string name = d.name;
     W3dDecodedModel& model = m_file.modelResources[name];

@@ -197,6 +197,23 @@ void W3dGeometryReplay::ReadStep(W3dBitReader& r, uint32_t step) {
     if (m_model.declaration.attributes & kReplayModelAdjacency) AdvanceAdjacency(r, step);
 }
 
+void W3dGeometryReplay::CheckInSphere(const float position[3]) const {
+    // The writer bounds the positions it was given; each decoded one lies within half a step of
+    // its own along every axis, less than a whole step away. The last term allows for the single
+    // precision the sphere and the positions are stored in.
+    const float* sphere = m_model.declaration.sphere;
+    double squared = 0, scale = sphere[3];
+    for (int k = 0; k < 3; ++k) {
+        const double d = double{position[k]} - double{sphere[k]};
+        squared += d * d;
+        scale += std::fabs(double{sphere[k]});
+    }
+    const double most = double{sphere[3]} + double{m_model.declaration.steps.position} + 1e-6 * scale;
+    if (!(std::sqrt(squared) <= most))
+        W3dRefuse("a position lies outside the bounding sphere of model resource " +
+                  ReplayQuoted(m_model.declaration.name));
+}
+
 void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
     MeshState& state = m_meshes[j];
     W3dDecodedMesh& mesh = m_model.meshes[j];
@@ -253,6 +270,7 @@ void W3dGeometryReplay::ReadMeshChange(W3dBitReader& r, uint32_t j) {
             const uint8_t signs = r.C8(7);
             for (int k = 0; k < 3; ++k)
                 mesh.positions.push_back(Dequantised(prediction[k], signs & (1u << k), r.C32(8), steps.position));
+            CheckInSphere(&mesh.positions[mesh.positions.size() - 3]);
         }
         if (declared.attributes & kHasNormals) {
             float prediction[3] = {0, 0, 1};

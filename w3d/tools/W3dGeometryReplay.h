@@ -1,7 +1,8 @@
 // The file checker's replay of one model resource's progressive geometry: the resolution map, the
 // ring joins of the face adjacency, and the progressive blocks, each step decoded into the meshes
 // (new vertices dequantised against their predictions, face updates, new faces and their adjacency
-// records) and the face adjacency stepped up with it. Finish checks that the resource came whole
+// records, each position within the declared bounding sphere) and the face adjacency stepped up
+// with it. Finish checks that the resource came whole
 // and that its face adjacency ends as closed rings of faces that share their edge.
 //
 // Made when the resource's declaration has been read; the blocks then come in file order, each
@@ -40,6 +41,9 @@ private:
 
     void ReadStep(W3dBitReader& r, uint32_t step);
     void ReadMeshChange(W3dBitReader& r, uint32_t mesh);
+    // Refuses a decoded position farther from the declared bounding sphere than a quantisation
+    // step.
+    void CheckInSphere(const float position[3]) const;
     void AdvanceAdjacency(W3dBitReader& r, uint32_t step);
 
     // The face adjacency. `present` limits it to the faces held before the present step.

@@ -4,8 +4,10 @@
 // sphere and stitched with Enter in the strip; Equalize All; Render Setup with the format's
 // Options; a sphere and a cube rendered (a drop arriving meanwhile refused); the cubic and the
 // planar previews; About; Help; a colour of the Preferences changed; the project saved and
-// reopened. Every step is checked as the user sees it (the view, the strip, titles, menu states,
-// windows, files read back by ImageMagick); screenshots of the steps stay in the run's folder.
+// reopened. And the road of a template: Create Template for a ring of twelve 1024 by 768 shots,
+// Open Template on the shots, the strip looked through, the window closed. Every step is checked
+// as the user sees it (the view, the strip, titles, menu states, windows, files read back by
+// ImageMagick); screenshots of the steps stay in the run's folder.
 #include <gtest/gtest.h>
 #include <wx/colordlg.h>
 #include <wx/image.h>
@@ -51,12 +53,23 @@ namespace fs = std::filesystem;
 using namespace session;
 using namespace session::ids;
 
-constexpr int kAboutCommand = 57664;
-constexpr int kHelpCommand = 32034;
 constexpr int kNewCommand = 57600;
 constexpr int kAdjustAll = 32008;
+constexpr int kCreateTemplate = 32071;
+constexpr int kOpenTemplate = 32070;
+constexpr int kArrangeIcons = 32015;
 // Control ids of the dialogs the road goes through.
 constexpr int kOptionsButton = 32019;
+constexpr int kTemplateFocalEdit = 1065;
+constexpr int kTemplateHeightEdit = 1010;
+constexpr int kTemplateWidthEdit = 1012;
+constexpr int kTemplateRowsList = 1081;
+constexpr int kTemplateOrderList = 20110;
+constexpr int kTemplateFirstRowCountEdit = 1017;
+constexpr int kTemplateFirstRowTiltEdit = 1018;
+constexpr int kTemplateFileEdit = 1087;
+constexpr int kTemplateImageEdit = 1036;
+constexpr int kTemplateProjectEdit = 1037;
 constexpr int kPngCompressionEdit = 20301;
 constexpr int k3DColourButton = 1035;
 constexpr int kFieldOfViewEdit = 1063;
@@ -131,16 +144,22 @@ void RenderSetup(Program& program, const std::string& type, const std::string& f
     program.Command(kRender);
 }
 
+// The set's shots at the size photographers shoot, 1024 by 768, written into the folder.
+testing::AssertionResult GenerateShots(ShotSetKind kind, const std::string& folder, GeneratedShotSet& set) {
+    std::string why;
+    ShotSetOptions options;
+    options.width = 1024;
+    options.height = 768;
+    if (!GenerateShotSet(kind, options, folder, set, &why)) return testing::AssertionFailure() << why;
+    return testing::AssertionSuccess();
+}
+
 TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
     const std::string folder = RunFolder("road");
     const std::string out = folder + "/out";
     const std::string saved = folder + "/row.qdm";
     GeneratedShotSet set;
-    std::string why;
-    ShotSetOptions options;
-    options.width = 1024;
-    options.height = 768;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kGains6, options, folder, set, &why)) << why;
+    ASSERT_TRUE(GenerateShots(ShotSetKind::kGains6, folder, set));
     ASSERT_EQ(set.shots.size(), 6u);
     // Another project, which the user drops on the window while it renders.
     for (const char* file : {"tiny.qdm", "left.png", "right.png"})
@@ -293,12 +312,8 @@ TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
         EXPECT_TRUE(ShowsSomething(folder + "/road-4-planar-preview.png")) << "the planar preview is blank";
 
         // About: the picture at its size, closed by a key, the pointer free again.
-        program.Command(kAboutCommand);
-        CqdSplashScreen* about = nullptr;
-        for (wxWindow* window : wxTopLevelWindows)
-            for (wxWindow* child : window->GetChildren())
-                if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown())
-                    about = splash;
+        program.Command(kAbout);
+        CqdSplashScreen* about = program.ShownSplash();
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->GetScreenRect().GetSize(), wxSize(420, 340));
         EXPECT_TRUE(program.Screenshot(*about, folder + "/road-5-about.png"));
@@ -308,7 +323,7 @@ TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
 
         // Help: the help page, beside the program.
         const std::size_t boxes = program.BoxTexts().size();
-        program.Command(kHelpCommand);
+        program.Command(kHelp);
         ASSERT_EQ(program.Opened().size(), 1u);
         EXPECT_TRUE(fs::is_regular_file(program.Opened().front())) << program.Opened().front();
         EXPECT_EQ(program.BoxTexts().size(), boxes) << "the help page was not found";
@@ -360,6 +375,95 @@ TEST(MerivaneRoad, APhotographerStitchesARowOfSixShotsRendersAndSavesThem) {
         EXPECT_TRUE(program.Exit());
     };
     ASSERT_EQ(session::Run(reopen), 0);
+}
+
+// Whether the shot's thumbnail with its caption lies within the strip's window as it is scrolled.
+bool InSight(Program& program, const CqdShot& shot) {
+    Cmv2DView& strip = program.Strip();
+    CqdRect rect;
+    if (!strip.GetThumbnailRect(shot.GetElementId(), rect)) return false;
+    CqdPoint origin;
+    strip.GetOrigin(origin);
+    const wxSize client = strip.GetClientSize();
+    return rect.left >= origin.x && rect.top >= origin.y && rect.right <= origin.x + client.x &&
+           rect.bottom + strip.GetCaptionHeight() <= origin.y + client.y;
+}
+
+TEST(MerivaneRoad, APhotographerMakesATemplateForARingOfTwelveAndOpensItOnTheShots) {
+    const std::string folder = RunFolder("road-template");
+    const std::string rig = folder + "/ring.qdt";
+    const std::string project = folder + "/ring.qdm";
+    GeneratedShotSet set;
+    ASSERT_TRUE(GenerateShots(ShotSetKind::kRing12, folder, set));
+    ASSERT_EQ(set.shots.size(), 12u);
+
+    Start start(folder);
+    start.script = [&](Program& program) {
+        CmvkKernel& kernel = program.Kernel();
+        program.DismissSplash();
+
+        // Create Template: the rig of the ring, twelve shots in one level row turning right to
+        // left, the lens in millimetres on a 35 mm film back.
+        program.Answer<CmvCreateTemplateDlg>([&](CmvCreateTemplateDlg& dialog) {
+            EXPECT_EQ(dialog.GetTitle().utf8_string(), "Create Template");
+            apptest::Type(dialog, kTemplateFocalEdit, std::to_string(set.focal * 36.0 / set.width));
+            apptest::Type(dialog, kTemplateWidthEdit, std::to_string(set.width));
+            apptest::Type(dialog, kTemplateHeightEdit, std::to_string(set.height));
+            EXPECT_TRUE(apptest::Choose(dialog, kTemplateRowsList, "1"));
+            EXPECT_TRUE(apptest::Choose(dialog, kTemplateOrderList, "Right to Left"));
+            apptest::Type(dialog, kTemplateFirstRowCountEdit, "12");
+            apptest::Type(dialog, kTemplateFirstRowTiltEdit, "0");
+            apptest::Click(dialog, wxID_OK);
+        });
+        program.ChooseFiles({rig});
+        program.Command(kCreateTemplate);
+        ASSERT_TRUE(fs::is_regular_file(rig)) << "no template was written";
+
+        // Open Template: the template, the first shot of the series and the project to make.
+        program.Answer<CmvUseTemplateDlg>([&](CmvUseTemplateDlg& dialog) {
+            apptest::TypeLive(dialog, kTemplateFileEdit, rig);
+            apptest::TypeLive(dialog, kTemplateImageEdit, set.shots.front().path);
+            apptest::TypeLive(dialog, kTemplateProjectEdit, project);
+            EXPECT_TRUE(apptest::OkEnabled(dialog));
+            apptest::Click(dialog, wxID_OK);
+        });
+        program.Command(kOpenTemplate);
+        EXPECT_EQ(program.Title(), "ring.qdm - Merivane");
+        ASSERT_EQ(Shots(kernel).size(), 12u);
+        EXPECT_EQ(StitchedCount(kernel), 12);
+        std::vector<CqdShot*> shots;
+        std::map<int32_t, CqdMatrix33> solved;
+        for (const GeneratedShot& shot : set.shots) {
+            CqdShot* opened = Shots(kernel)[fs::path(shot.path).stem().string()];
+            ASSERT_NE(opened, nullptr) << shot.path;
+            shots.push_back(opened);
+            solved[shot.id] = CameraOf(*opened).rotation;
+        }
+        EXPECT_LT(CompareWithTruth(set, solved, Stitch(kernel).GetFocal(), CameraOf(*shots[0]).distortion)
+                      .worstRotationDegrees,
+                  kStitchTolerance)
+            << "the shots are not aligned";
+
+        // The strip shows the first shot, and every other one comes into sight with its scroll bar.
+        EXPECT_EQ(ThumbnailsWithoutPicture(program), 0);
+        EXPECT_TRUE(InSight(program, *shots[0])) << "the opened strip does not show the first shot";
+        EXPECT_TRUE(program.Screenshot(program.StripWindow(), folder + "/road-template-1-strip.png"));
+        for (CqdShot* shot : shots) {
+            Thumbnail(program, *shot);
+            EXPECT_TRUE(InSight(program, *shot)) << shot->GetPattern().GetMultiByte();
+        }
+        // Arranged anew, the strip starts again from the first shot.
+        program.Command(kArrangeIcons);
+        EXPECT_TRUE(InSight(program, *shots[0])) << "Arrange Icons does not show the first shot";
+        EXPECT_TRUE(program.Screenshot(program.StripWindow(), folder + "/road-template-2-arranged.png"));
+
+        // The file holds the template's cameras, the window the aligned ones: closing asks to save.
+        EXPECT_TRUE(kernel.GetDatabase()->IsModified());
+        program.Box().answers.push_back(CqxBoxResult::No);
+        EXPECT_TRUE(program.Exit());
+        EXPECT_EQ(program.BoxTexts(), std::vector<std::string>{"Save changes to ring.qdm?"});
+    };
+    ASSERT_EQ(session::Run(start), 0);
 }
 
 }  // namespace

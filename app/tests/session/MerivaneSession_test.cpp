@@ -116,7 +116,9 @@ AddedShots MakeAddedShots(const std::string& folder) {
     fs::create_directories(made);
     GeneratedShotSet sphere;
     std::string why;
-    EXPECT_TRUE(GenerateShotSet(ShotSetKind::kSphere3Rows, ShotSetOptions{}, made, sphere, &why)) << why;
+    ShotSetOptions options;
+    options.scene = ShotSetScene::kPlace;
+    EXPECT_TRUE(GenerateShotSet(ShotSetKind::kSphere3Rows, options, made, sphere, &why)) << why;
     // The first two of the upper row: 30 and 90 degrees round, each between two sample shots.
     for (int32_t id : {9, 10}) {
         const GeneratedShot* shot = sphere.Find(id);

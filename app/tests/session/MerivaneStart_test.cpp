@@ -113,7 +113,8 @@ TEST(MerivaneStart, AnOutputFolderThatRefusesWritingIsToldAndAnotherOneWorks) {
             apptest::Click(dialog, wxID_OK);
         });
         program.Command(kRender);
-        EXPECT_EQ(program.BoxTexts(), std::vector<std::string>{folder + "/out/pano_f.png is not writable."});
+        // The export looks for the folder before it renders: a file stands where it should be.
+        EXPECT_EQ(program.BoxTexts(), std::vector<std::string>{"The folder " + folder + "/out/ does not exist."});
         // The program goes on: the same render into another folder.
         program.Answer<CmvRenderSetupDlg>([&](CmvRenderSetupDlg& dialog) {
             apptest::Type(dialog, kRenderFolder, folder + "/elsewhere");

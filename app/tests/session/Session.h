@@ -42,6 +42,7 @@
 
 class CMainFrame;
 class CqdShot;
+class CqdSplashScreen;
 class CqdStitch;
 class Cmv2DView;
 class Cmv3DView;
@@ -60,10 +61,14 @@ enum MenuCommand : int {
     kUndo = CmvCommands::kEditUndo,
     kRedo = CmvCommands::kEditRedo,
     kStitchImage = 32000,
+    kUnstitchImage = 32004,
     kLoadImages = 32001,
     kRender = 32003,
     kLookAt = 32007,
     kPreferences = 32010,
+    kHelp = 32034,
+    kViewToolBar = CmvCommands::kViewToolBar,
+    kAbout = 57664,
     kProperties = 32002,
     kEqualizeAll = 32011,
     kResetEqualization = 32012,
@@ -129,12 +134,16 @@ public:
     // --- Commands ---------------------------------------------------------------------------
     // A menu or toolbar command by its command id, through the frame's routing.
     void Command(int commandId);
-    // Whether the command's menu item is enabled as the user sees it when its menu opens.
+    // Whether the command's menu item is enabled, or ticked, as the user sees it when its menu
+    // opens.
     bool IsEnabled(int commandId);
+    bool IsChecked(int commandId);
     // File > Exit; true when the main window went.
     bool Exit();
     // A click on the start-up picture, which hides it, as the user does who does not wait.
     void DismissSplash();
+    // The start-up picture or About while it is shown; null when neither is.
+    CqdSplashScreen* ShownSplash();
 
     // --- What the program asks ----------------------------------------------------------------
     // Message boxes, answered from its list (OK when the list is empty) and recorded.
@@ -144,6 +153,8 @@ public:
     // The next open or save dialog of the window system is answered with these files (none:
     // cancelled). Image browsers are the program's own dialogs: they are answered with Answer.
     void ChooseFiles(std::vector<std::string> paths);
+    // What the program asked the open and save dialogs for, in order.
+    const std::vector<CqdFileRequest>& FileRequests() const { return m_chooser.requests; }
     // The next modal dialog must be of class Dialog; it is shown, and once it is up the answer
     // drives it (and ends it). A dialog that no answer expects fails the check and is cancelled.
     template <class Dialog>
@@ -167,6 +178,9 @@ public:
     std::size_t PendingAnswers() const { return m_answers.size(); }
     // What the program asked the desktop to open (help pages, web pages), in order.
     const std::vector<std::string>& Opened() const;
+    // Whether the desktop has a web browser (it has one unless the script says otherwise); without
+    // one nothing opens.
+    void SetBrowserInstalled(bool installed);
 
     // --- The pointer --------------------------------------------------------------------------
     // Events as the window system sends them to a window, at points of its client area; while a
@@ -174,6 +188,8 @@ public:
     // so points may lie beyond it.
     void Click(wxWindow& window, const CqdPoint& point);
     void Drag(wxWindow& window, const CqdPoint& press, const std::vector<CqdPoint>& moves, bool alt = false);
+    // The pointer moved over the window to the point, no button held.
+    void Hover(wxWindow& window, const CqdPoint& point);
     // A key pressed and let go on a window, as the window system reports it: wx's key code (the
     // character the key types without Shift, or a WXK_ code).
     void Key(wxWindow& window, int keyCode, bool shift = false);
@@ -254,9 +270,9 @@ CqdPoint Thumbnail(Program& program, const CqdShot& shot);
 void DropIntoView(Program& program, const CqdShot& shot, const CqdPoint& at);
 
 // The next "Render Setup" filled in as the user does (projection type, PNG, output folder, file
-// name, width), then "Render".
+// name, width), then "Render", or "Preview" when preview is set.
 void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
-                       int width);
+                       int width, bool preview = false);
 
 // A fresh folder of the build tree for a run, with an empty "out" and "config"; what a run leaves
 // there stays for people to look at.

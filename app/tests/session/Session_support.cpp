@@ -177,9 +177,11 @@ public:
     bool Launch(const CqdString& target) override {
         const std::string path = target.GetMultiByte();
         opened.push_back(path);
-        return path.rfind("https://", 0) == 0 || std::filesystem::is_regular_file(path);
+        return browser && (path.rfind("https://", 0) == 0 || std::filesystem::is_regular_file(path));
     }
+    bool HasBrowser() override { return browser; }
     std::vector<std::string> opened;
+    bool browser = true;
 
 private:
     CqxLauncher* m_previous;
@@ -198,6 +200,8 @@ void Program::Install() {
 }
 
 const std::vector<std::string>& Program::Opened() const { return m_launcher->opened; }
+
+void Program::SetBrowserInstalled(bool installed) { m_launcher->browser = installed; }
 
 void Program::Uninstall() {
     m_launcher.reset();
@@ -262,6 +266,13 @@ bool Program::IsEnabled(int commandId) {
     return item && item->IsEnabled();
 }
 
+bool Program::IsChecked(int commandId) {
+    wxMenuBar* bar = Frame().GetMenuBar();
+    bar->UpdateMenus();
+    const wxMenuItem* item = bar->FindItem(CtkWxIdFromCommand(commandId));
+    return item && item->IsCheckable() && item->IsChecked();
+}
+
 bool Program::Exit() {
     const wxWeakRef<wxWindow> frame(&Frame());
     Command(CmvCommands::kAppExit);
@@ -270,10 +281,14 @@ bool Program::Exit() {
 }
 
 void Program::DismissSplash() {
+    if (CqdSplashScreen* splash = ShownSplash()) Click(*splash, CqdPoint(100, 100));
+}
+
+CqdSplashScreen* Program::ShownSplash() {
     for (wxWindow* window : wxTopLevelWindows)
         for (wxWindow* child : window->GetChildren())
-            if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown())
-                Click(*splash, CqdPoint(100, 100));
+            if (auto* splash = dynamic_cast<CqdSplashScreen*>(child); splash && splash->IsSplashShown()) return splash;
+    return nullptr;
 }
 
 // ---- The pointer ----------------------------------------------------------------------------
@@ -292,6 +307,8 @@ void Program::Click(wxWindow& window, const CqdPoint& point) {
     Mouse(window, wxEVT_LEFT_DOWN, point, true, false);
     Mouse(window, wxEVT_LEFT_UP, point, false, false);
 }
+
+void Program::Hover(wxWindow& window, const CqdPoint& point) { Mouse(window, wxEVT_MOTION, point, false, false); }
 
 void Program::Drag(wxWindow& window, const CqdPoint& press, const std::vector<CqdPoint>& moves, bool alt) {
     Mouse(window, wxEVT_LEFT_DOWN, press, true, alt);
@@ -345,7 +362,7 @@ bool Program::Screenshot(wxWindow& window, const std::string& path) {
 }
 
 void AnswerRenderSetup(Program& program, const std::string& type, const std::string& folder, const std::string& name,
-                       int width) {
+                       int width, bool preview) {
     using namespace ids;
     program.Answer<CmvRenderSetupDlg>([=](CmvRenderSetupDlg& dialog) {
         EXPECT_EQ(dialog.GetTitle().utf8_string(), "Render Setup");
@@ -355,7 +372,7 @@ void AnswerRenderSetup(Program& program, const std::string& type, const std::str
         apptest::Type(dialog, kRenderName, name);
         apptest::Type(dialog, kRenderWidth, std::to_string(width));
         EXPECT_TRUE(apptest::OkEnabled(dialog));
-        apptest::Click(dialog, wxID_OK);
+        apptest::Click(dialog, preview ? static_cast<int>(CmvRenderSetupDlg::kPreviewButton) : wxID_OK);
     });
 }
 

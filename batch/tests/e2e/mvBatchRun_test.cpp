@@ -398,28 +398,33 @@ TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
 }
 
 // One shot of the template looks where no shot does: the run names it, renders nothing and leaves
-// the project with the template's cameras.
+// the file at the project path as it was (an earlier project, or none), since it never saved.
 TEST_F(BatchRun, TemplateRunThatCannotPlaceAShotNamesItAndRendersNothing) {
     std::string why;
     ASSERT_TRUE(batchrun::WriteRowTemplate(folder.Path().string(), "row.qdt", &why, 5)) << why;
     std::filesystem::create_directory(folder.File("out"));
-    // The project as the template makes it, before any stitching.
-    ASSERT_EQ(Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--norender", "template.qdm"}).status, 1);
-    const std::string before = ReadBytes(folder.File("template.qdm"));
-    const Result result = Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--equalize", "--type", "sph",
-                               "--format", "jpg", "--width", "400", "--output", "out/pano", "new.qdm"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(StartsWith(result.err, "ERROR: Error during stitching\n")) << result.err;
-    EXPECT_NE(result.err.find("\n       row8_5.jpg could not be matched with any shot it overlaps.\n"),
-              std::string::npos)
-        << result.err;
-    EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...\n")) << result.out;
-    EXPECT_FALSE(std::filesystem::exists(folder.File("out/pano.jpg")));
-    // The two projects differ only in the name they record.
-    std::string after = ReadBytes(folder.File("new.qdm"));
-    for (size_t at = after.find("new.qdm"); at != std::string::npos; at = after.find("new.qdm", at))
-        after.replace(at, 7, "template.qdm");
-    EXPECT_EQ(after, before);
+    MakeProject();
+    std::filesystem::copy_file(folder.File("ring.qdm"), folder.File("earlier.qdm"));
+    for (const char* project : {"earlier.qdm", "new.qdm"}) {
+        SCOPED_TRACE(project);
+        const bool existed = std::filesystem::exists(folder.File(project));
+        const Result result = Run({"--template", "row.qdt", "--images", "row8_1.jpg", "--equalize", "--type", "sph",
+                                   "--format", "jpg", "--width", "400", "--output", "out/pano", project});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(StartsWith(result.err, "ERROR: Error during stitching\n")) << result.err;
+        EXPECT_NE(result.err.find("\n       row8_5.jpg could not be matched with any shot it overlaps.\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...\n")) << result.out;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("out/pano.jpg")));
+        EXPECT_EQ(std::filesystem::exists(folder.File(project)), existed);
+        if (existed) {
+            EXPECT_EQ(ReadBytes(folder.File(project)), Project());
+        }
+    }
+    // Nothing of the applied template is left beside the project.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 // The kernel's message with its reason, which names the template and, for one that cannot be

@@ -160,9 +160,9 @@ TEST_F(TemplateRun, PanoramaHasItsSizeAndMatchesTheTrueCamerasRender) {
                                           "--output", "out/truth", "truth.qdm"});
     ASSERT_EQ(truthRun.status, 0) << truthRun.err;
 
-    // The stitch's own errors (hundredths of a degree, the lens) give about 4 levels; shots turned
-    // a quarter of a degree from the truth, one way and the other, give 9.
-    EXPECT_LT(RmsDifference(samples->File("out/pano.png"), samples->File("out/truth.png")), 7.0);
+    // The stitch's own errors (hundredths of a degree, the lens) give under half a level; shots
+    // turned a quarter of a degree from the truth, one way and the other, give 5.7.
+    EXPECT_LT(RmsDifference(samples->File("out/pano.png"), samples->File("out/truth.png")), 2.0);
 }
 
 TEST_F(TemplateRun, EqualisationLowersTheExposureMismatch) {

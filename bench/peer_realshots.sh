@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Our stitching of a folder of real photographs beside the peer's (hugin-tools), both measured on
+# one independent set of control points, on the same cores:
+#   points  the peer's matcher finds them on the photographs: pto_gen (the lens from the files'
+#           EXIF record), cpfind (--multirow), cpclean;
+#   ours    mvBatch stitches the photographs from the rig template (--template, --images with the
+#           first photograph, --norender) and saves its project;
+#   peer    the peer's optimiser solves the peer's project with those points (autooptimiser -a -m
+#           -l -s: positions, lens, exposure);
+# then mv_cpcheck carries every control point from one photograph into the other through each
+# solution's cameras (ours: one radial term, as our saved project holds it; the peer's: its angles,
+# field of view and a, b, c, d, e lens) and measures how far it lands from where the matcher saw it.
+# Printed, one row each for mvBatch, the peer's optimiser, the peer's matcher alone and the peer's
+# whole chain (matcher and optimiser, timed together):
+#   placed      shots the solution placed (ours: the largest stitched group of the project mvBatch
+#               saved, which keeps the template's when the stitch fails; the peer's: the largest
+#               group its control points join)
+#   points      control points between two placed shots, of all the matcher kept
+#   rms, median their distances, pixels (each point taken both ways)
+#   wall s      wall time; peak MB, the largest resident size of any step; exit, the status
+# mvBatch's error lines follow the table when it fails.
+#
+#     bench/peer_realshots.sh [FOLDER [TEMPLATE]]
+#         FOLDER    the photographs (JPEG, TIFF or PNG files, in name order a numbered series);
+#                   default /work/shared/photos/durlach25, skipped when it is not there
+#         TEMPLATE  the rig template (.qdt) mvBatch applies; default the folder's only .qdt file
+#     MV_BENCH_CPUS=list       runs every step on these cores only (taskset -c), e.g. 0-3
+#     MV_CPFIND_ARGS=...       cpfind's matching strategy (default --multirow)
+#     MV_REALSHOTS_FOV=degrees the photographs' horizontal field of view, for files without EXIF
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+. "$here/common.sh"
+folder=${1:-/work/shared/photos/durlach25}
+if [ $# -eq 0 ] && [ ! -d "$folder" ]; then
+    echo "no photographs at $folder: skipped (bench/peer_realshots.sh FOLDER [TEMPLATE])"
+    exit 0
+fi
+[ -d "$folder" ] || { echo "$folder is not a folder"; exit 1; }
+folder=$(cd "$folder" && pwd)
+template=${2:-}
+if [ -z "$template" ]; then
+    templates=("$folder"/*.qdt)
+    [ ${#templates[@]} -eq 1 ] && [ -f "${templates[0]}" ] ||
+        { echo "name the template: $folder has ${#templates[@]} .qdt files"; exit 1; }
+    template=${templates[0]}
+fi
+[ -f "$template" ] || { echo "$template not found"; exit 1; }
+template=$(cd "$(dirname "$template")" && pwd)/$(basename "$template")
+mapfile -t photos < <(find "$folder" -maxdepth 1 -type f \
+    \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.tif' -o -iname '*.tiff' -o -iname '*.png' \) | sort)
+[ ${#photos[@]} -ge 2 ] || { echo "$folder has fewer than two photographs"; exit 1; }
+mv_require_tools pto_gen cpfind cpclean autooptimiser
+build=$(mv_bench_build "$root" bench/mv_cpcheck batch/mvBatch)
+pin=()
+if [ -n "${MV_BENCH_CPUS:-}" ]; then
+    command -v taskset >/dev/null || { echo "taskset not found (util-linux)"; exit 1; }
+    pin=(taskset -c "$MV_BENCH_CPUS")
+fi
+read -r -a cpfind_args <<<"${MV_CPFIND_ARGS:---multirow}"
+fov=()
+[ -n "${MV_REALSHOTS_FOV:-}" ] && fov=(-f "$MV_REALSHOTS_FOV")
+work=${TMPDIR:-/dev/shm}/mv_peer_realshots.$$
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# mvBatch's profile and preferences: the defaults, not the user's.
+export XDG_CONFIG_HOME="$work/config"
+# The peer's OpenMP threads wait without spinning, as in bench/peer_batch.sh.
+export OMP_WAIT_POLICY=PASSIVE
+
+# timed OUT COMMAND...: runs the command on the chosen cores, its output in OUT.log, appending
+# "seconds kilobytes" to OUT.time and its exit status to OUT.status.
+timed() {
+    local out=$1 status=0
+    shift
+    /usr/bin/time -a -o "$out.time" -f "%e %M" "${pin[@]}" "$@" >>"$out.log" 2>&1 || status=$?
+    echo "$status" >>"$out.status"
+    return "$status"
+}
+# figures OUT...: "seconds peak-MB status" over the steps of the named runs: the times summed, the
+# largest peak, the last non-zero status. GNU time writes a line of its own before the figures of
+# a command that failed.
+figures() {
+    local out
+    for out in "$@"; do cat "$out.time"; done | awk -v status="$(cat "${@/%/.status}" | awk '$1 != 0 { s = $1 } END { print s + 0 }')" \
+        'NF == 2 && $1 ~ /^[0-9.]+$/ { s += $1; if ($2 + 0 > m) m = $2 + 0 }
+         END { printf "%.1f %.1f %d", s, m / 1024, status }'
+}
+# field NAME LINE: the value of NAME=value in a line of mv_cpcheck, or "-".
+field() {
+    local v
+    v=$(sed -n "s/.*[ ^]$1=\([^ ]*\).*/\1/p" <<<" $2")
+    echo "${v:--}"
+}
+
+echo "$(basename "$folder"): ${#photos[@]} photographs, template $(basename "$template")"
+echo "(mvBatch, then the peer's matcher and optimiser, one after the other${MV_BENCH_CPUS:+ on cores $MV_BENCH_CPUS})"
+timed ours "$build/batch/mvBatch" --template "$template" --images "${photos[0]}" --norender ours.qdm || true
+if timed matcher pto_gen "${fov[@]}" -o start.pto "${photos[@]}" && timed matcher cpfind "${cpfind_args[@]}" \
+    -o cp.pto start.pto && timed matcher cpclean -o points.pto cp.pto; then
+    timed optimiser autooptimiser -a -m -l -s -o opt.pto points.pto || true
+else
+    echo "(the peer's matcher failed: $(tail -n 3 matcher.log | tr '\n' ' '))"
+    : >optimiser.time
+    echo 1 >optimiser.status
+fi
+ours="" peer=""
+if [ -s points.pto ]; then
+    ours=$("$build/bench/mv_cpcheck" ours ours.qdm points.pto 2>&1 || true)
+    [ -s opt.pto ] && peer=$("$build/bench/mv_cpcheck" peer opt.pto points.pto 2>&1 || true)
+fi
+points=$(grep -c '^c ' points.pto 2>/dev/null || echo 0)
+
+printf "%-24s %7s %11s %8s %9s %8s %8s %4s\n" who placed points "rms px" "median px" "wall s" "peak MB" exit
+row() {  # WHO CHECK-LINE RUN...
+    local who=$1 line=$2
+    shift 2
+    read -r seconds peak status <<<"$(figures "$@")"
+    printf "%-24s %7s %11s %8s %9s %8s %8s %4s\n" "$who" "$(field placed "$line")" "$(field points "$line")" \
+        "$(field rms_px "$line")" "$(field median_px "$line")" "$seconds" "$peak" "$status"
+}
+row mvBatch "$ours" ours
+row "autooptimiser" "$peer" optimiser
+row "pto_gen+cpfind+cpclean" "points=$points" matcher
+row "the peer's whole chain" "$peer" matcher optimiser
+# mvBatch's error lines: each "ERROR: " line with the lines indented under it. The lines of the
+# shots it left out say the same each time: they are counted, the others shown.
+errors=$(awk '/^ERROR: / { on = 1; print; next } on && /^       / { print; next } { on = 0 }' ours.log)
+if [ -n "$errors" ]; then
+    echo "mvBatch failed (its project keeps the template's cameras); it said:"
+    grep -v 'is not linked to the other' <<<"$errors" | head -n 10 | sed 's/^/    /'
+    unlinked=$(grep -c 'is not linked to the other' <<<"$errors" || true)
+    [ "$unlinked" -eq 0 ] || echo "    ($unlinked lines \"... is not linked to the other stitched shots.\")"
+fi
+[ -z "$ours" ] || grep -q 'placed=' <<<"$ours" || echo "mv_cpcheck (ours): $ours"
+[ -z "$peer" ] || grep -q 'placed=' <<<"$peer" || echo "mv_cpcheck (peer): $peer"
