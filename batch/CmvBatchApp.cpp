@@ -365,6 +365,7 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
             });
         if (IsInterrupted()) return ReportInterruption();
         if (!stitched) return 1;
+        for (const CqdString& warning : engine.DescribeAutoStitchWarnings()) PrintWarning(warning);
         if (!SaveProject(engine)) return 1;
     }
     if (options.equalize) {

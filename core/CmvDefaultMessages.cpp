@@ -271,6 +271,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000080, "The folder %s does not exist.", kAdded},
     {5000081, "%s cannot be written: %s", kAdded},
     {5000082, "Insufficient memory. The panorama could not be rendered.", kAdded},
+    {5000083, "%s and %s disagree by up to %.0f px where they overlap (near objects?)", kAdded},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},

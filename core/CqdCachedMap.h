@@ -45,6 +45,14 @@ public:
         return true;
     }
 
+    // The value of an id (-1 the smallest), or null, leaving the cache alone: a lookup that other
+    // threads may make while one thread finds entries, as long as no one adds or removes any.
+    const T* Peek(int32_t id) const {
+        if (m_map.empty()) return nullptr;
+        auto it = id == -1 ? m_map.begin() : m_map.find(id);
+        return it == m_map.end() ? nullptr : &it->second;
+    }
+
     bool HasCached() const { return m_cache != m_map.end(); }
     // The cached entry, or end() when there is none.
     iterator GetCached() { return m_cache; }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/CqdString.h"
@@ -175,6 +176,9 @@ public:
     // The problems of the last automatic stitch as texts for the user, one a problem, naming the
     // shots by their image files.
     std::vector<CqdString> DescribeAutoStitchProblems();
+    // What the user should know of an automatic stitch that succeeded: the linked pair whose
+    // points the cameras leave furthest apart, when that is far enough to show as a seam.
+    std::vector<CqdString> DescribeAutoStitchWarnings();
     int32_t ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched);
     // Progress steps of an automatic stitch, plus the members when addShotCount is set.
     int64_t CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount);
@@ -253,6 +257,8 @@ public:
     CqtPrefsKernel* GetQtPrefsKernel() const { return m_qtPrefsKernel; }
 
 private:
+    // A shot as the user knows it: its display name, its image name, or its id.
+    std::string ShotDisplayName(int32_t id);
     // The shot ids of the shot selection, in its order.
     std::vector<int32_t> SelectedShots();
     // The stitch when exactly one is selected, else null: what data requests serve.
@@ -298,6 +304,9 @@ private:
     CqtPrefsKernel* m_qtPrefsKernel = nullptr;
     bool m_refined = false;
     std::vector<CmvAlignmentProblem> m_autoStitchProblems;
+    // The worst linked pair of the last successful automatic stitch (shot, other, pixels), or
+    // shot 0.
+    CmvAlignmentProblem m_autoStitchParallax{CmvAlignmentProblem::kMisaligned, 0, 0, 0, 0};
     // Guards the marker database wherever the kernel writes it.
     std::mutex m_markerMutex;
     // The cache manager's memory percentage while an export runs with an empty cache.

@@ -27,6 +27,10 @@ constexpr int32_t kShotNotConnected = 5000076;
 constexpr int32_t kShotsMisaligned = 5000077;
 constexpr int32_t kFocalFarFromStart = 5000078;
 constexpr int32_t kShotsDisagree = 5000079;
+constexpr int32_t kShotsShowParallax = 5000083;
+// A linked pair whose points lie further apart than this (pixels) under the cameras of an
+// accepted alignment is worth a word: the panorama will show a seam there.
+constexpr double kParallaxWorthSaying = 5.0;
 
 }  // namespace
 
@@ -179,6 +183,8 @@ int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
     GetStitchPoints(kFineMarkerSet, fine);
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
+    // The lens a stitch fixes stays fixed through the whole run, its matching passes included.
+    SetLinkLensRefinement(stitch->GetFocalState() == 0, stitch->GetDistortionState() == 0);
     const int32_t result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
     // Whatever was linked before a cancel or a failure stays, with its matched points. A stopped
     // run has linked shots it had not yet visited, which would have joined their neighbour's
@@ -213,6 +219,7 @@ void CmosKernel::JoinLinkedGroups(CqdMosaic& mosaic) {
 
 int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     m_autoStitchProblems.clear();
+    m_autoStitchParallax.shot = 0;
     CqdDatabase* database = GetDatabase();
     if (!stitch || !database || stitch->GetMembers().empty()) return ComputeAutoStitch(stitch, false);
     // What the run may have to give back: the grouping, every member's camera and the matched
@@ -232,8 +239,16 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     GetStitchPoints(kFineMarkerSet, fine);
     CqdMosaic mosaic;
     FillMosaic(stitch, mosaic);
-    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, this);
-    if (result == 1 && m_autoStitchProblems.empty()) return 1;
+    m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements());
+    if (result == 1 && m_autoStitchProblems.empty()) {
+        // Near objects seen from a hand-held camera stay apart whatever the turn: the alignment
+        // stands, and the worst pair is named so that the user knows where to look.
+        int32_t a = 0, b = 0;
+        double pixels = 0;
+        if (WorstLinkedPair(mosaic, fine, a, b, pixels) && pixels > kParallaxWorthSaying)
+            m_autoStitchParallax = {CmvAlignmentProblem::kMisaligned, a, b, pixels, 0};
+        return 1;
+    }
     // A failed alignment is not a result: shots left where their start put them beside shots that
     // moved, or a group solved into a wrong panorama, would be rendered as they are.
     before.Restore(*this, *database, *stitch, reference, -1);
@@ -242,14 +257,16 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     return 0;
 }
 
-std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
+std::string CmosKernel::ShotDisplayName(int32_t id) {
     CqdDatabase* database = GetDatabase();
-    auto name = [database](int32_t id) -> std::string {
-        const CqdShot* shot = database ? database->FindShot(id) : nullptr;
-        if (shot && !shot->GetDisplayName().IsEmpty()) return shot->GetDisplayName().GetMultiByte();
-        if (shot && !shot->GetName().IsEmpty()) return shot->GetName().GetMultiByte();
-        return std::to_string(id);
-    };
+    const CqdShot* shot = database ? database->FindShot(id) : nullptr;
+    if (shot && !shot->GetDisplayName().IsEmpty()) return shot->GetDisplayName().GetMultiByte();
+    if (shot && !shot->GetName().IsEmpty()) return shot->GetName().GetMultiByte();
+    return std::to_string(id);
+}
+
+std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
+    auto name = [this](int32_t id) { return ShotDisplayName(id); };
     std::vector<CqdString> texts;
     for (const CmvAlignmentProblem& problem : m_autoStitchProblems) {
         CqdString line;
@@ -275,6 +292,17 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
         }
         texts.push_back(line);
     }
+    return texts;
+}
+
+std::vector<CqdString> CmosKernel::DescribeAutoStitchWarnings() {
+    std::vector<CqdString> texts;
+    if (m_autoStitchParallax.shot == 0) return texts;
+    CqdString line;
+    line.Format(CqdGetMessageFormat(kShotsShowParallax, "%s%s%f").GetMultiByte(),
+                ShotDisplayName(m_autoStitchParallax.shot).c_str(), ShotDisplayName(m_autoStitchParallax.other).c_str(),
+                m_autoStitchParallax.value);
+    texts.push_back(line);
     return texts;
 }
 

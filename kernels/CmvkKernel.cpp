@@ -68,11 +68,12 @@ void CmvkKernel::EndStage() { CqdProgressKernel::EndStage(); }
 
 CqdImage* CmvkKernel::LockShotImage(int32_t shotId, int32_t) {
     CqdCacheManager& cache = CqdCacheManager::GetInstance();
-    // The shot lookup moves the database's lookup cache, and the frame is loaded into the frame
-    // cache: both under the mutex, and the lock count raised before it is let go, so that no other
-    // loader can evict the image between its fetch and its lock.
+    // The frame is loaded into the frame cache under the mutex, and the lock count raised before
+    // it is let go, so that no other loader can evict the image between its fetch and its lock.
+    // The shot is looked up without moving the database's lookup cache, which the interface's
+    // thread moves while it paints during a computation.
     std::lock_guard<std::mutex> guard(m_shotImageMutex);
-    CqdShot* shot = CqdKernel::GetDatabase()->FindShot(shotId);
+    CqdShot* shot = CqdKernel::GetDatabase()->PeekShot(shotId);
     if (!shot) return nullptr;
     CqdImageSequence* sequence = shot->GetImageSequence();
     if (!sequence) {

@@ -113,6 +113,25 @@ bool SameFile(const CqdString& a, const CqdString& b) {
     return first == second || std::filesystem::equivalent(first, second, error);
 }
 
+// The width and height of an image file; false when it cannot be read.
+bool ImageSize(const std::string& path, int32_t& width, int32_t& height) {
+    std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(path);
+    if (!image || image->width <= 0 || image->height <= 0) return false;
+    width = image->width;
+    height = image->height;
+    return true;
+}
+
+// The horizontal field of view (degrees) that a lens with `fov` over a picture of `from` pixels
+// has over a picture of `to` pixels taken with it: the same focal length, scaled with the pictures'
+// longer sides, so that a smaller copy keeps its field of view and a shot turned to portrait gets
+// the view across its own, narrower width. `fov` as it was when either size is unknown.
+double FovForSize(double fov, const CqdVect2<double>& from, const CqdVect2<double>& to) {
+    if (!(fov > 0 && fov < 180) || !(from.x > 0 && from.y > 0 && to.x > 0 && to.y > 0)) return fov;
+    const double focal = from.x * 0.5 / std::tan(fov * M_PI / 360) * std::max(to.x, to.y) / std::max(from.x, from.y);
+    return 2 * std::atan(to.x * 0.5 / focal) * 180 / M_PI;
+}
+
 void CopyRotation(const CqdmlRotation& from, CqdmlRotation& to) {
     QdmlCopyAttributes(from, to, {"x", "y", "z"});
     // The reader keeps the rotation it had for a frame without "R": zero angles are written too.
@@ -155,7 +174,8 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
         return ReportFailure(text);
     };
 
-    // The image size: the current project's first shot, or the series' first image.
+    // The image size: the current project's first shot, or the series' first image. Every shot
+    // of a series takes its own image's size, this one only when its image cannot be read.
     int32_t width = 0, height = 0;
     if (CqdDatabase* database = GetDatabase()) {
         if (const CqdShot* first = database->FindShot(-1)) {
@@ -163,12 +183,7 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
             height = first->GetHeight();
         }
     }
-    if (!imagePath.IsEmpty()) {
-        if (std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(imagePath.GetMultiByte())) {
-            width = image->width;
-            height = image->height;
-        }
-    }
+    if (!imagePath.IsEmpty()) ImageSize(imagePath.GetMultiByte(), width, height);
     ImageSeries series;
     if (!SplitSeries((imagePath.IsEmpty() ? imagePath : AbsolutePath(imagePath)).GetMultiByte(), series))
         return fail(kApplyErrorMessage);
@@ -195,6 +210,11 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     QdmlCopyAttributes(from, *to, {"v", "app"});
     to->SetPath(DocumentPath(project));
 
+    // The size of the pictures the template was made for: its fields of view are over their width.
+    CqdVect2<double> templateSize(0, 0);
+    if (from.GetCameraInfoCount() > 0)
+        templateSize = {double(from.GetCameraInfo(0)->GetImageWidth()), double(from.GetCameraInfo(0)->GetImageHeight())};
+    const CqdVect2<double> firstSize(width, height);
     for (size_t i = 0; i < from.GetCameraInfoCount(); ++i) {
         const CqdmlCameraInfo& info = *from.GetCameraInfo(i);
         CqdmlCameraInfo* copy = to->NewCameraInfo();
@@ -203,6 +223,8 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
                            {"i", "n", "fbs", "fbw", "fbh", "fovs", "fovx", "ds", "rd", "pps", "ppx", "ppy"});
         copy->SetImageWidth(uint32_t(std::max(width, 0)));
         copy->SetImageHeight(uint32_t(std::max(height, 0)));
+        copy->SetFovX(
+            FovForSize(info.GetFovX(), {double(info.GetImageWidth()), double(info.GetImageHeight())}, firstSize));
     }
 
     int64_t skipped = 0;
@@ -219,11 +241,18 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
             ++skipped;
         }
 
+        // Each shot keeps its own picture: a portrait among landscape shots, or a smaller copy,
+        // is never given another's shape.
+        int32_t shotWidth = width, shotHeight = height;
+        if (!imagePath.IsEmpty()) ImageSize(name, shotWidth, shotHeight);
         const CqdmlShot& shot = *from.GetShot(k);
+        const CqdVect2<double> shotTemplateSize =
+            shot.GetWidth() > 0 && shot.GetHeight() > 0 ? CqdVect2<double>(shot.GetWidth(), shot.GetHeight())
+                                                        : templateSize;
         CqdmlShot* copy = to->NewShot();
         QdmlCopyAttributes(shot, *copy, {"i", "n", "ci", "vup", "z", "tf", "row", "col"});
-        copy->SetWidth(uint32_t(std::max(width, 0)));
-        copy->SetHeight(uint32_t(std::max(height, 0)));
+        copy->SetWidth(uint32_t(std::max(shotWidth, 0)));
+        copy->SetHeight(uint32_t(std::max(shotHeight, 0)));
         if (const CqdmlTimeRange* range = shot.GetTimeRange())
             QdmlCopyAttributes(*range, *copy->NewTimeRange(), {"t", "d"});
         for (size_t f = 0; f < shot.GetCameraFrameCount(); ++f) {
@@ -231,6 +260,7 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
             const CqdmlCameraFrame& frame = *shot.GetCameraFrame(f);
             CqdmlCameraFrame* frameCopy = copy->NewCameraFrame();
             QdmlCopyAttributes(frame, *frameCopy, {"t", "fovx", "rd", "pr"});
+            frameCopy->SetFovX(FovForSize(frame.GetFovX(), shotTemplateSize, CqdVect2<double>(shotWidth, shotHeight)));
             if (const CqdmlTranslation* centre = frame.GetTranslation())
                 QdmlCopyAttributes(*centre, *frameCopy->NewTranslation(), {"x", "y", "z"});
             if (const CqdmlRotation* rotation = frame.GetRotation()) CopyRotation(*rotation, *frameCopy->NewRotation());

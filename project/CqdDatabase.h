@@ -83,6 +83,12 @@ public:
     CqdMapIterator<CqdShot*> GetShotIterator() { return CqdMapIterator<CqdShot*>(&m_shots); }
     CqdMapIterator<CqdShot*> GetShotIterator() const { return Iterate(m_shots); }
     CqdShot* FindShot(int32_t id) { return Find(m_shots, id); }
+    // The same lookup without moving the lookup cache, for worker threads: FindShot on the
+    // interface's thread (a view painting while a computation runs) moves it at the same time.
+    CqdShot* PeekShot(int32_t id) const {
+        CqdShot* const* shot = m_shots.Peek(id);
+        return shot ? *shot : nullptr;
+    }
     int32_t AddShot(std::unique_ptr<CqdShot>& shot) { return Add(m_shots, kShotElement, shot); }
     bool AddShotWithId(std::unique_ptr<CqdShot>& shot, int32_t id) {
         return AddWithId(m_shots, kShotElement, shot, id);

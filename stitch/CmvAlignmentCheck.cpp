@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -9,18 +11,19 @@
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdCameraParameters.h"
 #include "geometry/CqdDisto1Camera.h"
-#include "image/CqdImage.h"
 #include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvWarper.h"
 
 namespace {
 
-// The median of the distances between the pair's shared points and where the cameras take the
-// partner's: both ways, so that neither shot's lens is favoured. Infinity for a point a camera
-// cannot take across (or a camera whose record is not a number), and -1 when the pair shares
-// no point.
-double PairError(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect2<double>>& pointsA,
-                 const CqdDisto1Camera& cameraB, const std::map<int32_t, CqdVect2<double>>& pointsB) {
+// The pixel distances between the points two shots share, each taken across by the other camera
+// (both ways, so that neither shot's lens is favoured). Infinity for a point a camera cannot take
+// across (or a camera whose record is not a number).
+std::vector<double> SharedPointDistances(const CqdDisto1Camera& cameraA,
+                                         const std::map<int32_t, CqdVect2<double>>& pointsA,
+                                         const CqdDisto1Camera& cameraB,
+                                         const std::map<int32_t, CqdVect2<double>>& pointsB) {
     std::vector<double> distances;
     auto across = [&distances](const CqdDisto1Camera& from, const CqdVect2<double>& p, const CqdDisto1Camera& to,
                                const CqdVect2<double>& q) {
@@ -32,99 +35,25 @@ double PairError(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect
         }
         distances.push_back(distance);
     };
-    for (const auto& [id, p] : pointsA) {
-        auto found = pointsB.find(id);
-        if (found == pointsB.end()) continue;
-        across(cameraA, p, cameraB, found->second);
-        across(cameraB, found->second, cameraA, p);
-    }
-    if (distances.empty()) return -1;
-    const size_t middle = distances.size() / 2;
-    std::nth_element(distances.begin(), distances.begin() + middle, distances.end());
-    return distances[middle];
+    ForEachSharedPoint(pointsA, pointsB, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+        across(cameraA, p, cameraB, q);
+        across(cameraB, q, cameraA, p);
+    });
+    return distances;
 }
 
-// A shot's picture as the means of kOverlapBlock x kOverlapBlock blocks of its grey levels.
-struct BlockPicture {
-    int width = 0, height = 0;  // in blocks
-    std::vector<float> means;
-
-    // The mean at a position in the shot's pixels, bilinear between the block centres; false
-    // outside them.
-    bool At(const CqdVect2<double>& p, double& value) const {
-        const double u = (p.x - (kOverlapBlock - 1) / 2.0) / kOverlapBlock;
-        const double v = (p.y - (kOverlapBlock - 1) / 2.0) / kOverlapBlock;
-        if (!(u >= 0 && v >= 0 && u <= width - 1 && v <= height - 1)) return false;
-        const int i = std::min(int(u), width - 2), j = std::min(int(v), height - 2);
-        const double fu = u - i, fv = v - j;
-        const float* top = &means[size_t(j) * width + i];
-        const float* bottom = top + width;
-        value = (1 - fv) * ((1 - fu) * top[0] + fu * top[1]) + fv * ((1 - fu) * bottom[0] + fu * bottom[1]);
-        return true;
-    }
-};
-
-// False for a float picture, one too small for two blocks each way, or memory that cannot be had.
-bool MakeBlockPicture(const CqdImage& image, BlockPicture& out) {
-    if (image.GetType() == ImageTypeFloat || image.width < 2 * kOverlapBlock || image.height < 2 * kOverlapBlock)
-        return false;
-    std::unique_ptr<CqdImageGray8> converted;
-    const CqdImageGray8* grey = nullptr;
-    if (image.GetType() == ImageTypeGray8) {
-        grey = static_cast<const CqdImageGray8*>(&image);
-    } else {
-        converted = std::make_unique<CqdImageGray8>(image, nullptr);
-        if (converted->IsEmpty()) return false;
-        grey = converted.get();
-    }
-    out.width = image.width / kOverlapBlock;
-    out.height = image.height / kOverlapBlock;
-    out.means.assign(size_t(out.width) * out.height, 0.0f);
-    for (int y = 0; y < out.height * kOverlapBlock; ++y) {
-        const CqdGrayT<unsigned char>* row = grey->Row(y);
-        float* means = &out.means[size_t(y / kOverlapBlock) * out.width];
-        for (int x = 0; x < out.width * kOverlapBlock; ++x) means[x / kOverlapBlock] += row[x].v;
-    }
-    for (float& m : out.means) m /= kOverlapBlock * kOverlapBlock;
-    return true;
+// The value at `share` of the ascending list (0.5 the median); -1 for an empty list.
+double Quantile(std::vector<double> values, double share) {
+    if (values.empty()) return -1;
+    const size_t k = std::min(values.size() - 1, size_t(share * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(k), values.end());
+    return values[k];
 }
 
-// The correlation of the blocks of a with b's picture where a's camera and b's lay them over each
-// other; NaN when they share too few blocks or either side is too smooth to tell.
-double OverlapAgreement(const CqdDisto1Camera& cameraA, const BlockPicture& a, const CqdDisto1Camera& cameraB,
-                        const BlockPicture& b) {
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    int n = 0;
-    for (int j = 0; j < a.height; ++j)
-        for (int i = 0; i < a.width; ++i) {
-            const CqdVect2<double> p(i * kOverlapBlock + (kOverlapBlock - 1) / 2.0,
-                                     j * kOverlapBlock + (kOverlapBlock - 1) / 2.0);
-            CqdVect2<double> q;
-            double vb;
-            if (!ShotPixelOfDirection(cameraB, CameraPixelToWorldRay(cameraA, p), q) || !b.At(q, vb)) continue;
-            const double va = a.means[size_t(j) * a.width + i];
-            sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
-            ++n;
-        }
-    // A twentieth of the picture, and a few blocks at the least.
-    if (n < std::max(16, a.width * a.height / 20)) return NAN;
-    const double varA = saa / n - (sa / n) * (sa / n), varB = sbb / n - (sb / n) * (sb / n);
-    // Two grey levels of spread: less is a sky or a wall, which looks alike however it lies.
-    if (!(varA >= 4 && varB >= 4)) return NAN;
-    return (sab / n - (sa / n) * (sb / n)) / std::sqrt(varA * varB);
-}
-
-// Whether the shots' views can overlap at all: their axes less far apart than the two half
-// diagonals of view.
-bool Overlapping(CqdMosaic& mosaic, std::map<int32_t, CqdDisto1Camera>& cameras, int32_t a, int32_t b) {
-    const CqdMatrix33 ra = cameras[a].GetCameraToWorldRotation(), rb = cameras[b].GetCameraToWorldRotation();
-    const CqdVect3<double> za = ra.MultiplyVector({0, 0, 1}), zb = rb.MultiplyVector({0, 0, 1});
-    const double angle = std::acos(std::clamp(za.x * zb.x + za.y * zb.y + za.z * zb.z, -1.0, 1.0));
-    auto halfDiagonal = [&mosaic, &cameras](int32_t id) {
-        const CqdVect2<double> size = mosaic.GetShotSize(id);
-        return std::atan(std::hypot(size.x, size.y) / 2 / cameras[id].GetIntrinsics().m[0][0]);
-    };
-    return angle < halfDiagonal(a) + halfDiagonal(b);
+const std::map<int32_t, CqdVect2<double>>& SharedPointsOf(const ShotPointMap& points, int32_t id) {
+    static const std::map<int32_t, CqdVect2<double>> kNone;
+    auto found = points.find(id);
+    return found == points.end() ? kNone : found->second;
 }
 
 int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
@@ -135,7 +64,7 @@ int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
 }  // namespace
 
 std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPointMap& points, double startFocal,
-                                                CqdComputationImage_Itf* images) {
+                                                const CmvPairDisagreements* disagreeing) {
     std::vector<CmvAlignmentProblem> problems;
     std::vector<int32_t> placed;
     for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
@@ -176,50 +105,19 @@ std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPoi
         mosaic.FindShotCamera(id)->GetParameters(record, -1);
         cameras[id] = record.ToDisto1Camera();
     }
-    static const std::map<int32_t, CqdVect2<double>> kNone;
-    auto pointsOf = [&points](int32_t id) -> const std::map<int32_t, CqdVect2<double>>& {
-        auto found = points.find(id);
-        return found == points.end() ? kNone : found->second;
-    };
-    for (const auto& [a, b] : linked) {
-        const double error = PairError(cameras[a], pointsOf(a), cameras[b], pointsOf(b));
-        // A pair without shared points has nothing to judge it by; a NaN error fails.
-        if (error == -1 || error <= kMaxLinkedPairError) continue;
-        problems.push_back({CmvAlignmentProblem::kMisaligned, a, b, error});
-    }
+    for (const CmvLinkJudgement& link : JudgeLinks(mosaic, points).links)
+        if (link.misaligned && Root(parent, link.a) == panorama)
+            problems.push_back({CmvAlignmentProblem::kMisaligned, link.a, link.b, link.solved, link.alone});
 
-    // Shots of the panorama that overlap without a link: nothing matched there, so their pictures
-    // tell whether the cameras lay them right over each other.
-    std::map<int32_t, BlockPicture> pictures;
-    std::set<int32_t> missing;
-    auto picture = [&](int32_t id) -> const BlockPicture* {
-        if (missing.count(id)) return nullptr;
-        auto found = pictures.find(id);
-        if (found != pictures.end()) return &found->second;
-        CqdImage* image = images->LockShotImage(id, 0);
-        BlockPicture made;
-        const bool ok = image && MakeBlockPicture(*image, made);
-        if (image) images->ReleaseShotImage(image);
-        if (!ok) {
-            missing.insert(id);
-            return nullptr;
-        }
-        return &(pictures[id] = std::move(made));
-    };
-    for (size_t i = 0; images && i < placed.size(); ++i)
-        for (size_t j = i + 1; j < placed.size(); ++j) {
-            const int32_t a = placed[i], b = placed[j];
-            if (Root(parent, a) != panorama || Root(parent, b) != panorama) continue;
-            if (mosaic.AreShotsLinked(a, b) || mosaic.AreShotsLinked(b, a) || !Overlapping(mosaic, cameras, a, b))
+    // Pairs of the panorama that the linking left unlinked although a close match of theirs says
+    // the cameras lay them apart.
+    if (disagreeing)
+        for (const auto& [pair, pixels] : *disagreeing) {
+            if (!parent.count(pair.first) || !parent.count(pair.second)) continue;
+            if (Root(parent, pair.first) != panorama || Root(parent, pair.second) != panorama) continue;
+            if (mosaic.AreShotsLinked(pair.first, pair.second) || mosaic.AreShotsLinked(pair.second, pair.first))
                 continue;
-            const BlockPicture* pictureA = picture(a);
-            const BlockPicture* pictureB = pictureA ? picture(b) : nullptr;
-            if (!pictureB) continue;
-            // Either way round, so that the smaller share of either picture is enough to tell.
-            double agreement = OverlapAgreement(cameras[a], *pictureA, cameras[b], *pictureB);
-            if (std::isnan(agreement)) agreement = OverlapAgreement(cameras[b], *pictureB, cameras[a], *pictureA);
-            if (agreement < kMinOverlapAgreement)
-                problems.push_back({CmvAlignmentProblem::kDisagreeing, a, b, agreement});
+            problems.push_back({CmvAlignmentProblem::kDisagreeing, pair.first, pair.second, pixels});
         }
 
     if (!placed.empty() && startFocal > 0) {
@@ -237,4 +135,102 @@ std::set<int32_t> ProblemShots(const std::vector<CmvAlignmentProblem>& problems)
         if (p.other) shots.insert(p.other);
     }
     return shots;
+}
+
+bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
+                      double& alone) {
+    CqdDisto1Camera ca, cb;
+    const std::map<int32_t, CqdVect2<double>>&pa = SharedPointsOf(points, a), &pb = SharedPointsOf(points, b);
+    if (!FirstFrameCamera(mosaic, a, ca) || !FirstFrameCamera(mosaic, b, cb)) return false;
+    std::vector<CqdVect3<double>> raysA, raysB;
+    ForEachSharedPoint(pa, pb, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
+        raysA.push_back(CameraPixelToCameraRay(ca, p));
+        raysB.push_back(CameraPixelToCameraRay(cb, q));
+    });
+    CqdMatrix33 turn;
+    if (raysA.size() < 4 || !AlignRaysByQuaternion(raysA, raysB, turn)) return false;
+    solved = Quantile(SharedPointDistances(ca, pa, cb, pb), 0.5);
+    // The pair alone: b's camera turned so that it sees the points where the pair's own turn from
+    // a puts them.
+    CqdDisto1Camera turned = cb;
+    turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
+                         std::nullopt, std::nullopt, std::nullopt);
+    alone = Quantile(SharedPointDistances(ca, pa, turned, pb), 0.5);
+    return std::isfinite(solved) && std::isfinite(alone);
+}
+
+bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, int32_t& b, double& pixels) {
+    bool found = false;
+    std::vector<int32_t> ids;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) ids.push_back(it.GetShotId());
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            CqdDisto1Camera ca, cb;
+            if (!mosaic.AreShotsLinked(ids[i], ids[j]) || !FirstFrameCamera(mosaic, ids[i], ca) ||
+                !FirstFrameCamera(mosaic, ids[j], cb))
+                continue;
+            const double p90 = Quantile(
+                SharedPointDistances(ca, SharedPointsOf(points, ids[i]), cb, SharedPointsOf(points, ids[j])), 0.9);
+            if (p90 < 0 || !std::isfinite(p90) || (found && p90 <= pixels)) continue;
+            found = true;
+            a = ids[i];
+            b = ids[j];
+            pixels = p90;
+        }
+    return found;
+}
+
+bool CmvLinkJudgements::StandsOut(double solved, double alone, double longerSide) const {
+    return !(solved <= kLinkShare * alone + kLinkFloor) &&
+           !(solved - alone <= typicalExcess + kLinkSpreads * excessSpread) &&
+           !(solved <= kLinkPictureShare * longerSide);
+}
+
+CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points) {
+    std::vector<int32_t> ids;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next())
+        if (mosaic.GetShotStitchIndex(it.GetShotId()) != 0) ids.push_back(it.GetShotId());
+    std::vector<CmvLinkJudgement> links;
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            const int32_t a = ids[i], b = ids[j];
+            CqdDisto1Camera ca, cb;
+            if ((!mosaic.AreShotsLinked(a, b) && !mosaic.AreShotsLinked(b, a)) || !FirstFrameCamera(mosaic, a, ca) ||
+                !FirstFrameCamera(mosaic, b, cb))
+                continue;
+            // A pair without shared points has nothing to judge it by; a NaN error fails.
+            const std::vector<double> distances =
+                SharedPointDistances(ca, SharedPointsOf(points, a), cb, SharedPointsOf(points, b));
+            if (distances.empty()) continue;
+            CmvLinkJudgement link;
+            link.a = a;
+            link.b = b;
+            link.solved = Quantile(distances, 0.5);
+            double solved = 0;
+            if (!LinkDisagreement(mosaic, points, a, b, solved, link.alone)) link.alone = 0;
+            links.push_back(link);
+        }
+    // The excess each link shows beyond what its pair alone could, and how far that stands out.
+    std::vector<double> excess;
+    for (const CmvLinkJudgement& link : links)
+        if (std::isfinite(link.solved)) excess.push_back(link.solved - link.alone);
+    CmvLinkJudgements judgements;
+    if (!excess.empty()) {
+        judgements.typicalExcess = Quantile(excess, 0.5);
+        std::vector<double> deviations;
+        for (double e : excess) deviations.push_back(std::fabs(e - judgements.typicalExcess));
+        judgements.excessSpread = 1.4826 * Quantile(deviations, 0.5);
+    }
+    for (CmvLinkJudgement& link : links) {
+        const CqdVect2<double> sizeA = mosaic.GetShotSize(link.a), sizeB = mosaic.GetShotSize(link.b);
+        link.misaligned =
+            judgements.StandsOut(link.solved, link.alone, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}));
+    }
+    judgements.links = std::move(links);
+    return judgements;
+}
+
+double MedianSharedPointDistance(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect2<double>>& pointsA,
+                                 const CqdDisto1Camera& cameraB, const std::map<int32_t, CqdVect2<double>>& pointsB) {
+    return Quantile(SharedPointDistances(cameraA, pointsA, cameraB, pointsB), 0.5);
 }

@@ -252,8 +252,14 @@ bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFoca
     auto sound = [&] {
         return RefinementSound(mosaic, axesBefore, residualBefore, ComputeMarkerResiduals(mosaic, residuals, points));
     };
-    if ((AutoAdjustFocalDisto(context, false, adjusted) && sound()) ||
-        (AutoAdjustFocalDisto(context, true, adjusted) && sound())) {
+    if (AutoAdjustFocalDisto(context, false, adjusted) && sound()) {
+        adjusted = true;
+        return true;
+    }
+    // The search starts from the cameras the refinement started with, not from the solution just
+    // refused: its grid is laid around the start.
+    before.Restore(mosaic);
+    if (AutoAdjustFocalDisto(context, true, adjusted) && sound()) {
         adjusted = true;
         return true;
     }

@@ -2,6 +2,7 @@
 // global adjustment of every stitch group, the re-placement of the shots of no group, and the
 // regrouping after a shot is unstitched. Only first-frame rotations (and, in AdjustGroup, focal
 // lengths and distortion coefficients) change; centres and principal points stay.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "geometry/CqdQuaternion.h"
 #include "geometry/mthLSAX0.h"
 #include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentCheck.h"
 #include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvStitchingComputation.h"
 
@@ -96,6 +98,291 @@ CqdCameraParameters WithIntrinsics(CqdCameraParameters record, double focal, dou
 double ValueOr(const ShotValueMap& values, int32_t id, double fallback) {
     auto it = values.find(id);
     return it == values.end() ? fallback : it->second;
+}
+
+// The camera rays of the points one linked pair shares, and the pair's focal length (pixels).
+struct PairRays {
+    int s = 0, k = 0;
+    double focal = 0;
+    std::vector<Vect3> a, b;
+};
+
+// Solves the symmetric positive definite system m·x = v in place (Cholesky); false when m is not
+// positive definite.
+bool SolveSymmetric(std::vector<double>& m, std::vector<double>& v, int n) {
+    auto at = [n](int i, int j) { return size_t(i) * size_t(n) + size_t(j); };
+    for (int j = 0; j < n; ++j) {
+        double d = m[at(j, j)];
+        for (int k = 0; k < j; ++k) d -= m[at(j, k)] * m[at(j, k)];
+        if (!(d > 0)) return false;
+        m[at(j, j)] = std::sqrt(d);
+        for (int i = j + 1; i < n; ++i) {
+            double e = m[at(i, j)];
+            for (int k = 0; k < j; ++k) e -= m[at(i, k)] * m[at(j, k)];
+            m[at(i, j)] = e / m[at(j, j)];
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        double e = v[size_t(i)];
+        for (int k = 0; k < i; ++k) e -= m[at(i, k)] * v[size_t(k)];
+        v[size_t(i)] = e / m[at(i, i)];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double e = v[size_t(i)];
+        for (int k = i + 1; k < n; ++k) e -= m[at(k, i)] * v[size_t(k)];
+        v[size_t(i)] = e / m[at(i, i)];
+    }
+    return true;
+}
+
+// Refinement of a group's rotations by least squares over every shared point of its linked pairs.
+constexpr int kRefineIterations = 20;
+// Points further apart than this many times the median disagreement count with a weight that
+// falls as they go (Huber's), so that near objects and mismatches pull less than the far scene...
+constexpr double kRefineHuber = 2.0;
+// ... and at least this many pixels.
+constexpr double kRefineHuberFloor = 0.5;
+// A pair whose own points fit its best turn worse than the median pair's by this factor counts as
+// a whole with a weight that falls with the square of that (Cauchy's): a pair that matched near
+// things (the ground a hand-held camera moved over) knows its turn only roughly, and must not pull
+// the pairs of the far scene out of line.
+constexpr double kRefinePairShare = 2.0;
+
+double MedianOf(const std::vector<double>& values) {
+    if (values.empty()) return 0;
+    std::vector<double> sorted(values.begin(), values.end());
+    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
+}
+
+// The weight of each point of each pair (pairs in order, their points in order) for the
+// disagreements `norms` (pixels): Huber's about the median point, times the pair's weight.
+std::vector<double> RefinementWeights(const std::vector<PairRays>& pairs, const std::vector<double>& pairWeights,
+                                      const std::vector<double>& norms) {
+    const double c = std::max(kRefineHuberFloor, kRefineHuber * MedianOf(norms));
+    std::vector<double> weights(norms.size());
+    size_t first = 0;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        for (size_t i = 0; i < pairs[p].a.size(); ++i) {
+            const double r = norms[first + i];
+            weights[first + i] = pairWeights[p] * (r <= c ? 1.0 : c / r);
+        }
+        first += pairs[p].a.size();
+    }
+    return weights;
+}
+
+// Each pair's weight from how well its own best turn lays its points (`alone`, pixels) against
+// the median pair.
+std::vector<double> PairWeights(const std::vector<double>& alone) {
+    const double typical = kRefinePairShare * std::max(kRefineHuberFloor, MedianOf(alone));
+    std::vector<double> weights;
+    for (double a : alone) weights.push_back(1.0 / (1.0 + (a / typical) * (a / typical)));
+    return weights;
+}
+
+// Refines `solved` (each shot's rotation relative to the first, which stays) so that the world rays
+// of the points the linked pairs share agree as well as they can: the weighted sum of their squared
+// distances, in pixels, least, the weights found again from the distances after every step. The
+// pairwise alignment and its consensus place every shot from its neighbours, but they average
+// rotations rather than the points' disagreement, and leave the pairs of a loop pixels apart where
+// one solution would fit them all.
+void RefineGroupRotations(const std::vector<PairRays>& pairs, const std::vector<double>& pairWeights, int n,
+                          std::vector<CqdMatrix33>& solved) {
+    if (n < 2 || pairs.empty()) return;
+    const int unknowns = 3 * (n - 1);
+    auto residualNorms = [&](const std::vector<CqdMatrix33>& rotations) {
+        std::vector<double> norms;
+        for (const PairRays& pair : pairs)
+            for (size_t i = 0; i < pair.a.size(); ++i) {
+                const Vect3 ws = rotations[size_t(pair.s)].TransposeMultiplyVector(pair.a[i]);
+                const Vect3 wk = rotations[size_t(pair.k)].TransposeMultiplyVector(pair.b[i]);
+                const Vect3 d{ws.x - wk.x, ws.y - wk.y, ws.z - wk.z};
+                norms.push_back(pair.focal * std::sqrt(Dot(d, d)));
+            }
+        return norms;
+    };
+    auto weightedCost = [](const std::vector<double>& norms, const std::vector<double>& weights) {
+        double cost = 0;
+        for (size_t i = 0; i < norms.size(); ++i) cost += weights[i] * norms[i] * norms[i];
+        return cost;
+    };
+    std::vector<double> norms = residualNorms(solved);
+    if (norms.empty()) return;
+    double damping = 1e-4;
+    for (int iteration = 0; iteration < kRefineIterations; ++iteration) {
+        const std::vector<double> weights = RefinementWeights(pairs, pairWeights, norms);
+        const double cost = weightedCost(norms, weights);
+        std::vector<double> h(size_t(unknowns) * size_t(unknowns), 0.0), g(size_t(unknowns), 0.0);
+        // A turn d of shot x's world frame moves its world ray w by d × w: the residual
+        // f·(ws − wk) moves by −f[ws]× ds + f[wk]× dk.
+        size_t point = 0;
+        for (const PairRays& pair : pairs)
+            for (size_t i = 0; i < pair.a.size(); ++i, ++point) {
+                const Vect3 ws = solved[size_t(pair.s)].TransposeMultiplyVector(pair.a[i]);
+                const Vect3 wk = solved[size_t(pair.k)].TransposeMultiplyVector(pair.b[i]);
+                const double e[3] = {pair.focal * (ws.x - wk.x), pair.focal * (ws.y - wk.y),
+                                     pair.focal * (ws.z - wk.z)};
+                const double weight = weights[point];
+                // f·[w]× with the sign of each shot's part.
+                auto cross = [&pair](const Vect3& w, double sign, double (&m)[3][3]) {
+                    const double f = sign * pair.focal;
+                    m[0][0] = 0, m[0][1] = -f * w.z, m[0][2] = f * w.y;
+                    m[1][0] = f * w.z, m[1][1] = 0, m[1][2] = -f * w.x;
+                    m[2][0] = -f * w.y, m[2][1] = f * w.x, m[2][2] = 0;
+                };
+                double js[3][3], jk[3][3];
+                cross(ws, -1, js);
+                cross(wk, 1, jk);
+                const int shots[2] = {pair.s, pair.k};
+                const double (*jacobians[2])[3] = {js, jk};
+                for (int u = 0; u < 2; ++u) {
+                    if (shots[u] == 0) continue;
+                    const int ru = 3 * (shots[u] - 1);
+                    for (int a = 0; a < 3; ++a) {
+                        double je = 0;
+                        for (int r = 0; r < 3; ++r) je += jacobians[u][r][a] * e[r];
+                        g[size_t(ru + a)] -= weight * je;
+                        for (int v = 0; v < 2; ++v) {
+                            if (shots[v] == 0) continue;
+                            const int rv = 3 * (shots[v] - 1);
+                            for (int b = 0; b < 3; ++b) {
+                                double jj = 0;
+                                for (int r = 0; r < 3; ++r) jj += jacobians[u][r][a] * jacobians[v][r][b];
+                                h[size_t(ru + a) * size_t(unknowns) + size_t(rv + b)] += weight * jj;
+                            }
+                        }
+                    }
+                }
+            }
+        bool improved = false, settled = false;
+        for (int attempt = 0; attempt < 8 && !improved; ++attempt) {
+            std::vector<double> m = h, step = g;
+            // A shot no pair reaches has no equation: the damping's floor keeps it where it is.
+            for (int i = 0; i < unknowns; ++i) {
+                const size_t d = size_t(i) * size_t(unknowns) + size_t(i);
+                m[d] += damping * (1 + h[d]);
+            }
+            if (!SolveSymmetric(m, step, unknowns)) {
+                damping *= 10;
+                continue;
+            }
+            std::vector<CqdMatrix33> moved = solved;
+            for (int x = 1; x < n; ++x) {
+                const Vect3 d{step[size_t(3 * (x - 1))], step[size_t(3 * (x - 1) + 1)], step[size_t(3 * (x - 1) + 2)]};
+                // The world frame turned by d: w' = exp(d)·w, so R' = R·exp(d)ᵀ.
+                moved[size_t(x)] =
+                    Matrix33Multiply(solved[size_t(x)], CqdQuaternion::FromRotationVector(d).ToMatrix().Transpose());
+            }
+            std::vector<double> movedNorms = residualNorms(moved);
+            const double movedCost = weightedCost(movedNorms, weights);
+            if (movedCost < cost) {
+                settled = cost - movedCost < 1e-9 * cost;
+                solved = std::move(moved);
+                norms = std::move(movedNorms);
+                damping = std::max(damping * 0.1, 1e-9);
+                improved = true;
+            } else {
+                damping *= 10;
+            }
+        }
+        if (!improved || settled) break;
+    }
+}
+
+// The median distance (pixels) between the pair's rays once `relative` turns the first onto the
+// second: how well the best turn of the pair alone lays its points.
+double PairAloneError(const PairRays& pair, const CqdMatrix33& relative) {
+    std::vector<double> distances;
+    for (size_t i = 0; i < pair.a.size(); ++i) {
+        const Vect3 t = relative.MultiplyVector(pair.a[i]);
+        const Vect3 d{t.x - pair.b[i].x, t.y - pair.b[i].y, t.z - pair.b[i].z};
+        distances.push_back(pair.focal * std::sqrt(Dot(d, d)));
+    }
+    return MedianOf(distances);
+}
+
+// The rotations of a group placed along its best links alone: the tree that joins the shots by
+// the pairs sharing most points for the least disagreement of their own (Kruskal's), walked from
+// the first shot. A wrong link off the tree cannot pull the start as it pulls an average.
+std::vector<CqdMatrix33> TreeRotations(const std::vector<PairRays>& pairs, const std::vector<double>& alone,
+                                       const std::vector<CqdMatrix33>& relative, int n) {
+    std::vector<size_t> order(pairs.size());
+    for (size_t p = 0; p < order.size(); ++p) order[p] = p;
+    auto strength = [&](size_t p) { return double(pairs[p].a.size()) / (1.0 + alone[p] * alone[p]); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return strength(x) > strength(y); });
+    std::vector<int> parent(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) parent[size_t(i)] = i;
+    auto root = [&parent](int i) {
+        while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    std::vector<std::vector<int>> tree(static_cast<size_t>(n));
+    for (size_t p : order) {
+        const int a = root(pairs[p].s), b = root(pairs[p].k);
+        if (a == b) continue;
+        parent[size_t(a)] = b;
+        tree[size_t(pairs[p].s)].push_back(pairs[p].k);
+        tree[size_t(pairs[p].k)].push_back(pairs[p].s);
+    }
+    std::vector<CqdMatrix33> placed(static_cast<size_t>(n));
+    std::vector<char> seen(size_t(n), 0);
+    std::vector<int> queue{0};
+    seen[0] = 1;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int s = queue[q];
+        for (int k : tree[size_t(s)]) {
+            if (seen[size_t(k)]) continue;
+            seen[size_t(k)] = 1;
+            // R[s][k] maps s's camera frame onto k's: k's rotation is it after s's.
+            placed[size_t(k)] = Matrix33Multiply(relative[size_t(s) * size_t(n) + size_t(k)], placed[size_t(s)]);
+            queue.push_back(k);
+        }
+    }
+    return placed;
+}
+
+// How a refined solution fares: the pairs whose points it lays within kLinkShare times what the
+// pair alone could, plus kLinkFloor pixels, and the sum of how far the others are beyond that.
+struct SolutionFit {
+    int consistent = 0;
+    double excess = 0;
+    bool BetterThan(const SolutionFit& other) const {
+        return consistent != other.consistent ? consistent > other.consistent : excess < other.excess;
+    }
+};
+
+SolutionFit FitOf(const std::vector<PairRays>& pairs, const std::vector<double>& alone,
+                  const std::vector<CqdMatrix33>& solved) {
+    SolutionFit fit;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const CqdMatrix33 relative =
+            Matrix33Multiply(solved[size_t(pairs[p].k)], solved[size_t(pairs[p].s)].Transpose());
+        const double error = PairAloneError(pairs[p], relative);
+        const double bound = kLinkShare * alone[p] + kLinkFloor;
+        if (error <= bound)
+            ++fit.consistent;
+        else
+            fit.excess += error - bound;
+    }
+    return fit;
+}
+
+// Refines the group's rotations from two starts, the consensus of every pair and the tree of the
+// best pairs, and keeps the solution that more pairs agree with: from an average that a wrong
+// link pulled, the reweighting may settle with a right link refused instead.
+void ChooseRefinedRotations(const std::vector<PairRays>& pairs, const std::vector<CqdMatrix33>& relative, int n,
+                            std::vector<CqdMatrix33>& solved) {
+    if (pairs.empty()) return;
+    std::vector<double> alone;
+    for (const PairRays& pair : pairs)
+        alone.push_back(PairAloneError(pair, relative[size_t(pair.s) * size_t(n) + size_t(pair.k)]));
+    std::vector<CqdMatrix33> fromTree = TreeRotations(pairs, alone, relative, n);
+    const std::vector<double> weights = PairWeights(alone);
+    RefineGroupRotations(pairs, weights, n, solved);
+    RefineGroupRotations(pairs, weights, n, fromTree);
+    if (FitOf(pairs, alone, fromTree).BetterThan(FitOf(pairs, alone, solved))) solved = std::move(fromTree);
 }
 
 }  // namespace
@@ -296,6 +583,7 @@ bool CmvStitchingComputationBasic::SolveGroupRotations(CqdMosaic& mosaic, const 
     // Pairwise relations: R[s][k] maps s's camera frame onto k's.
     std::vector<int> w(size_t(n) * n, 0);
     std::vector<CqdMatrix33> relative(size_t(n) * n);
+    std::vector<PairRays> pairRays;
     std::vector<Vect3> a, b;
     for (int s = 0; s < n; ++s) {
         const PointMap* ps = PointsOf(points, group[s]);
@@ -307,9 +595,19 @@ bool CmvStitchingComputationBasic::SolveGroupRotations(CqdMosaic& mosaic, const 
             if (shared <= kMinSharedPoints) continue;
             w[at(s, k)] = w[at(k, s)] = shared;
             CqdMatrix33 r;
-            if (!AlignRaysByQuaternion(a, b, r)) r = CqdMatrix33();
+            const bool aligned = AlignRaysByQuaternion(a, b, r);
+            if (!aligned) r = CqdMatrix33();
             relative[at(s, k)] = r;
             relative[at(k, s)] = r.Transpose();
+            // Rays that fix no rotation (all parallel) refine nothing either.
+            if (!aligned) continue;
+            PairRays rays;
+            rays.s = s;
+            rays.k = k;
+            rays.focal = 0.5 * (cameras[s].GetIntrinsics().m[0][0] + cameras[k].GetIntrinsics().m[0][0]);
+            rays.a = a;
+            rays.b = b;
+            pairRays.push_back(std::move(rays));
         }
     }
 
@@ -376,6 +674,7 @@ bool CmvStitchingComputationBasic::SolveGroupRotations(CqdMosaic& mosaic, const 
     const bool consistent = pairs > 0 && kConsistencyPerPair * pairs >= errorSum / pairs;
     if (collapsed > limit && !consistent) return false;
 
+    ChooseRefinedRotations(pairRays, relative, n, solved);
     for (int k = 0; k < n; ++k)
         if (CqdCamera* camera = mosaic.FindShotCamera(group[k]))
             camera->SetRotation(Matrix33Multiply(solved[k], reference), -1);

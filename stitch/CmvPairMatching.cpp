@@ -1,6 +1,7 @@
 #include "stitch/CmvPairMatching.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -57,12 +58,16 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     h(2, 0) /= g;
     h(2, 1) /= g;
 
+    // Every level is fitted by a turn of the camera through both lenses: a free homography also
+    // fits a near plane, which a camera that moved a few centimetres sees shifted by tens of
+    // pixels against the far scene. Until the lens is refined (`followLenses` off) its focal
+    // length is only the start's, and each fit may scale it.
     const MatchLens lensA = LensOf(shot.camera), lensB = LensOf(neighbour.camera);
     MatchOptions options;
-    if (followLenses) {
-        options.lensA = &lensA;
-        options.lensB = &lensB;
-    }
+    options.lensA = &lensA;
+    options.lensB = &lensB;
+    options.turnOnly = true;
+    options.freeFocal = !followLenses;
     CqdPointMap matched;
     if (coarsePass) {
         const CqdPointMap first = CoarsePointList(*shot.coarse, coarseLevels.scale, test);
@@ -95,6 +100,11 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
     }
     result.correlated = options.correlated;
     result.inliers = options.inliers;
+    result.spread = options.spread;
+    result.loose = options.loose;
+    result.core = options.core;
+    result.focalFactor = options.focalFactor;
+    result.rotation = options.rotation;
     result.points = std::move(matched);
     result.matched = true;
     return result;
@@ -113,9 +123,11 @@ bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b) {
     return distances[distances.size() / 2] < kSameMatchDistance;
 }
 
-bool MatchExplainsOverlap(const CmvDirectedMatch& match) {
-    return match.matched && 2 * int64_t(match.inliers) > int64_t(match.inside);
+bool MatchHolds(const CmvDirectedMatch& match) {
+    return match.matched && match.inliers >= kMinHoldingPoints && !match.loose;
 }
+
+bool MatchIsClose(const CmvDirectedMatch& match) { return MatchHolds(match) && 3 * int64_t(match.core) >= match.inliers; }
 
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses) {
@@ -124,12 +136,13 @@ CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotVi
         CmvDirectedMatch m =
             MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
         if (!m.matched) continue;
-        if (MatchExplainsOverlap(m)) return m;
-        // A wider search that lands where the narrower one did found nothing the narrower missed,
-        // and the widest would not either.
-        const bool same = best.matched && SameMatch(best, m);
-        if (!best.matched || m.inliers > best.inliers) best = std::move(m);
-        if (same) break;
+        // A match that holds most of its overlap together ends the search; one that holds only a
+        // little of it may be a pattern repeating beside the true place, which a wider search
+        // can find.
+        if (MatchIsClose(m) && 3 * int64_t(m.inliers) >= m.inside) return m;
+        auto rank = [](const CmvDirectedMatch& x) { return MatchIsClose(x) ? 2 : MatchHolds(x) ? 1 : 0; };
+        const bool better = !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
+        if (better) best = std::move(m);
     }
     return best;
 }
@@ -171,7 +184,8 @@ const CmvDirectedMatch* CmvPairMatchRun::Find(int32_t shot, int32_t neighbour) c
     return it == m_results.end() ? nullptr : &it->second;
 }
 
-bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses) {
+bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress,
+                              bool stoppable) {
     // Every pyramid a task needs, once, each on whichever thread is free.
     std::vector<int32_t> needed;
     for (const CmvPairMatchTask& t : tasks)
@@ -180,7 +194,7 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                 std::find(needed.begin(), needed.end(), id) == needed.end())
                 needed.push_back(id);
     std::vector<std::unique_ptr<GreyPyramid>> built(needed.size());
-    auto keepGoing = [this] { return m_computation.CheckContinue(); };
+    auto keepGoing = [this, stoppable] { return m_computation.CheckContinue() || !stoppable; };
     const bool pyramidsDone = RunParallel(
         int(needed.size()), m_threads,
         [&](int i) {
@@ -209,6 +223,17 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
     }
 
     std::vector<CmvDirectedMatch> results(tasks.size());
+    // Tasks done so far, and how many of them the progress interface has heard of.
+    std::atomic<int64_t> done{0};
+    int64_t reported = 0;
+    auto keepGoingAndReport = [&] {
+        if (progress) {
+            const int64_t now = done.load();
+            if (now > reported) m_computation.Advance(now - reported);
+            reported = now;
+        }
+        return m_computation.CheckContinue() || !stoppable;
+    };
     const bool matchesDone = RunParallel(
         int(tasks.size()), m_threads,
         [&](int i) {
@@ -234,15 +259,16 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                     case CmvPairMatchTask::Search::kFineOnly:
                         r = MatchDirected(matcher, a->second, b->second, t.overlap, kMatchKnownPairs, false,
                                           stitch::kNarrowSearchDivisor, t.force, followLenses, false);
-                        if (!MatchExplainsOverlap(r)) r = narrow();
+                        if (!MatchIsClose(r)) r = narrow();
                         break;
                 }
             } catch (const std::bad_alloc&) {
                 results[size_t(i)] = CmvDirectedMatch();
             }
+            ++done;
         },
-        keepGoing);
-    if (!matchesDone) return false;
+        keepGoingAndReport);
+    if (matchesDone) keepGoingAndReport();
     for (size_t i = 0; i < tasks.size(); ++i) m_results[{tasks[i].shot, tasks[i].neighbour}] = std::move(results[i]);
-    return true;
+    return matchesDone;
 }

@@ -41,6 +41,14 @@ struct CmvDirectedMatch {
     int inside = 0;
     int correlated = 0;
     int inliers = 0;
+    // The distance (pixels) beyond which the final fit called a point an outlier, whether that is
+    // the largest it allows, the factor it put on the focal length, and the turn it found (the
+    // shot's camera frame onto the neighbour's).
+    double spread = 0;
+    bool loose = false;
+    int core = 0;  // points within the fixed outlier distance of that turn
+    double focalFactor = 1;
+    CqdMatrix33 rotation;
     int divisor = 0;     // the coarse search radius that found it: the shot's longer side over this
     CqdPointMap points;  // point id -> position in the neighbour, full-resolution pixels
 };
@@ -55,11 +63,18 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
                                double overlap, int mode, bool test, int divisor, bool force, bool followLenses,
                                bool coarsePass = true);
 
-// Whether a match is explained by most of what it claims: more than half of the shot's points
-// that it puts inside the neighbour found their counterpart and fit the final homography. Least
-// median of squares trusts a fit only while at most half of the pairs are wrong; a match that
-// leaves most of its overlap unexplained is at that limit.
-bool MatchExplainsOverlap(const CmvDirectedMatch& match);
+// Whether a match is evidence of its pair's turn: enough points fit it, and its fit did not have
+// to take every correlated point up to the largest outlier distance it allows (a turn that
+// explains a correlated set only that loosely is not the turn of the pictures).
+bool MatchHolds(const CmvDirectedMatch& match);
+// Whether it is close evidence too: a third of the points it keeps lie within the fixed outlier
+// distance of its turn. Near objects and people leave matches pixels off the turn, but the far
+// scene of a right match lies on it to the matcher's precision. A shot looking down at the
+// ground a camera moved over has no far scene, and its matches hold only loosely; such a match
+// is not trusted on its own (see the linking's leaf rule).
+bool MatchIsClose(const CmvDirectedMatch& match);
+// A match holds with at least this many points.
+inline constexpr int kMinHoldingPoints = 8;
 
 // Whether two matches of one pair found the same thing: most points of the smaller one are in
 // both, their median distance under a pixel.
@@ -93,9 +108,13 @@ public:
 
     // Builds the pyramids the tasks need (once per run) and computes every task, with
     // `followLenses` through the cameras' lenses, on up to the run's number of threads. The
-    // progress interface is polled on the calling thread only; false when it asked to stop, with
-    // the results of this call dropped. A task computed before is computed again.
-    bool Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses);
+    // progress interface is polled on the calling thread only, and with `progress` advanced one
+    // step per task done; false when it asked to stop, the tasks not started then left
+    // unmatched. Without `stoppable` it is polled and its answer not heeded: a single shot's
+    // stitch runs to its end, whatever a cancelled run before it left in the interface. A task
+    // computed before is computed again.
+    bool Compute(const std::vector<CmvPairMatchTask>& tasks, bool followLenses, bool progress = false,
+                 bool stoppable = true);
     // Takes the mosaic's cameras as they are now for the computations that follow.
     void UpdateCameras(CqdMosaic& mosaic);
     // The result of a computed task, or null.

@@ -232,28 +232,6 @@ void ApplyMatch(CqdMosaic& mosaic, ShotPointMap& fine, int32_t shot, int32_t nei
     mosaic.LinkShots(shot, neighbour);
 }
 
-// The rotation carrying the shot's camera frame onto the neighbour's that a match implies: the
-// shot's points (`from`) and their matches (`to`) as rays of the two cameras.
-bool MatchRotation(const CqdDisto1Camera& shot, const CqdDisto1Camera& neighbour,
-                   const std::map<int32_t, CqdVect2<double>>& from, const CqdPointMap& to, bool reversed,
-                   CqdMatrix33& rotation) {
-    std::vector<CqdVect3<double>> a, b;
-    for (const auto& [id, q] : to) {
-        auto p = from.find(id);
-        if (p == from.end()) continue;
-        a.push_back(CameraPixelToCameraRay(shot, reversed ? q : p->second));
-        b.push_back(CameraPixelToCameraRay(neighbour, reversed ? p->second : q));
-    }
-    return AlignRaysByQuaternion(a, b, rotation);
-}
-
-double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b) {
-    const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
-    const double c = std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1.0) / 2.0, -1.0, 1.0);
-    const double s = std::hypot(d(2, 1) - d(1, 2), d(0, 2) - d(2, 0), d(1, 0) - d(0, 1)) / 2.0;
-    return std::atan2(s, c);
-}
-
 }  // namespace
 
 bool CmvStitchingComputationBasic::MatchShotPair(CqdMosaic& mosaic, int32_t shotId, int32_t neighbourId,
@@ -306,7 +284,7 @@ bool CmvStitchingComputationBasic::StitchShot(CqdMosaic& mosaic, int32_t shotId,
     for (const auto& [other, share] : neighbours)
         if (other != best) tasks.push_back({shotId, other, share, false});
     CmvPairMatchRun run(*this, mosaic, coarse, *fine, m_matchThreads);
-    run.Compute(tasks, false);
+    run.Compute(tasks, false, false, false);
     if (!run.HasPyramid(shotId) || !run.HasPyramid(best)) return false;
 
     std::set<int32_t> indices;
@@ -384,221 +362,14 @@ int CmvStitchingComputationBasic::LinkOverlappingShots(CqdMosaic& mosaic, const 
 }
 
 int CmvStitchingComputationBasic::CountLinkSteps(CqdMosaic& mosaic, int64_t* counter) {
+    // One step per directed pair automatic linking matches, and one for the solution.
     for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-        const int32_t shotA = a.GetShotId();
-        for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next()) {
-            const int32_t shotB = b.GetShotId();
-            if (shotB == shotA || mosaic.AreShotsLinked(shotA, shotB)) continue;
-            CqdCamera* cameraA = mosaic.FindShotCamera(shotA);
-            CqdCamera* cameraB = mosaic.FindShotCamera(shotB);
-            if (!cameraA || !cameraB) continue;
-            const CqdVect2<double> sizeA = mosaic.GetShotSize(shotA), sizeB = mosaic.GetShotSize(shotB);
-            double area = 0.0;
-            HomographyRectOverlap(sizeB.x, sizeB.y, 0, 0, sizeA.x, sizeA.y,
-                                  CameraPairHomographyFirstFrame(*cameraA, *cameraB), false, area);
-            if (!(area >= double(stitch::kLinkOverlapShare) * sizeB.x * sizeB.y)) continue;
-            ++*counter;
-            break;
-        }
+        ShotNeighbourTable neighbours;
+        if (FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) != -1)
+            *counter += int64_t(neighbours.size());
     }
     ++*counter;
     return 1;
-}
-
-namespace {
-
-using LinkedPairs = std::set<std::pair<int32_t, int32_t>>;
-
-// Matching again after the first pass at most this many times.
-constexpr int kRelinkPasses = 3;
-// A lens counts as settled when the refinement moves no pixel of the picture further than this
-// from where the lens the last pass matched with put it: well inside the matcher's search radius
-// and its outlier threshold.
-constexpr double kLensSettled = 1.0;
-// Below this lens movement (pixels) the fine points of a linked pair are searched straight where
-// the cameras put them: well inside the fine search radius.
-constexpr double kFineOnlyShift = 2.0;
-
-// How far, in pixels, the lens (focal, distortion) moves the corner and the edge middles of a
-// picture of `size` from where the lens (fromFocal, fromDistortion) images them, the principal
-// point at the centre.
-double LensShift(double fromFocal, double fromDistortion, double focal, double distortion,
-                 const CqdVect2<double>& size) {
-    if (!(fromFocal > 0) || !(focal > 0)) return 1e30;
-    double worst = 0;
-    const CqdVect2<double> corner = size.Scaled(0.5);
-    for (const CqdVect2<double> c : {corner, CqdVect2<double>(corner.x, 0), CqdVect2<double>(0, corner.y)}) {
-        // The point's ray through the first lens, imaged through the new one.
-        const CqdVect2<double> ideal = UndistortOffset(fromDistortion, c.Scaled(1.0 / fromFocal));
-        CqdVect2<double> moved;
-        if (!DistortOffset(distortion, ideal, moved)) return 1e30;
-        worst = std::max(worst, std::hypot(moved.x * focal - c.x, moved.y * focal - c.y));
-    }
-    return worst;
-}
-
-LinkedPairs CollectLinks(CqdMosaic& mosaic) {
-    LinkedPairs links;
-    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
-        for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next())
-            if (a.GetShotId() < b.GetShotId() && mosaic.AreShotsLinked(a.GetShotId(), b.GetShotId()))
-                links.insert({a.GetShotId(), b.GetShotId()});
-    return links;
-}
-
-// How far apart, in pixels of the shot, the rotations are that the two directions of a pair's
-// matches imply; a negative value when either cannot be had.
-double DirectionDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b,
-                             const CmvDirectedMatch& ab, const CmvDirectedMatch& ba) {
-    CqdDisto1Camera ca, cb;
-    auto pa = points.find(a), pb = points.find(b);
-    if (pa == points.end() || pb == points.end() || !FirstFrameCamera(mosaic, a, ca) ||
-        !FirstFrameCamera(mosaic, b, cb))
-        return -1;
-    CqdMatrix33 r1, r2;
-    if (!MatchRotation(ca, cb, pa->second, ab.points, false, r1) ||
-        !MatchRotation(ca, cb, pb->second, ba.points, true, r2))
-        return -1;
-    return AngleBetween(r1, r2) * ca.GetIntrinsics().m[0][0];
-}
-
-}  // namespace
-
-int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
-    // Every shot against every neighbour its field of view overlaps, each match from the points
-    // the shots had before the run, so that the matches can be computed together.
-    const ShotPointMap before = fine;
-    const LinkedPairs linkedBefore = CollectLinks(mosaic);
-    std::vector<CmvPairMatchTask> tasks;
-    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-        ShotNeighbourTable neighbours;
-        if (FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) == -1) continue;
-        for (const auto& [other, share] : neighbours)
-            tasks.push_back({a.GetShotId(), other, share, false, CmvPairMatchTask::Search::kWidening});
-    }
-    CmvPairMatchRun run(*this, mosaic, coarse, before, m_matchThreads);
-    if (!run.Compute(tasks, false)) return -1;
-    // 0 when a shot that had neighbours to match ends in no group.
-    auto outcome = [&] {
-        for (const CmvPairMatchTask& t : tasks)
-            if (!mosaic.IsShotIndexed(t.shot)) return 0;
-        return 1;
-    };
-
-    // Applies the matches the run accepts, shot by shot in id order, and gives the shots their
-    // groups. Only the first pass reports progress: the counting run knows of no other. False
-    // when cancelled between two shots; the shots not reached yet then stay out of every group,
-    // as they would have had the run stopped before their turn.
-    auto apply = [&](const std::set<std::pair<int32_t, int32_t>>& refused, bool progress) {
-        int64_t stage = 0;
-        std::set<int32_t> reached;
-        bool stopped = false;
-        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-            const int32_t shotA = a.GetShotId();
-            if (progress && !CheckContinue()) {
-                stopped = true;
-                break;
-            }
-            reached.insert(shotA);
-            bool any = false;
-            for (const CmvPairMatchTask& t : tasks) {
-                if (t.shot != shotA) continue;
-                const CmvDirectedMatch* match = run.Find(t.shot, t.neighbour);
-                if (!match || !match->matched || refused.count({t.shot, t.neighbour})) continue;
-                if (!any && progress) NextStage(stage++);
-                any = true;
-                ApplyMatch(mosaic, fine, t.shot, t.neighbour, *match);
-            }
-            if (any && progress) Advance(1);
-        }
-        AssignLinkedGroups(mosaic);
-        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
-            if (!reached.count(a.GetShotId())) mosaic.SetShotStitchIndex(a.GetShotId(), 0);
-        return !stopped;
-    };
-    if (!apply({}, true)) return -1;
-
-    CqdMosaicIterator first(mosaic);
-    CqdCamera* firstCamera = first.IsDone() ? nullptr : mosaic.FindShotCamera(first.GetShotId());
-    if (!firstCamera) return outcome();
-    const double startFocal = firstCamera->GetFirstFocal(), startDistortion = firstCamera->GetFirstDistortion();
-    RestitchWithFocalDisto(mosaic, true, startFocal, true, startDistortion, fine);
-    Advance(1);
-
-    // The first pass matched from the cameras the stitch started with: a lens model of its own,
-    // no distortion, and a homography of real pixels that cannot follow the lens. Its matches
-    // are good enough to refine the lens on, and from the refined cameras every pair is matched
-    // again through both lenses. A pair whose new match leaves most of its overlap unexplained,
-    // or whose two directions disagree, is not linked. Refining and matching again go on until
-    // the lens a pass matched with is where the refinement leaves it.
-    const LinkedPairs linkedFirst = CollectLinks(mosaic);
-    if (linkedFirst.empty()) return outcome();
-    CmvCameraSnapshot lastPass(mosaic);
-    double matchedFocal = startFocal, matchedDistortion = startDistortion;
-    for (int pass = 0; pass < kRelinkPasses; ++pass) {
-        bool adjusted = false;
-        if (!AutoAdjust(mosaic, true, true, fine, adjusted)) break;
-        const double focal = firstCamera->GetFirstFocal(), distortion = firstCamera->GetFirstDistortion();
-        const double shift =
-            LensShift(matchedFocal, matchedDistortion, focal, distortion, mosaic.GetShotSize(first.GetShotId()));
-        if (pass > 0 && shift < kLensSettled) break;
-        matchedFocal = focal;
-        matchedDistortion = distortion;
-        run.UpdateCameras(mosaic);
-        // Linked pairs are searched near where the refined cameras put them, only around the fine
-        // points once the lens moved less than the fine search reaches; the others widely.
-        const LinkedPairs linked = CollectLinks(mosaic);
-        for (CmvPairMatchTask& t : tasks)
-            t.search = !linked.count({std::min(t.shot, t.neighbour), std::max(t.shot, t.neighbour)})
-                           ? CmvPairMatchTask::Search::kWidening
-                       : shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly
-                                                : CmvPairMatchTask::Search::kNarrow;
-        if (!run.Compute(tasks, true)) {
-            lastPass.Restore(mosaic);
-            return -1;
-        }
-        // A pair the first pass linked by a false match is placed where that match put it, and a
-        // search near there finds the false match again, or nothing: a linked pair whose match
-        // now leaves its overlap unexplained is searched again by widening radii before it is
-        // refused.
-        std::vector<CmvPairMatchTask> wider;
-        for (const CmvPairMatchTask& t : tasks) {
-            const CmvDirectedMatch* ab = run.Find(t.shot, t.neighbour);
-            if (t.search != CmvPairMatchTask::Search::kWidening && (!ab || !MatchExplainsOverlap(*ab))) {
-                wider.push_back(t);
-                wider.back().search = CmvPairMatchTask::Search::kWidening;
-            }
-        }
-        if (!wider.empty() && !run.Compute(wider, true)) {
-            lastPass.Restore(mosaic);
-            return -1;
-        }
-        std::set<std::pair<int32_t, int32_t>> refused;
-        for (const CmvPairMatchTask& t : tasks) {
-            const CmvDirectedMatch* ab = run.Find(t.shot, t.neighbour);
-            if (!ab || !MatchExplainsOverlap(*ab)) {
-                refused.insert({t.shot, t.neighbour});
-                continue;
-            }
-            const CmvDirectedMatch* ba = run.Find(t.neighbour, t.shot);
-            if (t.shot > t.neighbour || !ba || !MatchExplainsOverlap(*ba)) continue;
-            // Both directions found most of their overlap; they must also imply one rotation, to
-            // within the distance the fit itself calls an outlier.
-            const double pixels = DirectionDisagreement(mosaic, before, t.shot, t.neighbour, *ab, *ba);
-            if (pixels > std::sqrt(double(stitch::kLmsThreshold))) {
-                refused.insert({t.shot, t.neighbour});
-                refused.insert({t.neighbour, t.shot});
-            }
-        }
-        fine = before;
-        for (const auto& [a, b] : CollectLinks(mosaic))
-            if (!linkedBefore.count({a, b})) mosaic.UnlinkShots(a, b);
-        apply(refused, false);
-        RestitchWithFocalDisto(mosaic, true, focal, true, distortion, fine);
-        lastPass = CmvCameraSnapshot(mosaic);
-    }
-    RestitchWithFocalDisto(mosaic, true, startFocal, true, startDistortion, fine);
-    return outcome();
 }
 
 bool CmvStitchingComputationManual::StitchShotWithRotation(CqdMosaic& mosaic, int32_t shotId, CqdMatrix33 rotation) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/CqdVect2.h"
@@ -39,6 +40,9 @@ using ShotPointMap = CmvPointTable;
 using ShotValueMap = std::map<int32_t, double>;
 // Neighbour shot id -> the fraction of the shot's area that the neighbour's field of view covers.
 using ShotNeighbourTable = std::map<int32_t, double>;
+// Pairs of shots (the lower id first) -> how far apart (pixels) the cameras lay the points a
+// close match of the pair found.
+using CmvPairDisagreements = std::map<std::pair<int32_t, int32_t>, double>;
 
 class CmvStitchingComputationBasic : public CqdImageEqualizer<CqdColor>,
                                      public CqdImageEqualizer<CqdColor16>,
@@ -120,6 +124,17 @@ public:
     // whatever the number.
     void SetMatchThreads(int threads) { m_matchThreads = threads; }
     int GetMatchThreads() const { return m_matchThreads; }
+    // The pairs the last automatic linking left unlinked although a match of theirs, searched near
+    // where the final cameras lay them, holds close and puts its points elsewhere: where the
+    // solution misplaces one of the two shots.
+    const CmvPairDisagreements& GetLinkDisagreements() const { return m_linkDisagreements; }
+    void SetLinkDisagreements(CmvPairDisagreements disagreements) { m_linkDisagreements = std::move(disagreements); }
+    // Whether automatic linking may refine the shared focal length and distortion between its
+    // passes (both by default); a stitch that fixes them keeps them.
+    void SetLinkLensRefinement(bool focal, bool distortion) {
+        m_refineFocal = focal;
+        m_refineDistortion = distortion;
+    }
 
     // --- Exposure equalisation (CqdImageEqualizer.cpp) ------------------------------------------
     // Estimates the shot's luma table against every neighbour that covers enough of it and
@@ -179,6 +194,9 @@ private:
     class Parts;
     std::unique_ptr<Parts> m_parts;
     int m_matchThreads = 0;
+    CmvPairDisagreements m_linkDisagreements;
+    bool m_refineFocal = true;
+    bool m_refineDistortion = true;
 };
 
 // The computation the mosaic kernel derives from; virtual so that the kernel holds one.

@@ -107,6 +107,49 @@ CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool fi
     return h;
 }
 
+// The intrinsic matrix of a lens at a level, as a 3x3 matrix of ideal pixels.
+CqdMatrix33 LevelIntrinsics(const MatchLens& lens, double scale) {
+    const auto& k = lens.intrinsics.m;
+    return CqdMatrix33(k[0][0] * scale, k[0][1] * scale, k[0][2] * scale, 0, k[1][1] * scale, k[1][2] * scale, 0, 0,
+                       1);
+}
+
+// The fit of a match constrained to a turn of the camera (see MatchOptions), in the ideal pixels
+// of the level; the pruned ids leave `second`. A fit that finds no turn keeps `h`.
+CqdMatrix33 FitTurn(const CqdMatrix33& h, const CqdPointMap& first, CqdPointMap& second, bool finest,
+                    const MatchMapping& mapping, const MatchLens& lensA, const MatchLens& lensB, double scale,
+                    double longerSide, MatchOptions& options) {
+    CqdPointMap idealFirst, idealSecond;
+    for (const auto& [id, p] : first) {
+        auto q = second.find(id);
+        CqdVect2<double> a, b;
+        if (q == second.end() || !mapping.ToIdealFirst(p, a) || !mapping.ToIdealSecond(q->second, b)) continue;
+        idealFirst[id] = a;
+        idealSecond[id] = b;
+    }
+    const double ceiling = options.inlierCeiling * longerSide;
+    CqdImageLMSRotation fit(LevelIntrinsics(lensA, scale), LevelIntrinsics(lensB, scale), options.freeFocal,
+                            ceiling * ceiling);
+    const CqdPointMap correlated = idealSecond;
+    if (!fit.Solve(idealFirst, idealSecond, finest)) return h;
+    // The tight core: the points the turn lays within the fixed outlier distance.
+    options.core = 0;
+    for (const auto& [id, b] : correlated) {
+        CqdVect2<double> m;
+        if (fit.MapPoint(idealFirst.at(id), m, true) &&
+            (m.x - b.x) * (m.x - b.x) + (m.y - b.y) * (m.y - b.y) <= double(stitch::kLmsThreshold))
+            ++options.core;
+    }
+    if (finest)
+        for (auto it = second.begin(); it != second.end();)
+            it = first.count(it->first) && !idealSecond.count(it->first) ? second.erase(it) : std::next(it);
+    options.spread = std::sqrt(fit.GetInlierThreshold()) / scale;
+    options.loose = fit.AtCeiling();
+    options.focalFactor = fit.GetFocalFactor();
+    options.rotation = fit.GetRotation();
+    return fit.GetModel();
+}
+
 // Gathers the grey values of `count` pixels of one image, the pixel type dispatched once.
 bool GatherLuma(const CqdImage& image, const int* columns, const int* rows, int count, double* out) {
     return VisitPixelType(image.GetType(), [&](auto tag) {
@@ -754,14 +797,14 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
         return kFailed;
     const MatchLens* lensA = options && options->lensB ? options->lensA : nullptr;
     const MatchLens* lensB = lensA ? options->lensB : nullptr;
+    const bool turnOnly = lensA && options->turnOnly;
     CqdPointMap p = first, q = second;
     WarpStorage storage;  // the warp cache of every pass
     try {
         // One pass's checks: a mean below the level's threshold (none matched included) or a
         // refusing callback fails the match.
         auto passes = [&](const MatchStats& stats, float threshold) {
-            if (stats.mean < threshold) return false;
-            return !callback || callback(stats, parameter, user);
+            return stats.mean >= threshold && (!callback || callback(stats, parameter, user));
         };
         for (int level = levels - 1; level >= 0; --level) {
             MatchParams params{stitch::kFineSearchRadius, stitch::kFineWindowHalf, stitch::kFineThreshold};
@@ -774,6 +817,12 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
             const MatchMapping mapping(h, lensA, lensB, std::ldexp(1.0, -level));
             GreyLevel ga, gb;
             if (!MakeGreyLevel(*a[level], ga) || !MakeGreyLevel(*b[level], gb)) return kFailed;
+            auto fit = [&](bool finest) {
+                if (!turnOnly) return FitHomography(p, q, finest, mapping);
+                const double longerSide = std::max(ga.image->width, ga.image->height);
+                return FitTurn(h, p, q, finest, mapping, *lensA, *lensB, std::ldexp(1.0, -level), longerSide,
+                               *options);
+            };
             auto match = [&](const MatchParams& used) {
                 return MatchLevels(p, mapping, *ga.image, *gb.image, used, q, storage);
             };
@@ -782,14 +831,14 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
             }
             CheckContinue();
             if (mode == kMatchTwice || mode == kMatchTwiceCoarsest) {
-                h = FitHomography(p, q, level == 0, mapping);
+                h = fit(level == 0);
                 q.clear();
                 const MatchParams again{stitch::kFineSearchRadius, stitch::kFineWindowHalf, params.threshold};
                 if (!passes(match(again), params.threshold)) return kFailed;
                 CheckContinue();
             }
             if (options) options->correlated = int(q.size());
-            h = FitHomography(p, q, level == 0, mapping);
+            h = fit(level == 0);
             if (options) options->inliers = int(q.size());
             if (mode == kMatchTwiceCoarsest) {
                 ScaleToFinerLevel(h, p, q, std::ldexp(1.0, levels - 1));

@@ -74,11 +74,28 @@ private:
 // What a caller may add to a match: the two pictures' lenses (both or none; see MatchMapping), and
 // what the last robust fit kept: how many points correlated above the threshold and how many of
 // them the fitted homography explains (the rest were pruned as outliers).
+//
+// With `turnOnly` (and both lenses) every level is fitted by a turn of the camera about its
+// centre rather than by a free homography (CqdImageLMSRotation), its focal length free by a
+// factor with `freeFocal`, outliers pruned from the spread of the fit's residuals but never
+// beyond `inlierCeiling` times the longer side of the level's picture; `spread` then answers the
+// distance (level-0 pixels) beyond which the last fit pruned, `loose` whether that was the
+// ceiling, `core` how many points it lays within the fixed outlier distance (at the level fitted),
+// `focalFactor` the factor it found
+// and `rotation` the turn (the first picture's camera frame onto the second's).
 struct MatchOptions {
     const MatchLens* lensA = nullptr;
     const MatchLens* lensB = nullptr;
     int correlated = 0;
     int inliers = 0;
+    bool turnOnly = false;
+    bool freeFocal = false;
+    double inlierCeiling = 0.015;
+    double spread = 0;
+    bool loose = false;
+    int core = 0;
+    double focalFactor = 1;
+    CqdMatrix33 rotation;
 };
 
 // Asked after each level's matching pass; false makes the match fail.

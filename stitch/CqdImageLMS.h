@@ -60,6 +60,16 @@ public:
     int GetSampleSize() const { return m_sampleSize; }
 
 protected:
+    // The squared residual from which a pair counts as an outlier once `bestScore` (the ranked
+    // squared residual of the best sample among n pairs) is known: the fixed threshold here.
+    virtual double PruneThreshold(double /*bestScore*/, int /*n*/) { return m_threshold; }
+    // Refits the final model to the pairs whose squared residual is below `threshold`, true when
+    // it changed; nothing here, where the best sample's exact model is the result.
+    virtual bool Refine(const CqdVect2<double>* /*first*/, const CqdVect2<double>* /*second*/,
+                        const double* /*residuals*/, int /*n*/, double /*threshold*/) {
+        return false;
+    }
+
     // Squared residuals of n pairs under the final or trial model (the largest double for a pair
     // that does not map); returns how many mapped. One call per trial, so that a fitter can run
     // its pairs without a virtual call each.
@@ -111,6 +121,67 @@ private:
     CqdDisto1Camera m_final;
     CqdDisto1Camera m_trial;
     CqdDisto1Camera m_reference;
+};
+
+// The homographies a camera turning about its centre makes between two pictures: H = Kb·R·Ka⁻¹
+// for the pictures' intrinsic matrices (ideal pixels at the level fitted), from samples of two
+// pairs. A homography of eight free values also fits a near plane seen from a camera that moved
+// a few centimetres, and a least-median fit then locks onto the ground before the camera and
+// calls the far scene an outlier; a turn cannot. With a free focal length both matrices share a
+// factor on their focal length, found from the angle between a sample's two rays (a turn keeps
+// it), so a start whose focal length is a few percent off still fits.
+//
+// Where residuals come from parallax and motion as much as from the matcher, no fixed pixel
+// distance tells an outlier: the pairs pruned at the finest level are those beyond 2.5 times the
+// spread the best sample leaves (its median residual as a standard deviation), held between the
+// fitter's threshold and a ceiling. The kept pairs then refine the turn (and focal factor) by
+// least squares.
+class CqdImageLMSRotation : public CqdImageLMSGeneric<CqdMatrix33> {
+public:
+    // `ka` and `kb`: the two pictures' intrinsic matrices in the pixels of the fitted points;
+    // `ceiling`: the largest squared distance an inlier may have, whatever the spread.
+    CqdImageLMSRotation(const CqdMatrix33& ka, const CqdMatrix33& kb, bool freeFocal, double ceiling,
+                        int trials = stitch::kLmsTrials, int threshold = stitch::kLmsThreshold);
+
+    bool MapPoint(const CqdVect2<double>& point, CqdVect2<double>& out, bool final) const override;
+    // Fails for two rays nearly parallel in either picture, or (free focal) when no factor within
+    // [kMinFocalFactor, kMaxFocalFactor] gives the two pairs one angle.
+    bool Fit(const CqdVect2<double>* first, const CqdVect2<double>* second, bool final) override;
+    CqdMatrix33 GetModel() const override { return m_finalH; }
+    // The fitted turn (camera frame of the first picture onto the second's) and focal factor.
+    const CqdMatrix33& GetRotation() const { return m_final.rotation; }
+    double GetFocalFactor() const { return m_final.factor; }
+    // The squared distance beyond which the last Solve pruned pairs.
+    double GetInlierThreshold() const { return m_inlierThreshold; }
+    // Whether that distance was the ceiling (a ceiling at the fixed threshold never is).
+    bool AtCeiling() const { return m_ceiling > m_threshold && m_inlierThreshold >= m_ceiling; }
+
+    static constexpr double kMinFocalFactor = 0.6;
+    static constexpr double kMaxFocalFactor = 1.6;
+
+protected:
+    int Residuals(const CqdVect2<double>* first, const CqdVect2<double>* second, int n, bool final,
+                  double* out) const override;
+    double PruneThreshold(double bestScore, int n) override;
+    bool Refine(const CqdVect2<double>* first, const CqdVect2<double>* second, const double* residuals, int n,
+                double threshold) override;
+
+private:
+    struct Turn {
+        CqdMatrix33 rotation;
+        double factor = 1.0;
+    };
+    CqdMatrix33 HomographyOf(const Turn& turn) const;
+    // The unit ray of a point of the first (second) picture at focal factor s.
+    CqdVect3<double> RayA(const CqdVect2<double>& p, double s) const;
+    CqdVect3<double> RayB(const CqdVect2<double>& p, double s) const;
+
+    CqdMatrix33 m_ka, m_kb, m_kaInverse, m_kbInverse;
+    bool m_freeFocal;
+    double m_ceiling;
+    double m_inlierThreshold = 0;
+    Turn m_trial, m_final;
+    CqdMatrix33 m_trialH, m_finalH;
 };
 
 extern template class CqdImageLMSGeneric<CqdMatrix33>;

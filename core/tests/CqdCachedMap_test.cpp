@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 CqdCachedMap<int> MapOf(std::initializer_list<int32_t> ids) {
@@ -26,6 +30,36 @@ TEST(CqdCachedMapTest, FindFollowsTheLookupRules) {
 
     EXPECT_FALSE(map.Find(10));
     EXPECT_EQ(map.GetCached()->first, 9) << "a miss leaves the cache where it was";
+}
+
+// Worker threads look shots up while the interface's thread finds them for painting: a peek
+// gives the same answers as a find and never touches the cache the other thread moves (the
+// threaded part is what ThreadSanitizer checks).
+TEST(CqdCachedMapTest, PeekAnswersAsFindDoesAndLeavesTheCacheToOthers) {
+    auto map = MapOf({12, 5, 9});
+    ASSERT_TRUE(map.Find(12));
+    ASSERT_NE(map.Peek(-1), nullptr);
+    EXPECT_EQ(*map.Peek(-1), 50) << "-1 stands for the smallest id";
+    ASSERT_NE(map.Peek(9), nullptr);
+    EXPECT_EQ(*map.Peek(9), 90);
+    EXPECT_EQ(map.Peek(10), nullptr);
+    EXPECT_EQ(CqdCachedMap<int>().Peek(-1), nullptr);
+    EXPECT_EQ(map.GetCached()->first, 12) << "peeking leaves the cache where it was";
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> peekers;
+    for (int t = 0; t < 3; ++t)
+        peekers.emplace_back([&] {
+            while (!done)
+                for (int32_t id : {5, 9, 12})
+                    if (const int* value = map.Peek(id); !value || *value != id * 10) ++wrong;
+        });
+    for (int round = 0; round < 2000; ++round)
+        for (int32_t id : {5, 9, 12}) map.Find(id);
+    done = true;
+    for (std::thread& t : peekers) t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(CqdCachedMapTest, SetInsertsOrAssignsAndCachesTheEntry) {

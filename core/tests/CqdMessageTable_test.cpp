@@ -87,14 +87,14 @@ TEST(CqdGetMessageFormat, FallsBackToAFormatOfTheValuesOwnTypes) {
 
 TEST(CmvDefaultMessages, TableIsOrderedAndItsFormatTextsAreTheKnownOnes) {
     const auto table = CmvDefaultMessages();
-    ASSERT_EQ(table.size(), 318u);
+    ASSERT_EQ(table.size(), 319u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].id, table[i].id) << table[i].id;
 
     const std::set<int> formats = {
         12,      14,       18,       19,       61442,    1000000,  1000001,  1000002, 1000003, 1000004, 1000005,
         1000006, 1000008,  1000009,  1000010,  1000013,  1000014,  2000010,  2000013, 2000017, 2000021, 5000051,
         5000063, 5000064,  5000065,  5000066,  5000067,  5000068,  5000069,  5000070, 5000071, 5000072, 5000073,
-        5000074, 5000075,  5000076,  5000077,  5000078,  5000079,  5000080,  5000081, 6000002, 6000007, 6000008,
+        5000074, 5000075,  5000076,  5000077,  5000078,  5000079,  5000080,  5000081, 5000083, 6000002, 6000007, 6000008,
         6000014, 14000006, 14000007, 14000008, 14000009, 14000010, 14000011, 14000012};
     const std::set<int> labelsWithPercent = {9000014, 9000015};
     for (const auto& entry : table) {

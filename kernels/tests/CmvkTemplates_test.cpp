@@ -16,6 +16,7 @@
 #include "kernels/CmvkKernel.h"
 #include "kernels/tests/KernelTestSupport.h"
 #include "project/CqdProjectFile.h"
+#include "project/CqdShot.h"
 #include "project/tests/ProjectTestSupport.h"
 #include "qdml/CqdmlCameraFrame.h"
 #include "qdml/CqdmlCameraInfo.h"
@@ -232,6 +233,37 @@ TEST_F(TemplateTest, ApplyingBindsTheSeriesInOrderAndSkipsMissingNumbers) {
         for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
             EXPECT_NE(it.GetValue()->GetImage(-1), nullptr) << it.GetValue()->GetPattern().ToUtf8();
     }
+}
+
+// A series may mix landscape and portrait shots, and smaller copies: every shot keeps the shape
+// of its own picture, and its lens is the template's, scaled with the picture's longer side.
+TEST_F(TemplateTest, EachShotKeepsItsOwnPictureAndTheTemplatesLens) {
+    const std::string rig = RigTemplate(3);
+    CqdmlDocument made;
+    ASSERT_TRUE(Parse(rig, made));
+    const double fov = made.GetProject()->GetShot(0)->GetCameraFrame(0)->GetFovX();
+    const double focal = 320 / std::tan(fov * M_PI / 360);  // the template's 640 pixels wide
+    struct Picture {
+        int width, height;
+        double focal;  // the shot's, in its own pixels
+    } const pictures[] = {{640, 480, focal}, {240, 320, focal / 2}, {320, 240, focal / 2}};
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(WriteImage(folder.File("IMG_000" + std::to_string(n + 1) + ".tif"), pictures[n].width,
+                               pictures[n].height));
+    const std::string project = folder.File("mixed.qdm");
+    ASSERT_TRUE(kernel.ApplyTemplate(CqdString(rig), CqdString(project), CqdString(folder.File("IMG_0001.tif"))));
+    ASSERT_TRUE(kernel.Load(CqdString(project)));
+    CqdDatabase* db = kernel.GetDatabase();
+    int n = 0;
+    for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next(), ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 3);
+        CqdShot& shot = *it.GetValue();
+        EXPECT_EQ(shot.GetWidth(), pictures[n].width);
+        EXPECT_EQ(shot.GetHeight(), pictures[n].height);
+        EXPECT_NEAR(shot.GetCamera().GetFirstFocal(), pictures[n].focal, 1e-3 * focal);
+    }
+    EXPECT_EQ(n, 3);
 }
 
 TEST_F(TemplateTest, ImageNamesAreBuiltFromTheDigitRunNeverFromTheNameAsAFormat) {

@@ -37,8 +37,9 @@ struct Case {
     std::vector<Expected> problems;
 };
 
-// A pair is misaligned when its matched points are more than 5 pixels off: a shot turned by half
-// a degree is 6 pixels off at f 700, one turned by a third of a degree 4.1 pixels.
+// A pair is misaligned when its matched points lie further apart than near objects could leave
+// them (2 % of the 1200-pixel pictures, 24 pixels): a shot turned by three degrees is 37 pixels
+// off at f 700, one turned by a tenth of a degree 1.2 pixels.
 const Case kCases[] = {
     {"aligned", [](SyntheticMosaic&) {}, 1.0, {}},
     {"shot_not_placed",
@@ -58,8 +59,8 @@ const Case kCases[] = {
       {CmvAlignmentProblem::kNotConnected, 4, 0},
       {CmvAlignmentProblem::kNotConnected, 5, 0},
       {CmvAlignmentProblem::kNotConnected, 6, 0}}},
-    {"shot_half_a_degree_off",
-     [](SyntheticMosaic& m) { m.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), m.truth[5])); },
+    {"shot_three_degrees_off",
+     [](SyntheticMosaic& m) { m.SetRotation(5, Matrix33Multiply(RotationAboutX(3 * kDegree), m.truth[5])); },
      1.0,
      {{CmvAlignmentProblem::kMisaligned, 4, 5}, {CmvAlignmentProblem::kMisaligned, 5, 6}}},
     {"shot_a_tenth_of_a_degree_off",
@@ -96,66 +97,55 @@ TEST(CheckAlignment, NamesTheShotsThatCannotStand) {
 
 TEST(CheckAlignment, ReportsHowFarOffAPairAndTheFocalLengthAre) {
     AlignmentRing ring;
-    ring.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), ring.mosaic.truth[5]));
+    ring.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(3 * kDegree), ring.mosaic.truth[5]));
     ring.mosaic.SetLens(900, 0);
     std::vector<CmvAlignmentProblem> problems = CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, 700);
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.back().kind, CmvAlignmentProblem::kFocalOff);
     EXPECT_DOUBLE_EQ(problems.back().value, 900);
     EXPECT_DOUBLE_EQ(problems.back().reference, 700);
-    EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // A focal length off for every shot alike shifts every link alike: none stands out, and the
+    // focal length is named instead.
+    EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{4, 5, 6}));
 
-    // Only the turned shot's pairs, each by about f times the half degree.
+    // Only the turned shot's pairs, each by about f times the three degrees (a little more away
+    // from the middle of the pictures).
     AlignmentRing turned;
-    turned.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(0.5 * kDegree), turned.mosaic.truth[5]));
+    turned.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(3 * kDegree), turned.mosaic.truth[5]));
     problems = CheckAlignment(turned.mosaic.mosaic, turned.mosaic.points, 700);
     ASSERT_EQ(problems.size(), 2u);
-    for (const CmvAlignmentProblem& p : problems) EXPECT_NEAR(p.value, 700 * 0.5 * kDegree, 1.0);
+    for (const CmvAlignmentProblem& p : problems) EXPECT_NEAR(p.value, 700 * 3 * kDegree, 0.15 * 700 * 3 * kDegree);
     EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{4, 5, 6}));
 }
 
-// A ring of eight real pictures (the generator's row of 8) at their true cameras, linked in a chain
-// that leaves the last and the first shot unlinked, as a ring that did not close: only their
-// pictures tell whether the cameras lay them right over each other.
-TEST(CheckAlignment, ShotsThatOverlapUnlinkedMustAgreeWhereTheyOverlap) {
-    StitchScratch folder;
-    GeneratedShotSet set;
-    std::string why;
-    ASSERT_TRUE(GenerateShotSetOnce(ShotSetKind::kRowOf8, ShotSetOptions{}, folder / "", set, &why)) << why;
-    QuietComputation images;
-    for (const GeneratedShot& s : set.shots) images.images[s.id] = s.image.get();
+// The linking reports the unlinked pairs whose close match contradicts the cameras; the check
+// names those of the panorama that are still unlinked, and only those.
+TEST(CheckAlignment, ContradictedUnlinkedPairsOfThePanoramaAreNamed) {
     struct Case {
         const char* name;
-        double stepDegrees;  // each shot turned this much further about the vertical than the one before
-        bool withPictures;
+        CmvPairDisagreements reported;
         std::vector<Expected> problems;
     };
-    // The gap between the last shot and the first is seven steps: 1.4 degrees are 5 pixels at the
-    // set's focal length, 10.5 degrees 38.
     const Case cases[] = {
-        {"closed at the truth", 0, true, {}},
-        {"a gap of a few pixels", 0.2, true, {}},
-        {"a gap of tens of pixels", 1.5, true, {{CmvAlignmentProblem::kDisagreeing, 1, 8}}},
-        {"a gap nothing can judge without pictures", 1.5, false, {}},
+        {"nothing reported", {}, {}},
+        {"the open ends of the ring", {{{1, 8}, 38.0}}, {{CmvAlignmentProblem::kDisagreeing, 1, 8}}},
+        // A pair that is linked after all has its points judged instead.
+        {"a linked pair", {{{1, 2}, 38.0}}, {}},
+        {"a shot of no group", {{{1, 9}, 38.0}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShotSetMosaic ring(set, 0);
-        for (const GeneratedShot& s : set.shots) {
-            CqdCameraParameters camera = set.TrueCamera(s);
-            camera.rotation = Matrix33Multiply(camera.rotation, RotationAboutY(-(s.id - 1) * c.stepDegrees * kDegree));
-            ring.mosaic.FindShotCamera(s.id)->Set(0, camera);
-            ring.mosaic.SetShotStitchIndex(s.id, 1);
-            if (s.id > 1) ring.mosaic.LinkShots(s.id - 1, s.id);
-        }
+        AlignmentRing ring;
+        ring.mosaic.mosaic.UnlinkShots(1, 8);
+        ring.mosaic.mosaic.UnlinkShots(8, 1);
         const std::vector<CmvAlignmentProblem> problems =
-            CheckAlignment(ring.mosaic, {}, set.focal, c.withPictures ? &images : nullptr);
+            CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, ring.mosaic.focal, &c.reported);
         ASSERT_EQ(problems.size(), c.problems.size());
         for (size_t k = 0; k < problems.size(); ++k) {
             EXPECT_EQ(problems[k].kind, c.problems[k].kind);
             EXPECT_EQ(problems[k].shot, c.problems[k].shot);
             EXPECT_EQ(problems[k].other, c.problems[k].other);
-            EXPECT_LT(problems[k].value, kMinOverlapAgreement);
+            EXPECT_EQ(problems[k].value, 38.0);
         }
     }
 }

@@ -404,11 +404,25 @@ TEST(ShotStitching, QuickCheckChangesNothing) {
     EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
 }
 
+// A cancel of an earlier computation leaves the progress interface saying "stop" until the next run
+// begins; a single shot's stitch asks it, but runs to its end whatever it answers.
+TEST(ShotStitching, AShotStitchesWhateverACancelledRunLeftInTheProgress) {
+    PreparedSet p;
+    p.camera(1).SetRotation(p.set.Find(1)->rotation, -1);
+    p.mosaic().SetShotStitchIndex(1, 1);
+    p.computation.cancelAtStage = 0;
+    ASSERT_FALSE(p.computation.CheckContinue());
+    EXPECT_TRUE(p.computation.StitchShot(p.mosaic(), 2, false, true, false, &p.coarse, &p.fine));
+    EXPECT_TRUE(p.mosaic().AreShotsLinked(2, 1));
+    EXPECT_EQ(p.mosaic().GetShotStitchIndex(2), 1);
+    EXPECT_EQ(p.computation.locks.load(), p.computation.releases.load());
+}
+
 TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched) {
     PreparedSet p;
     int64_t counter = 5;
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
-    EXPECT_EQ(counter, 5 + 8 + 1);  // one stitch per shot, and the closing solution
+    EXPECT_EQ(counter, 5 + 16 + 1);  // each of the ring's eight pairs matched both ways, and the solution
     EXPECT_EQ(p.mosaic().CountIndexedShots(), 0);
     EXPECT_EQ(p.computation.locks.load(), 0);
 

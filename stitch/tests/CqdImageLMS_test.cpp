@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -173,6 +174,117 @@ TEST(CqdImageLMS, CameraRotationFromTwoPairs) {
     CqdVect2<double> out;
     ASSERT_TRUE(fit.MapPoint(pixels[2], out, true));
     EXPECT_NEAR(out.x, image(pixels[2]).x, 1e-6);
+}
+
+
+
+// Two cameras of one lens (640 x 480 ideal pixels, focal length 500), the second turned by 30
+// degrees about the vertical and a little about the other axes, and the second moved 8 cm to the
+// side. What each sees of points far away (directions) and of a ground plane 1.5 m below the first
+// camera, between 2 and 6 m ahead.
+struct TurnedPair {
+    static constexpr double kFocal = 500;
+    const CqdMatrix33 k{kFocal, 0, 320, 0, kFocal, 240, 0, 0, 1};
+    const CqdMatrix33 turn = RotationFromAnglesXYZ(0.03, 0.52, -0.02);
+    const CqdVect3<double> move{0.08, 0, 0};
+
+    // The pixel of a camera-space direction (or point) of camera 1 in camera 1 and in camera 2.
+    CqdVect2<double> Pixel(const CqdVect3<double>& v) const { return {k(0, 0) * v.x / v.z + k(0, 2), k(1, 1) * v.y / v.z + k(1, 2)}; }
+    void Far(double x, double y, CqdVect2<double>& a, CqdVect2<double>& b) const {
+        const CqdVect3<double> d((x - 320) / kFocal, (y - 240) / kFocal, 1);
+        a = Pixel(d);
+        b = Pixel(turn.MultiplyVector(d));
+    }
+    void Ground(double side, double ahead, CqdVect2<double>& a, CqdVect2<double>& b) const {
+        const CqdVect3<double> point(side, 1.5, ahead);
+        a = Pixel(point);
+        b = Pixel(turn.MultiplyVector({point.x - move.x, point.y - move.y, point.z - move.z}));
+    }
+    // A spread of far points that both cameras see, under ids from `id` on.
+    void AddFar(int count, int id, CqdPointMap& p, CqdPointMap& q) const {
+        for (int n = 0; n < count; ++n) {
+            CqdVect2<double> a, b;
+            Far(330 + (n * 37) % 300, 20 + (n * 53) % 440, a, b);
+            p[id + n] = a;
+            q[id + n] = b;
+        }
+    }
+};
+
+double AngleOf(const CqdMatrix33& a, const CqdMatrix33& b) {
+    const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
+    return std::acos(std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1) / 2, -1.0, 1.0));
+}
+
+// A start whose focal length is 5 % off still gives the turn, the factor that corrects it, and
+// the outliers pruned.
+TEST(CqdImageLMSRotation, FindsTheTurnAndTheFocalFactorFromAStartAFewPercentOff) {
+    const TurnedPair pair;
+    CqdPointMap p, q;
+    pair.AddFar(60, 0, p, q);
+    for (int n = 0; n < 12; ++n) q[n * 5] = q[n * 5].Add({25.0 + n, -40.0});
+    const double start = TurnedPair::kFocal / 1.05;
+    const CqdMatrix33 k(start, 0, 320, 0, start, 240, 0, 0, 1);
+    CqdImageLMSRotation fit(k, k, true, 40 * 40);
+    ASSERT_TRUE(fit.Solve(p, q, true));
+    EXPECT_NEAR(fit.GetFocalFactor(), 1.05, 1e-6);
+    EXPECT_LT(AngleOf(fit.GetRotation(), pair.turn), 1e-8);
+    EXPECT_EQ(q.size(), 48u);
+    for (int n = 0; n < 12; ++n) EXPECT_EQ(q.count(n * 5), 0u) << n;
+    // With the focal length fixed, the same start leaves the far points pixels off: the fit
+    // cannot be what a free homography would be.
+    CqdPointMap fixedQ;
+    pair.AddFar(60, 0, p, fixedQ);
+    CqdImageLMSRotation fixed(k, k, false, 40 * 40);
+    ASSERT_TRUE(fixed.Solve(p, fixedQ, false));
+    EXPECT_EQ(fixed.GetFocalFactor(), 1.0);
+    EXPECT_GT(AngleOf(fixed.GetRotation(), pair.turn), 1e-4);
+}
+
+// Two points in five lie on the ground a few metres ahead, which the moved camera sees shifted by
+// 7 to 20 pixels, and in one corner of the picture. A turn cannot bend to that plane: it fits the
+// far scene and prunes the ground.
+TEST(CqdImageLMSRotation, ANearPlaneCannotPullTheTurnOffTheFarScene) {
+    const TurnedPair pair;
+    CqdPointMap p, q;
+    pair.AddFar(60, 0, p, q);
+    for (int n = 0; n < 40; ++n) {
+        CqdVect2<double> a, b;
+        pair.Ground(0.4 + 0.9 * (n % 5), 2.0 + 0.4 * (n / 5), a, b);
+        p[100 + n] = a;
+        q[100 + n] = b;
+    }
+    CqdImageLMSRotation fit(pair.k, pair.k, false, 40 * 40);
+    ASSERT_TRUE(fit.Solve(p, q, true));
+    EXPECT_LT(AngleOf(fit.GetRotation(), pair.turn), 0.05 * M_PI / 180);
+    for (int n = 0; n < 60; ++n) EXPECT_EQ(q.count(n), 1u) << n;
+}
+
+// Matches that scatter by two pixels about their true places (as hand-held shots and a matcher's
+// noise leave them) keep nearly all their points: the outlier distance follows their spread, where
+// three fixed pixels would drop a third of them. Gross mismatches still go.
+TEST(CqdImageLMSRotation, TheOutlierDistanceFollowsTheSpreadOfTheMatches) {
+    const TurnedPair pair;
+    CqdPointMap p, q;
+    pair.AddFar(200, 0, p, q);
+    uint32_t seed = 7;
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return ((seed >> 8) + 0.5) / 16777216.0;
+    };
+    for (int n = 0; n < 200; ++n) {
+        // Two normal offsets of 2 pixels each (Box-Muller).
+        const double r = 2.0 * std::sqrt(-2 * std::log(uniform())), a = 2 * M_PI * uniform();
+        q[n] = q[n].Add({r * std::cos(a), r * std::sin(a)});
+    }
+    for (int n = 0; n < 20; ++n) q[n * 10] = q[n * 10].Add({60.0, 30.0 + n});
+    CqdImageLMSRotation fit(pair.k, pair.k, false, 40 * 40);
+    ASSERT_TRUE(fit.Solve(p, q, true));
+    for (int n = 0; n < 20; ++n) EXPECT_EQ(q.count(n * 10), 0u) << n;
+    EXPECT_GT(q.size(), 170u);
+    EXPECT_GT(fit.GetInlierThreshold(), 9.0);
+    EXPECT_LT(AngleOf(fit.GetRotation(), pair.turn), 0.1 * M_PI / 180);
+    EXPECT_FALSE(fit.AtCeiling());
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TemplateRun StitchFromTemplate(PreparedSet& prepared, const TemplateCase& t, uin
     bool adjusted = false;
     if (linked == 1) prepared.computation.AutoAdjust(mosaic, true, true, fine, adjusted);
     const std::vector<CmvAlignmentProblem> problems =
-        CheckAlignment(mosaic, fine, set.focal * t.focalFactor, &prepared.computation);
+        CheckAlignment(mosaic, fine, set.focal * t.focalFactor, &prepared.computation.GetLinkDisagreements());
     run.accuracy = MeasureAccuracy(set, MosaicSolution(mosaic));
     run.accepted = linked == 1 && problems.empty();
     if (!run.accepted) {

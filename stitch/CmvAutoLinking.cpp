@@ -1,0 +1,503 @@
+// Automatic linking of a whole stitch: every shot matched against every shot its field of view
+// overlaps, the matches screened for the ones a turning camera can have made, the rotations
+// solved, links the solution cannot close dropped, and everything matched again through the
+// refined lens until the lens settles.
+//
+// Real shots are not taken from one point: a hand-held camera moves a few centimetres, near
+// objects shift against the far scene, people walk. No pixel distance tells a wrong match from
+// such a match, so nothing here refuses a match for what it leaves unexplained. A match is
+// refused when it is wrong: when its two directions imply different turns, when its focal length
+// is far from what the other matches agree on, or when the solution of all the others cannot
+// place the pair where its points say.
+#include <algorithm>
+#include <map>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "geometry/CqdCamera.h"
+#include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentCheck.h"
+#include "stitch/CmvAlignmentSupport.h"
+#include "stitch/CmvPairMatching.h"
+#include "stitch/CmvShotStitching.h"
+#include "stitch/CmvStitchingComputation.h"
+#include "stitch/CqdStitchConstants.h"
+
+namespace {
+
+using Pair = std::pair<int32_t, int32_t>;
+using PairSet = std::set<Pair>;
+
+// Matching again after the first pass at most this many times.
+constexpr int kRelinkPasses = 3;
+// A lens counts as settled when the refinement moves no pixel of the picture further than this
+// from where the lens the last pass matched with put it: well inside the matcher's search radius
+// and its outlier threshold.
+constexpr double kLensSettled = 1.0;
+// Below this lens movement (pixels) the fine points of a linked pair are searched straight where
+// the cameras put them: well inside the fine search radius.
+constexpr double kFineOnlyShift = 2.0;
+// A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
+// the one the pass's matches agree on found another picture than the one its pair shows.
+constexpr double kFactorTolerance = 0.25;
+// A link whose own points fit no turn this many times worse than the median link's fit is dropped.
+constexpr double kIncoherentShare = 3.0;
+// The two directions of a pair imply the same turn to within their larger outlier distance, and
+// never less than this many pixels.
+constexpr double kDirectionFloor = 3.0;
+
+// How far, in pixels, the lens (focal, distortion) moves the corner and the edge middles of a
+// picture of `size` from where the lens (fromFocal, fromDistortion) images them, the principal
+// point at the centre.
+double LensShift(double fromFocal, double fromDistortion, double focal, double distortion,
+                 const CqdVect2<double>& size) {
+    if (!(fromFocal > 0) || !(focal > 0)) return 1e30;
+    double worst = 0;
+    const CqdVect2<double> corner = size.Scaled(0.5);
+    for (const CqdVect2<double> c : {corner, CqdVect2<double>(corner.x, 0), CqdVect2<double>(0, corner.y)}) {
+        // The point's ray through the first lens, imaged through the new one.
+        const CqdVect2<double> ideal = UndistortOffset(fromDistortion, c.Scaled(1.0 / fromFocal));
+        CqdVect2<double> moved;
+        if (!DistortOffset(distortion, ideal, moved)) return 1e30;
+        worst = std::max(worst, std::hypot(moved.x * focal - c.x, moved.y * focal - c.y));
+    }
+    return worst;
+}
+
+PairSet CollectLinks(CqdMosaic& mosaic) {
+    PairSet links;
+    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
+        for (CqdMosaicIterator b(mosaic); !b.IsDone(); b.Next())
+            if (a.GetShotId() < b.GetShotId() && mosaic.AreShotsLinked(a.GetShotId(), b.GetShotId()))
+                links.insert({a.GetShotId(), b.GetShotId()});
+    return links;
+}
+
+Pair Unordered(int32_t a, int32_t b) { return {std::min(a, b), std::max(a, b)}; }
+
+double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b) {
+    const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
+    const double c = std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1.0) / 2.0, -1.0, 1.0);
+    const double s = std::hypot(d(2, 1) - d(1, 2), d(0, 2) - d(2, 0), d(1, 0) - d(0, 1)) / 2.0;
+    return std::atan2(s, c);
+}
+
+// The focal factor the matches agree on: the median of their factors, each counted once per
+// point it explains. 1 when none matched.
+double ConsensusFactor(const std::vector<const CmvDirectedMatch*>& matches) {
+    std::vector<std::pair<double, int>> factors;
+    int64_t total = 0;
+    for (const CmvDirectedMatch* m : matches) {
+        factors.push_back({m->focalFactor, m->inliers});
+        total += m->inliers;
+    }
+    if (factors.empty() || total <= 0) return 1.0;
+    std::sort(factors.begin(), factors.end());
+    int64_t seen = 0;
+    for (const auto& [factor, weight] : factors) {
+        seen += weight;
+        if (2 * seen >= total) return factor;
+    }
+    return factors.back().first;
+}
+
+// The turn (the shot's camera frame onto the neighbour's) that a match's points imply through the
+// two cameras with their focal length scaled by `factor`; false when it cannot be had.
+bool TurnOfMatch(CqdMosaic& mosaic, const ShotPointMap& points, int32_t shot, int32_t neighbour,
+                 const CmvDirectedMatch& match, double factor, CqdMatrix33& turn) {
+    CqdDisto1Camera cs, cn;
+    auto own = points.find(shot);
+    if (own == points.end() || !FirstFrameCamera(mosaic, shot, cs) || !FirstFrameCamera(mosaic, neighbour, cn))
+        return false;
+    for (CqdDisto1Camera* c : {&cs, &cn})
+        c->SetParameters(std::nullopt, std::nullopt, c->GetIntrinsics().m[0][0] * factor, std::nullopt, std::nullopt,
+                         std::nullopt);
+    std::vector<CqdVect3<double>> a, b;
+    for (const auto& [id, q] : match.points) {
+        auto p = own->second.find(id);
+        if (p == own->second.end()) continue;
+        a.push_back(CameraPixelToCameraRay(cs, p->second));
+        b.push_back(CameraPixelToCameraRay(cn, q));
+    }
+    return AlignRaysByQuaternion(a, b, turn);
+}
+
+// One automatic linking run over a mosaic.
+class AutoLinker {
+public:
+    AutoLinker(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic, const ShotPointMap* coarse,
+               ShotPointMap& fine, int threads)
+        : m_computation(computation),
+          m_mosaic(mosaic),
+          m_fine(fine),
+          m_before(fine),
+          m_linkedBefore(CollectLinks(mosaic)),
+          m_run(computation, mosaic, coarse, m_before, threads) {
+        // Every shot against every neighbour its field of view overlaps, each match from the points
+        // the shots had before the run, so that the matches can be computed together.
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
+            ShotNeighbourTable neighbours;
+            if (computation.FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) == -1) continue;
+            for (const auto& [other, share] : neighbours)
+                m_tasks.push_back({a.GetShotId(), other, share, false, CmvPairMatchTask::Search::kWidening});
+        }
+    }
+
+    int Run(bool refineFocal, bool refineDistortion);
+    // The unlinked pairs whose last close match puts its points further from where the cameras
+    // lay them than its own outlier distance (and kLinkFloor pixels).
+    CmvPairDisagreements Disagreements();
+
+private:
+    // The directed matches of the last computed pass that may link their pairs. With `freeFocal`
+    // the factor on the focal length that they agree on is kept in m_consensus.
+    PairSet Screen(bool freeFocal);
+    // Drops the links whose own points fit no turn nearly as well as the other links' points fit
+    // theirs, and solves again: such a link matched things at every distance (the ground a
+    // camera moved over, say), and no solution of its shots could lay its points.
+    void DropIncoherentLinks(PairSet& accepted);
+    // Removes from the screened matches the links that alone hold a shot without close evidence.
+    void DropLooseLeaves(PairSet& accepted);
+    // Links the screened matches (and only them) from the points the run started with, gives the
+    // shots their groups and solves the rotations with the lens (focal, distortion). With
+    // `progress`, one stage per shot and a cancel between shots: false when cancelled.
+    bool Apply(const PairSet& accepted, bool progress);
+    void Solve(double focal, double distortion) {
+        m_computation.RestitchWithFocalDisto(m_mosaic, true, focal, true, distortion, m_fine);
+    }
+    // Drops, one at a time, the worst link that the solution of the others cannot place where
+    // its points say, and solves again with the mosaic's lens. True when it dropped any.
+    bool DropLinksTheSolutionRefuses(PairSet& accepted);
+    // Refines the lens (as far as the stitch lets it) on the links, then drops the links the
+    // solution refuses, refining again after a drop: a loop that does not close through a lens a
+    // few percent off closes through the right one, and only a wrong link keeps it open.
+    void Settle(PairSet& accepted, bool refineFocal, bool refineDistortion) {
+        DropIncoherentLinks(accepted);
+        bool adjusted = false;
+        if (refineFocal || refineDistortion) {
+            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        }
+        if (DropLinksTheSolutionRefuses(accepted) && (refineFocal || refineDistortion))
+            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+    }
+    // 0 when a shot that had neighbours to match ends in no group.
+    int Outcome() const {
+        for (const CmvPairMatchTask& t : m_tasks)
+            if (!m_mosaic.IsShotIndexed(t.shot)) return 0;
+        return 1;
+    }
+
+    CmvStitchingComputationBasic& m_computation;
+    CqdMosaic& m_mosaic;
+    ShotPointMap& m_fine;
+    const ShotPointMap m_before;
+    const PairSet m_linkedBefore;
+    std::vector<CmvPairMatchTask> m_tasks;
+    CmvPairMatchRun m_run;
+    double m_consensus = 1.0;
+};
+
+PairSet AutoLinker::Screen(bool freeFocal) {
+    std::vector<const CmvDirectedMatch*> held;
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
+        if (m && MatchHolds(*m)) held.push_back(m);
+    }
+    // A first pass fits each pair's focal length on its own; the pairs of one panorama share a
+    // lens, so a match that needed another focal length found something else than its pair.
+    const double consensus = freeFocal ? ConsensusFactor(held) : 1.0;
+    if (freeFocal) m_consensus = consensus;
+    auto usable = [&](const CmvDirectedMatch* m) {
+        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTolerance);
+    };
+    PairSet accepted;
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* ab = m_run.Find(t.shot, t.neighbour);
+        if (!usable(ab)) continue;
+        const CmvDirectedMatch* ba = m_run.Find(t.neighbour, t.shot);
+        // Directions that disagree cannot both be right: the one fewer points hold together
+        // gives way.
+        const bool weaker = usable(ba) && (ba->inliers > ab->inliers || (ba->inliers == ab->inliers && t.shot > t.neighbour));
+        if (usable(ba)) {
+            // Both directions matched: through the lens they share, they must imply one turn.
+            CqdDisto1Camera camera;
+            CqdMatrix33 turnAB, turnBA;
+            if (!FirstFrameCamera(m_mosaic, t.shot, camera) ||
+                !TurnOfMatch(m_mosaic, m_before, t.shot, t.neighbour, *ab, consensus, turnAB) ||
+                !TurnOfMatch(m_mosaic, m_before, t.neighbour, t.shot, *ba, consensus, turnBA))
+                continue;
+            const double focal = camera.GetIntrinsics().m[0][0] * consensus;
+            const double apart = AngleBetween(turnAB, turnBA.Transpose()) * focal;
+            if (apart > std::max({kDirectionFloor, ab->spread, ba->spread}) && weaker) continue;
+        }
+        accepted.insert({t.shot, t.neighbour});
+    }
+    DropLooseLeaves(accepted);
+    return accepted;
+}
+
+CmvPairDisagreements AutoLinker::Disagreements() {
+    CmvPairDisagreements disagreements;
+    // How many links hold each shot where it is.
+    std::map<int32_t, int> holds;
+    for (const Pair& link : CollectLinks(m_mosaic)) {
+        ++holds[link.first];
+        ++holds[link.second];
+    }
+    // A match disagrees only as the links would: beyond what the set's links show of the cameras.
+    const CmvLinkJudgements links = JudgeLinks(m_mosaic, m_fine);
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* match = m_run.Find(t.shot, t.neighbour);
+        // A shot that several links hold where they agree is not moved by one match that
+        // disagrees (a near plane, a repeating façade): only a shot one link holds can be where
+        // a single wrong link put it, as the ends of a ring that did not close are.
+        if (std::min(holds[t.shot], holds[t.neighbour]) > 1) continue;
+        if (!match || !MatchIsClose(*match) || m_mosaic.AreShotsLinked(t.shot, t.neighbour) ||
+            m_mosaic.AreShotsLinked(t.neighbour, t.shot) || !m_mosaic.IsShotIndexed(t.shot) ||
+            !m_mosaic.IsShotIndexed(t.neighbour))
+            continue;
+        CqdDisto1Camera shot, neighbour;
+        auto own = m_before.find(t.shot);
+        if (own == m_before.end() || !FirstFrameCamera(m_mosaic, t.shot, shot) ||
+            !FirstFrameCamera(m_mosaic, t.neighbour, neighbour))
+            continue;
+        std::map<int32_t, CqdVect2<double>> matched(match->points.begin(), match->points.end());
+        const double apart = MedianSharedPointDistance(shot, own->second, neighbour, matched);
+        const CqdVect2<double> sizeA = m_mosaic.GetShotSize(t.shot), sizeB = m_mosaic.GetShotSize(t.neighbour);
+        if (!links.StandsOut(apart, match->spread, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}))) continue;
+        double& worst = disagreements[Unordered(t.shot, t.neighbour)];
+        worst = std::max(worst, apart);
+    }
+    return disagreements;
+}
+
+void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
+    const std::vector<CmvLinkJudgement> links = JudgeLinks(m_mosaic, m_fine).links;
+    std::vector<double> alone;
+    for (const CmvLinkJudgement& link : links) alone.push_back(link.alone);
+    if (alone.empty()) return;
+    std::nth_element(alone.begin(), alone.begin() + std::ptrdiff_t(alone.size() / 2), alone.end());
+    const double bound = std::max(kLinkFloor, kIncoherentShare * alone[alone.size() / 2]);
+    bool dropped = false;
+    for (const CmvLinkJudgement& link : links) {
+        const Pair pair = Unordered(link.a, link.b);
+        if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
+        accepted.erase(pair);
+        accepted.erase({pair.second, pair.first});
+        dropped = true;
+    }
+    if (!dropped) return;
+    DropLooseLeaves(accepted);
+    CqdMosaicIterator first(m_mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
+    Apply(accepted, false);
+    if (camera) Solve(camera->GetFirstFocal(), camera->GetFirstDistortion());
+}
+
+void AutoLinker::DropLooseLeaves(PairSet& accepted) {
+    // A link none of whose directions is close evidence is trusted only inside a loop of links,
+    // where the others can refuse it; a shot held by such a link alone is not placed by it.
+    for (bool again = true; again;) {
+        again = false;
+        std::map<int32_t, std::vector<Pair>> linksOf;
+        for (const Pair& directed : accepted) {
+            const Pair pair = Unordered(directed.first, directed.second);
+            for (int32_t shot : {pair.first, pair.second}) {
+                std::vector<Pair>& links = linksOf[shot];
+                if (std::find(links.begin(), links.end(), pair) == links.end()) links.push_back(pair);
+            }
+        }
+        for (const auto& [shot, links] : linksOf) {
+            if (links.size() != 1) continue;
+            const Pair pair = links.front();
+            const CmvDirectedMatch* ab = m_run.Find(pair.first, pair.second);
+            const CmvDirectedMatch* ba = m_run.Find(pair.second, pair.first);
+            const bool close = (accepted.count(pair) && ab && MatchIsClose(*ab)) ||
+                               (accepted.count({pair.second, pair.first}) && ba && MatchIsClose(*ba));
+            if (close) continue;
+            accepted.erase(pair);
+            accepted.erase({pair.second, pair.first});
+            again = true;
+            break;
+        }
+    }
+}
+
+bool AutoLinker::Apply(const PairSet& accepted, bool progress) {
+    m_fine = m_before;
+    for (const Pair& link : CollectLinks(m_mosaic))
+        if (!m_linkedBefore.count(link)) m_mosaic.UnlinkShots(link.first, link.second);
+    // Shot by shot in id order, each shot's matches in task order, as one thread would apply
+    // them. A cancel between two shots leaves the shots not reached yet out of every group, as
+    // they would have been had the run stopped before their turn.
+    int64_t stage = 0;
+    std::set<int32_t> reached;
+    bool stopped = false;
+    for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
+        const int32_t shot = a.GetShotId();
+        if (progress && !m_computation.CheckContinue()) {
+            stopped = true;
+            break;
+        }
+        reached.insert(shot);
+        bool any = false;
+        for (const CmvPairMatchTask& t : m_tasks) {
+            if (t.shot != shot || !accepted.count({t.shot, t.neighbour})) continue;
+            const CmvDirectedMatch* match = m_run.Find(t.shot, t.neighbour);
+            if (!match || !match->matched) continue;
+            if (!any && progress) m_computation.NextStage(stage++);
+            any = true;
+            // A point the neighbour already has keeps its place: a point that comes back to its
+            // shot through a round trip of matches must not move the corner it started from.
+            std::map<int32_t, CqdVect2<double>>& points = m_fine[t.neighbour];
+            for (const auto& [id, p] : match->points) points.emplace(id, p);
+            m_mosaic.LinkShots(t.shot, t.neighbour);
+        }
+    }
+    AssignLinkedGroups(m_mosaic);
+    for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next())
+        if (!reached.count(a.GetShotId())) m_mosaic.SetShotStitchIndex(a.GetShotId(), 0);
+    return !stopped;
+}
+
+bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
+    CqdMosaicIterator first(m_mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
+    if (!camera) return false;
+    const double focal = camera->GetFirstFocal(), distortion = camera->GetFirstDistortion();
+    // The misaligned links (those the run made), and how misaligned the solution leaves them.
+    struct Verdict {
+        std::vector<Pair> misaligned;
+        double excess = 0;
+    };
+    auto judge = [&] {
+        Verdict verdict;
+        for (const CmvLinkJudgement& link : JudgeLinks(m_mosaic, m_fine).links) {
+            if (!link.misaligned || m_linkedBefore.count(Unordered(link.a, link.b))) continue;
+            verdict.misaligned.push_back(Unordered(link.a, link.b));
+            verdict.excess += link.solved - link.alone;
+        }
+        return verdict;
+    };
+    auto without = [&](PairSet links, const Pair& pair) {
+        links.erase(pair);
+        links.erase({pair.second, pair.first});
+        DropLooseLeaves(links);
+        Apply(links, false);
+        Solve(focal, distortion);
+        return links;
+    };
+    bool dropped = false;
+    for (Verdict verdict = judge(); !verdict.misaligned.empty();) {
+        // A wrong link pulls the right ones near it out of line with it: of the links that stand
+        // out, the one whose loss leaves the fewest others standing out (and the least excess) goes.
+        Pair worst = verdict.misaligned.front();
+        Verdict best;
+        bool first = true;
+        for (const Pair& candidate : verdict.misaligned) {
+            without(accepted, candidate);
+            const Verdict after = judge();
+            if (first || after.misaligned.size() < best.misaligned.size() ||
+                (after.misaligned.size() == best.misaligned.size() && after.excess < best.excess)) {
+                worst = candidate;
+                best = after;
+                first = false;
+            }
+        }
+        accepted = without(accepted, worst);
+        dropped = true;
+        verdict = best;
+    }
+    return dropped;
+}
+
+int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
+    const bool cancelled = !m_run.Compute(m_tasks, false, true);
+    // What was matched before a cancel is linked: the pairs stitched before it stay.
+    PairSet accepted = Screen(true);
+    if (cancelled) {
+        Apply(accepted, false);
+        return -1;
+    }
+    if (!Apply(accepted, true)) return -1;
+
+    CqdMosaicIterator first(m_mosaic);
+    CqdCamera* firstCamera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
+    if (!firstCamera) return Outcome();
+    // The first solution takes the focal length the matches agreed on, unless the stitch fixes it:
+    // a ring solved with the start's focal length a few percent off does not close, and its
+    // closing link would look wrong.
+    const double startDistortion = firstCamera->GetFirstDistortion();
+    const double startFocal = firstCamera->GetFirstFocal() * (refineFocal ? m_consensus : 1.0);
+    Solve(startFocal, startDistortion);
+    Settle(accepted, refineFocal, refineDistortion);
+    m_computation.Advance(1);
+
+    // The first pass matched from the cameras the stitch started with: the start's lens, whose
+    // focal length each match could scale but whose distortion it could not follow. Its matches
+    // are good enough to refine the lens on, and from the refined cameras every pair is matched
+    // again through both lenses. Refining and matching again go on until the lens a pass matched
+    // with is where the refinement leaves it. A lens the stitch fixes is not refined.
+    if (CollectLinks(m_mosaic).empty() || (!refineFocal && !refineDistortion)) return Outcome();
+    CmvCameraSnapshot lastPass(m_mosaic);
+    double matchedFocal = startFocal, matchedDistortion = startDistortion;
+    for (int pass = 0; pass < kRelinkPasses; ++pass) {
+        const double focal = firstCamera->GetFirstFocal(), distortion = firstCamera->GetFirstDistortion();
+        const double shift =
+            LensShift(matchedFocal, matchedDistortion, focal, distortion, m_mosaic.GetShotSize(first.GetShotId()));
+        if (pass > 0 && shift < kLensSettled) break;
+        matchedFocal = focal;
+        matchedDistortion = distortion;
+        m_run.UpdateCameras(m_mosaic);
+        // Linked pairs are searched near where the refined cameras put them, only around the fine
+        // points once the lens moved less than the fine search reaches; unlinked pairs of one group
+        // near there too, as the solution placed both; the others widely.
+        const PairSet linked = CollectLinks(m_mosaic);
+        for (CmvPairMatchTask& t : m_tasks) {
+            const int32_t group = m_mosaic.GetShotStitchIndex(t.shot);
+            if (!linked.count(Unordered(t.shot, t.neighbour)))
+                t.search = group != 0 && group == m_mosaic.GetShotStitchIndex(t.neighbour)
+                               ? CmvPairMatchTask::Search::kNarrow
+                               : CmvPairMatchTask::Search::kWidening;
+            else
+                t.search = shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly
+                                                  : CmvPairMatchTask::Search::kNarrow;
+        }
+        if (!m_run.Compute(m_tasks, true, false)) {
+            lastPass.Restore(m_mosaic);
+            return -1;
+        }
+        // A pair the first pass linked by a false match is placed where that match put it, and a
+        // search near there finds the false match again, or nothing: a linked pair whose match
+        // no longer holds is searched again by widening radii before it is refused.
+        std::vector<CmvPairMatchTask> wider;
+        for (const CmvPairMatchTask& t : m_tasks) {
+            const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
+            if (linked.count(Unordered(t.shot, t.neighbour)) && (!m || !MatchIsClose(*m))) {
+                wider.push_back(t);
+                wider.back().search = CmvPairMatchTask::Search::kWidening;
+            }
+        }
+        if (!wider.empty() && !m_run.Compute(wider, true, false)) {
+            lastPass.Restore(m_mosaic);
+            return -1;
+        }
+        accepted = Screen(false);
+        Apply(accepted, false);
+        Solve(focal, distortion);
+        Settle(accepted, refineFocal, refineDistortion);
+        lastPass = CmvCameraSnapshot(m_mosaic);
+    }
+    return Outcome();
+}
+
+}  // namespace
+
+int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
+    m_linkDisagreements.clear();
+    AutoLinker linker(*this, mosaic, coarse, fine, m_matchThreads);
+    const int result = linker.Run(m_refineFocal, m_refineDistortion);
+    if (result != -1) m_linkDisagreements = linker.Disagreements();
+    return result;
+}
