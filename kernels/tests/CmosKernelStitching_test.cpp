@@ -411,13 +411,16 @@ TEST_F(ShotSetProjectTest, ClosingThePanoramaIsUndoneAsOneGroup) {
 TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResult) {
     ASSERT_TRUE(generated);
     ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
-    kernel.checks = 0;
-    kernel.cancelAfter = 3;
+    // Cancelled as the links are applied shot by shot, once the fourth shot's have been: the
+    // matching before polls for a cancel as often as its threads' pace allows, so a cancel counted
+    // in checks would land there on one run and among the links on the next.
+    kernel.cancelAtStage = 3;
     EXPECT_EQ(kernel.AutoStitch(stitch), -1);
     EXPECT_EQ(main.GetUndoCount(), 0);
     ExpectConsistentGrouping();
     int stitched = 0;
     for (int32_t shot : shots) stitched += Database().FindShot(shot)->GetStitchIndex() != 0;
+    EXPECT_GT(stitched, 0);
     EXPECT_LT(stitched, 8);
     // Every link kept has the points matched across it.
     for (const auto& [a, row] : stitch->GetLinks())
