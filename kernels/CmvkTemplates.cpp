@@ -213,7 +213,8 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     // The size of the pictures the template was made for: its fields of view are over their width.
     CqdVect2<double> templateSize(0, 0);
     if (from.GetCameraInfoCount() > 0)
-        templateSize = {double(from.GetCameraInfo(0)->GetImageWidth()), double(from.GetCameraInfo(0)->GetImageHeight())};
+        templateSize = {double(from.GetCameraInfo(0)->GetImageWidth()),
+                        double(from.GetCameraInfo(0)->GetImageHeight())};
     const CqdVect2<double> firstSize(width, height);
     for (size_t i = 0; i < from.GetCameraInfoCount(); ++i) {
         const CqdmlCameraInfo& info = *from.GetCameraInfo(i);
@@ -246,9 +247,9 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
         int32_t shotWidth = width, shotHeight = height;
         if (!imagePath.IsEmpty()) ImageSize(name, shotWidth, shotHeight);
         const CqdmlShot& shot = *from.GetShot(k);
-        const CqdVect2<double> shotTemplateSize =
-            shot.GetWidth() > 0 && shot.GetHeight() > 0 ? CqdVect2<double>(shot.GetWidth(), shot.GetHeight())
-                                                        : templateSize;
+        const CqdVect2<double> shotTemplateSize = shot.GetWidth() > 0 && shot.GetHeight() > 0
+                                                      ? CqdVect2<double>(shot.GetWidth(), shot.GetHeight())
+                                                      : templateSize;
         CqdmlShot* copy = to->NewShot();
         QdmlCopyAttributes(shot, *copy, {"i", "n", "ci", "vup", "z", "tf", "row", "col"});
         copy->SetWidth(uint32_t(std::max(shotWidth, 0)));

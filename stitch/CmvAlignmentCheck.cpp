@@ -223,8 +223,7 @@ CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points) {
     }
     for (CmvLinkJudgement& link : links) {
         const CqdVect2<double> sizeA = mosaic.GetShotSize(link.a), sizeB = mosaic.GetShotSize(link.b);
-        link.misaligned =
-            judgements.StandsOut(link.solved, link.alone, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}));
+        link.misaligned = judgements.StandsOut(link.solved, link.alone, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}));
     }
     judgements.links = std::move(links);
     return judgements;

@@ -42,10 +42,10 @@ struct CmvAlignmentProblem {
 // A linked pair is misaligned when its matched points lie further apart under the cameras than
 // kLinkShare times what the best turn of the pair alone leaves them, plus kLinkFloor pixels, when
 // that excess stands out from the other links' (beyond their median by kLinkSpreads times their
-// spread), and when it is a visible share of the pictures (kLinkPictureShare). A hand-held camera that moved a few centimetres leaves near objects tens of
-// pixels apart whatever the turn, and one that moved between rows leaves every pair across them
-// a few pixels from any one solution; only what stands out from what every link shows tells
-// that the link or the cameras are wrong.
+// spread), and when it is a visible share of the pictures (kLinkPictureShare). A hand-held camera that moved a few
+// centimetres leaves near objects tens of pixels apart whatever the turn, and one that moved between rows leaves every
+// pair across them a few pixels from any one solution; only what stands out from what every link shows tells that the
+// link or the cameras are wrong.
 inline constexpr double kLinkShare = 2.0;
 inline constexpr double kLinkFloor = 2.0;
 inline constexpr double kLinkSpreads = 5.0;

@@ -10,8 +10,8 @@
 // is far from what the other matches agree on, or when the solution of all the others cannot
 // place the pair where its points say.
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -41,7 +41,8 @@ constexpr double kFineOnlyShift = 2.0;
 // A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
 // the one the pass's matches agree on found another picture than the one its pair shows.
 constexpr double kFactorTolerance = 0.25;
-// A link whose own points fit no turn this many times worse than the median link's fit is dropped.
+// A link whose own points fit no turn this many times worse than the median link's fit, and that
+// has no close match, is dropped.
 constexpr double kIncoherentShare = 3.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
@@ -145,8 +146,9 @@ public:
     }
 
     int Run(bool refineFocal, bool refineDistortion);
-    // The unlinked pairs whose last close match puts its points further from where the cameras
-    // lay them than its own outlier distance (and kLinkFloor pixels).
+    // The unlinked pairs, one of whose shots at most one link holds, whose last close match puts
+    // its points as far from where the cameras lay them as a misaligned link's would lie (see
+    // CmvLinkJudgements::StandsOut).
     CmvPairDisagreements Disagreements();
 
 private:
@@ -155,7 +157,10 @@ private:
     PairSet Screen(bool freeFocal);
     // Drops the links whose own points fit no turn nearly as well as the other links' points fit
     // theirs, and solves again: such a link matched things at every distance (the ground a
-    // camera moved over, say), and no solution of its shots could lay its points.
+    // camera moved over, say), and no solution of its shots could lay its points. A link with a
+    // close match in either direction stays: its core of points holds one turn, and the shots
+    // looking down, whose every neighbour sees the near ground, have no other links to stand on
+    // (the refinement weighs such a link by how well its points fit).
     void DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
@@ -209,7 +214,8 @@ PairSet AutoLinker::Screen(bool freeFocal) {
     const double consensus = freeFocal ? ConsensusFactor(held) : 1.0;
     if (freeFocal) m_consensus = consensus;
     auto usable = [&](const CmvDirectedMatch* m) {
-        return m && MatchHolds(*m) && (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTolerance);
+        return m && MatchHolds(*m) &&
+               (!freeFocal || std::fabs(std::log(m->focalFactor / consensus)) <= kFactorTolerance);
     };
     PairSet accepted;
     for (const CmvPairMatchTask& t : m_tasks) {
@@ -218,7 +224,8 @@ PairSet AutoLinker::Screen(bool freeFocal) {
         const CmvDirectedMatch* ba = m_run.Find(t.neighbour, t.shot);
         // Directions that disagree cannot both be right: the one fewer points hold together
         // gives way.
-        const bool weaker = usable(ba) && (ba->inliers > ab->inliers || (ba->inliers == ab->inliers && t.shot > t.neighbour));
+        const bool weaker =
+            usable(ba) && (ba->inliers > ab->inliers || (ba->inliers == ab->inliers && t.shot > t.neighbour));
         if (usable(ba)) {
             // Both directions matched: through the lens they share, they must imply one turn.
             CqdDisto1Camera camera;
@@ -283,6 +290,9 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     for (const CmvLinkJudgement& link : links) {
         const Pair pair = Unordered(link.a, link.b);
         if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
+        const CmvDirectedMatch* ab = m_run.Find(pair.first, pair.second);
+        const CmvDirectedMatch* ba = m_run.Find(pair.second, pair.first);
+        if ((ab && MatchIsClose(*ab)) || (ba && MatchIsClose(*ba))) continue;
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
         dropped = true;
@@ -461,8 +471,8 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
                                ? CmvPairMatchTask::Search::kNarrow
                                : CmvPairMatchTask::Search::kWidening;
             else
-                t.search = shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly
-                                                  : CmvPairMatchTask::Search::kNarrow;
+                t.search =
+                    shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly : CmvPairMatchTask::Search::kNarrow;
         }
         if (!m_run.Compute(m_tasks, true, false)) {
             lastPass.Restore(m_mosaic);

@@ -226,7 +226,7 @@ void RefineGroupRotations(const std::vector<PairRays>& pairs, const std::vector<
                                      pair.focal * (ws.z - wk.z)};
                 const double weight = weights[point];
                 // f·[w]× with the sign of each shot's part.
-                auto cross = [&pair](const Vect3& w, double sign, double (&m)[3][3]) {
+                auto cross = [&pair](const Vect3& w, double sign, double(&m)[3][3]) {
                     const double f = sign * pair.focal;
                     m[0][0] = 0, m[0][1] = -f * w.z, m[0][2] = f * w.y;
                     m[1][0] = f * w.z, m[1][1] = 0, m[1][2] = -f * w.x;
@@ -236,7 +236,7 @@ void RefineGroupRotations(const std::vector<PairRays>& pairs, const std::vector<
                 cross(ws, -1, js);
                 cross(wk, 1, jk);
                 const int shots[2] = {pair.s, pair.k};
-                const double (*jacobians[2])[3] = {js, jk};
+                const double(*jacobians[2])[3] = {js, jk};
                 for (int u = 0; u < 2; ++u) {
                     if (shots[u] == 0) continue;
                     const int ru = 3 * (shots[u] - 1);

@@ -127,7 +127,9 @@ bool MatchHolds(const CmvDirectedMatch& match) {
     return match.matched && match.inliers >= kMinHoldingPoints && !match.loose;
 }
 
-bool MatchIsClose(const CmvDirectedMatch& match) { return MatchHolds(match) && 3 * int64_t(match.core) >= match.inliers; }
+bool MatchIsClose(const CmvDirectedMatch& match) {
+    return MatchHolds(match) && 3 * int64_t(match.core) >= match.inliers;
+}
 
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses) {
@@ -141,7 +143,8 @@ CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotVi
         // can find.
         if (MatchIsClose(m) && 3 * int64_t(m.inliers) >= m.inside) return m;
         auto rank = [](const CmvDirectedMatch& x) { return MatchIsClose(x) ? 2 : MatchHolds(x) ? 1 : 0; };
-        const bool better = !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
+        const bool better =
+            !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
         if (better) best = std::move(m);
     }
     return best;

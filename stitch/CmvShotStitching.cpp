@@ -45,8 +45,8 @@ public:
     bool Build(CqdComputationImage_Itf& images, int32_t shotId, int32_t levels) {
         CqdImage* image = images.LockShotImage(shotId, 0);
         if (!image) return false;
-        const bool built =
-            levels >= 1 && levels <= kShotStitchingMaxLevels && BuildGreyPyramid(*image, m_pyramid, kPyramidGreyCopy, levels);
+        const bool built = levels >= 1 && levels <= kShotStitchingMaxLevels &&
+                           BuildGreyPyramid(*image, m_pyramid, kPyramidGreyCopy, levels);
         images.ReleaseShotImage(image);
         return built;
     }

@@ -110,8 +110,7 @@ CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool fi
 // The intrinsic matrix of a lens at a level, as a 3x3 matrix of ideal pixels.
 CqdMatrix33 LevelIntrinsics(const MatchLens& lens, double scale) {
     const auto& k = lens.intrinsics.m;
-    return CqdMatrix33(k[0][0] * scale, k[0][1] * scale, k[0][2] * scale, 0, k[1][1] * scale, k[1][2] * scale, 0, 0,
-                       1);
+    return CqdMatrix33(k[0][0] * scale, k[0][1] * scale, k[0][2] * scale, 0, k[1][1] * scale, k[1][2] * scale, 0, 0, 1);
 }
 
 // The fit of a match constrained to a turn of the camera (see MatchOptions), in the ideal pixels
@@ -820,8 +819,7 @@ double CqdImageAlgoMCM::MatchImagePyramids(CqdMatrix33& h, const GreyPyramid& a,
             auto fit = [&](bool finest) {
                 if (!turnOnly) return FitHomography(p, q, finest, mapping);
                 const double longerSide = std::max(ga.image->width, ga.image->height);
-                return FitTurn(h, p, q, finest, mapping, *lensA, *lensB, std::ldexp(1.0, -level), longerSide,
-                               *options);
+                return FitTurn(h, p, q, finest, mapping, *lensA, *lensB, std::ldexp(1.0, -level), longerSide, *options);
             };
             auto match = [&](const MatchParams& used) {
                 return MatchLevels(p, mapping, *ga.image, *gb.image, used, q, storage);

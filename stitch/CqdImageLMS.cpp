@@ -413,10 +413,9 @@ bool CqdImageLMSRotation::MapPoint(const CqdVect2<double>& point, CqdVect2<doubl
 
 bool CqdImageLMSRotation::Fit(const CqdVect2<double>* first, const CqdVect2<double>* second, bool final) {
     double s = 1.0;
-    if (m_freeFocal &&
-        !FocalFactorOfPairs(Normalised(m_kaInverse, first[0]), Normalised(m_kaInverse, first[1]),
-                            Normalised(m_kbInverse, second[0]), Normalised(m_kbInverse, second[1]), kMinFocalFactor,
-                            kMaxFocalFactor, s))
+    if (m_freeFocal && !FocalFactorOfPairs(Normalised(m_kaInverse, first[0]), Normalised(m_kaInverse, first[1]),
+                                           Normalised(m_kbInverse, second[0]), Normalised(m_kbInverse, second[1]),
+                                           kMinFocalFactor, kMaxFocalFactor, s))
         return false;
     CqdMatrix33 frameA, frameB;
     if (!BisectorFrame(RayA(first[0], s), RayA(first[1], s), frameA) ||
@@ -448,8 +447,8 @@ double CqdImageLMSRotation::PruneThreshold(double bestScore, int n) {
     return m_inlierThreshold = std::clamp(6.25 * variance, m_threshold, m_ceiling);
 }
 
-bool CqdImageLMSRotation::Refine(const CqdVect2<double>* first, const CqdVect2<double>* second,
-                                 const double* residuals, int n, double threshold) {
+bool CqdImageLMSRotation::Refine(const CqdVect2<double>* first, const CqdVect2<double>* second, const double* residuals,
+                                 int n, double threshold) {
     std::vector<int> kept;
     for (int j = 0; j < n; ++j)
         if (residuals[j] < threshold) kept.push_back(j);

@@ -168,7 +168,8 @@ int Stitch(int argc, char** argv) {
     const int linked = computation.LinkOverlappingShots(start.mosaic, &coarse, &fine, false, nullptr);
     bool adjusted = false;
     const bool refined = linked == 1 && computation.AutoAdjust(start.mosaic, true, true, fine, adjusted);
-    const std::vector<CmvAlignmentProblem> problems = CheckAlignment(start.mosaic, fine, startFocal, &computation.GetLinkDisagreements());
+    const std::vector<CmvAlignmentProblem> problems =
+        CheckAlignment(start.mosaic, fine, startFocal, &computation.GetLinkDisagreements());
     PrintAccuracy("ours", set, MeasureAccuracy(set, MosaicSolution(start.mosaic)));
     // The batch program's verdict: a run that fails its stitch or its check ends with an error.
     const bool failed = linked != 1 || !problems.empty();

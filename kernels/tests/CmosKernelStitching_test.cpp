@@ -253,6 +253,8 @@ TEST_F(ShotSetProjectTest, HeadlessStitchEqualiseSaveAndReadBack) {
     ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
     ASSERT_EQ(kernel.AutoStitch(stitch), 1);
     EXPECT_EQ(log.Count("prompt"), 0);
+    // Shots turned about one point leave no pair apart by a seam's worth: nothing to warn of.
+    EXPECT_TRUE(kernel.DescribeAutoStitchWarnings().empty());
     for (int32_t shot : shots) EXPECT_EQ(Database().FindShot(shot)->GetStitchIndex(), 1) << shot;
     ExpectConsistentGrouping();
     const ShotSetErrors errors = Errors();

@@ -248,8 +248,8 @@ TEST_F(TemplateTest, EachShotKeepsItsOwnPictureAndTheTemplatesLens) {
         double focal;  // the shot's, in its own pixels
     } const pictures[] = {{640, 480, focal}, {240, 320, focal / 2}, {320, 240, focal / 2}};
     for (int n = 0; n < 3; ++n)
-        ASSERT_TRUE(WriteImage(folder.File("IMG_000" + std::to_string(n + 1) + ".tif"), pictures[n].width,
-                               pictures[n].height));
+        ASSERT_TRUE(
+            WriteImage(folder.File("IMG_000" + std::to_string(n + 1) + ".tif"), pictures[n].width, pictures[n].height));
     const std::string project = folder.File("mixed.qdm");
     ASSERT_TRUE(kernel.ApplyTemplate(CqdString(rig), CqdString(project), CqdString(folder.File("IMG_0001.tif"))));
     ASSERT_TRUE(kernel.Load(CqdString(project)));

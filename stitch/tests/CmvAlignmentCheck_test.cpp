@@ -151,3 +151,40 @@ TEST(CheckAlignment, ContradictedUnlinkedPairsOfThePanoramaAreNamed) {
 }
 
 }  // namespace
+
+// The pair named to the user after a stitch that stands: the one whose points lie furthest apart,
+// by how far nine in ten of them do.
+TEST(WorstLinkedPair, NamesThePairTheCamerasLeaveFurthestApart) {
+    struct Case {
+        const char* name;
+        double turnDegrees;  // shot 5 turned this far off its truth
+        double pixels;       // f times the turn: at the middle of the picture; up to 1.5 times at its edges
+    };
+    const Case cases[] = {
+        {"a tenth of a degree", 0.1, 700 * 0.1 * kDegree},
+        {"a degree", 1.0, 700 * 1.0 * kDegree},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlignmentRing ring;
+        ring.mosaic.SetRotation(5, Matrix33Multiply(RotationAboutX(c.turnDegrees * kDegree), ring.mosaic.truth[5]));
+        int32_t a = 0, b = 0;
+        double pixels = 0;
+        ASSERT_TRUE(WorstLinkedPair(ring.mosaic.mosaic, ring.mosaic.points, a, b, pixels));
+        EXPECT_TRUE((std::set<int32_t>{a, b} == std::set<int32_t>{4, 5}) ||
+                    (std::set<int32_t>{a, b} == std::set<int32_t>{5, 6}))
+            << a << " " << b;
+        EXPECT_GE(pixels, 0.95 * c.pixels);
+        EXPECT_LE(pixels, 1.5 * c.pixels);
+    }
+    AlignmentRing aligned;
+    int32_t a = 0, b = 0;
+    double pixels = -1;
+    ASSERT_TRUE(WorstLinkedPair(aligned.mosaic.mosaic, aligned.mosaic.points, a, b, pixels));
+    EXPECT_LT(pixels, 0.01);
+    SyntheticMosaic unlinked;
+    unlinked.focal = 700;
+    unlinked.AddShot(1, YawPitchRoll(0, 0));
+    unlinked.AddShot(2, YawPitchRoll(45 * kDegree, 0));
+    EXPECT_FALSE(WorstLinkedPair(unlinked.mosaic, unlinked.points, a, b, pixels));
+}

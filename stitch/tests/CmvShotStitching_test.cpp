@@ -448,6 +448,31 @@ TEST(ShotStitching, AutomaticLinkingKeepsEveryShotsOwnPoints) {
     }
 }
 
+// A lens the stitch fixes stays as it was through the whole linking, its passes of matching
+// again included; the part it may refine is free to move.
+TEST(ShotStitching, AutomaticLinkingLeavesAFixedLensAsItWas) {
+    struct Case {
+        const char* name;
+        bool refineFocal, refineDistortion;
+    };
+    const Case cases[] = {{"both fixed", false, false}, {"focal free", true, false}, {"distortion free", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparedSet p;
+        const double focal = p.camera(1).GetFirstFocal(), distortion = p.camera(1).GetFirstDistortion();
+        p.computation.SetLinkLensRefinement(c.refineFocal, c.refineDistortion);
+        ASSERT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
+        for (const GeneratedShot& s : p.set.shots) {
+            if (!c.refineFocal) {
+                EXPECT_EQ(p.camera(s.id).GetFirstFocal(), focal) << s.id;
+            }
+            if (!c.refineDistortion) {
+                EXPECT_EQ(p.camera(s.id).GetFirstDistortion(), distortion) << s.id;
+            }
+        }
+    }
+}
+
 // A shot whose picture cannot be had is passed over: every other shot of the ring still links, and
 // they form one group; the run says a shot was left out.
 TEST(ShotStitching, AShotThatCannotBeMatchedIsPassedOver) {

@@ -176,8 +176,6 @@ TEST(CqdImageLMS, CameraRotationFromTwoPairs) {
     EXPECT_NEAR(out.x, image(pixels[2]).x, 1e-6);
 }
 
-
-
 // Two cameras of one lens (640 x 480 ideal pixels, focal length 500), the second turned by 30
 // degrees about the vertical and a little about the other axes, and the second moved 8 cm to the
 // side. What each sees of points far away (directions) and of a ground plane 1.5 m below the first
@@ -189,7 +187,9 @@ struct TurnedPair {
     const CqdVect3<double> move{0.08, 0, 0};
 
     // The pixel of a camera-space direction (or point) of camera 1 in camera 1 and in camera 2.
-    CqdVect2<double> Pixel(const CqdVect3<double>& v) const { return {k(0, 0) * v.x / v.z + k(0, 2), k(1, 1) * v.y / v.z + k(1, 2)}; }
+    CqdVect2<double> Pixel(const CqdVect3<double>& v) const {
+        return {k(0, 0) * v.x / v.z + k(0, 2), k(1, 1) * v.y / v.z + k(1, 2)};
+    }
     void Far(double x, double y, CqdVect2<double>& a, CqdVect2<double>& b) const {
         const CqdVect3<double> d((x - 320) / kFocal, (y - 240) / kFocal, 1);
         a = Pixel(d);
