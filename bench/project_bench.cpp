@@ -1,13 +1,20 @@
 // The project model's hot paths: storing the markers of a large project (the file reader adds
 // them all, then sorts once), finding markers by their four keys, and looking shots up by id.
 // A std::set of key tuples, the plain ordered store, runs the same work as the measuring stick.
+// BM_ProjectLoadAndSave opens and saves a project that bench/project_scale.sh makes (it names the
+// file in MV_BENCH_PROJECT); the script also reports the run's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "core/CmvDefaultMessages.h"
+#include "core/CqdPreferencesKernel.h"
+#include "kernels/CmvkKernel.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdMarkerDatabase.h"
 
@@ -107,5 +114,30 @@ void BM_FindShot(benchmark::State& state) {
     state.SetLabel(same ? "same shot" : "shots in turn");
 }
 BENCHMARK(BM_FindShot)->Arg(0)->Arg(1);
+
+// A project opened as the batch program opens it, with its pictures looked for, and saved beside
+// itself.
+void BM_ProjectLoadAndSave(benchmark::State& state) {
+    const char* project = std::getenv("MV_BENCH_PROJECT");
+    if (!project || !*project) {
+        state.SkipWithError("MV_BENCH_PROJECT names no project (bench/project_scale.sh makes one)");
+        return;
+    }
+    CmvRegisterDefaultMessages();
+    const std::string saved = std::string(project) + ".saved.qdm";
+    int64_t shots = 0;
+    for (auto _ : state) {
+        CqdPreferencesKernel preferences;
+        CmvkKernel kernel(&preferences);
+        if (!kernel.Load(CqdString(project)) || !kernel.SaveAs(CqdString(saved))) {
+            state.SkipWithError("the project could not be opened or saved");
+            break;
+        }
+        shots = kernel.GetDatabase()->GetShotIterator().GetCount();
+    }
+    std::filesystem::remove(saved);
+    state.counters["shots"] = double(shots);
+}
+BENCHMARK(BM_ProjectLoadAndSave)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

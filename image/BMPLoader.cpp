@@ -24,42 +24,78 @@ bool BMPLoader::Probe(const Sniff& sniff) const {
            LE32(header + 30) == 0;
 }
 
-std::unique_ptr<CqdImage> BMPLoader::Load(CqdLoadFile& file) const {
-    CqdFileReader in(file.stream);
+namespace {
+
+struct BmpLayout {
+    uint32_t infoSize = 0;
+    uint32_t tableEntries = 0;  // colour table entries the file holds (4- and 8-bit files)
+    int bits = 0;
+    int64_t width = 0, rows = 0;
+    bool topDown = false;  // a negative height stores the rows top-down
+    int64_t pixelOffset = 0, rowBytes = 0;
+
+    ImageTypeCode Type() const { return bits == 1 ? ImageTypeGray8 : bits == 32 ? ImageTypeRGBA8 : ImageTypeRGB8; }
+};
+
+// Reads the two headers; empty when the file holds every row they announce, else why not.
+std::string BmpReadLayout(CqdFileReader& in, BmpLayout& l) {
     uint8_t h[54];
-    if (!in.Seek(0) || !in.Bytes(h, sizeof h)) return file.Fail(kTruncated);
-    const uint32_t pixelOffset = LE32(h + 10);
-    const uint32_t infoSize = LE32(h + 14);
+    if (!in.Seek(0) || !in.Bytes(h, sizeof h)) return CpqdLoader::kTruncated;
+    l.pixelOffset = LE32(h + 10);
+    l.infoSize = LE32(h + 14);
     const int32_t width = int32_t(LE32(h + 18));
     const int32_t height = int32_t(LE32(h + 22));
-    const int bits = LE16(h + 28);
+    l.bits = LE16(h + 28);
     const uint32_t colorsUsed = LE32(h + 46);
-    // Smaller info headers have other fields at these places; a negative height stores the rows
-    // top-down.
-    if (h[0] != 'B' || h[1] != 'M' || infoSize < 40 || LE16(h + 26) != 1 || !DepthTaken(bits) || LE32(h + 30) != 0)
-        return file.Fail("a BMP layout that is not read (info header of " + std::to_string(infoSize) + " bytes, " +
-                         std::to_string(bits) + " bits a pixel, compression " + std::to_string(LE32(h + 30)) + ")");
-    const bool topDown = height < 0;
-    const int64_t w = width, rows = topDown ? -int64_t(height) : height;
-    if (!SizeAllowed(w, rows)) return file.Fail(SizeRefused(w, rows));
+    // Smaller info headers have other fields at these places.
+    if (h[0] != 'B' || h[1] != 'M' || l.infoSize < 40 || LE16(h + 26) != 1 || !DepthTaken(l.bits) || LE32(h + 30) != 0)
+        return "a BMP layout that is not read (info header of " + std::to_string(l.infoSize) + " bytes, " +
+               std::to_string(l.bits) + " bits a pixel, compression " + std::to_string(LE32(h + 30)) + ")";
+    l.topDown = height < 0;
+    l.width = width;
+    l.rows = l.topDown ? -int64_t(height) : height;
+    if (!CpqdLoader::SizeAllowed(l.width, l.rows)) return CpqdLoader::SizeRefused(l.width, l.rows);
+    if (l.bits == 4 || l.bits == 8) {
+        const uint32_t full = 1u << l.bits;
+        l.tableEntries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
+    }
+    l.rowBytes = (int64_t(l.bits) * l.width + 31) / 32 * 4;
+    if (!in.Holds(14 + int64_t(l.infoSize), 4 * int64_t(l.tableEntries)) ||
+        !in.Holds(l.pixelOffset, l.rowBytes * l.rows))
+        return CpqdLoader::kTruncated;
+    return std::string();
+}
+
+}  // namespace
+
+bool BMPLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    CqdFileReader in(file.stream);
+    BmpLayout l;
+    if (std::string failure = BmpReadLayout(in, l); !failure.empty()) return file.Refuse(std::move(failure));
+    info = {int(l.width), int(l.rows), l.Type()};
+    return true;
+}
+
+std::unique_ptr<CqdImage> BMPLoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
+    BmpLayout l;
+    if (std::string failure = BmpReadLayout(in, l); !failure.empty()) return file.Fail(std::move(failure));
+    const int bits = l.bits;
+    const int64_t w = l.width, rows = l.rows;
 
     std::vector<CqdColor> table(256);  // entries the file leaves out stay black
-    if (bits == 4 || bits == 8) {
-        const uint32_t full = 1u << bits;
-        const uint32_t entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
-        std::vector<uint8_t> raw(size_t(entries) * 4);
-        if (!in.Seek(14 + int64_t(infoSize)) || !in.Bytes(raw.data(), raw.size())) return file.Fail(kTruncated);
-        for (size_t i = 0; i < entries; ++i) table[i] = CqdColor(raw[4 * i + 2], raw[4 * i + 1], raw[4 * i]);
+    if (l.tableEntries > 0) {
+        std::vector<uint8_t> raw(size_t(l.tableEntries) * 4);
+        if (!in.Seek(14 + int64_t(l.infoSize)) || !in.Bytes(raw.data(), raw.size())) return file.Fail(kTruncated);
+        for (size_t i = 0; i < l.tableEntries; ++i) table[i] = CqdColor(raw[4 * i + 2], raw[4 * i + 1], raw[4 * i]);
     }
 
-    const int64_t rowBytes = (int64_t(bits) * w + 31) / 32 * 4;
-    if (!in.Holds(pixelOffset, rowBytes * rows) || !in.Seek(pixelOffset)) return file.Fail(kTruncated);
-    const ImageTypeCode type = bits == 1 ? ImageTypeGray8 : bits == 32 ? ImageTypeRGBA8 : ImageTypeRGB8;
-    std::unique_ptr<CqdImage> image = CreateImage(type, int(w), int(rows));
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    if (!in.Seek(l.pixelOffset)) return file.Fail(kTruncated);
+    std::unique_ptr<CqdImage> image = CreateImage(l.Type(), int(w), int(rows));
+    std::vector<uint8_t> row(static_cast<size_t>(l.rowBytes));
     for (int r = 0; r < rows; ++r) {
         if (!in.Bytes(row.data(), row.size())) return file.Fail(kTruncated);
-        uint8_t* to = image->rows[topDown ? r : rows - 1 - r];
+        uint8_t* to = image->rows[l.topDown ? r : rows - 1 - r];
         CqdColor* colour = reinterpret_cast<CqdColor*>(to);
         switch (bits) {
             case 1:

@@ -93,6 +93,14 @@ std::unique_ptr<CqdImage> CINLoader::Load(CqdLoadFile& file) const {
     return image;
 }
 
+bool CINLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    CqdFileReader in(file.stream);
+    Header h;
+    if (std::string failure = ReadHeader(in, h); !failure.empty()) return file.Refuse(std::move(failure));
+    info = {h.width, h.height, ImageTypeRGB16};
+    return true;
+}
+
 std::unique_ptr<CqdImage> CINLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     CqdFileReader in(file.stream);
     Header hd;

@@ -13,6 +13,7 @@ class CINLoader : public CpqdLoader {
 public:
     bool Probe(const Sniff& sniff) const override;
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
     std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
 
     // The linear 16-bit value of every 10-bit code value.

@@ -8,6 +8,13 @@ std::unique_ptr<CqdImage> CpqdLoader::LoadRegion(CqdLoadFile& file, int x, int y
     return whole->Crop(x, y, w, h, nullptr);
 }
 
+bool CpqdLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    const std::unique_ptr<CqdImage> image = Load(file);
+    if (!image) return false;
+    info = {image->width, image->height, image->GetType()};
+    return true;
+}
+
 bool CpqdLoader::SizeAllowed(int64_t width, int64_t height) {
     return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }

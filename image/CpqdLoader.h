@@ -1,5 +1,6 @@
 // Interface of the image file loaders. A loader recognises its format from the first and last
-// bytes of a file (Probe), reads the whole image (Load) or a rectangle of it (LoadRegion). Loaders
+// bytes of a file (Probe), reads the whole image (Load) or a rectangle of it (LoadRegion), or only
+// tells the size and pixel type a load would give (ReadInfo, from the file's header). Loaders
 // are used through CqdLoaderRegistry, which opens the file, reads the bytes every probe looks at
 // once, asks the loaders in a fixed order and hands the file to the first that accepts; a new
 // format is one new class and one row in the registry's table.
@@ -31,6 +32,18 @@ struct CqdLoadFile {
         if (error.empty()) error = std::move(reason);
         return nullptr;
     }
+    // The same for operations that answer true or false: `return file.Refuse("...")`.
+    bool Refuse(std::string reason) {
+        Fail(std::move(reason));
+        return false;
+    }
+};
+
+// The size and pixel type of the image a load of a file gives.
+struct CqdImageInfo {
+    int width = 0;
+    int height = 0;
+    ImageTypeCode type = ImageTypeFloat;
 };
 
 class CpqdLoader {
@@ -63,6 +76,10 @@ public:
     // The w x h rectangle with top-left pixel (x, y), or null. This base version loads the whole
     // image and crops it, so a rectangle outside the image gives the empty image.
     virtual std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const;
+    // The size and type Load gives, without decoding the pixels where the format's header tells them;
+    // false, with file.error set, for every file whose header makes Load fail (a file whose pixel data
+    // is damaged may still pass). This base version loads the image and measures it.
+    virtual bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const;
 
     // True for sizes a loader may allocate: both sides within 1..kMaxSide and the pixel count
     // within kMaxPixels.

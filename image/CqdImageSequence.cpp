@@ -124,7 +124,7 @@ CqdImageSequence::~CqdImageSequence() {
     FlushFrames();
 }
 
-void CqdImageSequence::Reset() {
+void CqdImageSequence::ResetLocked() {
     m_frames.clear();
     m_movieReader.reset();
     m_pattern.Empty();
@@ -133,15 +133,17 @@ void CqdImageSequence::Reset() {
     m_first = m_last = 0;
     m_step = 1;
     m_width = m_height = 0;
+    m_sourceType = ImageTypeFloat;
     m_fieldMode = 0;
     m_open = false;
     m_movie = false;
 }
 
 int CqdImageSequence::Close() {
+    std::lock_guard lock(m_mutex);
     const bool wasOpen = m_open;
-    FlushFrames();
-    Reset();
+    FlushFramesLocked();
+    ResetLocked();
     return wasOpen ? 0 : -1;
 }
 
@@ -158,6 +160,7 @@ CqdString CqdImageSequence::GetFrameFileName(int n) const {
 
 int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, int step, int fieldMode) {
     const int result = OpenPatternSource(name, first, last, step, fieldMode);
+    std::lock_guard lock(m_mutex);
     m_openError = result == 0 ? std::string() : m_error;
     return result;
 }
@@ -165,13 +168,14 @@ int CqdImageSequence::OpenPattern(const CqdString& name, int first, int last, in
 int CqdImageSequence::OpenPatternSource(const CqdString& name, int first, int last, int step, int fieldMode) {
     // Frames of what was open before were made from another source.
     Close();
+    std::lock_guard lock(m_mutex);
     m_error.clear();
     if (name.IsEmpty()) {
-        Fail("no file name");
+        FailLocked("no file name");
         return -1;
     }
     if (step < 1) {
-        Fail("a frame step below 1");
+        FailLocked("a frame step below 1");
         return -1;
     }
     const std::string narrow = name.GetMultiByte();
@@ -186,49 +190,54 @@ int CqdImageSequence::OpenPatternSource(const CqdString& name, int first, int la
     } else {
         // A plain name names one file; without it there is nothing to open. A single file says
         // why it cannot be read (gone, a named pipe, a directory).
-        Fail(why.empty() ? "\"" + narrow + "\" is neither a readable file nor a numbered pattern"
-                         : "\"" + narrow + "\": " + why);
+        FailLocked(why.empty() ? "\"" + narrow + "\" is neither a readable file nor a numbered pattern"
+                               : "\"" + narrow + "\": " + why);
         return -1;
     }
     m_last = last;
     m_fieldMode = fieldMode;
     m_first = first;
     m_step = step;
-    m_width = m_height = 0;
     m_movie = false;
-    m_open = true;
 
-    // The first frame gives the size, and stays cached for the caller's first request.
-    if (CqdCachePin<CqdImage> image = PinFrame(first)) {
-        m_width = image->width;
-        m_height = image->height;
+    // The first frame's header gives the size; its pixels are decoded when a frame is asked for.
+    CqdImageInfo info;
+    if (CqdLoaderRegistry::Instance().ReadInfo(GetFrameFileName(first).ToUtf8(), info, &m_error)) {
+        m_width = info.width;
+        m_height = info.height;
+        m_sourceType = info.type;
+        m_open = true;
         return 0;
     }
-    Close();
+    ResetLocked();
     return -1;
 }
 
 int CqdImageSequence::OpenMovie(const CqdString& fileName, int fieldMode) {
     const int result = OpenMovieSource(fileName, fieldMode);
+    std::lock_guard lock(m_mutex);
     m_openError = result == 0 ? std::string() : m_error;
     return result;
 }
 
 int CqdImageSequence::OpenMovieSource(const CqdString& fileName, int fieldMode) {
     Close();
+    std::lock_guard lock(m_mutex);
     m_error.clear();
     if (fileName.IsEmpty()) {
-        Fail("no file name");
+        FailLocked("no file name");
         return -1;
     }
     std::string why;
     std::unique_ptr<MvAviReader> reader = MvAviReader::Open(fileName.GetMultiByte(), &why);
     if (!reader) {
-        Fail(why.empty() ? "no video stream of the movie can be read" : why);
+        FailLocked(why.empty() ? "no video stream of the movie can be read" : why);
         return -1;
     }
     m_width = reader->GetWidth();
     m_height = reader->GetHeight();
+    // The frame type follows the decoded bitmaps' depth (see LoadMovieFrame).
+    m_sourceType = reader->GetBitCount() == 32 ? ImageTypeRGBA8 : ImageTypeRGB8;
     m_first = reader->GetStart();
     m_last = int(std::int64_t{reader->GetStart()} + reader->GetLength() - 1);
     m_step = 1;
@@ -241,12 +250,21 @@ int CqdImageSequence::OpenMovieSource(const CqdString& fileName, int fieldMode) 
     return 0;
 }
 
-CqdCachePin<CqdImage> CqdImageSequence::Fail(std::string reason) {
+CqdCachePin<CqdImage> CqdImageSequence::FailLocked(std::string reason) {
     m_error = std::move(reason);
     return {};
 }
 
-CqdCachePin<CqdImage> CqdImageSequence::FindCachedFrame(int n) {
+std::string CqdImageSequence::GetErrorMessage() const {
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+ImageTypeCode CqdImageSequence::GetFrameType() const {
+    return m_open ? ConvertedImageType(m_sourceType, m_typeMask) : ImageTypeFloat;
+}
+
+CqdCachePin<CqdImage> CqdImageSequence::FindCachedFrameLocked(int n) {
     const auto it = m_frames.find(n);
     if (it == m_frames.end()) return {};
     if (CqdCachePin<CqdImage> image{m_cache.Pin(it->second)}) return image;
@@ -315,47 +333,61 @@ CqdImage* CqdImageSequence::GetFrameRegion(int n, int x, int y, int w, int h) {
 }
 
 CqdCachePin<CqdImage> CqdImageSequence::PinFrame(int n) {
+    std::lock_guard lock(m_mutex);
+    return PinFrameLocked(n);
+}
+
+CqdCachePin<CqdImage> CqdImageSequence::PinFrameLocked(int n) {
     m_error.clear();
     if (!m_open || m_pattern.IsEmpty())
-        return Fail(m_openError.empty() ? "the image sequence is not open" : m_openError);
-    if (!FrameNumberValid(n)) return Fail("frame " + std::to_string(n) + " is not one of the sequence");
-    if (CqdCachePin<CqdImage> cached = FindCachedFrame(n)) return cached;
+        return FailLocked(m_openError.empty() ? "the image sequence is not open" : m_openError);
+    if (!FrameNumberValid(n)) return FailLocked("frame " + std::to_string(n) + " is not one of the sequence");
+    if (CqdCachePin<CqdImage> cached = FindCachedFrameLocked(n)) return cached;
 
     std::unique_ptr<CqdImage> image;
     if (m_movie) {
         image = LoadMovieFrame(n);
-        if (!image) return Fail("frame " + std::to_string(n) + " of the movie cannot be read");
+        if (!image) return FailLocked("frame " + std::to_string(n) + " of the movie cannot be read");
     } else {
-        image = CqdLoaderRegistry::Instance().Load(GetFrameFileName(n).ToUtf8(), &m_error);
+        const std::string file = GetFrameFileName(n).ToUtf8();
+        image = CqdLoaderRegistry::Instance().Load(file, &m_error);
         if (!image) return {};
+        // Everything that uses the sequence was sized by it: a picture changed since must not be taken for
+        // it.
+        if (image->width != m_width || image->height != m_height)
+            return FailLocked("the picture is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
+                              " pixels, no longer " + std::to_string(m_width) + " x " + std::to_string(m_height) +
+                              " as when its sequence was opened");
     }
-    if (!ConvertImageType(image, m_typeMask)) return Fail("the frame cannot be converted to the sequence's pixel type");
+    if (!ConvertImageType(image, m_typeMask))
+        return FailLocked("the frame cannot be converted to the sequence's pixel type");
     if (m_fieldMode == 1 || m_fieldMode == 2) DeInterlaceFields(*image, m_fieldMode == 1, true);
 
     CqdCachePin<CqdImage> frame{m_cache.RegisterPinned(image.get())};
-    if (!frame) return Fail("the image cache takes no more objects");  // still ours: freed here
+    if (!frame) return FailLocked("the image cache takes no more objects");  // still ours: freed here
     image.release();
     m_frames[n] = frame.GetHandle();
     return frame;
 }
 
 CqdCachePin<CqdImage> CqdImageSequence::PinFrameRegion(int n, int x, int y, int w, int h) {
+    std::lock_guard lock(m_mutex);
     m_error.clear();
     if (!m_open || m_pattern.IsEmpty())
-        return Fail(m_openError.empty() ? "the image sequence is not open" : m_openError);
-    if (!FrameNumberValid(n)) return Fail("frame " + std::to_string(n) + " is not one of the sequence");
+        return FailLocked(m_openError.empty() ? "the image sequence is not open" : m_openError);
+    if (!FrameNumberValid(n)) return FailLocked("frame " + std::to_string(n) + " is not one of the sequence");
 
     std::unique_ptr<CqdImage> region;
-    CqdCachePin<CqdImage> whole = m_movie ? PinFrame(n) : FindCachedFrame(n);
+    CqdCachePin<CqdImage> whole = m_movie ? PinFrameLocked(n) : FindCachedFrameLocked(n);
     if (m_movie || whole) {
         if (!whole) return {};
         region = whole->Crop(x, y, w, h, nullptr);
-        if (!region) return Fail("the rectangle cannot be cut from the frame");
+        if (!region) return FailLocked("the rectangle cannot be cut from the frame");
     } else {
         region = CqdLoaderRegistry::Instance().LoadRegion(GetFrameFileName(n).ToUtf8(), x, y, w, h, &m_error);
         if (!region) return {};
         if (!ConvertImageType(region, m_typeMask))
-            return Fail("the rectangle cannot be converted to the sequence's pixel type");
+            return FailLocked("the rectangle cannot be converted to the sequence's pixel type");
         if (m_fieldMode == 1 || m_fieldMode == 2) {
             // Row 0 of a region at an odd y is an odd row of the frame: the kept field swaps.
             const bool keepEven = (m_fieldMode == 1) != ((y & 1) != 0);
@@ -363,18 +395,24 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrameRegion(int n, int x, int y, int 
         }
     }
     CqdCachePin<CqdImage> result{m_cache.RegisterPinned(region.get())};
-    if (!result) return Fail("the image cache takes no more objects");
+    if (!result) return FailLocked("the image cache takes no more objects");
     region.release();
     return result;
 }
 
 bool CqdImageSequence::FlushFrames() {
-    for (const auto& [frame, handle] : m_frames) m_cache.Remove(handle);
-    m_frames.clear();
+    std::lock_guard lock(m_mutex);
+    FlushFramesLocked();
     return true;
 }
 
+void CqdImageSequence::FlushFramesLocked() {
+    for (const auto& [frame, handle] : m_frames) m_cache.Remove(handle);
+    m_frames.clear();
+}
+
 bool CqdImageSequence::FlushFrame(int n) {
+    std::lock_guard lock(m_mutex);
     const auto it = m_frames.find(n);
     if (it == m_frames.end()) return false;
     m_cache.Remove(it->second);

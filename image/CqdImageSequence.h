@@ -1,19 +1,24 @@
 // The frames of one shot: a numbered series of image files named by a pattern ("img_###.tif", "img_*.tif",
-// "face_[fblrud].jpg") with a frame range and a step, a single image file, or an AVI movie. GetFrame(n) delivers
-// frame n converted to the sequence's type mask and de-interlaced by its field mode; every delivered frame is
-// handed to the process-wide cache manager, which owns it from then on and may delete it whenever another object
-// is registered, so callers of GetFrame use a frame at once or copy it. A caller that keeps a frame while other
-// work (on any thread) registers objects takes it with PinFrame, which holds it until the pin goes:
+// "face_[fblrud].jpg") with a frame range and a step, a single image file, or an AVI movie. Opening reads only
+// the first frame's header (or the movie's), which gives the frame size and pixel type; frames are decoded when
+// they are asked for. GetFrame(n) delivers frame n converted to the sequence's type mask and de-interlaced by its
+// field mode; every delivered frame is handed to the process-wide cache manager, which owns it from then on and
+// may delete it whenever another object is registered, so callers of GetFrame use a frame at once or copy it. A
+// caller that keeps a frame while other work (on any thread) registers objects takes it with PinFrame, which
+// holds it until the pin goes:
 //
 //     if (CqdCachePin<CqdImage> frame = sequence.PinFrame(n)) Warp(*frame);
 //     else Report(sequence.GetErrorMessage());
 //
-// A sequence is used on one thread at a time.
+// A frame file whose picture no longer has the size the sequence was opened with is refused, not delivered.
+// The frame requests, the flushes and GetErrorMessage may come from several threads at once (one decodes while
+// the others wait); opening, closing and the setters run while no other thread uses the sequence.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -45,7 +50,7 @@ public:
     CqdCachePin<CqdImage> PinFrame(int n);
     CqdCachePin<CqdImage> PinFrameRegion(int n, int x, int y, int w, int h);
     // Why the last frame or region request, or the last open, failed; empty after one that succeeded.
-    const std::string& GetErrorMessage() const { return m_error; }
+    std::string GetErrorMessage() const;
     virtual int GetWidth() const { return m_width; }
     virtual int GetHeight() const { return m_height; }
     virtual int GetFirstFrame() const { return m_first; }
@@ -56,8 +61,8 @@ public:
     // when the mode changes. Always true.
     virtual bool SetFieldMode(int mode);
     // Opens a pattern, or a single file when first equals last and the name is a file. Whatever was open is
-    // closed first. Reads the first frame to learn the frame size: 0 on success, -1 (closed) otherwise, also
-    // for a step below 1 and a plain name that is not a readable file.
+    // closed first. Reads the first frame's header to learn the frame size and type, decoding nothing: 0 on
+    // success, -1 (closed) otherwise, also for a step below 1 and a plain name that is not a readable file.
     virtual int OpenPattern(const CqdString& name, int first, int last, int step, int fieldMode);
     // Opens an AVI movie; frames are numbered from the stream's start. Closes what was open first. 0 or -1.
     virtual int OpenMovie(const CqdString& fileName, int fieldMode);
@@ -69,6 +74,9 @@ public:
     // Flushes the frames when the mask changes, since they were converted for the old one. Always true.
     bool SetTypeMask(int mask);
     int GetTypeMask() const { return m_typeMask; }
+    // The pixel type frames are delivered in: the first frame's (or the movie's) under the type mask;
+    // ImageTypeFloat while closed.
+    ImageTypeCode GetFrameType() const;
     int GetFieldMode() const { return m_fieldMode; }
     bool IsOpen() const { return m_open; }
     bool IsMovie() const { return m_movie; }
@@ -85,16 +93,21 @@ public:
 
 private:
     bool FrameNumberValid(int n) const;
+    // The ...Locked operations run with m_mutex held.
+    CqdCachePin<CqdImage> PinFrameLocked(int n);
     // The cached image of frame n, or an empty pin (a stale entry is erased).
-    CqdCachePin<CqdImage> FindCachedFrame(int n);
+    CqdCachePin<CqdImage> FindCachedFrameLocked(int n);
+    void FlushFramesLocked();
     std::unique_ptr<CqdImage> LoadMovieFrame(int n);
     // An empty pin after recording the reason.
-    CqdCachePin<CqdImage> Fail(std::string reason);
-    void Reset();
+    CqdCachePin<CqdImage> FailLocked(std::string reason);
+    void ResetLocked();
     // The two opens, whose reason for failing the public ones keep for the frame requests after.
     int OpenPatternSource(const CqdString& name, int first, int last, int step, int fieldMode);
     int OpenMovieSource(const CqdString& fileName, int fieldMode);
 
+    // Guards the frame map and the error text, which frame requests from several threads change.
+    mutable std::mutex m_mutex;
     std::map<std::int32_t, CqdCacheManager::Handle> m_frames;
     CqdString m_pattern;
     bool m_singleFile = false;
@@ -106,6 +119,7 @@ private:
     std::int32_t m_typeMask = ImageTypeGray8 | ImageTypeRGB8;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
+    ImageTypeCode m_sourceType = ImageTypeFloat;  // of the first frame as read, before the type mask
     CqdCacheManager& m_cache;
     bool m_open = false;
     bool m_movie = false;

@@ -66,11 +66,12 @@ CqdLoaderRegistry& CqdLoaderRegistry::Instance() {
 }
 
 template <typename Read>
-std::unique_ptr<CqdImage> CqdLoaderRegistry::Run(const std::string& fileName, bool buffered, std::string* error,
-                                                 Read read) const {
+auto CqdLoaderRegistry::Run(const std::string& fileName, bool buffered, std::string* error, Read read) const
+    -> decltype(read(std::declval<const CpqdLoader&>(), std::declval<CqdLoadFile&>())) {
+    using Result = decltype(read(std::declval<const CpqdLoader&>(), std::declval<CqdLoadFile&>()));
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
-        return nullptr;
+        return Result{};
     };
     if (fileName.empty()) return fail("no file name");
     // Declared before the stream so that it outlives the fclose that flushes it.
@@ -106,10 +107,10 @@ std::unique_ptr<CqdImage> CqdLoaderRegistry::Run(const std::string& fileName, bo
             if (!loader->Probe(sniff)) continue;
             std::clearerr(stream.get());
             CqdLoadFile file{stream.get(), fileName, {}};
-            std::unique_ptr<CqdImage> image = read(*loader, file);
-            if (!image) return fail(file.error.empty() ? "the picture could not be read" : std::move(file.error));
+            Result result = read(*loader, file);
+            if (!result) return fail(file.error.empty() ? "the picture could not be read" : std::move(file.error));
             if (error) error->clear();
-            return image;
+            return result;
         }
     } catch (const std::bad_alloc&) {
         return fail("not enough memory to load the picture");
@@ -128,4 +129,14 @@ std::unique_ptr<CqdImage> CqdLoaderRegistry::LoadRegion(const std::string& fileN
                                                         std::string* error) const {
     return Run(fileName, false, error,
                [&](const CpqdLoader& loader, CqdLoadFile& file) { return loader.LoadRegion(file, x, y, w, h); });
+}
+
+bool CqdLoaderRegistry::ReadInfo(const std::string& fileName, CqdImageInfo& info, std::string* error) const {
+    // The stream's own buffer: a header takes a few hundred bytes.
+    return Run(fileName, false, error, [&](const CpqdLoader& loader, CqdLoadFile& file) {
+        CqdImageInfo read;
+        if (!loader.ReadInfo(file, read)) return false;
+        info = read;
+        return true;
+    });
 }

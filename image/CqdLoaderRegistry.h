@@ -1,6 +1,6 @@
 // Reads image files by their content. A registry owns one loader of every supported format in a
 // fixed probe order (exact signatures first, the weak one-byte TGA test late, the catch-all
-// importer last); Load and LoadRegion open the file, read its first 256 and last 26 bytes once,
+// importer last); Load, LoadRegion and ReadInfo open the file, read its first 256 and last 26 bytes once,
 // show them to the loaders in turn and let the first that accepts read the file. A load that fails
 // says why, for the caller to show:
 //
@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/CpqdLoader.h"
@@ -37,13 +38,20 @@ public:
     // region reader of their own give the empty image for a rectangle outside the image.
     std::unique_ptr<CqdImage> LoadRegion(const std::string& fileName, int x, int y, int w, int h,
                                          std::string* error = nullptr) const;
+    // The size and pixel type Load would give, read from the file's header where its format allows
+    // (no pixel is decoded then); false as Load gives null. A file whose header reads but whose
+    // pixels are damaged passes here and fails when it is loaded.
+    bool ReadInfo(const std::string& fileName, CqdImageInfo& info, std::string* error = nullptr) const;
 
     // The registry shared by the whole process, made on first use and destroyed at exit.
     static CqdLoaderRegistry& Instance();
 
 private:
+    // Opens the file, probes it and runs `read` with the loader that takes it. The result is what
+    // `read` gives, or its empty value (null, false) on failure.
     template <typename Read>
-    std::unique_ptr<CqdImage> Run(const std::string& fileName, bool buffered, std::string* error, Read read) const;
+    auto Run(const std::string& fileName, bool buffered, std::string* error, Read read) const
+        -> decltype(read(std::declval<const CpqdLoader&>(), std::declval<CqdLoadFile&>()));
 
     std::vector<std::unique_ptr<CpqdLoader>> m_loaders;
 };

@@ -67,7 +67,8 @@ struct Decompressor {
 
     // Reads the header and chooses the output: gray8 for grey files, blue-first RGB8 for RGB and
     // YCbCr. Other colour spaces (CMYK, YCCK, unknown) give ImageTypeFloat, meaning "refused".
-    ImageTypeCode Start() {
+    // The output size is known from here on; no pixel has been decoded.
+    ImageTypeCode ReadHeader() {
         jpeg_read_header(&info, TRUE);
         ImageTypeCode type = ImageTypeFloat;
         switch (info.jpeg_color_space) {
@@ -88,12 +89,19 @@ struct Decompressor {
             refusal = CpqdLoader::SizeRefused(info.image_width, info.image_height);
             return ImageTypeFloat;
         }
-        jpeg_start_decompress(&info);
+        jpeg_calc_output_dimensions(&info);
         const int channels = type == ImageTypeGray8 ? 1 : 3;
         if (info.output_components != channels) {
             refusal = "a JPEG file that decodes to " + std::to_string(info.output_components) + " channels";
             return ImageTypeFloat;
         }
+        return type;
+    }
+
+    // ReadHeader, then the decoder started for the rows.
+    ImageTypeCode Start() {
+        const ImageTypeCode type = ReadHeader();
+        if (type != ImageTypeFloat) jpeg_start_decompress(&info);
         return type;
     }
 };
@@ -118,6 +126,20 @@ std::unique_ptr<CqdImage> JPGLoader::Load(CqdLoadFile& file) const {
         return image;
     } catch (const jpg_exception&) {
         return file.Fail(std::move(message));
+    }
+}
+
+bool JPGLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& result) const {
+    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Refuse(kTruncated);
+    std::string message;
+    try {
+        Decompressor d(file.stream, &message);
+        const ImageTypeCode type = d.ReadHeader();
+        if (type == ImageTypeFloat) return file.Refuse(d.refusal);
+        result = {int(d.info.output_width), int(d.info.output_height), type};
+        return true;
+    } catch (const jpg_exception&) {
+        return file.Refuse(std::move(message));
     }
 }
 

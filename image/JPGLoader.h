@@ -17,6 +17,7 @@ public:
     bool Probe(const Sniff& sniff) const override;
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
     std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
 };
 
 class CqdJPGSaver : public CqdImageSaver {

@@ -88,27 +88,50 @@ bool PICTLoader::Probe(const Sniff& sniff) const {
     return ReadLayout(sniff.header, layout) == nullptr;
 }
 
-std::unique_ptr<CqdImage> PICTLoader::Load(CqdLoadFile& file) const {
+namespace {
+
+// The layout read from the file's start, with the file left at the pixels; empty when the file is
+// long enough for the least the pixels need, else why not.
+std::string PictReadFileLayout(CqdFileReader& in, std::FILE* stream, Layout& layout) {
     // Zeros past the end of a short file end the packet chain; its pixels cannot fit then.
     uint8_t bytes[kLayoutBytes] = {};
-    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Fail(kTruncated);
-    const size_t got = std::fread(bytes, 1, sizeof bytes, file.stream);
+    if (std::fseek(stream, 0, SEEK_SET) != 0) return CpqdLoader::kTruncated;
+    const size_t got = std::fread(bytes, 1, sizeof bytes, stream);
     (void)got;
+    if (const char* failure = ReadLayout(bytes, layout)) return failure;
+    if (!CpqdLoader::SizeAllowed(layout.width, layout.height))
+        return CpqdLoader::SizeRefused(layout.width, layout.height);
+    if (!in.Seek(104 + 4 * int64_t(layout.packets.size()))) return CpqdLoader::kTruncated;
+    int64_t leastPerRow = 0;
+    for (const Packet& p : layout.packets)
+        leastPerRow += p.type == 0 ? int64_t(layout.width) * p.BytesPerPixel() : 1 + p.BytesPerPixel();
+    if (!in.Holds(in.Tell(), leastPerRow * layout.height)) return CpqdLoader::kTruncated;
+    return {};
+}
+
+ImageTypeCode PictTypeOf(const Layout& layout) { return layout.channels == 4 ? ImageTypeRGBA8 : ImageTypeRGB8; }
+
+}  // namespace
+
+bool PICTLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
     CqdFileReader in(file.stream);
     Layout layout;
-    if (const char* failure = ReadLayout(bytes, layout)) return file.Fail(failure);
-    if (!SizeAllowed(layout.width, layout.height)) return file.Fail(SizeRefused(layout.width, layout.height));
-    if (!in.Seek(104 + 4 * int64_t(layout.packets.size()))) return file.Fail(kTruncated);
+    if (std::string failure = PictReadFileLayout(in, file.stream, layout); !failure.empty())
+        return file.Refuse(std::move(failure));
+    info = {layout.width, layout.height, PictTypeOf(layout)};
+    return true;
+}
+
+std::unique_ptr<CqdImage> PICTLoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
+    Layout layout;
+    if (std::string failure = PictReadFileLayout(in, file.stream, layout); !failure.empty())
+        return file.Fail(std::move(failure));
     const int w = layout.width, h = layout.height;
     bool compressed = false;
-    int64_t leastPerRow = 0;
-    for (const Packet& p : layout.packets) {
-        compressed |= p.type != 0;
-        leastPerRow += p.type == 0 ? int64_t(w) * p.BytesPerPixel() : 1 + p.BytesPerPixel();
-    }
-    if (!in.Holds(in.Tell(), leastPerRow * h)) return file.Fail(kTruncated);
+    for (const Packet& p : layout.packets) compressed |= p.type != 0;
 
-    std::unique_ptr<CqdImage> image = CreateImage(layout.channels == 4 ? ImageTypeRGBA8 : ImageTypeRGB8, w, h);
+    std::unique_ptr<CqdImage> image = CreateImage(PictTypeOf(layout), w, h);
     const int channels = layout.channels;
     std::vector<uint8_t> buffer(size_t(w) * size_t(channels));
     for (int y = 0; y < h; ++y) {

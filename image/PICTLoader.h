@@ -12,6 +12,7 @@ class PICTLoader : public CpqdLoader {
 public:
     bool Probe(const Sniff& sniff) const override;
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
 };
 
 class CqdPICTSaver : public CqdImageSaver {

@@ -51,59 +51,78 @@ constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
 bool PNGLoader::Probe(const Sniff& sniff) const { return png_sig_cmp(sniff.header, 0, 4) == 0; }
 
+namespace {
+
+// Reads the chunks before the pixels and sets the transformations that deliver the image's rows.
+// The image type follows what the transformations deliver: ImageTypeFloat, with the reason in
+// `file`, for a file that is not read. Throws png_exception for what the library refuses.
+ImageTypeCode PngReadLayout(const Reader& r, CqdLoadFile& file, png_uint_32& width, png_uint_32& height) {
+    png_set_user_limits(r.png, uint32_t(CpqdLoader::kMaxSide), uint32_t(CpqdLoader::kMaxSide));
+    png_init_io(r.png, file.stream);
+    png_read_info(r.png, r.info);
+    int depth, colourType, interlaceType;
+    png_get_IHDR(r.png, r.info, &width, &height, &depth, &colourType, &interlaceType, nullptr, nullptr);
+    if (!CpqdLoader::SizeAllowed(width, height)) {
+        file.Fail(CpqdLoader::SizeRefused(width, height));
+        return ImageTypeFloat;
+    }
+
+    switch (colourType) {
+        case PNG_COLOR_TYPE_GRAY:
+            // Only the grey depth is expanded: a transparency chunk stays out of the pixels.
+            if (depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            png_set_strip_alpha(r.png);
+            break;
+        case PNG_COLOR_TYPE_PALETTE:
+            png_set_palette_to_rgb(r.png);
+            png_set_bgr(r.png);
+            break;
+        case PNG_COLOR_TYPE_RGB:
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            png_set_bgr(r.png);
+            break;
+        default:
+            file.Fail("a PNG colour type that is not read (" + std::to_string(colourType) + ")");
+            return ImageTypeFloat;
+    }
+    if (depth == 16 && kLittleEndianHost) png_set_swap(r.png);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+
+    // The rows are sized from the library's own row bytes, never from assumptions about the file.
+    const int channels = png_get_channels(r.png, r.info);
+    const int outDepth = png_get_bit_depth(r.png, r.info);
+    ImageTypeCode type;
+    if (outDepth == 8) {
+        type = channels == 1 ? ImageTypeGray8 : channels == 3 ? ImageTypeRGB8 : ImageTypeRGBA8;
+    } else if (outDepth == 16) {
+        type = channels == 1 ? ImageTypeGray16 : channels == 3 ? ImageTypeRGB16 : ImageTypeRGBA16;
+    } else {
+        file.Fail("a PNG file that decodes to " + std::to_string(outDepth) + "-bit samples");
+        return ImageTypeFloat;
+    }
+    const size_t rowBytes = png_get_rowbytes(r.png, r.info);
+    if ((channels != 1 && channels != 3 && channels != 4) ||
+        rowBytes != size_t(width) * size_t(channels) * size_t(outDepth / 8)) {
+        file.Fail("a PNG file that decodes to " + std::to_string(channels) + " channels");
+        return ImageTypeFloat;
+    }
+    return type;
+}
+
+}  // namespace
+
 std::unique_ptr<CqdImage> PNGLoader::Load(CqdLoadFile& file) const {
     if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Fail(kTruncated);
     std::string message;
     try {
         Reader r(&message);
         if (!r.info) return file.Fail("the PNG library could not start");
-        png_set_user_limits(r.png, uint32_t(kMaxSide), uint32_t(kMaxSide));
-        png_init_io(r.png, file.stream);
-        png_read_info(r.png, r.info);
         png_uint_32 width, height;
-        int depth, colourType, interlaceType;
-        png_get_IHDR(r.png, r.info, &width, &height, &depth, &colourType, &interlaceType, nullptr, nullptr);
-        if (!SizeAllowed(width, height)) return file.Fail(SizeRefused(width, height));
-
-        switch (colourType) {
-            case PNG_COLOR_TYPE_GRAY:
-                // Only the grey depth is expanded: a transparency chunk stays out of the pixels.
-                if (depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
-                break;
-            case PNG_COLOR_TYPE_GRAY_ALPHA:
-                png_set_strip_alpha(r.png);
-                break;
-            case PNG_COLOR_TYPE_PALETTE:
-                png_set_palette_to_rgb(r.png);
-                png_set_bgr(r.png);
-                break;
-            case PNG_COLOR_TYPE_RGB:
-            case PNG_COLOR_TYPE_RGB_ALPHA:
-                png_set_bgr(r.png);
-                break;
-            default:
-                return file.Fail("a PNG colour type that is not read (" + std::to_string(colourType) + ")");
-        }
-        if (depth == 16 && kLittleEndianHost) png_set_swap(r.png);
-        png_set_interlace_handling(r.png);
-        png_read_update_info(r.png, r.info);
-
-        // The image type follows what the transformations deliver, and the rows are sized from
-        // the library's own row bytes, never from assumptions about the file.
-        const int channels = png_get_channels(r.png, r.info);
-        const int outDepth = png_get_bit_depth(r.png, r.info);
-        ImageTypeCode type;
-        if (outDepth == 8)
-            type = channels == 1 ? ImageTypeGray8 : channels == 3 ? ImageTypeRGB8 : ImageTypeRGBA8;
-        else if (outDepth == 16)
-            type = channels == 1 ? ImageTypeGray16 : channels == 3 ? ImageTypeRGB16 : ImageTypeRGBA16;
-        else
-            return file.Fail("a PNG file that decodes to " + std::to_string(outDepth) + "-bit samples");
-        const size_t rowBytes = png_get_rowbytes(r.png, r.info);
-        if ((channels != 1 && channels != 3 && channels != 4) ||
-            rowBytes != size_t(width) * size_t(channels) * size_t(outDepth / 8))
-            return file.Fail("a PNG file that decodes to " + std::to_string(channels) + " channels");
-
+        const ImageTypeCode type = PngReadLayout(r, file, width, height);
+        if (type == ImageTypeFloat) return nullptr;
         std::unique_ptr<CqdImage> image = CreateImage(type, int(width), int(height));
         // Decoded straight into the image rows (row 0 the top), passes of interlaced files included.
         std::vector<png_bytep> rows(height);
@@ -113,6 +132,22 @@ std::unique_ptr<CqdImage> PNGLoader::Load(CqdLoadFile& file) const {
         return image;
     } catch (const png_exception&) {
         return file.Fail(std::move(message));
+    }
+}
+
+bool PNGLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    if (std::fseek(file.stream, 0, SEEK_SET) != 0) return file.Refuse(kTruncated);
+    std::string message;
+    try {
+        Reader r(&message);
+        if (!r.info) return file.Refuse("the PNG library could not start");
+        png_uint_32 width, height;
+        const ImageTypeCode type = PngReadLayout(r, file, width, height);
+        if (type == ImageTypeFloat) return false;
+        info = {int(width), int(height), type};
+        return true;
+    } catch (const png_exception&) {
+        return file.Refuse(std::move(message));
     }
 }
 

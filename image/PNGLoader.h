@@ -15,6 +15,7 @@ class PNGLoader : public CpqdLoader {
 public:
     bool Probe(const Sniff& sniff) const override;
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
 };
 
 class CqdPNGSaver : public CqdImageSaver {

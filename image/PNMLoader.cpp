@@ -17,6 +17,9 @@ struct PnmHeader {
 
     int Channels() const { return colour ? 3 : 1; }
     int BytesPerSample() const { return maxValue > 255 ? 2 : 1; }
+    int64_t PixelBytes() const { return int64_t(Channels()) * BytesPerSample(); }
+    // The file holds every sample the header announces.
+    bool Whole(const CqdFileReader& in) const { return in.Holds(dataStart, int64_t(width) * height * PixelBytes()); }
     ImageTypeCode Type() const {
         return maxValue > 255 ? (colour ? ImageTypeRGB16 : ImageTypeGray16) : (colour ? ImageTypeRGB8 : ImageTypeGray8);
     }
@@ -98,9 +101,9 @@ std::unique_ptr<CqdImage> ReadPixels(CqdLoadFile& file, bool whole, int x, int y
     }
     if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t(x) + w > hd.width || int64_t(y) + h > hd.height)
         return file.Fail(CpqdLoader::RegionOutside(x, y, w, h, hd.width, hd.height));
-    const int64_t pixelBytes = int64_t(hd.Channels()) * hd.BytesPerSample();
+    const int64_t pixelBytes = hd.PixelBytes();
     CqdFileReader in(file.stream);
-    if (!in.Holds(hd.dataStart, int64_t(hd.width) * hd.height * pixelBytes)) return file.Fail(CpqdLoader::kTruncated);
+    if (!hd.Whole(in)) return file.Fail(CpqdLoader::kTruncated);
     std::unique_ptr<CqdImage> image = CreateImage(hd.Type(), w, h);
     std::vector<uint8_t> row(size_t(w) * size_t(pixelBytes));
     // An empty rectangle gives an image without rows, so there is nothing to read.
@@ -116,6 +119,14 @@ std::unique_ptr<CqdImage> ReadPixels(CqdLoadFile& file, bool whole, int x, int y
 }  // namespace
 
 std::unique_ptr<CqdImage> PNMLoader::Load(CqdLoadFile& file) const { return ReadPixels(file, true, 0, 0, 0, 0); }
+
+bool PNMLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    PnmHeader hd;
+    if (std::string failure = PnmReadHeader(file.stream, hd); !failure.empty()) return file.Refuse(std::move(failure));
+    if (!hd.Whole(CqdFileReader(file.stream))) return file.Refuse(kTruncated);
+    info = {hd.width, hd.height, hd.Type()};
+    return true;
+}
 
 std::unique_ptr<CqdImage> PNMLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     return ReadPixels(file, false, x, y, w, h);

@@ -227,6 +227,17 @@ std::unique_ptr<CqdImage> SGILoader::Load(CqdLoadFile& file) const {
     return ReadRows(in, h, file, 0, h.ysize, 0, h.xsize);
 }
 
+bool SGILoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    CqdFileReader in(file.stream);
+    SgiHeader h;
+    if (!SgiReadHeader(in, h, file)) return false;
+    // The scanline table, or the length of the samples, tells whether the file holds every row.
+    ScanlineTable table;
+    if (const char* missing = CheckData(in, h, 0, h.ysize, table)) return file.Refuse(missing);
+    info = {h.xsize, h.ysize, TypeOf(h)};
+    return true;
+}
+
 std::unique_ptr<CqdImage> SGILoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     CqdFileReader in(file.stream);
     SgiHeader hd;

@@ -1,6 +1,7 @@
 #include "image/TDILoader.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/CqdFileCoder.h"
@@ -140,48 +141,77 @@ const char* ReadTile(CqdFileReader& in, const Chunk& chunk, const TdiLayout& l, 
 
 bool TDILoader::Probe(const Sniff& sniff) const { return std::memcmp(sniff.header, "FOR4", 4) == 0; }
 
-std::unique_ptr<CqdImage> TDILoader::Load(CqdLoadFile& file) const {
-    CqdFileReader in(file.stream);
+namespace {
+
+// What the header chunk announces, with the file left inside the tile group.
+struct TdiPicture {
+    uint32_t width = 0, height = 0;
+    int tiles = 0;
+    ImageTypeCode type = ImageTypeFloat;
+    TdiLayout layout;
+};
+
+// Finds the picture form, reads its header chunk and finds its tile group; empty when all are
+// there and of a layout that is read, else why not.
+std::string TdiReadPicture(CqdFileReader& in, TdiPicture& p) {
     Chunk c;
-    if (!in.Seek(0) || !ReadChunk(in, c)) return file.Fail(kTruncated);
-    if (!c.Is(kCIMG)) return file.Fail("an IFF file without a picture form (CIMG)");
+    if (!in.Seek(0) || !ReadChunk(in, c)) return CpqdLoader::kTruncated;
+    if (!c.Is(kCIMG)) return "an IFF file without a picture form (CIMG)";
     do {
-        if (!ReadChunk(in, c)) return file.Fail("an IFF picture without a header chunk (TBHD)");
+        if (!ReadChunk(in, c)) return "an IFF picture without a header chunk (TBHD)";
     } while (c.id != kTBHD && SkipChunk(in, c));
     // A header shorter than its fields would have them read from the chunks after it.
-    if (c.id != kTBHD || c.size < 32) return file.Fail("an IFF picture without a whole header chunk (TBHD)");
+    if (c.id != kTBHD || c.size < 32) return "an IFF picture without a whole header chunk (TBHD)";
 
-    const uint32_t width = in.U32BE(), height = in.U32BE();
+    p.width = in.U32BE(), p.height = in.U32BE();
     in.U16BE();
     in.U16BE();
     const uint32_t flags = in.U32BE();
     const int bytes = in.U16BE();
-    const int tiles = in.U16BE();
+    p.tiles = in.U16BE();
     const uint32_t compression = in.U32BE();
     // A picture without tiles would come back unset.
-    if (!in.Ok() || !SkipChunk(in, c)) return file.Fail(kTruncated);
-    if (compression >= 2 || (bytes != 0 && bytes != 1) || tiles == 0)
-        return file.Fail("an IFF layout that is not read (compression " + std::to_string(compression) + ", " +
-                         std::to_string(bytes + 1) + " bytes a channel, " + std::to_string(tiles) + " tiles)");
-    if (!SizeAllowed(width, height)) return file.Fail(SizeRefused(width, height));
+    if (!in.Ok() || !SkipChunk(in, c)) return CpqdLoader::kTruncated;
+    if (compression >= 2 || (bytes != 0 && bytes != 1) || p.tiles == 0)
+        return "an IFF layout that is not read (compression " + std::to_string(compression) + ", " +
+               std::to_string(bytes + 1) + " bytes a channel, " + std::to_string(p.tiles) + " tiles)";
+    if (!CpqdLoader::SizeAllowed(p.width, p.height)) return CpqdLoader::SizeRefused(p.width, p.height);
     int channels = (flags & 1 ? 3 : 0) + (flags & 2 ? 1 : 0);
     if (channels == 0) channels = 1;
-    const TdiLayout layout = MakeLayout(channels, bytes + 1);
+    p.layout = MakeLayout(channels, bytes + 1);
 
     do {
-        if (!ReadChunk(in, c)) return file.Fail("an IFF picture without its tiles (TBMP)");
+        if (!ReadChunk(in, c)) return "an IFF picture without its tiles (TBMP)";
     } while (!c.Is(kTBMP) && SkipChunk(in, c));
-    if (!c.Is(kTBMP)) return file.Fail("an IFF picture without its tiles (TBMP)");
+    if (!c.Is(kTBMP)) return "an IFF picture without its tiles (TBMP)";
 
-    const ImageTypeCode type = channels == 1   ? (bytes ? ImageTypeGray16 : ImageTypeGray8)
-                               : channels == 3 ? (bytes ? ImageTypeRGB16 : ImageTypeRGB8)
-                                               : (bytes ? ImageTypeRGBA16 : ImageTypeRGBA8);
+    p.type = channels == 1   ? (bytes ? ImageTypeGray16 : ImageTypeGray8)
+             : channels == 3 ? (bytes ? ImageTypeRGB16 : ImageTypeRGB8)
+                             : (bytes ? ImageTypeRGBA16 : ImageTypeRGBA8);
+    return {};
+}
+
+}  // namespace
+
+bool TDILoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    CqdFileReader in(file.stream);
+    TdiPicture p;
+    if (std::string failure = TdiReadPicture(in, p); !failure.empty()) return file.Refuse(std::move(failure));
+    info = {int(p.width), int(p.height), p.type};
+    return true;
+}
+
+std::unique_ptr<CqdImage> TDILoader::Load(CqdLoadFile& file) const {
+    CqdFileReader in(file.stream);
+    TdiPicture p;
+    if (std::string failure = TdiReadPicture(in, p); !failure.empty()) return file.Fail(std::move(failure));
     // Cleared, since the tiles need not cover the whole picture.
-    std::unique_ptr<CqdImage> image = CreateImage(type, int(width), int(height), true);
-    for (int read = 0; read < tiles;) {
+    std::unique_ptr<CqdImage> image = CreateImage(p.type, int(p.width), int(p.height), true);
+    Chunk c;
+    for (int read = 0; read < p.tiles;) {
         if (!ReadChunk(in, c)) return file.Fail(kTruncated);
         if (c.id == kRGBA) {
-            if (const char* failure = ReadTile(in, c, layout, *image)) return file.Fail(failure);
+            if (const char* failure = ReadTile(in, c, p.layout, *image)) return file.Fail(failure);
             ++read;
         }
         if (!SkipChunk(in, c)) return file.Fail(kTruncated);

@@ -13,6 +13,7 @@ class TDILoader : public CpqdLoader {
 public:
     bool Probe(const Sniff& sniff) const override;
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
 };
 
 class CqdTDISaver : public CqdImageSaver {

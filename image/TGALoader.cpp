@@ -197,20 +197,41 @@ bool TGALoader::Probe(const Sniff& sniff) const {
     return false;
 }
 
+namespace {
+
+// The header, the layout and the colour map, with the file left at the pixels; empty when the
+// file is long enough for the pixels they announce, else why not.
+std::string TgaReadLayout(CqdFileReader& in, TGALoader::Header& header, TgaLayout& layout) {
+    if (!TgaReadHeader(in, header)) return CpqdLoader::kTruncated;
+    if (std::string failure = ChooseLayout(header, layout); !failure.empty()) return failure;
+    if (!in.Seek(kTgaHeaderBytes + header.idLength)) return CpqdLoader::kTruncated;
+    if (const char* failure = ReadMap(in, header, layout)) return failure;
+    const int64_t pixels = int64_t(header.width) * header.height, bpp = layout.bytesPerPixel;
+    // A packet holds at most 128 pixels, so even run-length data has a least size.
+    const int64_t least = layout.runLength ? (pixels + 127) / 128 * (1 + bpp) : pixels * bpp;
+    if (!in.Holds(in.Tell(), least)) return CpqdLoader::kTruncated;
+    return {};
+}
+
+}  // namespace
+
+bool TGALoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    CqdFileReader in(file.stream);
+    Header header;
+    TgaLayout layout;
+    if (std::string failure = TgaReadLayout(in, header, layout); !failure.empty())
+        return file.Refuse(std::move(failure));
+    info = {header.width, header.height, layout.type};
+    return true;
+}
+
 std::unique_ptr<CqdImage> TGALoader::Load(CqdLoadFile& file) const {
     CqdFileReader in(file.stream);
     Header header;
     TgaLayout layout;
-    if (!TgaReadHeader(in, header)) return file.Fail(kTruncated);
-    if (std::string failure = ChooseLayout(header, layout); !failure.empty()) return file.Fail(std::move(failure));
-    if (!in.Seek(kTgaHeaderBytes + header.idLength)) return file.Fail(kTruncated);
-    if (const char* failure = ReadMap(in, header, layout)) return file.Fail(failure);
-
+    if (std::string failure = TgaReadLayout(in, header, layout); !failure.empty()) return file.Fail(std::move(failure));
     const int w = header.width, h = header.height;
     const int64_t bpp = layout.bytesPerPixel;
-    // A packet holds at most 128 pixels, so even run-length data has a least size.
-    const int64_t least = layout.runLength ? (int64_t(w) * h + 127) / 128 * (1 + bpp) : int64_t(w) * h * bpp;
-    if (!in.Holds(in.Tell(), least)) return file.Fail(kTruncated);
 
     std::unique_ptr<CqdImage> image = CreateImage(layout.type, w, h);
     std::vector<uint8_t> row(size_t(w) * size_t(bpp));

@@ -15,6 +15,7 @@ class TGALoader : public CpqdLoader {
 public:
     bool Probe(const Sniff& sniff) const override;
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
     std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
 
     // The 18-byte file header, with the orientation its descriptor gives.

@@ -332,6 +332,14 @@ std::unique_ptr<CqdImage> TIFFLoader::Load(CqdLoadFile& file) const {
     return image;
 }
 
+bool TIFFLoader::ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const {
+    Messages messages;
+    TiffLayout l;
+    if (!OpenReadable(file, l, messages)) return false;
+    info = {int(l.width), int(l.height), l.type};
+    return true;
+}
+
 std::unique_ptr<CqdImage> TIFFLoader::LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const {
     Messages messages;
     TiffLayout l;

@@ -15,6 +15,7 @@ public:
     std::unique_ptr<CqdImage> Load(CqdLoadFile& file) const override;
     // Uncompressed files are read row by row; compressed ones load whole and crop.
     std::unique_ptr<CqdImage> LoadRegion(CqdLoadFile& file, int x, int y, int w, int h) const override;
+    bool ReadInfo(CqdLoadFile& file, CqdImageInfo& info) const override;
 };
 
 class CqdTIFFSaver : public CqdImageSaver {

@@ -405,9 +405,13 @@ void CmosKernel::RestoreRenderSettings(int32_t groupId) {
         dialog.outputDirectory = CqdGetDirectory(projectName);
         dialog.outputName = CqdGetFileTitle(projectName);
         int channels = 3, bits = 8;
-        if (const CqdImage* image = shot->GetImage(-1)) {
-            channels = std::min(image->GetChannelCount(), 3);
-            bits = image->GetBitsPerChannel();
+        // From the first frame's header: choosing settings decodes no picture.
+        if (const ImageTypeCode type = shot->GetFrameType(); type != ImageTypeFloat) {
+            VisitPixelType(type, [&](auto tag) {
+                using Traits = CqdPixelTraits<typename decltype(tag)::type>;
+                channels = std::min(Traits::kChannels, 3);
+                bits = int(sizeof(typename Traits::Channel) * 8);
+            });
         }
         dialog.channelCount = channels;
         dialog.bitsPerChannel = bits;

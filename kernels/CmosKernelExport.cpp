@@ -1,12 +1,15 @@
 // The export driver of the mosaic kernel. An export or preview runs in two halves: PrepareExport
 // takes a working copy of the project's render settings, asks before overwriting, sizes the
-// output, empties the image cache, allocates the one output buffer and prepares the renderers;
-// RenderAndExport renders the single image or the six cube faces tile by tile on every core and
-// hands each to the export writer as its rows are completed (or, for a preview, the whole image to
-// the user interface through notifiers), and cleans up whatever happened. A refused, failed or cancelled export leaves
-// the projection of the working copy at 0 and the files of the outputs' names as they were: the writer puts the new
-// outputs in place only once they are all complete and a last check of the progress has not been cancelled, the ".cam"
-// camera description among them (a preview writes it before the render).
+// output, empties the image cache, allocates the one output buffer, leaves the cache the share of
+// memory the output does not take and prepares the renderers; RenderAndExport renders the single
+// image or the six cube faces tile by tile on every core and hands each to the export writer as
+// its rows are completed (or, for a preview, the whole image to the user interface through
+// notifiers), and cleans up whatever happened. A refused, failed or cancelled export leaves the
+// projection of the working copy at 0 and the files of the outputs' names as they were: the writer
+// puts the new outputs in place only once they are all complete and a last check of the progress
+// has not been cancelled, the ".cam" camera description among them (a preview writes it before the
+// render).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "output/CmosExportWriter.h"
 #include "output/CmosOutputFiles.h"
 #include "output/CmosOutputSettings.h"
+#include "platform/CqdSystem.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdMosaic.h"
 
@@ -66,6 +70,15 @@ void PublishStatus(int32_t first, int32_t second = 0, bool lastStep = false) {
 struct RenderFailure {
     int32_t error;
 };
+
+// The cache's share of memory while `output` is held beside it: `percentage` less the output's own share,
+// rounded up.
+int CacheShareBeside(int percentage, const CqdImage& output) {
+    const __int128 memory = CqdGetPhysicalMemory();
+    if (memory <= 0) return 0;
+    const __int128 outputShare = (__int128(output.GetMemorySize()) * 100 + memory - 1) / memory;
+    return int(std::max<__int128>(percentage - outputShare, 0));
+}
 
 }  // namespace
 
@@ -151,6 +164,10 @@ void CmosKernel::PrepareExport(bool preview) {
     } else if (!PrepareRenderer(stitch, s, m_workingSet)) {
         PublishPrompt(kMessageNotPrepared, CqdMessagePromptNotifier::IconInformation);
     } else {
+        // The render locks each tile's pictures and releases them after the tile; kept in the cache, they serve
+        // the next tiles until the budget evicts them. With nothing kept, every tile would decode again every
+        // picture it touches.
+        cache.SetMemoryPercentage(CacheShareBeside(m_savedCachePercentage, *m_workingSet.outputImage));
         return;
     }
     ClearWorkingSet();

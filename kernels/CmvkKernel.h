@@ -94,8 +94,9 @@ public:
     // (which GetUnreadableShots then names).
     CqdImage* LockShotImage(int32_t shotId, int32_t flag) override;
     // The shots whose picture a computation asked for and could not have since the project was
-    // loaded or made, each with the reason (the file missing, not a file, empty, cut short or not
-    // a picture of a known format): what was computed left them out.
+    // loaded or made, each with the reason (the file missing, not a file, empty, cut short, not
+    // a picture of a known format, or of another size than when the project was loaded): what was
+    // computed left them out.
     std::map<int32_t, std::string> GetUnreadableShots() const;
     // One lock fewer on an image LockShotImage gave; images the cache does not hold, or that are
     // not locked, are left alone. Never deletes the image.

@@ -197,8 +197,8 @@ bool CmvkMerivaneKernel::OnShotLoaded(CqdShot* shot, const CqdString& projectFil
     if (!main->CqdKernel::ShotLoaded(shot, projectFile, storedProjectPath, storedImagePath)) return false;
     if (GetPreferencesKernel()) shot->SetCoefficient(float(GetPreferences()->GetEqualization()));
     shot->SetLevelCount(ComputeLevelCount(shot->GetWidth(), shot->GetHeight()));
-    const CqdImage* image = shot->GetImage(-1);
-    if (image && image->GetType() == ImageTypeRGB16) m_16Bit = true;
+    // The depth the frames come in, from the first frame's header: a project opens without decoding a picture.
+    if (shot->GetFrameType() == ImageTypeRGB16) m_16Bit = true;
     CqdDatabaseShotLoadedNotifier loaded(shot->GetElementId());
     Publish(loaded);
     return true;
@@ -312,8 +312,8 @@ int32_t CmvkMerivaneKernel::AddImageFile(const CqdString& path, int32_t fieldMod
             const int32_t mode = it.GetValue()->GetMaskMode();
             if (mode != kMaskOverlay1 && mode != kMaskOverlay2) reference = it.GetValue();
         }
-        const CqdImage* image = shot->GetImage(-1);
-        const bool deep = image && image->GetType() == ImageTypeRGB16;
+        const ImageTypeCode type = shot->GetFrameType();
+        const bool deep = type == ImageTypeRGB16;
         if (!reference) {
             const double fbWidth = width > height ? 36.0 : 24.0;
             m_shotKernel->ChangeFilmBack(GetSelectedCameraDeviceId(), device ? device->GetFilmBackState() : 0, fbWidth,
@@ -323,7 +323,7 @@ int32_t CmvkMerivaneKernel::AddImageFile(const CqdString& path, int32_t fieldMod
             Prompt(MerivaneKernelMessage(kSameSizeMessage));
             CancelMacro();
             return 0;
-        } else if (image && deep != m_16Bit) {
+        } else if (type != ImageTypeFloat && deep != m_16Bit) {
             // A shot whose image cannot be had passes: its depth is not known.
             Prompt(MerivaneKernelMessage(kSameDepthMessage));
             CancelMacro();

@@ -157,8 +157,8 @@ public:
     int32_t AddImageFile(const CqdString& path, int32_t fieldMode, bool maskFlag);
 
     // Completes a shot the project reader made: finds its image files (through the main kernel),
-    // sets its coefficient and level count, notes a 16-bit image and announces the shot. False
-    // when its images were not found.
+    // sets its coefficient and level count, notes a 16-bit image (by its header: nothing is
+    // decoded) and announces the shot. False when its images were not found.
     virtual bool OnShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
                               const CqdString& storedImagePath);
     // The main kernel's pixel formats, then 7 and mask 8 for a shot without mask, 8 otherwise.

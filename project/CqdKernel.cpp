@@ -381,7 +381,9 @@ bool CqdKernel::TryImageSource(CqdShot* shot, const CqdString& path) {
     if (path.IsEmpty()) return false;
     shot->SetImageSource(path, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
                          shot->GetFrameStep());
-    return shot->GetImage(-1) != nullptr;
+    // The sequence opens when the first frame's header reads; its pixels are decoded when first used.
+    const CqdImageSequence* sequence = shot->GetImageSequence();
+    return sequence && sequence->IsOpen();
 }
 
 bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,

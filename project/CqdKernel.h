@@ -136,7 +136,8 @@ private:
     std::set<int32_t> CurrentSelectionIds();
     // The one element of the current selection; false when it holds none or several.
     bool SelectedElement(int32_t& id);
-    // Opens the candidate as the shot's source; true when its first frame can be read.
+    // Opens the candidate as the shot's source; true when its first frame's header can be read (the
+    // pixels are decoded when first used).
     static bool TryImageSource(CqdShot* shot, const CqdString& path);
 
     std::unique_ptr<CqdDatabase> m_database;

@@ -52,8 +52,9 @@ public:
 
     // Image source. Replaces the sequence (and drops the cube shot and its files), stores the
     // kind, frames and pattern, names the shot after the pattern's file when it has no display
-    // name, and takes the image size from the sequence when the sequence could open its first
-    // frame; a shot whose files are missing keeps the size it had. Always true.
+    // name, and takes the image size from the sequence when the sequence could read its first
+    // frame's header (no frame is decoded); a shot whose files are missing keeps the size it had.
+    // Always true.
     bool SetImageSource(const CqdString& pattern, int32_t kind, int32_t first, int32_t last, int32_t step);
     // Plain stores, used before a source is opened.
     void SetSourceKind(int32_t kind) { m_sourceKind = kind; }
@@ -63,6 +64,9 @@ public:
     // a sequence or when the frame cannot be read.
     CqdImage* GetImage(int32_t frame);
     CqdImage* GetMaskImage();
+    // The pixel type GetImage gives, known from the first frame's header without decoding it;
+    // ImageTypeFloat while the shot has no open sequence.
+    ImageTypeCode GetFrameType() const { return m_sequence ? m_sequence->GetFrameType() : ImageTypeFloat; }
     // Frames first, first + step, ... up to last; 0 when last is below first. A step below 1
     // counts as 1.
     int32_t GetFrameCount() const;

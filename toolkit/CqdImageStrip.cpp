@@ -142,12 +142,12 @@ bool CqdImageStrip::CreateThumbnailImage(CqdThumbnail& thumbnail, int32_t shotId
         thumbnail.MakeImage(nullptr, m_thumbnailSize, 0);
         return true;
     }
-    CqdImage* frame = shot->GetImage(-1);
+    // Decoded now when the cache does not hold it, and pinned from the moment it is had, so that no
+    // computation loading pictures meanwhile can evict it while the thumbnail is made from it.
+    CqdImageSequence& sequence = *shot->GetImageSequence();
+    const CqdCachePin<CqdImage> frame = sequence.PinFrame(sequence.GetFirstFrame());
     if (!frame) return false;
-    // The frame must not be evicted from the cache while the thumbnail is made from it.
-    CqdCacheManager& cache = CqdCacheManager::GetInstance();
-    const auto pin = cache.Pin(cache.FindHandle(frame));
-    thumbnail.MakeImage(frame, m_thumbnailSize, shot->GetViewUp());
+    thumbnail.MakeImage(frame.Get(), m_thumbnailSize, shot->GetViewUp());
     return true;
 }
 

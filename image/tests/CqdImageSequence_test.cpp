@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "ImageTestSupport.h"
 #include "core/CqdCacheManager.h"
 #include "image/CqdImageOperations.h"
+#include "image/CqdImageSaver.h"
 
 namespace {
 
@@ -257,6 +260,110 @@ TEST_F(SequenceFiles, FramesThatCannotBeHadSayWhy) {
     EXPECT_EQ(missing.GetErrorMessage(), "the file cannot be opened: No such file or directory");
 }
 
+// Opening reads the first frame's header alone: the size and the type frames will come in are known, nothing
+// is decoded or cached, and a file whose pixels are damaged past its header opens and fails when a frame is
+// asked for.
+TEST_F(SequenceFiles, OpeningReadsOnlyTheFirstFramesHeader) {
+    ASSERT_TRUE(CreateImageSaver(ImageFormatPNG)->Save(*MakePattern(ImageTypeRGB16, 6, 5), Path("deep_1.png")));
+    ASSERT_TRUE(CreateImageSaver(ImageFormatJPEG)->Save(*MakePattern(ImageTypeRGB8, 40, 30), Path("whole_1.jpg")));
+    std::vector<uint8_t> cut = ReadBytes(Path("whole_1.jpg"));
+    cut.resize(cut.size() - 8);
+    WriteBytes(Path("cut_1.jpg"), cut);
+    Frame("grey_1.tif", 10);
+    struct Case {
+        const char* label;
+        const char* pattern;
+        int typeMask;
+        int width, height;
+        ImageTypeCode type;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"16-bit picture kept deep", "deep_*.png", ImageTypeRGB8 | ImageTypeRGB16, 6, 5, ImageTypeRGB16, true},
+        {"16-bit picture brought to 8 bits", "deep_*.png", 3, 6, 5, ImageTypeRGB8, true},
+        {"grey picture made colour", "grey_*.tif", ImageTypeRGB8, 4, 10, ImageTypeRGB8, true},
+        {"pixels damaged past the header", "cut_*.jpg", 3, 40, 30, ImageTypeRGB8, false},
+    };
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int64_t before = cache.GetTotal();
+        CqdImageSequence sequence(CqdString(Path(c.pattern)), 1, 1, 1, 0, c.typeMask);
+        ASSERT_TRUE(sequence.IsOpen()) << sequence.GetErrorMessage();
+        EXPECT_EQ(cache.GetTotal(), before);
+        EXPECT_EQ(sequence.GetWidth(), c.width);
+        EXPECT_EQ(sequence.GetHeight(), c.height);
+        EXPECT_EQ(sequence.GetFrameType(), c.type);
+        const CqdImage* frame = sequence.GetFrame(1);
+        ASSERT_EQ(frame != nullptr, c.decodes) << sequence.GetErrorMessage();
+        if (frame) {
+            EXPECT_EQ(frame->GetType(), c.type);
+            EXPECT_GT(cache.GetTotal(), before);
+        } else {
+            EXPECT_EQ(sequence.GetErrorMessage(), "JPEG: Premature end of JPEG file");
+        }
+    }
+    EXPECT_EQ(CqdImageSequence().GetFrameType(), ImageTypeFloat);
+}
+
+// A frame file that changed its size, or went, after the sequence was opened is refused with the reason, and
+// one that is back as it was is read again.
+TEST_F(SequenceFiles, APictureChangedOrGoneSinceOpeningIsRefused) {
+    Frame("img_1.tif", 10);
+    Frame("img_2.tif", 20);
+    CqdImageSequence sequence(CqdString(Path("img_*.tif")), 1, 2, 1, 0, 3);
+    ASSERT_TRUE(sequence.IsOpen());
+
+    auto wider = std::make_unique<CqdImageGray8>(5, 10);
+    wider->Fill(CqdGrayT<unsigned char>(30));
+    ASSERT_TRUE(WriteFrame(Path("img_2.tif"), *wider));
+    EXPECT_EQ(sequence.GetFrame(2), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(),
+              "the picture is 5 x 10 pixels, no longer 4 x 10 as when its sequence was opened");
+
+    ASSERT_EQ(std::remove(Path("img_1.tif").c_str()), 0);
+    EXPECT_EQ(sequence.GetFrame(1), nullptr);
+    EXPECT_EQ(sequence.GetErrorMessage(), "the file cannot be opened: No such file or directory");
+    Frame("img_1.tif", 11);
+    EXPECT_EQ(Value(sequence.GetFrame(1)), 11);
+}
+
+// Threads asking one sequence for its frames at once (as the computations' workers and the views do) wait for
+// one decode of each frame and share it; with frames flushed meanwhile, every thread still gets its frame's
+// pixels. Run under ThreadSanitizer, this is the race check of the frame map.
+TEST_F(SequenceFiles, FramesAskedForOnSeveralThreadsAreDecodedOnceAndShared) {
+    constexpr int kFrames = 3, kThreads = 8;
+    for (int n = 1; n <= kFrames; ++n) Frame("t_" + std::to_string(n) + ".tif", 10 * n);
+    CqdImageSequence sequence(CqdString(Path("t_*.tif")), 1, kFrames, 1, 0, 3);
+    ASSERT_TRUE(sequence.IsOpen());
+
+    for (const bool flushing : {false, true}) {
+        SCOPED_TRACE(flushing ? "flushed meanwhile" : "kept");
+        std::vector<std::vector<const CqdImage*>> seen(kThreads);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 20; ++round)
+                    for (int k = 0; k < kFrames; ++k) {
+                        const int n = 1 + (k + t) % kFrames;
+                        if (flushing && t == 0) sequence.FlushFrame(n);
+                        const CqdCachePin<CqdImage> frame = sequence.PinFrame(n);
+                        if (Value(frame.Get()) != 10 * n) ++wrong;
+                        if (!flushing && round == 0) seen[size_t(t)].push_back(frame.Get());
+                    }
+            });
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(wrong.load(), 0);
+        if (flushing) continue;
+        for (int t = 0; t < kThreads; ++t)
+            for (int k = 0; k < kFrames; ++k) {
+                const int n = 1 + (k + t) % kFrames;
+                EXPECT_EQ(seen[size_t(t)][size_t(k)], sequence.GetFrame(n)) << "thread " << t << ", frame " << n;
+            }
+    }
+}
+
 TEST_F(SequenceFiles, TypeMaskChangeConvertsAgain) {
     Frame("img_1.tif", 10);
     CqdImageSequence sequence(CqdString(Path("img_*.tif")), 1, 1, 1, 0, 3);
@@ -430,6 +537,7 @@ TEST_F(SequenceMovies, RawFramesEqualTheDecodedReference) {
         EXPECT_EQ(sequence.GetHeight(), 8);
         EXPECT_EQ(sequence.GetFirstFrame(), 0);
         EXPECT_EQ(sequence.GetLastFrame(), 2);
+        EXPECT_EQ(sequence.GetFrameType(), c.type);
         for (int n : {2, 0, 1}) {
             CqdImage* frame = sequence.GetFrame(n);
             ASSERT_NE(frame, nullptr) << n;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "ImageTestSupport.h"
+#include "FileFormatTestSupport.h"
 #include "core/CqdAtomicFile.h"
 #include "core/CqdDiagnostics.h"
 #include "image/CqdImageSaver.h"
@@ -168,6 +168,27 @@ TEST(CqdLoaderRegistry, BaseRegionLoadCropsTheWholeImage) {
     EXPECT_TRUE(outside->IsEmpty());
 }
 
+// A loader without a header reader of its own is asked for the whole picture, which is measured.
+TEST(CqdLoaderRegistry, BaseHeaderReadLoadsAndMeasures) {
+    ScratchDir dir;
+    WriteBytes(dir / "a.ab", TagFile());
+    Fixture f;
+    CqdImageInfo info;
+    std::string why = "left from before";
+    ASSERT_TRUE(f.registry->ReadInfo(dir / "a.ab", info, &why));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"probe AB", "load AB"}));
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(info.width, 4);
+    EXPECT_EQ(info.height, 3);
+    EXPECT_EQ(info.type, ImageTypeGray8);
+
+    Fixture failing(/*firstFails=*/true);
+    EXPECT_FALSE(failing.registry->ReadInfo(dir / "a.ab", info, &why));
+    EXPECT_EQ(why, "the tag loader was told to fail");
+    EXPECT_FALSE(f.registry->ReadInfo(dir / "none", info, &why));
+    EXPECT_THAT(why, testing::StartsWith("the file cannot be opened: "));
+}
+
 TEST(CqdLoaderRegistry, LoaderExceptionsStayInsideTheLoad) {
     struct Throwing : CpqdLoader {
         bool Probe(const Sniff&) const override { return true; }
@@ -246,6 +267,33 @@ TEST(CqdLoaderRegistryRegions, AnEmptyRectangleGivesNoPixelsInEveryFormat) {
             ASSERT_NE(region, nullptr) << file << ", " << r.name;
             EXPECT_EQ(int64_t(region->width) * region->height, 0) << file << ", " << r.name;
         }
+    }
+}
+
+// Every format the system writes, in every pixel type it keeps, files other tools wrote and a file
+// only the platform's importer reads: the header read tells the size and type the load gives.
+TEST(CqdLoaderRegistry, HeaderReadTellsWhatEveryFormatLoadsAs) {
+    ScratchDir dir;
+    std::vector<std::string> names;
+    const ImageTypeCode types[] = {ImageTypeGray8,  ImageTypeRGB8,  ImageTypeRGBA8,
+                                   ImageTypeGray16, ImageTypeRGB16, ImageTypeRGBA16};
+    for (int format = ImageFormatIFF; format <= ImageFormatTIFF; ++format)
+        for (ImageTypeCode type : types) {
+            const std::string name = dir / ("t" + std::to_string(type) + std::string(ImageFormatExtension(format)));
+            if (CreateImageSaver(format)->Save(*MakePattern(type, 29, 17), name)) names.push_back(name);
+        }
+    for (const char* file :
+         {"rgb.tga", "rle.tga", "rgb.sgi", "rle.sgi", "rgb.ppm", "rgb.jpg", "rgb.png", "rgb.tif", "rgb.bmp"})
+        names.push_back(std::string(MV_TEST_DATA_DIR) + "/" + file);
+    WriteNetpbm(*MakePattern(ImageTypeRGB8, 13, 11), dir / "in.ppm");
+    ASSERT_TRUE(RunTool("convert " + (dir / "in.ppm") + " -colors 16 " + (dir / "p.gif")));
+    names.push_back(dir / "p.gif");
+    ASSERT_GE(names.size(), 40u);
+    for (const std::string& name : names) {
+        std::string why;
+        const std::unique_ptr<CqdImage> loaded = CqdLoaderRegistry::Instance().Load(name, &why);
+        ASSERT_NE(loaded, nullptr) << name << ": " << why;
+        EXPECT_TRUE(HeaderTellsWhatLoads(name, *loaded)) << name;
     }
 }
 
@@ -360,6 +408,9 @@ TEST(CqdLoaderRegistry, PicturesLargerThanTheirFilesFailBeforeTheyAreMade) {
         EXPECT_EQ(why, c.reason);
         EXPECT_EQ(CqdLoaderRegistry::Instance().LoadRegion(path, 0, 0, 16, 16, &why), nullptr);
         EXPECT_EQ(why, c.reason);
+        CqdImageInfo info;
+        EXPECT_FALSE(CqdLoaderRegistry::Instance().ReadInfo(path, info, &why));
+        EXPECT_EQ(why, c.reason);
         EXPECT_TRUE(warnings.Text().empty()) << warnings.Text();
     }
 }
@@ -387,24 +438,27 @@ TEST(CqdLoaderRegistry, FailedLoadsNameTheirReason) {
         const char* name;
         std::vector<uint8_t> bytes;
         const char* reason;  // the whole reason, or with a trailing '*' its start
+        bool headerReads;    // the damage lies in the pixel data, which the header read does not decode
     };
     const Case cases[] = {
-        {"SGI cut in its pixels", cut(sgi, 1000), "the file ends before the picture does"},
+        {"SGI cut in its pixels", cut(sgi, 1000), "the file ends before the picture does", false},
         {"SGI of 5 channels", patched(sgi, 10, {0, 5}),
-         "an SGI layout that is not read (storage 0, 1 bytes a sample, dimension 3, 5 channels)"},
+         "an SGI layout that is not read (storage 0, 1 bytes a sample, dimension 3, 5 channels)", false},
         {"PNM of no width",
          {'P', '6', ' ', '0', ' ', '2', ' ', '2', '5', '5', '\n', 0, 0, 0},
          "the picture's size, 0 x 2 pixels, is outside what is loaded (1 to 1048576 pixels a side, at most "
-         "1073741824 in all)"},
-        {"PNM cut in its pixels", cut(pnm, 100), "the file ends before the picture does"},
-        {"JPEG cut in its scan", cut(jpeg, jpeg.size() / 2), "JPEG: Premature end of JPEG file"},
-        {"JPEG without its frame", cut(jpeg, 20), "JPEG: *"},
-        {"PNG cut in its data", cut(png, png.size() / 2), "PNG: *"},
-        {"TIFF cut in its directory", cut(tiff, tiff.size() - 40), "TIFF: *"},
+         "1073741824 in all)",
+         false},
+        {"PNM cut in its pixels", cut(pnm, 100), "the file ends before the picture does", false},
+        {"JPEG cut in its scan", cut(jpeg, jpeg.size() / 2), "JPEG: Premature end of JPEG file", false},
+        {"JPEG cut before its end", cut(jpeg, jpeg.size() - 8), "JPEG: Premature end of JPEG file", true},
+        {"JPEG without its frame", cut(jpeg, 20), "JPEG: *", false},
+        {"PNG cut in its data", cut(png, png.size() / 2), "PNG: *", true},
+        {"TIFF cut in its directory", cut(tiff, tiff.size() - 40), "TIFF: *", false},
         {"TGA colour map entries of 7 bits", patched(patched(tga, 1, {1, 1, 0, 0, 2, 0, 7}), 16, {8}),
-         "a TGA colour map that is empty or of an entry size that is not read"},
+         "a TGA colour map that is empty or of an entry size that is not read", false},
         {"TGA of 12-bit pixels", patched(tga, 16, {12}),
-         "a TGA layout that is not read (image type 2, 12 bits a pixel)"},
+         "a TGA layout that is not read (image type 2, 12 bits a pixel)", false},
     };
     for (const Case& c : cases) {
         WriteBytes(dir / "bad", c.bytes);
@@ -416,6 +470,12 @@ TEST(CqdLoaderRegistry, FailedLoadsNameTheirReason) {
             EXPECT_THAT(why, testing::StartsWith(reason.substr(0, reason.size() - 1))) << c.name;
         else
             EXPECT_EQ(why, reason) << c.name;
+        CqdImageInfo info;
+        std::string headerWhy;
+        EXPECT_EQ(CqdLoaderRegistry::Instance().ReadInfo(dir / "bad", info, &headerWhy), c.headerReads) << c.name;
+        if (!c.headerReads) {
+            EXPECT_EQ(headerWhy, why) << c.name;
+        }
         EXPECT_GT(why.size(), 6u) << c.name;
     }
     std::string why;

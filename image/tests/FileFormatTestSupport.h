@@ -41,7 +41,11 @@ struct ByteBuilder {
     size_t Size() const { return bytes.size(); }
 };
 
-// Writes the bytes to `path` and loads them through the process registry.
+// The registry's header read of a file that loaded as `loaded` tells that image's size and pixel type.
+testing::AssertionResult HeaderTellsWhatLoads(const std::string& path, const CqdImage& loaded);
+
+// Writes the bytes to `path` and loads them through the process registry; a file that loads is also
+// checked with HeaderTellsWhatLoads.
 std::unique_ptr<CqdImage> LoadFileBytes(const std::vector<uint8_t>& bytes, const std::string& path);
 std::unique_ptr<CqdImage> LoadFileRegion(const std::vector<uint8_t>& bytes, const std::string& path, int x, int y,
                                          int w, int h);
@@ -67,7 +71,8 @@ testing::AssertionResult ToolReadsAs(const std::string& command, const std::stri
 testing::AssertionResult OiioReadsRgba(const std::string& file, const CqdImage& rgba);
 
 // Runs every command in `dir` and checks that the file it writes, `file`, loads through the process
-// registry as its expected picture and, with a region given, that the region loads as its crop.
+// registry as its expected picture, that its header read tells that picture's size and type, and,
+// with a region given, that the region loads as its crop.
 void ExpectToolFilesLoad(const ScratchDir& dir, const std::string& file, const std::vector<ToolFile>& cases,
                          const Rectangle* region = nullptr);
 // The first rows x width pixels of raw interleaved 8-bit samples (red first, as tools write raw

@@ -3,9 +3,25 @@
 #include "FileFormatTestSupport.h"
 #include "image/CqdLoaderRegistry.h"
 
+testing::AssertionResult HeaderTellsWhatLoads(const std::string& path, const CqdImage& loaded) {
+    CqdImageInfo info;
+    std::string why;
+    if (!CqdLoaderRegistry::Instance().ReadInfo(path, info, &why))
+        return testing::AssertionFailure() << "the header read fails: " << why;
+    if (info.width != loaded.width || info.height != loaded.height || info.type != loaded.GetType())
+        return testing::AssertionFailure()
+               << "the header tells " << info.width << " x " << info.height << " of type " << info.type
+               << ", the load gives " << loaded.width << " x " << loaded.height << " of type " << loaded.GetType();
+    return testing::AssertionSuccess();
+}
+
 std::unique_ptr<CqdImage> LoadFileBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
     WriteBytes(path, bytes);
-    return CqdLoaderRegistry::Instance().Load(path);
+    std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(path);
+    if (image) {
+        EXPECT_TRUE(HeaderTellsWhatLoads(path, *image));
+    }
+    return image;
 }
 
 std::unique_ptr<CqdImage> LoadFileRegion(const std::vector<uint8_t>& bytes, const std::string& path, int x, int y,
@@ -35,6 +51,7 @@ void ExpectToolFilesLoad(const ScratchDir& dir, const std::string& file, const s
         std::string why;
         auto loaded = CqdLoaderRegistry::Instance().Load(path, &why);
         ASSERT_NE(loaded, nullptr) << why;
+        EXPECT_TRUE(HeaderTellsWhatLoads(path, *loaded));
         if (c.expected) {
             EXPECT_TRUE(SamePixels(*loaded, *c.expected));
         }

@@ -65,6 +65,15 @@ protected:
     ~ExportTest() override { CqdCacheManager::GetInstance().SetMemoryPercentage(40); }
 
     CqdMerivaneRenderParams& Settings() { return Database().GetRenderParams(); }
+    // While an export is prepared, the cache keeps decoded pictures within its share of memory (37 per cent
+    // here) less what the output image takes.
+    void ExpectCacheBesideTheOutput() {
+        const CqdCacheManager& cache = CqdCacheManager::GetInstance();
+        const CqdImage* output = kernel.GetRenderWorkingSet().outputImage.get();
+        ASSERT_NE(output, nullptr);
+        EXPECT_GT(cache.GetBudget(), 0);
+        EXPECT_LE(cache.GetBudget() + output->GetMemorySize(), CqdCacheManager(37).GetBudget());
+    }
     void Choose(int32_t type, int32_t format, int32_t width, int32_t naming = 0) {
         CqdMerivaneRenderParams& s = Settings();
         s.exportType = type;
@@ -250,7 +259,7 @@ TEST_F(ExportTest, PreparationSetsUpTheRender) {
         EXPECT_DOUBLE_EQ(s.viewingCamera.rotation.m[2][column], -camera.rotation.m[2][column]);
     }
     EXPECT_TRUE(kernel.IsBusyRendering());
-    EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 0);
+    ExpectCacheBesideTheOutput();
     ASSERT_TRUE(kernel.GetRenderWorkingSet().outputImage);
     EXPECT_EQ(kernel.GetRenderWorkingSet().outputImage->GetType(), ImageTypeRGBA16);
     kernel.RenderAndExport(false);
@@ -565,9 +574,35 @@ TEST_F(ExportTest, APreparationRunTwiceRestoresTheCacheAsItFoundIt) {
     Choose(5, 2, 100);
     kernel.PrepareExport(true);
     kernel.PrepareExport(true);
-    EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 0);
+    ExpectCacheBesideTheOutput();
     kernel.RenderAndExport(true);
     EXPECT_EQ(CqdCacheManager::GetInstance().GetMemoryPercentage(), 37);
+}
+
+// An output of several tiles: the render holds each picture from the first tile that needs it to the
+// last, so every picture is decoded once, whether or not the cache has memory to keep it; the
+// panorama is the same to the byte either way.
+TEST_F(ExportTest, TilesShareThePicturesTheCacheKeepsAndRenderTheSameWithoutThem) {
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    Choose(7, 4, 1600);
+    cache.Flush();
+    ASSERT_EQ(Export(), kProjectionSphere);
+    const std::string kept = Read("room.png");
+    ASSERT_FALSE(kept.empty());
+    ASSERT_EQ(kernel.delivered.size(), 3u);
+    for (const auto& [shot, handles] : kernel.delivered) EXPECT_EQ(handles.size(), 1u) << "shot " << shot;
+
+    ClearOutputs();
+    cache.Flush();
+    kernel.delivered.clear();
+    cache.SetMemoryPercentage(0);
+    kernel.PrepareExport(false);
+    EXPECT_EQ(cache.GetBudget(), 0);
+    kernel.RenderAndExport(false);
+    size_t decodes = 0;
+    for (const auto& [shot, handles] : kernel.delivered) decodes += handles.size();
+    EXPECT_EQ(decodes, 3u);
+    EXPECT_EQ(Read("room.png"), kept);
 }
 
 TEST_F(ExportTest, TheCommandsRunBothHalves) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -201,6 +202,76 @@ TEST_F(CompositeProjectTest, ShotImagesAreLockedFromSeveralThreadsAtOnce) {
         EXPECT_FALSE(Locked(image));
     }
     for (CqdImage* image : seen) EXPECT_NE(image, nullptr);
+}
+
+// Opening a project reads its pictures' headers only: the shots get their sizes, level counts and the 16-bit
+// flag, the image cache gets nothing, and a picture is decoded when a computation locks it.
+TEST_F(CompositeProjectTest, AProjectOpensWithoutDecodingItsPictures) {
+    const int32_t deep = AddPicture("deep.tif", 1400, 900, true);
+    const int32_t second = AddPicture("second.tif", 1400, 900, true);
+    ASSERT_GT(deep, 0);
+    ASSERT_GT(second, 0);
+    const std::string path = folder.File("pictures.qdm");
+    ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
+    kernel.NewProject();
+    CqdCacheManager& cache = CqdCacheManager::GetInstance();
+    cache.Flush();
+    const int64_t before = cache.GetTotal();
+
+    ASSERT_TRUE(kernel.Load(CqdString(path)));
+    EXPECT_EQ(cache.GetTotal(), before);
+    for (const int32_t id : {deep, second}) {
+        const CqdShot* shot = kernel.GetDatabase()->FindShot(id);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->GetWidth(), 1400);
+        EXPECT_EQ(shot->GetHeight(), 900);
+        EXPECT_EQ(shot->GetLevelCount(), 4);
+    }
+    EXPECT_TRUE(kernel.Is16BitAllowed());
+    EXPECT_EQ(cache.GetTotal(), before);
+
+    CqdImage* image = kernel.LockShotImage(second, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 1400);
+    EXPECT_EQ(image->GetType(), ImageTypeRGB16);
+    EXPECT_EQ(cache.GetTotal(), before + image->GetMemorySize());
+    kernel.ReleaseShotImage(image);
+}
+
+// A picture that went, or changed its size, after the project was opened is no image for the computations,
+// which leave its shot out: the kernel names it with the reason. Back as it was, it is used again.
+TEST_F(CompositeProjectTest, APictureGoneOrChangedSinceOpeningIsNoImageAndIsNamed) {
+    const int32_t id = AddPicture("moving.tif", 64, 48);
+    ASSERT_GT(id, 0);
+    const std::string path = folder.File("moving.qdm");
+    ASSERT_TRUE(kernel.SaveAs(CqdString(path)));
+    const std::string picture = folder.File("moving.tif");
+    struct Case {
+        const char* label;
+        int width;  // of the picture written in its place; 0 for none
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"gone", 0, "the file cannot be opened: No such file or directory"},
+        {"wider", 80, "the picture is 80 x 48 pixels, no longer 64 x 48 as when its sequence was opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(WriteImage(picture, 64, 48));
+        ASSERT_TRUE(kernel.Load(CqdString(path)));
+        CqdCacheManager::GetInstance().Flush();
+        std::remove(picture.c_str());
+        if (c.width) {
+            ASSERT_TRUE(WriteImage(picture, c.width, 48));
+        }
+        EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr);
+        EXPECT_EQ(kernel.GetUnreadableShots(), (std::map<int32_t, std::string>{{id, c.reason}}));
+    }
+    ASSERT_TRUE(WriteImage(picture, 64, 48));
+    CqdImage* image = kernel.LockShotImage(id, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    kernel.ReleaseShotImage(image);
 }
 
 TEST_F(CompositeProjectTest, ANewProjectClearsBothFlagsALoadOnlyTheRefinedOne) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
         if (!shot) return nullptr;
         CqdImage* image = shot->GetImage(-1);
         if (image && CqdCacheManager::GetInstance().Lock(image)) ++locked;
+        if (image) delivered[shotId].insert(CqdCacheManager::GetInstance().FindHandle(image));
         return image;
     }
     void ReleaseShotImage(CqdImage* image) override {
@@ -77,6 +79,8 @@ public:
     std::vector<int64_t> stages;
     int endedStages = 0;
     int locked = 0;
+    // The cache handles of the images given for each shot: a new handle for every decode of its picture.
+    std::map<int32_t, std::set<CqdCacheManager::Handle>> delivered;
 
 private:
     std::mutex m_imageMutex;
