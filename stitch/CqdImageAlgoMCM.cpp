@@ -88,11 +88,10 @@ CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool fi
     return fit.GetModel();
 }
 
-// The fit of a match that follows the lenses: H relates the ideal pictures, so the pairs are fitted
-// and pruned there; the pruned ids leave `second`, whose positions stay those of the real picture.
-CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool finest, const MatchMapping& mapping) {
-    if (!mapping.FollowsLenses()) return FitHomography(first, second, finest);
-    CqdPointMap idealFirst, idealSecond;
+// The pairs of `first` and `second` (by id) in the ideal pictures of the lenses, leaving out those
+// the lenses cannot take there.
+void ToIdealPairs(const CqdPointMap& first, const CqdPointMap& second, const MatchMapping& mapping,
+                  CqdPointMap& idealFirst, CqdPointMap& idealSecond) {
     for (const auto& [id, p] : first) {
         auto q = second.find(id);
         CqdVect2<double> a, b;
@@ -100,6 +99,14 @@ CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool fi
         idealFirst[id] = a;
         idealSecond[id] = b;
     }
+}
+
+// The fit of a match that follows the lenses: H relates the ideal pictures, so the pairs are fitted
+// and pruned there; the pruned ids leave `second`, whose positions stay those of the real picture.
+CqdMatrix33 FitHomography(const CqdPointMap& first, CqdPointMap& second, bool finest, const MatchMapping& mapping) {
+    if (!mapping.FollowsLenses()) return FitHomography(first, second, finest);
+    CqdPointMap idealFirst, idealSecond;
+    ToIdealPairs(first, second, mapping, idealFirst, idealSecond);
     const CqdMatrix33 h = FitHomography(idealFirst, idealSecond, finest);
     if (finest)
         for (auto it = second.begin(); it != second.end();)
@@ -119,13 +126,7 @@ CqdMatrix33 FitTurn(const CqdMatrix33& h, const CqdPointMap& first, CqdPointMap&
                     const MatchMapping& mapping, const MatchLens& lensA, const MatchLens& lensB, double scale,
                     double longerSide, MatchOptions& options) {
     CqdPointMap idealFirst, idealSecond;
-    for (const auto& [id, p] : first) {
-        auto q = second.find(id);
-        CqdVect2<double> a, b;
-        if (q == second.end() || !mapping.ToIdealFirst(p, a) || !mapping.ToIdealSecond(q->second, b)) continue;
-        idealFirst[id] = a;
-        idealSecond[id] = b;
-    }
+    ToIdealPairs(first, second, mapping, idealFirst, idealSecond);
     const double ceiling = options.inlierCeiling * longerSide;
     CqdImageLMSRotation fit(LevelIntrinsics(lensA, scale), LevelIntrinsics(lensB, scale), options.freeFocal,
                             ceiling * ceiling);
