@@ -41,8 +41,7 @@ constexpr double kFineOnlyShift = 2.0;
 // A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
 // the one the pass's matches agree on found another picture than the one its pair shows.
 constexpr double kFactorTolerance = 0.25;
-// A link whose own points fit no turn this many times worse than the median link's fit, and that
-// has no close match, is dropped.
+// A link whose own points fit no turn this many times worse than the median link's fit is dropped.
 constexpr double kIncoherentShare = 3.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
@@ -157,10 +156,9 @@ private:
     PairSet Screen(bool freeFocal);
     // Drops the links whose own points fit no turn nearly as well as the other links' points fit
     // theirs, and solves again: such a link matched things at every distance (the ground a
-    // camera moved over, say), and no solution of its shots could lay its points. A link with a
-    // close match in either direction stays: its core of points holds one turn, and the shots
-    // looking down, whose every neighbour sees the near ground, have no other links to stand on
-    // (the refinement weighs such a link by how well its points fit).
+    // camera moved over, say), and no solution of its shots could lay its points. Its close core
+    // does not save it: its turn is a compromise between near and far, and kept, it pulls the
+    // shots it joins off the far scene by tens of pixels where no check can see it.
     void DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
@@ -290,9 +288,6 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     for (const CmvLinkJudgement& link : links) {
         const Pair pair = Unordered(link.a, link.b);
         if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
-        const CmvDirectedMatch* ab = m_run.Find(pair.first, pair.second);
-        const CmvDirectedMatch* ba = m_run.Find(pair.second, pair.first);
-        if ((ab && MatchIsClose(*ab)) || (ba && MatchIsClose(*ba))) continue;
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
         dropped = true;
