@@ -265,7 +265,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000076, "%s is not linked to the other stitched shots.", kAdded},
     {5000077, "%s and %s are %.1f pixels apart where they overlap.", kAdded},
     {5000078, "The focal length went from %.1f to %.1f pixels, more than a fifth away from where it started.", kAdded},
-    {5000079, "%s and %s overlap, but their pictures do not match there.", kAdded},
+    {5000079, "%s and %s overlap, but their pictures match %.0f px from where the cameras put them.", kAdded},
     // Why an export cannot write its outputs, found before the render; memory of an export that
     // makes no movie.
     {5000080, "The folder %s does not exist.", kAdded},

@@ -270,8 +270,8 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
                             name(problem.other).c_str(), problem.value);
                 break;
             case CmvAlignmentProblem::kDisagreeing:
-                line.Format(CqdGetMessageFormat(kShotsDisagree, "%s%s").GetMultiByte(), name(problem.shot).c_str(),
-                            name(problem.other).c_str());
+                line.Format(CqdGetMessageFormat(kShotsDisagree, "%s%s%f").GetMultiByte(), name(problem.shot).c_str(),
+                            name(problem.other).c_str(), problem.value);
                 break;
             case CmvAlignmentProblem::kFocalOff:
                 line.Format(CqdGetMessageFormat(kFocalFarFromStart, "%f%f").GetMultiByte(), problem.reference,
