@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <map>
-#include <memory>
 
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdCameraParameters.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvAlignmentSupport.h"
-#include "stitch/CmvWarper.h"
 
 namespace {
 
@@ -40,14 +36,6 @@ std::vector<double> SharedPointDistances(const CqdDisto1Camera& cameraA,
         across(cameraB, q, cameraA, p);
     });
     return distances;
-}
-
-// The value at `share` of the ascending list (0.5 the median); -1 for an empty list.
-double Quantile(std::vector<double> values, double share) {
-    if (values.empty()) return -1;
-    const size_t k = std::min(values.size() - 1, size_t(share * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(k), values.end());
-    return values[k];
 }
 
 const std::map<int32_t, CqdVect2<double>>& SharedPointsOf(const ShotPointMap& points, int32_t id) {

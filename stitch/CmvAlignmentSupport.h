@@ -6,12 +6,17 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "core/CqdVect2.h"
 #include "geometry/CqdCameraParameters.h"
 #include "geometry/CqdDisto1Camera.h"
 
 class CqdMosaic;
+
+// The value at `share` of the ascending list of `values` (0.5 the median, the upper of the two
+// middle values of an even list); -1 for an empty list.
+double Quantile(std::vector<double> values, double share);
 
 // The shot's first-frame camera; false for a shot without a camera or without frames.
 bool FirstFrameCamera(CqdMosaic& mosaic, int32_t shotId, CqdDisto1Camera& out);

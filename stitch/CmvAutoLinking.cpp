@@ -282,8 +282,7 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     std::vector<double> alone;
     for (const CmvLinkJudgement& link : links) alone.push_back(link.alone);
     if (alone.empty()) return;
-    std::nth_element(alone.begin(), alone.begin() + std::ptrdiff_t(alone.size() / 2), alone.end());
-    const double bound = std::max(kLinkFloor, kIncoherentShare * alone[alone.size() / 2]);
+    const double bound = std::max(kLinkFloor, kIncoherentShare * Quantile(std::move(alone), 0.5));
     bool dropped = false;
     for (const CmvLinkJudgement& link : links) {
         const Pair pair = Unordered(link.a, link.b);

@@ -148,19 +148,11 @@ constexpr double kRefineHuberFloor = 0.5;
 // the pairs of the far scene out of line.
 constexpr double kRefinePairShare = 2.0;
 
-double MedianOf(const std::vector<double>& values) {
-    if (values.empty()) return 0;
-    std::vector<double> sorted(values.begin(), values.end());
-    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    return *middle;
-}
-
 // The weight of each point of each pair (pairs in order, their points in order) for the
 // disagreements `norms` (pixels): Huber's about the median point, times the pair's weight.
 std::vector<double> RefinementWeights(const std::vector<PairRays>& pairs, const std::vector<double>& pairWeights,
                                       const std::vector<double>& norms) {
-    const double c = std::max(kRefineHuberFloor, kRefineHuber * MedianOf(norms));
+    const double c = std::max(kRefineHuberFloor, kRefineHuber * Quantile(norms, 0.5));
     std::vector<double> weights(norms.size());
     size_t first = 0;
     for (size_t p = 0; p < pairs.size(); ++p) {
@@ -176,7 +168,7 @@ std::vector<double> RefinementWeights(const std::vector<PairRays>& pairs, const 
 // Each pair's weight from how well its own best turn lays its points (`alone`, pixels) against
 // the median pair.
 std::vector<double> PairWeights(const std::vector<double>& alone) {
-    const double typical = kRefinePairShare * std::max(kRefineHuberFloor, MedianOf(alone));
+    const double typical = kRefinePairShare * std::max(kRefineHuberFloor, Quantile(alone, 0.5));
     std::vector<double> weights;
     for (double a : alone) weights.push_back(1.0 / (1.0 + (a / typical) * (a / typical)));
     return weights;
@@ -300,7 +292,7 @@ double PairAloneError(const PairRays& pair, const CqdMatrix33& relative) {
         const Vect3 d{t.x - pair.b[i].x, t.y - pair.b[i].y, t.z - pair.b[i].z};
         distances.push_back(pair.focal * std::sqrt(Dot(d, d)));
     }
-    return MedianOf(distances);
+    return distances.empty() ? 0 : Quantile(std::move(distances), 0.5);
 }
 
 // The rotations of a group placed along its best links alone: the tree that joins the shots by
@@ -386,6 +378,14 @@ void ChooseRefinedRotations(const std::vector<PairRays>& pairs, const std::vecto
 }
 
 }  // namespace
+
+double Quantile(std::vector<double> values, double share) {
+    if (values.empty()) return -1;
+    const size_t k = std::min(values.size() - 1, size_t(share * double(values.size())));
+    const auto at = values.begin() + std::ptrdiff_t(k);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
 
 bool FirstFrameCamera(CqdMosaic& mosaic, int32_t shotId, CqdDisto1Camera& out) {
     CqdCamera* camera = mosaic.FindShotCamera(shotId);

@@ -195,8 +195,7 @@ bool HandheldTestsOn() {
 class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};
 
 TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
-    if (!HandheldTestsOn())
-        GTEST_SKIP() << "set MV_HANDHELD_TESTS=1 to run (the engine cannot stitch handheld shots yet)";
+    if (!HandheldTestsOn()) GTEST_SKIP() << "set MV_HANDHELD_TESTS=1 to run (the 12-Mpx ring still fails)";
     const bool everything = SeedCount() > 0;
     if (!everything && GetParam() != ShotSetKind::kHandheldRow7)
         GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
