@@ -1,3 +1,10 @@
+# What every GUI test runs with: GTK on X11 without the accessibility bus and desktop settings, software GL, and
+# the sanitizers told about the toolkit's own libraries (the font libraries' allocations that outlive every
+# program; under ThreadSanitizer, the libraries it does not instrument).
+set(MV_GUI_TEST_ENVIRONMENT GDK_BACKEND=x11 NO_AT_BRIDGE=1 LIBGL_ALWAYS_SOFTWARE=1 LC_ALL=C.UTF-8 GSETTINGS_BACKEND=memory
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/toolkit/wx/tests/lsan.supp
+    TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/toolkit/wx/tests/tsan.supp)
+
 # mv_add_test(<name> [SHARDS <n>] [ON_OWN_DISPLAY] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
 #             COMMAND <program> <args...>)
 #
