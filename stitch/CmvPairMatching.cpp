@@ -1,16 +1,15 @@
 #include "stitch/CmvPairMatching.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
+#include "core/CqdParallel.h"
 #include "geometry/CqdCamera.h"
 #include "platform/CqdSystem.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvAlignmentSupport.h"
 #include "stitch/CmvShotStitching.h"
 #include "stitch/CqdStitchConstants.h"
-#include "stitch/ParallelRun.h"
 
 namespace {
 
@@ -196,10 +195,9 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                 std::find(needed.begin(), needed.end(), id) == needed.end())
                 needed.push_back(id);
     std::vector<std::unique_ptr<GreyPyramid>> built(needed.size());
-    auto keepGoing = [this, stoppable] { return m_computation.CheckContinue() || !stoppable; };
-    const bool pyramidsDone = RunParallel(
-        int(needed.size()), m_threads,
-        [&](int i) {
+    const bool pyramidsDone = CqdRunParallel(
+        int64_t(needed.size()), m_threads,
+        [&](int64_t i, CqdParallelContext&) {
             const CmvShotView& view = m_views.at(needed[size_t(i)]);
             if (view.levels < 1 || view.levels > kMaxLevels) return;
             auto pyramid = std::make_unique<GreyPyramid>();
@@ -209,7 +207,7 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                 built[size_t(i)] = std::move(pyramid);
             m_computation.ReleaseShotImage(image);
         },
-        keepGoing);
+        [&](int64_t) { return m_computation.CheckContinue() || !stoppable; });
     if (!pyramidsDone) return false;
     for (size_t i = 0; i < needed.size(); ++i) {
         if (!built[i]) {
@@ -222,20 +220,9 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
     }
 
     std::vector<CmvDirectedMatch> results(tasks.size());
-    // Tasks done so far, and how many of them the progress interface has heard of.
-    std::atomic<int64_t> done{0};
-    int64_t reported = 0;
-    auto keepGoingAndReport = [&] {
-        if (progress) {
-            const int64_t now = done.load();
-            if (now > reported) m_computation.Advance(now - reported);
-            reported = now;
-        }
-        return m_computation.CheckContinue() || !stoppable;
-    };
-    const bool matchesDone = RunParallel(
-        int(tasks.size()), m_threads,
-        [&](int i) {
+    const bool matchesDone = CqdRunParallel(
+        int64_t(tasks.size()), m_threads,
+        [&](int64_t i, CqdParallelContext& context) {
             const CmvPairMatchTask& t = tasks[size_t(i)];
             auto a = m_views.find(t.shot), b = m_views.find(t.neighbour);
             if (a == m_views.end() || b == m_views.end() || !a->second.pyramid || !b->second.pyramid) return;
@@ -260,10 +247,13 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                     if (!MatchIsClose(r)) r = narrow();
                     break;
             }
-            ++done;
+            context.AddProgress(1);
         },
-        keepGoingAndReport);
-    if (matchesDone) keepGoingAndReport();
+        // Every task ended advances the bar, as the calling thread hears of it.
+        [&](int64_t ended) {
+            if (progress && ended > 0) m_computation.Advance(ended);
+            return m_computation.CheckContinue() || !stoppable;
+        });
     for (size_t i = 0; i < tasks.size(); ++i) m_results[{tasks[i].shot, tasks[i].neighbour}] = std::move(results[i]);
     return matchesDone;
 }

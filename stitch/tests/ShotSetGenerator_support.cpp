@@ -11,6 +11,7 @@
 
 #include "ShotSetGenerator.h"
 #include "ShotSetPlace.h"
+#include "core/CqdParallel.h"
 #include "geometry/CqdDisto1Camera.h"
 #include "geometry/CqdQuaternion.h"
 #include "geometry/CqdRotation.h"
@@ -24,7 +25,6 @@
 #include "stitch/CmvPairMatching.h"
 #include "stitch/CmvWarper.h"
 #include "stitch/CqdEqualizationLuma.h"
-#include "stitch/ParallelRun.h"
 
 namespace {
 
@@ -1169,14 +1169,13 @@ bool PrepareShotSetPoints(CmvStitchingComputationBasic& computation, const Gener
     const int32_t levels = ShotLevelCount(set.width, set.height);
     std::vector<ShotPointMap> shotCoarse(set.shots.size()), shotFine(set.shots.size());
     std::vector<char> found(set.shots.size(), 0);
-    RunParallel(
-        int(set.shots.size()), MatchThreadCount(computation.GetMatchThreads()),
-        [&](int k) {
+    CqdRunParallel(
+        int64_t(set.shots.size()), MatchThreadCount(computation.GetMatchThreads()),
+        [&](int64_t k, CqdParallelContext&) {
             const GeneratedShot& shot = set.shots[size_t(k)];
             found[size_t(k)] = CmvStitchingComputationBasic::FindShotFeatures(
                 shot.image.get(), shot.id, levels, shotCoarse[size_t(k)], shotFine[size_t(k)]);
-        },
-        [] { return true; });
+        });
     int32_t nextId = 1;
     for (size_t k = 0; k < set.shots.size(); ++k) {
         const int32_t id = set.shots[k].id;
