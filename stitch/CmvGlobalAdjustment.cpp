@@ -147,6 +147,11 @@ constexpr double kRefineHuberFloor = 0.5;
 // things (the ground a hand-held camera moved over) knows its turn only roughly, and must not pull
 // the pairs of the far scene out of line.
 constexpr double kRefinePairShare = 2.0;
+// A pair's points weigh together as this many at most. The errors of one pair's matches are not
+// independent (a near thing the camera moved past shifts them all alike), so hundreds of them know
+// the pair's turn hardly better than dozens, and must not outweigh the pairs that matched the far
+// scene with fewer.
+constexpr double kRefinePairPoints = 60.0;
 
 // The weight of each point of each pair (pairs in order, their points in order) for the
 // disagreements `norms` (pixels): Huber's about the median point, times the pair's weight.
@@ -165,12 +170,15 @@ std::vector<double> RefinementWeights(const std::vector<PairRays>& pairs, const 
     return weights;
 }
 
-// Each pair's weight from how well its own best turn lays its points (`alone`, pixels) against
-// the median pair.
-std::vector<double> PairWeights(const std::vector<double>& alone) {
+// The weight of each point of each pair: from how well the pair's own best turn lays its points
+// (`alone`, pixels) against the median pair, shared among its points beyond kRefinePairPoints.
+std::vector<double> PairWeights(const std::vector<PairRays>& pairs, const std::vector<double>& alone) {
     const double typical = kRefinePairShare * std::max(kRefineHuberFloor, Quantile(alone, 0.5));
     std::vector<double> weights;
-    for (double a : alone) weights.push_back(1.0 / (1.0 + (a / typical) * (a / typical)));
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const double share = std::min(1.0, kRefinePairPoints / double(pairs[p].a.size()));
+        weights.push_back(share / (1.0 + (alone[p] / typical) * (alone[p] / typical)));
+    }
     return weights;
 }
 
@@ -371,7 +379,7 @@ void ChooseRefinedRotations(const std::vector<PairRays>& pairs, const std::vecto
     for (const PairRays& pair : pairs)
         alone.push_back(PairAloneError(pair, relative[size_t(pair.s) * size_t(n) + size_t(pair.k)]));
     std::vector<CqdMatrix33> fromTree = TreeRotations(pairs, alone, relative, n);
-    const std::vector<double> weights = PairWeights(alone);
+    const std::vector<double> weights = PairWeights(pairs, alone);
     RefineGroupRotations(pairs, weights, n, solved);
     RefineGroupRotations(pairs, weights, n, fromTree);
     if (FitOf(pairs, alone, fromTree).BetterThan(FitOf(pairs, alone, solved))) solved = std::move(fromTree);

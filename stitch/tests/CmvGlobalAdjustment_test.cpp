@@ -104,6 +104,48 @@ TEST_F(Ring, EstimateRotationsPlacesANewShotFromItsNeighbours) {
     EXPECT_EQ(scene.Record(4).rotation, wrong);
 }
 
+// One pair of the ring also matched a near thing the camera moved past: hundreds of points that all
+// lie a few pixels off in its second shot, where the pairs of the far scene share about a hundred
+// true points each. However many they are, the near points must not pull the ring off the far scene
+// (counted point by point, they left shots 2.8 and 3.8 px off).
+TEST(SolveGroupRotations, ThePointsOfANearThingDoNotOutweighTheFarScene) {
+    for (int shift : {0, 8, 16}) {
+        SyntheticMosaic scene;
+        std::vector<int32_t> ids;
+        for (int i = 0; i < 10; ++i) {
+            scene.AddShot(i + 1, YawPitchRoll(i * 0.2 * M_PI, 0.05 * std::sin(i), 0.02 * i));
+            ids.push_back(i + 1);
+        }
+        scene.Observe(SphereDirections(4000));
+        scene.LinkSharing(4);
+        int32_t id = 1000000;
+        int added = 0;
+        for (const Vect3& d : SphereDirections(60000)) {
+            const auto pixel = [&](int32_t shot, CqdVect2<double>& out) {
+                const CqdVect3<double> c = scene.truth[shot].MultiplyVector(d);
+                if (c.z <= 0.2) return false;
+                CqdCameraParameters record = scene.Record(shot);
+                record.rotation = scene.truth[shot];
+                out = record.ToDisto1Camera().Project(c);
+                return out.x >= 0 && out.x < scene.kWidth && out.y >= 0 && out.y < scene.kHeight;
+            };
+            if (added == 900) break;
+            CqdVect2<double> p3, p4;
+            if (!pixel(3, p3) || !pixel(4, p4)) continue;
+            // Nearer things lie further off, up to the shift.
+            const double nearness = double(added % 10 + 1) / 10;
+            scene.points[3][id] = p3;
+            scene.points[4][id++] = {p4.x + shift * nearness, p4.y + 0.3 * shift * nearness};
+            ++added;
+        }
+        ASSERT_EQ(added, 900);
+        for (int32_t shot = 2; shot <= 10; ++shot) scene.SetRotation(shot, CqdMatrix33());
+        QuietComputation computation;
+        ASSERT_TRUE(computation.SolveGroupRotations(scene.mosaic, ids, scene.truth[1], scene.points));
+        EXPECT_LT(scene.WorstRotationError() * scene.focal, 1.5) << "near points shifted by up to " << shift << " px";
+    }
+}
+
 // A chain A-B-C (A and C not linked, though they see common points): from any root the far
 // end is reached through the middle, so every shot is recovered.
 TEST(SolveGroupRotations, AChainIsPlacedThroughItsMiddle) {
