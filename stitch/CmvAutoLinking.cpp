@@ -154,6 +154,11 @@ private:
     // The directed matches of the last computed pass that may link their pairs. With `freeFocal`
     // the factor on the focal length that they agree on is kept in m_consensus.
     PairSet Screen(bool freeFocal);
+    // The points the accepted matches between a and b carried, in both shots: each point of one
+    // shot where its match found it in the other. The two shots share more points than these (a
+    // third shot's points its matches carried into both), but those speak for the third shot's
+    // matches, and a wrong one of them must not make a right link look incoherent.
+    ShotPointMap OwnPoints(const PairSet& accepted, int32_t a, int32_t b) const;
     // Drops the links whose own points fit no turn nearly as well as the other links' points fit
     // theirs, and solves again: such a link matched things at every distance (the ground a
     // camera moved over, say), and no solution of its shots could lay its points. Its close core
@@ -277,15 +282,44 @@ CmvPairDisagreements AutoLinker::Disagreements() {
     return disagreements;
 }
 
+ShotPointMap AutoLinker::OwnPoints(const PairSet& accepted, int32_t a, int32_t b) const {
+    ShotPointMap own;
+    for (const auto& [shot, neighbour] : {Pair{a, b}, Pair{b, a}}) {
+        const CmvDirectedMatch* match = m_run.Find(shot, neighbour);
+        auto from = m_before.find(shot);
+        if (!accepted.count({shot, neighbour}) || !match || !match->matched || from == m_before.end()) continue;
+        for (const auto& [id, there] : match->points) {
+            auto here = from->second.find(id);
+            if (here == from->second.end()) continue;
+            own[shot][id] = here->second;
+            own[neighbour][id] = there;
+        }
+    }
+    return own;
+}
+
 void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
-    const std::vector<CmvLinkJudgement> links = JudgeLinks(m_mosaic, m_fine).links;
+    struct Judged {
+        Pair pair;
+        double alone;
+    };
+    std::vector<Judged> links;
+    for (const Pair& pair : CollectLinks(m_mosaic)) {
+        if (m_mosaic.GetShotStitchIndex(pair.first) == 0 || m_mosaic.GetShotStitchIndex(pair.second) == 0) continue;
+        const ShotPointMap own = OwnPoints(accepted, pair.first, pair.second);
+        if (own.empty()) continue;
+        // Too few points to fit a turn show nothing incoherent.
+        double solved = 0, alone = 0;
+        if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone)) alone = 0;
+        links.push_back({pair, alone});
+    }
     std::vector<double> alone;
-    for (const CmvLinkJudgement& link : links) alone.push_back(link.alone);
+    for (const Judged& link : links) alone.push_back(link.alone);
     if (alone.empty()) return;
     const double bound = std::max(kLinkFloor, kIncoherentShare * Quantile(std::move(alone), 0.5));
     bool dropped = false;
-    for (const CmvLinkJudgement& link : links) {
-        const Pair pair = Unordered(link.a, link.b);
+    for (const Judged& link : links) {
+        const Pair& pair = link.pair;
         if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
