@@ -31,13 +31,15 @@ using PairSet = std::set<Pair>;
 
 // Matching again after the first pass at most this many times.
 constexpr int kRelinkPasses = 3;
-// A lens counts as settled when the refinement moves no pixel of the picture further than this
-// from where the lens the last pass matched with put it: well inside the matcher's search radius
-// and its outlier threshold.
-constexpr double kLensSettled = 1.0;
 // Below this lens movement (pixels) the fine points of a linked pair are searched straight where
 // the cameras put them: well inside the fine search radius.
 constexpr double kFineOnlyShift = 2.0;
+// A lens counts as settled when the refinement moves no pixel of the picture further than this
+// from where the lens the last pass matched with put it. Matching again from a lens that moved
+// less than the fine search follows finds the linked pairs' fine points where they were, and
+// refines the same lens: on hand-held shots such a pass moved the lens by a pixel, back and
+// forth, for a third of the run's time.
+constexpr double kLensSettled = kFineOnlyShift;
 // A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
 // the one the pass's matches agree on found another picture than the one its pair shows.
 constexpr double kFactorTolerance = 0.25;
