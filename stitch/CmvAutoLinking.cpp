@@ -301,28 +301,22 @@ ShotPointMap AutoLinker::OwnPoints(const PairSet& accepted, int32_t a, int32_t b
 }
 
 void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
-    struct Judged {
-        Pair pair;
-        double alone;
-    };
-    std::vector<Judged> links;
+    // How well each link's own points fit their best turn; too few to fit one show nothing incoherent.
+    std::map<Pair, double> alone;
     for (const Pair& pair : CollectLinks(m_mosaic)) {
         if (m_mosaic.GetShotStitchIndex(pair.first) == 0 || m_mosaic.GetShotStitchIndex(pair.second) == 0) continue;
         const ShotPointMap own = OwnPoints(accepted, pair.first, pair.second);
         if (own.empty()) continue;
-        // Too few points to fit a turn show nothing incoherent.
-        double solved = 0, alone = 0;
-        if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone)) alone = 0;
-        links.push_back({pair, alone});
+        double solved = 0;
+        if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone[pair])) alone[pair] = 0;
     }
-    std::vector<double> alone;
-    for (const Judged& link : links) alone.push_back(link.alone);
     if (alone.empty()) return;
-    const double bound = std::max(kLinkFloor, kIncoherentShare * Quantile(std::move(alone), 0.5));
+    std::vector<double> fits;
+    for (const auto& [pair, fit] : alone) fits.push_back(fit);
+    const double bound = std::max(kLinkFloor, kIncoherentShare * Quantile(std::move(fits), 0.5));
     bool dropped = false;
-    for (const Judged& link : links) {
-        const Pair& pair = link.pair;
-        if (!(link.alone > bound) || m_linkedBefore.count(pair)) continue;
+    for (const auto& [pair, fit] : alone) {
+        if (!(fit > bound) || m_linkedBefore.count(pair)) continue;
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
         dropped = true;
