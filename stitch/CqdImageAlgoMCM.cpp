@@ -127,7 +127,7 @@ CqdMatrix33 FitTurn(const CqdMatrix33& h, const CqdPointMap& first, CqdPointMap&
                     double longerSide, MatchOptions& options) {
     CqdPointMap idealFirst, idealSecond;
     ToIdealPairs(first, second, mapping, idealFirst, idealSecond);
-    const double ceiling = options.inlierCeiling * longerSide;
+    const double ceiling = std::max(options.inlierCeiling * longerSide, finest ? kFinestInlierCeiling : 0.0);
     CqdImageLMSRotation fit(LevelIntrinsics(lensA, scale), LevelIntrinsics(lensB, scale), options.freeFocal,
                             ceiling * ceiling);
     const CqdPointMap correlated = idealSecond;

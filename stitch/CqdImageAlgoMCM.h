@@ -71,6 +71,13 @@ private:
     double m_scale = 1.0;
 };
 
+// The finest level's ceiling on the outlier distance, in pixels, whatever the picture's size. The
+// matcher's windows are as many pixels on a small picture as on a large one and cover more of the
+// scene there, so matches of the ground below a moved camera scatter by a few pixels at any size:
+// on 460-pixel copies of hand-held shots they needed more than 1.5 % of the picture (7 pixels),
+// where the originals held them within 0.9 %. The coarser levels only show the finest where to look.
+inline constexpr double kFinestInlierCeiling = 10.0;
+
 // What a caller may add to a match: the two pictures' lenses (both or none; see MatchMapping), and
 // what the last robust fit kept: how many points correlated above the threshold and how many of
 // them the fitted homography explains (the rest were pruned as outliers).
@@ -78,10 +85,10 @@ private:
 // With `turnOnly` (and both lenses) every level is fitted by a turn of the camera about its
 // centre rather than by a free homography (CqdImageLMSRotation), its focal length free by a
 // factor with `freeFocal`, outliers pruned from the spread of the fit's residuals but never
-// beyond `inlierCeiling` times the longer side of the level's picture; `spread` then answers the
-// distance (level-0 pixels) beyond which the last fit pruned, `loose` whether that was the
-// ceiling, `core` how many points it lays within the fixed outlier distance (at the level fitted),
-// `focalFactor` the factor it found
+// beyond `inlierCeiling` times the longer side of the level's picture (at the finest level, not
+// below kFinestInlierCeiling pixels); `spread` then answers the distance (level-0 pixels) beyond
+// which the last fit pruned, `loose` whether that was the ceiling, `core` how many points it lays
+// within the fixed outlier distance (at the level fitted), `focalFactor` the factor it found
 // and `rotation` the turn (the first picture's camera frame onto the second's).
 struct MatchOptions {
     const MatchLens* lensA = nullptr;

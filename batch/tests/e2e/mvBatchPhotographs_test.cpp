@@ -2,7 +2,7 @@
 // source tree, or the folder MV_PHOTOS names): 25 shots of a town square in three rows, with near
 // bollards and trees, walking people and a façade whose windows repeat, stitched from their rough
 // rig template as a user would. Their truth is not known, but one thing is: the same photographs
-// at half their size show the same scene, so the panorama of the halves must place every shot as
+// at a smaller size show the same scene, so the panorama of the copies must place every shot as
 // the panorama of the originals does. A shot that one of them misplaces by a window of the
 // façade, or a ring left open where the other closes it, stands out by degrees.
 // Each run stitches 25 pictures of up to 5 megapixels: the test runs in the optimised build only.
@@ -63,7 +63,9 @@ std::map<std::string, CqdMatrix33> Stitch(const std::string& folder, const std::
     return rotations;
 }
 
-TEST(RealPhotographs, HalfTheSizeGivesTheSamePanorama) {
+// Half the size, and the size of small web pictures (461 x 346), where the matches of the ground
+// below the camera scatter by more of the picture than on the originals.
+TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
 #endif
@@ -73,25 +75,27 @@ TEST(RealPhotographs, HalfTheSizeGivesTheSamePanorama) {
     ASSERT_EQ(names.size(), 25u);
 
     ScratchFolder scratch;
-    const std::string half = scratch.File("half");
-    fs::create_directory(half);
-    fs::copy_file(folder + "/rough-rig.qdt", half + "/rough-rig.qdt");
-    for (const std::string& name : names) {
-        const mvqt_test::ToolResult r =
-            mvqt_test::RunTool("convert '" + folder + "/" + name + "' -resize 50% -quality 92 '" + half + "/" + name + "'");
-        ASSERT_EQ(r.status, 0) << r.output;
-    }
-
     const std::map<std::string, CqdMatrix33> whole = Stitch(folder, names.front(), scratch.File("whole.qdm"));
-    const std::map<std::string, CqdMatrix33> halves = Stitch(half, names.front(), scratch.File("half.qdm"));
     ASSERT_EQ(whole.size(), names.size());
-    ASSERT_EQ(halves.size(), names.size());
-    // Both panoramas turned so that the first shot looks the same way; parallax and the coarser
-    // pictures leave the shots a few tenths of a degree apart, a misplaced one several degrees.
-    const CqdMatrix33 turn = Matrix33Multiply(halves.at(names.front()).Transpose(), whole.at(names.front()));
-    for (const std::string& name : names)
-        EXPECT_LT(RotationAngleBetween(Matrix33Multiply(halves.at(name), turn), whole.at(name)) * 180 / M_PI, 1.0)
-            << name;
+    for (const std::string size : {"50%", "18%"}) {
+        SCOPED_TRACE(size);
+        const std::string copies = scratch.File(size.substr(0, size.size() - 1));
+        fs::create_directory(copies);
+        fs::copy_file(folder + "/rough-rig.qdt", copies + "/rough-rig.qdt");
+        for (const std::string& name : names) {
+            const mvqt_test::ToolResult r = mvqt_test::RunTool("convert '" + folder + "/" + name + "' -resize " + size +
+                                                               " -quality 92 '" + copies + "/" + name + "'");
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        const std::map<std::string, CqdMatrix33> small = Stitch(copies, names.front(), copies + ".qdm");
+        ASSERT_EQ(small.size(), names.size());
+        // Both panoramas turned so that the first shot looks the same way; parallax and the coarser
+        // pictures leave the shots a few tenths of a degree apart, a misplaced one several degrees.
+        const CqdMatrix33 turn = Matrix33Multiply(small.at(names.front()).Transpose(), whole.at(names.front()));
+        for (const std::string& name : names)
+            EXPECT_LT(RotationAngleBetween(Matrix33Multiply(small.at(name), turn), whole.at(name)) * 180 / M_PI, 1.0)
+                << name;
+    }
 }
 
 }  // namespace
