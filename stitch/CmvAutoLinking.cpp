@@ -138,12 +138,10 @@ public:
           m_run(computation, mosaic, coarse, m_before, threads) {
         // Every shot against every neighbour its field of view overlaps, each match from the points
         // the shots had before the run, so that the matches can be computed together.
-        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-            ShotNeighbourTable neighbours;
-            if (computation.FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) == -1) continue;
-            for (const auto& [other, share] : neighbours)
+        std::map<int32_t, ShotNeighbourTable> neighbours = LinkingNeighbours(computation, mosaic);
+        for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next())
+            for (const auto& [other, share] : neighbours[a.GetShotId()])
                 m_tasks.push_back({a.GetShotId(), other, share, false, CmvPairMatchTask::Search::kWidening});
-        }
     }
 
     int Run(bool refineFocal, bool refineDistortion);
@@ -527,6 +525,32 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
 }
 
 }  // namespace
+
+std::map<int32_t, ShotNeighbourTable> LinkingNeighbours(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic) {
+    std::map<int32_t, ShotNeighbourTable> tables, wide;
+    auto wideOf = [&](int32_t shot) -> const ShotNeighbourTable& {
+        auto it = wide.find(shot);
+        if (it != wide.end()) return it->second;
+        ShotNeighbourTable& table = wide[shot];
+        computation.FindNeighbourShots(mosaic, shot, false, true, table);
+        return table;
+    };
+    std::vector<int32_t> widened;
+    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
+        ShotNeighbourTable& table = tables[a.GetShotId()];
+        computation.FindNeighbourShots(mosaic, a.GetShotId(), false, false, table);
+        if (table.size() >= 2) continue;
+        table = wideOf(a.GetShotId());
+        widened.push_back(a.GetShotId());
+    }
+    for (int32_t shot : widened)
+        for (const auto& [other, share] : tables[shot]) {
+            const ShotNeighbourTable& back = wideOf(other);
+            auto it = back.find(shot);
+            if (it != back.end()) tables[other].emplace(shot, it->second);
+        }
+    return tables;
+}
 
 int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
     m_linkDisagreements.clear();

@@ -220,3 +220,11 @@ public:
 // for fewer than two pairs, for rays a that are all parallel, and when the solver fails.
 bool AlignRaysByQuaternion(const std::vector<CqdVect3<double>>& a, const std::vector<CqdVect3<double>>& b,
                            CqdMatrix33& rotation);
+
+// The neighbours automatic linking matches each shot with: the shots its field of view overlaps
+// by a neighbour's share (FindNeighbourShots). A template's angles are a few degrees off and its
+// focal length a few percent, so a shot it shows beside one neighbour or none is the end of a row,
+// or a ring's shot whose next neighbour the start turned away: such a shot's neighbours are all
+// the shots it overlaps by a forced stitch's share, and it is theirs. A pair never matched is a
+// seam no check looks at, and a ring left open there does not hold the focal length.
+std::map<int32_t, ShotNeighbourTable> LinkingNeighbours(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic);

@@ -236,6 +236,34 @@ TEST(ShotStitching, NeighbourLimits) {
     }
 }
 
+// Automatic linking matches each shot with the shots it overlaps by a neighbour's share, and a shot
+// that has fewer than two of those (a row's end, or a ring's shot whose next neighbour the start
+// turned away) with every shot it overlaps by a forced stitch's share too, both ways. Shots in a
+// row 71 degrees wide: 33 degrees apart they cover 38 % of each other, 66 degrees apart 9 %.
+TEST(ShotStitching, ShotsBesideOneNeighbourAreMatchedWithTheShotsTheyOverlapLess) {
+    struct Case {
+        const char* name;
+        std::vector<double> yaws;  // of shots 2, 3, ... (shot 1 looks ahead)
+        std::map<int32_t, std::set<int32_t>> neighbours;
+    };
+    const Case cases[] = {
+        // Shot 3 has shot 2 alone, shot 4 none: they are matched with each other.
+        {"a ring's gap", {40, 80, 146}, {{1, {2}}, {2, {1, 3}}, {3, {2, 4}}, {4, {3}}}},
+        // The ends are matched with the shots two along; shots 2 and 4, which have two neighbours
+        // each, are not matched with each other.
+        {"a row's ends", {33, 66, 99, 132}, {{1, {2, 3}}, {2, {1, 3}}, {3, {1, 2, 4, 5}}, {4, {3, 5}}, {5, {3, 4}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NeighbourFixture f(1000, 800, 700);
+        for (size_t k = 0; k < c.yaws.size(); ++k) f.Add(int32_t(k + 2), c.yaws[k] * kShotStitchingDegree);
+        std::map<int32_t, std::set<int32_t>> found;
+        for (const auto& [shot, table] : LinkingNeighbours(f.computation, f.mosaic))
+            for (const auto& [other, share] : table) found[shot].insert(other);
+        EXPECT_EQ(found, c.neighbours);
+    }
+}
+
 TEST(ShotStitching, BestNeighbourIsComparedWithTheTruncatedBestArea) {
     struct Case {
         double first, second;  // overlaps of shots 2 and 3 with shot 1, square pixels
