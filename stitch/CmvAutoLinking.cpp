@@ -167,6 +167,11 @@ private:
     void DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
+    // The unlinked pairs of each shot that one link or none holds with the shots the solved cameras
+    // show it overlapping by a forced stitch's share, their matches added both ways where the run
+    // has none. Such a shot ends a row, or a ring that a pair failed to close: the solution of an
+    // open ring has no focal length to hold it, and leaves the ends as far apart as the start did.
+    PairSet ChainEnds();
     // Links the screened matches (and only them) from the points the run started with, gives the
     // shots their groups and solves the rotations with the lens (focal, distortion). With
     // `progress`, one stage per shot and a cancel between shots: false when cancelled.
@@ -327,6 +332,36 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     if (camera) Solve(camera->GetFirstFocal(), camera->GetFirstDistortion());
 }
 
+PairSet AutoLinker::ChainEnds() {
+    const PairSet links = CollectLinks(m_mosaic);
+    std::map<int32_t, int> holds;
+    for (const Pair& link : links) {
+        ++holds[link.first];
+        ++holds[link.second];
+    }
+    PairSet tasked, ends;
+    for (const CmvPairMatchTask& t : m_tasks) tasked.insert(Unordered(t.shot, t.neighbour));
+    for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
+        const int32_t shot = a.GetShotId();
+        if (holds[shot] > 1) continue;
+        ShotNeighbourTable table;
+        m_computation.FindNeighbourShots(m_mosaic, shot, false, true, table);
+        for (const auto& [other, share] : table) {
+            const Pair pair = Unordered(shot, other);
+            if (links.count(pair)) continue;
+            ends.insert(pair);
+            if (!tasked.insert(pair).second) continue;
+            ShotNeighbourTable back;
+            m_computation.FindNeighbourShots(m_mosaic, other, false, true, back);
+            const auto there = back.find(shot);
+            m_tasks.push_back({shot, other, share, false, CmvPairMatchTask::Search::kFarther});
+            m_tasks.push_back(
+                {other, shot, there == back.end() ? share : there->second, false, CmvPairMatchTask::Search::kFarther});
+        }
+    }
+    return ends;
+}
+
 void AutoLinker::DropLooseLeaves(PairSet& accepted) {
     // A link none of whose directions is close evidence is trusted only inside a loop of links,
     // where the others can refuse it; a shot held by such a link alone is not placed by it.
@@ -484,11 +519,15 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         m_run.UpdateCameras(m_mosaic);
         // Linked pairs are searched near where the refined cameras put them, only around the fine
         // points once the lens moved less than the fine search reaches; unlinked pairs of one group
-        // near there too, as the solution placed both; the others widely.
+        // near there too, as the solution placed both, unless they are the ends of a chain, which
+        // are searched furthest; the others widely.
+        const PairSet ends = ChainEnds();
         const PairSet linked = CollectLinks(m_mosaic);
         for (CmvPairMatchTask& t : m_tasks) {
             const int32_t group = m_mosaic.GetShotStitchIndex(t.shot);
-            if (!linked.count(Unordered(t.shot, t.neighbour)))
+            if (ends.count(Unordered(t.shot, t.neighbour)))
+                t.search = CmvPairMatchTask::Search::kFarther;
+            else if (!linked.count(Unordered(t.shot, t.neighbour)))
                 t.search = group != 0 && group == m_mosaic.GetShotStitchIndex(t.neighbour)
                                ? CmvPairMatchTask::Search::kNarrow
                                : CmvPairMatchTask::Search::kWidening;

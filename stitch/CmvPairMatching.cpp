@@ -130,9 +130,11 @@ bool MatchIsClose(const CmvDirectedMatch& match) {
 }
 
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
-                                       double overlap, bool force, bool followLenses) {
+                                       double overlap, bool force, bool followLenses, bool farther) {
     CmvDirectedMatch best;
-    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
+    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor,
+                        stitch::kFartherSearchDivisor}) {
+        if (divisor == stitch::kFartherSearchDivisor && (!farther || MatchHolds(best))) break;
         CmvDirectedMatch m =
             MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
         if (!m.matched) continue;
@@ -236,7 +238,9 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
             };
             switch (t.search) {
                 case CmvPairMatchTask::Search::kWidening:
-                    r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses);
+                case CmvPairMatchTask::Search::kFarther:
+                    r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses,
+                                              t.search == CmvPairMatchTask::Search::kFarther);
                     break;
                 case CmvPairMatchTask::Search::kNarrow:
                     r = narrow();

@@ -83,8 +83,9 @@ bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b);
 // The match of a neighbour by the three coarse search radii in turn, from the narrowest: the first
 // that explains its overlap, or else the one of them with the most inliers (unmatched when none
 // matched), the widening stopping early when a wider radius finds the match a narrower one did.
+// With `farther`, a fourth radius (kFartherSearchDivisor) when none of the three found one that holds.
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
-                                       double overlap, bool force, bool followLenses);
+                                       double overlap, bool force, bool followLenses, bool farther = false);
 
 // One directed match to compute: the shot's points in the neighbour, with their overlap fraction.
 struct CmvPairMatchTask {
@@ -95,7 +96,8 @@ struct CmvPairMatchTask {
     // How far the match searches: by widening radii, once at the narrowest (cameras a little
     // off), or only around where the cameras put the fine points (cameras within a few pixels,
     // falling back to the narrowest search when that leaves most of the overlap unexplained).
-    enum class Search { kWidening, kNarrow, kFineOnly } search = Search::kWidening;
+    // kFarther widens once more, to kFartherSearchDivisor, when the three radii found nothing that holds.
+    enum class Search { kWidening, kNarrow, kFineOnly, kFarther } search = Search::kWidening;
 };
 
 // The matches of one pass over a mosaic. The points read are those of the sets given at

@@ -89,6 +89,10 @@ inline constexpr int kWideSearchDivisor = 20;
 // A last retry reaches an eighth of the longer side: a rig template or a focal length a few degrees
 // off puts overlaps that far from where the cameras predict them.
 inline constexpr int kWidestSearchDivisor = 8;
+// A search beyond it, a quarter of the longer side, only for the shots that end a chain of links:
+// a template whose angles are rounded to ten degrees, its focal length 5 % long, put a ring's two
+// ends further apart than that, and the ring stayed open.
+inline constexpr int kFartherSearchDivisor = 4;
 inline constexpr int kTestSearchDivisor = 80;
 inline constexpr int kCoarseWindowHalf = 6;
 inline constexpr float kCoarseThreshold = 0.6f;

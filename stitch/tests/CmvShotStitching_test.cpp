@@ -11,6 +11,7 @@
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
 #include "StitchTestSupport.h"
+#include "stitch/CmvPairMatching.h"
 #include "stitch/CqdImageAlgoMCM.h"
 
 namespace {
@@ -512,6 +513,29 @@ TEST(ShotStitching, AShotThatCannotBeMatchedIsPassedOver) {
     std::set<int32_t> indices;
     for (int32_t id : {1, 2, 3, 5, 6, 7, 8}) indices.insert(p.mosaic().GetShotStitchIndex(id));
     EXPECT_EQ(indices, std::set<int32_t>{1});
+}
+
+// A pair whose start is further off than an eighth of the picture (here 14 degrees, 60 pixels of a
+// 320-pixel shot) is found by the farther search that the ends of a chain of links are given, and
+// by no other: it finds what the search finds from the true start.
+TEST(ShotStitching, TheFartherSearchReachesAQuarterOfThePicture) {
+    PreparedSet p;
+    auto matchOf = [&p](CmvPairMatchTask::Search search) {
+        ShotNeighbourTable table;
+        p.computation.FindNeighbourShots(p.mosaic(), 1, false, true, table);
+        CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 1);
+        EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}}, false));
+        const CmvDirectedMatch* match = run.Find(1, 2);
+        return match ? *match : CmvDirectedMatch{};
+    };
+    const CmvDirectedMatch truth = matchOf(CmvPairMatchTask::Search::kWidening);
+    ASSERT_TRUE(MatchIsClose(truth));
+    CqdCamera& two = p.camera(2);
+    two.SetRotation(Matrix33Multiply(RotationAboutY(14 * kShotStitchingDegree), two.GetFirstRotation()), -1);
+    EXPECT_FALSE(MatchIsClose(matchOf(CmvPairMatchTask::Search::kWidening)));
+    const CmvDirectedMatch farther = matchOf(CmvPairMatchTask::Search::kFarther);
+    EXPECT_TRUE(MatchIsClose(farther));
+    EXPECT_TRUE(SameMatch(farther, truth));
 }
 
 // Stitch indices are the connected groups of the links, numbered in the order of their smallest
