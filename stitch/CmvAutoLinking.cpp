@@ -78,6 +78,16 @@ PairSet CollectLinks(CqdMosaic& mosaic) {
 
 Pair Unordered(int32_t a, int32_t b) { return {std::min(a, b), std::max(a, b)}; }
 
+// How many of the links hold each shot where it is.
+std::map<int32_t, int> LinksHolding(const PairSet& links) {
+    std::map<int32_t, int> holds;
+    for (const Pair& link : links) {
+        ++holds[link.first];
+        ++holds[link.second];
+    }
+    return holds;
+}
+
 double AngleBetween(const CqdMatrix33& a, const CqdMatrix33& b) {
     const CqdMatrix33 d = Matrix33Multiply(a, b.Transpose());
     const double c = std::clamp((d(0, 0) + d(1, 1) + d(2, 2) - 1.0) / 2.0, -1.0, 1.0);
@@ -254,12 +264,7 @@ PairSet AutoLinker::Screen(bool freeFocal) {
 
 CmvPairDisagreements AutoLinker::Disagreements() {
     CmvPairDisagreements disagreements;
-    // How many links hold each shot where it is.
-    std::map<int32_t, int> holds;
-    for (const Pair& link : CollectLinks(m_mosaic)) {
-        ++holds[link.first];
-        ++holds[link.second];
-    }
+    std::map<int32_t, int> holds = LinksHolding(CollectLinks(m_mosaic));
     // A match disagrees only as the links would: beyond what the set's links show of the cameras.
     const CmvLinkJudgements links = JudgeLinks(m_mosaic, m_fine);
     for (const CmvPairMatchTask& t : m_tasks) {
@@ -334,11 +339,7 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
 
 PairSet AutoLinker::ChainEnds() {
     const PairSet links = CollectLinks(m_mosaic);
-    std::map<int32_t, int> holds;
-    for (const Pair& link : links) {
-        ++holds[link.first];
-        ++holds[link.second];
-    }
+    std::map<int32_t, int> holds = LinksHolding(links);
     PairSet tasked, ends;
     for (const CmvPairMatchTask& t : m_tasks) tasked.insert(Unordered(t.shot, t.neighbour));
     for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
