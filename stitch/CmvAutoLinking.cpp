@@ -177,10 +177,12 @@ private:
     void DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
-    // The unlinked pairs of each shot that one link or none holds with the shots the solved cameras
-    // show it overlapping by a forced stitch's share, their matches added both ways where the run
-    // has none. Such a shot ends a row, or a ring that a pair failed to close: the solution of an
-    // open ring has no focal length to hold it, and leaves the ends as far apart as the start did.
+    // The unlinked pairs of shots that one link each holds and that the solved cameras show
+    // overlapping by a forced stitch's share, their matches added both ways where the run has none.
+    // Such shots end a chain of links, and a ring that a pair failed to close when they overlap:
+    // the solution of an open ring has no focal length to hold it, and leaves its ends as far apart
+    // as the start did. A shot no link holds (or one of many links) has nothing to close: a search
+    // that far finds a pattern of the ground as readily as its overlap.
     PairSet ChainEnds();
     // Links the screened matches (and only them) from the points the run started with, gives the
     // shots their groups and solves the rotations with the lens (focal, distortion). With
@@ -344,12 +346,12 @@ PairSet AutoLinker::ChainEnds() {
     for (const CmvPairMatchTask& t : m_tasks) tasked.insert(Unordered(t.shot, t.neighbour));
     for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
         const int32_t shot = a.GetShotId();
-        if (holds[shot] > 1) continue;
+        if (holds[shot] != 1) continue;
         ShotNeighbourTable table;
         m_computation.FindNeighbourShots(m_mosaic, shot, false, true, table);
         for (const auto& [other, share] : table) {
             const Pair pair = Unordered(shot, other);
-            if (links.count(pair)) continue;
+            if (holds[other] != 1 || links.count(pair)) continue;
             ends.insert(pair);
             if (!tasked.insert(pair).second) continue;
             ShotNeighbourTable back;
