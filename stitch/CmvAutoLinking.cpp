@@ -177,11 +177,11 @@ private:
     void DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
-    // The unlinked pairs of shots that one link each holds and that the solved cameras show
-    // overlapping by a forced stitch's share, their matches added both ways where the run has none.
-    // Such shots end a chain of links, and a ring that a pair failed to close when they overlap:
-    // the solution of an open ring has no focal length to hold it, and leaves its ends as far apart
-    // as the start did. A shot no link holds (or one of many links) has nothing to close: a search
+    // The unlinked pairs of shots that one link each holds, of those matched before and those the
+    // solved cameras show overlapping by a forced stitch's share, their matches added both ways
+    // where the run has none. Such shots end a chain of links, and a ring that a pair failed to
+    // close when they overlap: the solution of an open ring has no focal length to hold it, and
+    // leaves its ends as far apart as the start did, or further. A shot no link holds (or one of many links) has nothing to close: a search
     // that far finds a pattern of the ground as readily as its overlap.
     PairSet ChainEnds();
     // Links the screened matches (and only them) from the points the run started with, gives the
@@ -343,7 +343,11 @@ PairSet AutoLinker::ChainEnds() {
     const PairSet links = CollectLinks(m_mosaic);
     std::map<int32_t, int> holds = LinksHolding(links);
     PairSet tasked, ends;
-    for (const CmvPairMatchTask& t : m_tasks) tasked.insert(Unordered(t.shot, t.neighbour));
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const Pair pair = Unordered(t.shot, t.neighbour);
+        tasked.insert(pair);
+        if (holds[t.shot] == 1 && holds[t.neighbour] == 1 && !links.count(pair)) ends.insert(pair);
+    }
     for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
         const int32_t shot = a.GetShotId();
         if (holds[shot] != 1) continue;
