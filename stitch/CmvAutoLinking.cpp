@@ -181,8 +181,9 @@ private:
     // solved cameras show overlapping by a forced stitch's share, their matches added both ways
     // where the run has none. Such shots end a chain of links, and a ring that a pair failed to
     // close when they overlap: the solution of an open ring has no focal length to hold it, and
-    // leaves its ends as far apart as the start did, or further. A shot no link holds (or one of many links) has nothing to close: a search
-    // that far finds a pattern of the ground as readily as its overlap.
+    // leaves its ends as far apart as the start did, or further. A shot that no link holds, or
+    // several, has nothing to close, and a search that far finds a pattern of the ground as readily
+    // as its overlap.
     PairSet ChainEnds();
     // Links the screened matches (and only them) from the points the run started with, gives the
     // shots their groups and solves the rotations with the lens (focal, distortion). With

@@ -60,8 +60,7 @@ std::map<std::string, CqdMatrix33> Stitch(const std::string& folder, const std::
     }
     for (auto it = kernel.GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
         CqdShot* shot = it.GetValue();
-        rotations[fs::path(shot->GetPattern().ToUtf8()).filename().string()] =
-            shot->GetCamera().GetFirstRotation();
+        rotations[fs::path(shot->GetPattern().ToUtf8()).filename().string()] = shot->GetCamera().GetFirstRotation();
     }
     return rotations;
 }
@@ -85,7 +84,8 @@ std::string PartOfTheTemplate(const std::string& folder, size_t shots, const std
     const size_t rest = after(text.rfind("</SHOT>"));
     std::string list;
     for (size_t k = 1; k <= shots; ++k) list += (k > 1 ? " " : "") + std::to_string(k);
-    text = std::regex_replace(text.substr(0, end) + text.substr(rest), std::regex(R"(sl="[0-9 ]*")"), "sl=\"" + list + "\"");
+    text = std::regex_replace(text.substr(0, end) + text.substr(rest), std::regex(R"(sl="[0-9 ]*")"),
+                              "sl=\"" + list + "\"");
     if (!fov.empty()) text = std::regex_replace(text, std::regex(R"(fovx="[0-9.]*")"), "fovx=\"" + fov + "\"");
     return text;
 }
@@ -123,8 +123,9 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
         const std::string rig = copies + "/rig.qdt";
         std::ofstream(rig, std::ios::binary) << PartOfTheTemplate(folder, c.shots, c.fov);
         for (size_t k = 0; k < c.shots; ++k) {
-            const mvqt_test::ToolResult r = mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "' -resize " +
-                                                               c.size + " -quality 92 '" + copies + "/" + names[k] + "'");
+            const mvqt_test::ToolResult r =
+                mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "' -resize " + c.size + " -quality 92 '" +
+                                   copies + "/" + names[k] + "'");
             ASSERT_EQ(r.status, 0) << r.output;
         }
         const std::map<std::string, CqdMatrix33> small = Stitch(copies, rig, names.front(), copies + ".qdm");
@@ -133,8 +134,7 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
         // pictures leave the shots a few tenths of a degree apart, a misplaced one several degrees.
         const CqdMatrix33 turn = Matrix33Multiply(small.at(names.front()).Transpose(), whole.at(names.front()));
         for (const auto& [name, rotation] : small)
-            EXPECT_LT(RotationAngleBetween(Matrix33Multiply(rotation, turn), whole.at(name)) * 180 / M_PI, 1.0)
-                << name;
+            EXPECT_LT(RotationAngleBetween(Matrix33Multiply(rotation, turn), whole.at(name)) * 180 / M_PI, 1.0) << name;
     }
 }
 
