@@ -178,8 +178,8 @@ private:
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
     // The unlinked pairs of shots that one link each holds, of those matched before and those the
-    // solved cameras show overlapping by a forced stitch's share, their matches added both ways
-    // where the run has none. Such shots end a chain of links, and a ring that a pair failed to
+    // solved cameras show overlapping by a forced stitch's share, their matches added where the run
+    // has none. Such shots end a chain of links, and a ring that a pair failed to
     // close when they overlap: the solution of an open ring has no focal length to hold it, and
     // leaves its ends as far apart as the start did, or further. A shot that no link holds, or
     // several, has nothing to close, and a search that far finds a pattern of the ground as readily
@@ -345,10 +345,11 @@ PairSet AutoLinker::ChainEnds() {
     std::map<int32_t, int> holds = LinksHolding(links);
     PairSet tasked, ends;
     for (const CmvPairMatchTask& t : m_tasks) {
+        tasked.insert({t.shot, t.neighbour});
         const Pair pair = Unordered(t.shot, t.neighbour);
-        tasked.insert(pair);
         if (holds[t.shot] == 1 && holds[t.neighbour] == 1 && !links.count(pair)) ends.insert(pair);
     }
+    // Each end adds its own direction; the other end, visited too, adds the way back.
     for (CqdMosaicIterator a(m_mosaic); !a.IsDone(); a.Next()) {
         const int32_t shot = a.GetShotId();
         if (holds[shot] != 1) continue;
@@ -358,13 +359,8 @@ PairSet AutoLinker::ChainEnds() {
             const Pair pair = Unordered(shot, other);
             if (holds[other] != 1 || links.count(pair)) continue;
             ends.insert(pair);
-            if (!tasked.insert(pair).second) continue;
-            ShotNeighbourTable back;
-            m_computation.FindNeighbourShots(m_mosaic, other, false, true, back);
-            const auto there = back.find(shot);
-            m_tasks.push_back({shot, other, share, false, CmvPairMatchTask::Search::kFarther});
-            m_tasks.push_back(
-                {other, shot, there == back.end() ? share : there->second, false, CmvPairMatchTask::Search::kFarther});
+            if (tasked.insert({shot, other}).second)
+                m_tasks.push_back({shot, other, share, false, CmvPairMatchTask::Search::kFarther});
         }
     }
     return ends;
