@@ -222,6 +222,9 @@ private:
     std::vector<CmvPairMatchTask> m_tasks;
     CmvPairMatchRun m_run;
     double m_consensus = 1.0;
+    // The pairs whose two directions a screening found implying turns more than kDirectionFloor
+    // apart, and the directed tasks searched at every radius since.
+    PairSet m_directionsApart, m_searchedEveryRadius;
 };
 
 PairSet AutoLinker::Screen(bool freeFocal) {
@@ -257,6 +260,7 @@ PairSet AutoLinker::Screen(bool freeFocal) {
                 continue;
             const double focal = camera.GetIntrinsics().m[0][0] * consensus;
             const double apart = AngleBetween(turnAB, turnBA.Transpose()) * focal;
+            if (apart > kDirectionFloor) m_directionsApart.insert(Unordered(t.shot, t.neighbour));
             if (apart > std::max({kDirectionFloor, ab->spread, ba->spread}) && weaker) continue;
         }
         accepted.insert({t.shot, t.neighbour});
@@ -545,16 +549,28 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         }
         // A pair the first pass linked by a false match is placed where that match put it, and a
         // search near there finds the false match again, or nothing: a linked pair whose match
-        // no longer holds is searched again by widening radii before it is refused.
-        std::vector<CmvPairMatchTask> wider;
+        // no longer holds is searched again by widening radii before it is refused. A false
+        // match may hold, too: a pattern beside the true place that the narrowest radius found
+        // first, as close as the scatter of near things lets a right match be. Its two directions
+        // then rarely agree, and each direction of a linked pair whose two did not is searched
+        // once at every radius; what it finds replaces the match only when it holds more points,
+        // more tightly.
+        std::vector<CmvPairMatchTask> wider, everyRadius;
         for (const CmvPairMatchTask& t : m_tasks) {
             const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
-            if (linked.count(Unordered(t.shot, t.neighbour)) && (!m || !MatchIsClose(*m))) {
+            const Pair pair = Unordered(t.shot, t.neighbour);
+            if (!linked.count(pair)) continue;
+            if (!m || !MatchIsClose(*m)) {
                 wider.push_back(t);
                 wider.back().search = CmvPairMatchTask::Search::kWidening;
             }
+            if (m_directionsApart.count(pair) && m_searchedEveryRadius.insert({t.shot, t.neighbour}).second) {
+                everyRadius.push_back(t);
+                everyRadius.back().search = CmvPairMatchTask::Search::kEveryRadius;
+            }
         }
-        if (!wider.empty() && !m_run.Compute(wider, true, false)) {
+        if ((!wider.empty() && !m_run.Compute(wider, true, false)) ||
+            (!everyRadius.empty() && !m_run.Compute(everyRadius, true, false))) {
             lastPass.Restore(m_mosaic);
             return -1;
         }

@@ -129,6 +129,34 @@ bool MatchIsClose(const CmvDirectedMatch& match) {
     return MatchHolds(match) && 3 * int64_t(match.core) >= match.inliers;
 }
 
+namespace {
+
+// Whether `m` is better evidence than `best`: closer, or as close with more inliers.
+bool RanksAbove(const CmvDirectedMatch& m, const CmvDirectedMatch& best) {
+    auto rank = [](const CmvDirectedMatch& x) { return MatchIsClose(x) ? 2 : MatchHolds(x) ? 1 : 0; };
+    return !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
+}
+
+// The best match of a neighbour at each of the three radii.
+CmvDirectedMatch MatchAtEveryRadius(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                                    double overlap, bool force, bool followLenses) {
+    CmvDirectedMatch best;
+    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
+        CmvDirectedMatch m =
+            MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
+        if (m.matched && RanksAbove(m, best)) best = std::move(m);
+    }
+    return best;
+}
+
+// Whether `found` should take the place of the match `before` of the same task.
+bool ReplacesMatch(const CmvDirectedMatch& found, const CmvDirectedMatch& before) {
+    return MatchHolds(found) && found.inliers > before.inliers && found.spread < before.spread &&
+           !SameMatch(found, before);
+}
+
+}  // namespace
+
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses, bool farther) {
     CmvDirectedMatch best;
@@ -142,10 +170,7 @@ CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotVi
         // little of it may be a pattern repeating beside the true place, which a wider search
         // can find.
         if (MatchIsClose(m) && 3 * int64_t(m.inliers) >= m.inside) return m;
-        auto rank = [](const CmvDirectedMatch& x) { return MatchIsClose(x) ? 2 : MatchHolds(x) ? 1 : 0; };
-        const bool better =
-            !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
-        if (better) best = std::move(m);
+        if (RanksAbove(m, best)) best = std::move(m);
     }
     return best;
 }
@@ -242,6 +267,13 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                     r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses,
                                               t.search == CmvPairMatchTask::Search::kFarther);
                     break;
+                case CmvPairMatchTask::Search::kEveryRadius: {
+                    r = MatchAtEveryRadius(matcher, a->second, b->second, t.overlap, t.force, followLenses);
+                    // The results are written only once every task has ended.
+                    const CmvDirectedMatch* before = Find(t.shot, t.neighbour);
+                    if (before && !ReplacesMatch(r, *before)) r = *before;
+                    break;
+                }
                 case CmvPairMatchTask::Search::kNarrow:
                     r = narrow();
                     break;

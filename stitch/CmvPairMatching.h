@@ -81,9 +81,9 @@ inline constexpr int kMinHoldingPoints = 8;
 bool SameMatch(const CmvDirectedMatch& a, const CmvDirectedMatch& b);
 
 // The match of a neighbour by the three coarse search radii in turn, from the narrowest: the first
-// that explains its overlap, or else the one of them with the most inliers (unmatched when none
-// matched), the widening stopping early when a wider radius finds the match a narrower one did.
-// With `farther`, a fourth radius (kFartherSearchDivisor) when none of the three found one that holds.
+// close one that explains a third of its overlap, or else the best of them: the closest evidence,
+// and of those the one with the most inliers (unmatched when none matched). With `farther`, a
+// fourth radius (kFartherSearchDivisor) when none of the three found one that holds.
 CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
                                        double overlap, bool force, bool followLenses, bool farther = false);
 
@@ -97,7 +97,11 @@ struct CmvPairMatchTask {
     // off), or only around where the cameras put the fine points (cameras within a few pixels,
     // falling back to the narrowest search when that leaves most of the overlap unexplained).
     // kFarther widens once more, to kFartherSearchDivisor, when the three radii found nothing that holds.
-    enum class Search { kWidening, kNarrow, kFineOnly, kFarther } search = Search::kWidening;
+    // kEveryRadius searches at each of the three radii and takes the best match of them, the
+    // narrowest radius having perhaps found a pattern beside the true place that ended a widening
+    // search; the match the run computed before for the task stays unless that one is another
+    // match holding more points, more tightly.
+    enum class Search { kWidening, kNarrow, kFineOnly, kFarther, kEveryRadius } search = Search::kWidening;
 };
 
 // The matches of one pass over a mosaic. The points read are those of the sets given at

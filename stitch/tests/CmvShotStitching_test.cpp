@@ -538,6 +538,57 @@ TEST(ShotStitching, TheFartherSearchReachesAQuarterOfThePicture) {
     EXPECT_TRUE(SameMatch(farther, truth));
 }
 
+// Half the overlap repeated a dozen pixels beside its true place (a façade's windows, a fence), and
+// a start 3 degrees off that puts the pair there: the narrowest radius finds the repeat, close
+// enough to end the widening search. Searched at every radius, the true match of the other half
+// holds more points more tightly and takes its place in the run; a match that search finds again
+// leaves the run's as it was.
+TEST(ShotStitching, TheSearchAtEveryRadiusReplacesARepeatBesideTheTrueMatch) {
+    PreparedSet p;
+    // The match of the widening search, and the one the search at every radius leaves after it.
+    auto matches = [&p] {
+        ShotNeighbourTable table;
+        p.computation.FindNeighbourShots(p.mosaic(), 1, false, true, table);
+        CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 1);
+        std::pair<CmvDirectedMatch, CmvDirectedMatch> found;
+        for (auto [search, match] : {std::pair{CmvPairMatchTask::Search::kWidening, &found.first},
+                                     std::pair{CmvPairMatchTask::Search::kEveryRadius, &found.second}}) {
+            EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}}, false));
+            if (const CmvDirectedMatch* m = run.Find(1, 2)) *match = *m;
+        }
+        return found;
+    };
+    const auto [truth, again] = matches();
+    ASSERT_TRUE(MatchIsClose(truth));
+    EXPECT_EQ(again.inliers, truth.inliers);
+    EXPECT_EQ(again.divisor, truth.divisor);
+    EXPECT_TRUE(SameMatch(again, truth));
+
+    // The upper half of where shot 1's points lie in shot 2, repeated 12 pixels to the right.
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const auto& [id, at] : truth.points) {
+        left = std::min(left, at.x), right = std::max(right, at.x);
+        top = std::min(top, at.y), bottom = std::max(bottom, at.y);
+    }
+    constexpr int kShift = 12;
+    std::unique_ptr<CqdImage> repeated = p.computation.images[2]->CloneImage();
+    ASSERT_TRUE(repeated);
+    ASSERT_EQ(repeated->GetChannelCount(), 3);
+    const int x0 = std::max(0, int(left) - 8), x1 = std::min(repeated->width - kShift, int(right) + 8);
+    for (int y = 0; y < int(top + 0.5 * (bottom - top)); ++y)
+        for (int x = x1 - 1; x >= x0; --x)
+            for (int c = 0; c < 3; ++c) repeated->rows[y][3 * (x + kShift) + c] = repeated->rows[y][3 * x + c];
+    p.computation.images[2] = repeated.get();
+    CqdCamera& two = p.camera(2);
+    two.SetRotation(Matrix33Multiply(RotationAboutY(3 * kShotStitchingDegree), two.GetFirstRotation()), -1);
+
+    const auto [repeat, every] = matches();
+    ASSERT_TRUE(MatchIsClose(repeat));
+    EXPECT_FALSE(SameMatch(repeat, truth));
+    EXPECT_TRUE(SameMatch(every, truth));
+    EXPECT_GT(every.inliers, repeat.inliers);
+}
+
 // Stitch indices are the connected groups of the links, numbered in the order of their smallest
 // shot; a shot of no link keeps no index unless it had one, and then is a group of its own.
 TEST(ShotStitching, StitchIndicesAreTheLinkedGroups) {
