@@ -545,15 +545,16 @@ TEST(ShotStitching, TheFartherSearchReachesAQuarterOfThePicture) {
 // leaves the run's as it was.
 TEST(ShotStitching, TheSearchAtEveryRadiusReplacesARepeatBesideTheTrueMatch) {
     PreparedSet p;
-    // The match of the widening search, and the one the search at every radius leaves after it.
+    // The match of the widening search, and the one the search at every radius leaves after it;
+    // the other direction on a second thread, each task reading the run's results as it ends.
     auto matches = [&p] {
         ShotNeighbourTable table;
         p.computation.FindNeighbourShots(p.mosaic(), 1, false, true, table);
-        CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 1);
+        CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 2);
         std::pair<CmvDirectedMatch, CmvDirectedMatch> found;
         for (auto [search, match] : {std::pair{CmvPairMatchTask::Search::kWidening, &found.first},
                                      std::pair{CmvPairMatchTask::Search::kEveryRadius, &found.second}}) {
-            EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}}, false));
+            EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}, {2, 1, table[2], false, search}}, false));
             if (const CmvDirectedMatch* m = run.Find(1, 2)) *match = *m;
         }
         return found;
