@@ -48,6 +48,10 @@ constexpr double kIncoherentShare = 3.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
 constexpr double kDirectionFloor = 3.0;
+// Two directions further apart than this share of the picture's longer side (and kDirectionFloor)
+// may hold a pattern beside the true place, and their pair is searched again at the wider radii.
+// Parallax parts them too, by pixels that grow with the picture.
+constexpr double kSearchAgainShare = 0.005;
 
 // How far, in pixels, the lens (focal, distortion) moves the corner and the edge middles of a
 // picture of `size` from where the lens (fromFocal, fromDistortion) images them, the principal
@@ -222,9 +226,9 @@ private:
     std::vector<CmvPairMatchTask> m_tasks;
     CmvPairMatchRun m_run;
     double m_consensus = 1.0;
-    // The pairs whose two directions a screening found implying turns more than kDirectionFloor
-    // apart, and the directed tasks searched at every radius since.
-    PairSet m_directionsApart, m_searchedEveryRadius;
+    // The pairs whose two directions a screening found implying turns apart by more than
+    // kSearchAgainShare of the picture, and the directed tasks searched at the wider radii since.
+    PairSet m_directionsApart, m_searchedWider;
 };
 
 PairSet AutoLinker::Screen(bool freeFocal) {
@@ -260,7 +264,9 @@ PairSet AutoLinker::Screen(bool freeFocal) {
                 continue;
             const double focal = camera.GetIntrinsics().m[0][0] * consensus;
             const double apart = AngleBetween(turnAB, turnBA.Transpose()) * focal;
-            if (apart > kDirectionFloor) m_directionsApart.insert(Unordered(t.shot, t.neighbour));
+            const CqdVect2<double> size = m_mosaic.GetShotSize(t.shot);
+            if (apart > std::max(kDirectionFloor, kSearchAgainShare * std::max(size.x, size.y)))
+                m_directionsApart.insert(Unordered(t.shot, t.neighbour));
             if (apart > std::max({kDirectionFloor, ab->spread, ba->spread}) && weaker) continue;
         }
         accepted.insert({t.shot, t.neighbour});
@@ -552,10 +558,10 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         // no longer holds is searched again by widening radii before it is refused. A false
         // match may hold, too: a pattern beside the true place that the narrowest radius found
         // first, as close as the scatter of near things lets a right match be. Its two directions
-        // then rarely agree, and each direction of a linked pair whose two did not is searched
-        // once at every radius; what it finds replaces the match only when it holds more points,
-        // more tightly.
-        std::vector<CmvPairMatchTask> wider, everyRadius;
+        // then rarely agree, and each direction of a linked pair whose two were further apart than
+        // parallax parts them (kSearchAgainShare) is searched once at the wider radii too; what it
+        // finds replaces the match only when it holds more points, more tightly.
+        std::vector<CmvPairMatchTask> wider, widerRadii;
         for (const CmvPairMatchTask& t : m_tasks) {
             const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);
             const Pair pair = Unordered(t.shot, t.neighbour);
@@ -564,13 +570,13 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
                 wider.push_back(t);
                 wider.back().search = CmvPairMatchTask::Search::kWidening;
             }
-            if (m_directionsApart.count(pair) && m_searchedEveryRadius.insert({t.shot, t.neighbour}).second) {
-                everyRadius.push_back(t);
-                everyRadius.back().search = CmvPairMatchTask::Search::kEveryRadius;
+            if (m_directionsApart.count(pair) && m_searchedWider.insert({t.shot, t.neighbour}).second) {
+                widerRadii.push_back(t);
+                widerRadii.back().search = CmvPairMatchTask::Search::kWiderRadii;
             }
         }
         if ((!wider.empty() && !m_run.Compute(wider, true, false)) ||
-            (!everyRadius.empty() && !m_run.Compute(everyRadius, true, false))) {
+            (!widerRadii.empty() && !m_run.Compute(widerRadii, true, false))) {
             lastPass.Restore(m_mosaic);
             return -1;
         }

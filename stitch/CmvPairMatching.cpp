@@ -137,11 +137,11 @@ bool RanksAbove(const CmvDirectedMatch& m, const CmvDirectedMatch& best) {
     return !best.matched || rank(m) > rank(best) || (rank(m) == rank(best) && m.inliers > best.inliers);
 }
 
-// The best match of a neighbour at each of the three radii.
-CmvDirectedMatch MatchAtEveryRadius(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
-                                    double overlap, bool force, bool followLenses) {
+// The best match of a neighbour at the radii wider than the narrowest, where the pass searched.
+CmvDirectedMatch MatchAtWiderRadii(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                                   double overlap, bool force, bool followLenses) {
     CmvDirectedMatch best;
-    for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
+    for (int divisor : {stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
         CmvDirectedMatch m =
             MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
         if (m.matched && RanksAbove(m, best)) best = std::move(m);
@@ -267,8 +267,8 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
                     r = MatchByWideningSearch(matcher, a->second, b->second, t.overlap, t.force, followLenses,
                                               t.search == CmvPairMatchTask::Search::kFarther);
                     break;
-                case CmvPairMatchTask::Search::kEveryRadius: {
-                    r = MatchAtEveryRadius(matcher, a->second, b->second, t.overlap, t.force, followLenses);
+                case CmvPairMatchTask::Search::kWiderRadii: {
+                    r = MatchAtWiderRadii(matcher, a->second, b->second, t.overlap, t.force, followLenses);
                     // The results are written only once every task has ended.
                     const CmvDirectedMatch* before = Find(t.shot, t.neighbour);
                     if (before && !ReplacesMatch(r, *before)) r = *before;

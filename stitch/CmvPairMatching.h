@@ -97,11 +97,11 @@ struct CmvPairMatchTask {
     // off), or only around where the cameras put the fine points (cameras within a few pixels,
     // falling back to the narrowest search when that leaves most of the overlap unexplained).
     // kFarther widens once more, to kFartherSearchDivisor, when the three radii found nothing that holds.
-    // kEveryRadius searches at each of the three radii and takes the best match of them, the
-    // narrowest radius having perhaps found a pattern beside the true place that ended a widening
-    // search; the match the run computed before for the task stays unless that one is another
-    // match holding more points, more tightly.
-    enum class Search { kWidening, kNarrow, kFineOnly, kFarther, kEveryRadius } search = Search::kWidening;
+    // kWiderRadii searches at the two radii wider than the narrowest, where the pass searched and
+    // may have found a pattern beside the true place close enough to end a widening search, and
+    // takes the best match of them; the match the run computed before for the task stays unless
+    // that one is another match holding more points, more tightly.
+    enum class Search { kWidening, kNarrow, kFineOnly, kFarther, kWiderRadii } search = Search::kWidening;
 };
 
 // The matches of one pass over a mosaic. The points read are those of the sets given at

@@ -540,12 +540,12 @@ TEST(ShotStitching, TheFartherSearchReachesAQuarterOfThePicture) {
 
 // Half the overlap repeated a dozen pixels beside its true place (a façade's windows, a fence), and
 // a start 3 degrees off that puts the pair there: the narrowest radius finds the repeat, close
-// enough to end the widening search. Searched at every radius, the true match of the other half
+// enough to end the widening search. Searched at the wider radii, the true match of the other half
 // holds more points more tightly and takes its place in the run; a match that search finds again
 // leaves the run's as it was.
-TEST(ShotStitching, TheSearchAtEveryRadiusReplacesARepeatBesideTheTrueMatch) {
+TEST(ShotStitching, TheSearchAtWiderRadiiReplacesARepeatBesideTheTrueMatch) {
     PreparedSet p;
-    // The match of the widening search, and the one the search at every radius leaves after it;
+    // The match of the widening search, and the one the search at the wider radii leaves after it;
     // the other direction on a second thread, each task reading the run's results as it ends.
     auto matches = [&p] {
         ShotNeighbourTable table;
@@ -553,7 +553,7 @@ TEST(ShotStitching, TheSearchAtEveryRadiusReplacesARepeatBesideTheTrueMatch) {
         CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 2);
         std::pair<CmvDirectedMatch, CmvDirectedMatch> found;
         for (auto [search, match] : {std::pair{CmvPairMatchTask::Search::kWidening, &found.first},
-                                     std::pair{CmvPairMatchTask::Search::kEveryRadius, &found.second}}) {
+                                     std::pair{CmvPairMatchTask::Search::kWiderRadii, &found.second}}) {
             EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}, {2, 1, table[2], false, search}}, false));
             if (const CmvDirectedMatch* m = run.Find(1, 2)) *match = *m;
         }
