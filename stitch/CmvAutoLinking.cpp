@@ -187,8 +187,8 @@ private:
     // close when they overlap: the solution of an open ring has no focal length to hold it, and
     // leaves its ends as far apart as the start did, or further. A shot that no link holds, or
     // several, has nothing to close, and a search that far finds a pattern of the ground as readily
-    // as its overlap.
-    PairSet ChainEnds();
+    // as its overlap. `links` are the mosaic's links.
+    PairSet ChainEnds(const PairSet& links);
     // Links the screened matches (and only them) from the points the run started with, gives the
     // shots their groups and solves the rotations with the lens (focal, distortion). With
     // `progress`, one stage per shot and a cancel between shots: false when cancelled.
@@ -350,8 +350,7 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     if (camera) Solve(camera->GetFirstFocal(), camera->GetFirstDistortion());
 }
 
-PairSet AutoLinker::ChainEnds() {
-    const PairSet links = CollectLinks(m_mosaic);
+PairSet AutoLinker::ChainEnds(const PairSet& links) {
     std::map<int32_t, int> holds = LinksHolding(links);
     PairSet tasked, ends;
     for (const CmvPairMatchTask& t : m_tasks) {
@@ -535,8 +534,8 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         // points once the lens moved less than the fine search reaches; unlinked pairs of one group
         // near there too, as the solution placed both, unless they are the ends of a chain, which
         // are searched furthest; the others widely.
-        const PairSet ends = ChainEnds();
         const PairSet linked = CollectLinks(m_mosaic);
+        const PairSet ends = ChainEnds(linked);
         for (CmvPairMatchTask& t : m_tasks) {
             const int32_t group = m_mosaic.GetShotStitchIndex(t.shot);
             if (ends.count(Unordered(t.shot, t.neighbour)))

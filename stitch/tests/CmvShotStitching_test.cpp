@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
@@ -72,6 +74,20 @@ struct PreparedSet {
     }
     CqdMosaic& mosaic() { return start->mosaic; }
     CqdCamera& camera(int32_t id) { return *start->mosaic.FindShotCamera(id); }
+    // Shot 1's match in shot 2 after each search in turn, all in one run; shot 2's in shot 1 beside
+    // it on a second thread, each task reading the run's earlier results as it ends.
+    std::vector<CmvDirectedMatch> MatchesOfOneInTwo(std::initializer_list<CmvPairMatchTask::Search> searches) {
+        ShotNeighbourTable table;
+        computation.FindNeighbourShots(mosaic(), 1, false, true, table);
+        CmvPairMatchRun run(computation, mosaic(), &coarse, fine, 2);
+        std::vector<CmvDirectedMatch> found;
+        for (CmvPairMatchTask::Search search : searches) {
+            EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}, {2, 1, table[2], false, search}}, false));
+            const CmvDirectedMatch* match = run.Find(1, 2);
+            found.push_back(match ? *match : CmvDirectedMatch{});
+        }
+        return found;
+    }
 
     StitchScratch scratch;
     GeneratedShotSet set;
@@ -520,14 +536,7 @@ TEST(ShotStitching, AShotThatCannotBeMatchedIsPassedOver) {
 // by no other: it finds what the search finds from the true start.
 TEST(ShotStitching, TheFartherSearchReachesAQuarterOfThePicture) {
     PreparedSet p;
-    auto matchOf = [&p](CmvPairMatchTask::Search search) {
-        ShotNeighbourTable table;
-        p.computation.FindNeighbourShots(p.mosaic(), 1, false, true, table);
-        CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 1);
-        EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}}, false));
-        const CmvDirectedMatch* match = run.Find(1, 2);
-        return match ? *match : CmvDirectedMatch{};
-    };
+    auto matchOf = [&p](CmvPairMatchTask::Search search) { return p.MatchesOfOneInTwo({search}).front(); };
     const CmvDirectedMatch truth = matchOf(CmvPairMatchTask::Search::kWidening);
     ASSERT_TRUE(MatchIsClose(truth));
     CqdCamera& two = p.camera(2);
@@ -545,19 +554,11 @@ TEST(ShotStitching, TheFartherSearchReachesAQuarterOfThePicture) {
 // leaves the run's as it was.
 TEST(ShotStitching, TheSearchAtWiderRadiiReplacesARepeatBesideTheTrueMatch) {
     PreparedSet p;
-    // The match of the widening search, and the one the search at the wider radii leaves after it;
-    // the other direction on a second thread, each task reading the run's results as it ends.
+    // The match of the widening search, and the one the search at the wider radii leaves after it.
     auto matches = [&p] {
-        ShotNeighbourTable table;
-        p.computation.FindNeighbourShots(p.mosaic(), 1, false, true, table);
-        CmvPairMatchRun run(p.computation, p.mosaic(), &p.coarse, p.fine, 2);
-        std::pair<CmvDirectedMatch, CmvDirectedMatch> found;
-        for (auto [search, match] : {std::pair{CmvPairMatchTask::Search::kWidening, &found.first},
-                                     std::pair{CmvPairMatchTask::Search::kWiderRadii, &found.second}}) {
-            EXPECT_TRUE(run.Compute({{1, 2, table[2], false, search}, {2, 1, table[2], false, search}}, false));
-            if (const CmvDirectedMatch* m = run.Find(1, 2)) *match = *m;
-        }
-        return found;
+        const std::vector<CmvDirectedMatch> found =
+            p.MatchesOfOneInTwo({CmvPairMatchTask::Search::kWidening, CmvPairMatchTask::Search::kWiderRadii});
+        return std::pair{found[0], found[1]};
     };
     const auto [truth, again] = matches();
     ASSERT_TRUE(MatchIsClose(truth));
