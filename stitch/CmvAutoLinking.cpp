@@ -559,7 +559,8 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         // first, as close as the scatter of near things lets a right match be. Its two directions
         // then rarely agree, and each direction of a linked pair whose two were further apart than
         // parallax parts them (kSearchAgainShare) is searched once at the wider radii too; what it
-        // finds replaces the match only when it holds more points, more tightly.
+        // finds replaces the match only when it holds more points, more tightly. It is weighed
+        // against the widening search's match where there is one, and so runs after it.
         std::vector<CmvPairMatchTask> wider, widerRadii;
         for (const CmvPairMatchTask& t : m_tasks) {
             const CmvDirectedMatch* m = m_run.Find(t.shot, t.neighbour);

@@ -131,6 +131,12 @@ bool MatchIsClose(const CmvDirectedMatch& match) {
 
 namespace {
 
+// The match of a neighbour by a coarse search radius of the shot's longer side over `divisor`.
+CmvDirectedMatch MatchAtRadius(CqdImageAlgoMCM& matcher, const CmvShotView& shot, const CmvShotView& neighbour,
+                               double overlap, int divisor, bool force, bool followLenses) {
+    return MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
+}
+
 // Whether `m` is better evidence than `best`: closer, or as close with more inliers.
 bool RanksAbove(const CmvDirectedMatch& m, const CmvDirectedMatch& best) {
     auto rank = [](const CmvDirectedMatch& x) { return MatchIsClose(x) ? 2 : MatchHolds(x) ? 1 : 0; };
@@ -142,8 +148,7 @@ CmvDirectedMatch MatchAtWiderRadii(CqdImageAlgoMCM& matcher, const CmvShotView& 
                                    double overlap, bool force, bool followLenses) {
     CmvDirectedMatch best;
     for (int divisor : {stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor}) {
-        CmvDirectedMatch m =
-            MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
+        CmvDirectedMatch m = MatchAtRadius(matcher, shot, neighbour, overlap, divisor, force, followLenses);
         if (m.matched && RanksAbove(m, best)) best = std::move(m);
     }
     return best;
@@ -163,8 +168,7 @@ CmvDirectedMatch MatchByWideningSearch(CqdImageAlgoMCM& matcher, const CmvShotVi
     for (int divisor : {stitch::kNarrowSearchDivisor, stitch::kWideSearchDivisor, stitch::kWidestSearchDivisor,
                         stitch::kFartherSearchDivisor}) {
         if (divisor == stitch::kFartherSearchDivisor && (!farther || MatchHolds(best))) break;
-        CmvDirectedMatch m =
-            MatchDirected(matcher, shot, neighbour, overlap, kMatchTwice, false, divisor, force, followLenses);
+        CmvDirectedMatch m = MatchAtRadius(matcher, shot, neighbour, overlap, divisor, force, followLenses);
         if (!m.matched) continue;
         // A match that holds most of its overlap together ends the search; one that holds only a
         // little of it may be a pattern repeating beside the true place, which a wider search
@@ -258,8 +262,8 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
             CqdImageAlgoMCM_Impl matcher;
             CmvDirectedMatch& r = results[size_t(i)];
             auto narrow = [&] {
-                return MatchDirected(matcher, a->second, b->second, t.overlap, kMatchTwice, false,
-                                     stitch::kNarrowSearchDivisor, t.force, followLenses);
+                return MatchAtRadius(matcher, a->second, b->second, t.overlap, stitch::kNarrowSearchDivisor, t.force,
+                                     followLenses);
             };
             switch (t.search) {
                 case CmvPairMatchTask::Search::kWidening:

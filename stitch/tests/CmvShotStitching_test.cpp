@@ -584,11 +584,11 @@ TEST(ShotStitching, TheSearchAtWiderRadiiReplacesARepeatBesideTheTrueMatch) {
     CqdCamera& two = p.camera(2);
     two.SetRotation(Matrix33Multiply(RotationAboutY(3 * kShotStitchingDegree), two.GetFirstRotation()), -1);
 
-    const auto [repeat, every] = matches();
+    const auto [repeat, wider] = matches();
     ASSERT_TRUE(MatchIsClose(repeat));
     EXPECT_FALSE(SameMatch(repeat, truth));
-    EXPECT_TRUE(SameMatch(every, truth));
-    EXPECT_GT(every.inliers, repeat.inliers);
+    EXPECT_TRUE(SameMatch(wider, truth));
+    EXPECT_GT(wider.inliers, repeat.inliers);
 }
 
 // Stitch indices are the connected groups of the links, numbered in the order of their smallest
