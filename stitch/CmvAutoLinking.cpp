@@ -43,8 +43,13 @@ constexpr double kLensSettled = kFineOnlyShift;
 // A first-pass match whose fit scaled the focal length by a factor this far (as a logarithm) from
 // the one the pass's matches agree on found another picture than the one its pair shows.
 constexpr double kFactorTolerance = 0.25;
-// A link whose own points fit no turn this many times worse than the median link's fit is dropped.
+// A link whose own points fit no turn this many times worse than the median link's fit is dropped,
+// and never one that fits to better than kIncoherentFloor pixels: on clean shots the median link
+// fits to a tenth of a pixel, and a few tenths are the matcher's noise. A link that fits no turn to
+// a pixel mixes depths at any size: with the alignment check's floor of two pixels such links stood
+// in small pictures, and held a shot a degree off the far scene (10 to 20 pixels at 1024).
 constexpr double kIncoherentShare = 3.0;
+constexpr double kIncoherentFloor = 1.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
 constexpr double kDirectionFloor = 3.0;
@@ -334,7 +339,7 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     if (alone.empty()) return;
     std::vector<double> fits;
     for (const auto& [pair, fit] : alone) fits.push_back(fit);
-    const double bound = std::max(kLinkFloor, kIncoherentShare * Quantile(std::move(fits), 0.5));
+    const double bound = std::max(kIncoherentFloor, kIncoherentShare * Quantile(std::move(fits), 0.5));
     bool dropped = false;
     for (const auto& [pair, fit] : alone) {
         if (!(fit > bound) || m_linkedBefore.count(pair)) continue;

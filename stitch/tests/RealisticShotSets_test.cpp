@@ -18,7 +18,9 @@
 // (the same angle at other sizes), from templates up to 2 degrees off; from templates 3 and 4
 // degrees off a run may fail, but only as a reported failure. They run only with
 // MV_HANDHELD_TESTS=1: by default the handheld row from the templates 2 and 4 degrees off on seed 1,
-// the rest with the variables above.
+// the rest with the variables above. The 12-megapixel ring's scene at 1024 x 768, where a run may
+// not place one shot at all but must not accept it misplaced, runs by default from the template 2
+// degrees and 5 % off on seed 1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,16 +57,23 @@ struct PreparedSet {
     ShotPointMap coarse, fine;
 };
 
-std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed) {
+// The set at its own size, or at width x height when they are given.
+std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed, int width = 0, int height = 0) {
     // One set at a time: the 12-megapixel ring alone holds about 300 MB of pictures.
     static ShotSetKind lastKind;
     static uint32_t lastSeed = 0;
+    static int lastWidth = 0, lastHeight = 0;
     static std::shared_ptr<PreparedSet> last;
-    if (last && lastKind == kind && lastSeed == seed) return last;
+    if (last && lastKind == kind && lastSeed == seed && lastWidth == width && lastHeight == height) return last;
     last.reset();
     auto prepared = std::make_shared<PreparedSet>();
+    ShotSetOptions options = RealisticShotSetOptions(kind, seed);
+    if (width > 0 && height > 0) {
+        options.width = width;
+        options.height = height;
+    }
     std::string why;
-    if (!GenerateShotSet(kind, RealisticShotSetOptions(kind, seed), prepared->scratch / "", prepared->set, &why)) {
+    if (!GenerateShotSet(kind, options, prepared->scratch / "", prepared->set, &why)) {
         ADD_FAILURE() << why;
         return nullptr;
     }
@@ -75,6 +84,8 @@ std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed) {
     }
     lastKind = kind;
     lastSeed = seed;
+    lastWidth = width;
+    lastHeight = height;
     return last = prepared;
 }
 
@@ -223,5 +234,29 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
                          [](const testing::TestParamInfo<ShotSetKind>& info) {
                              return std::string(ShotSetName(info.param));
                          });
+
+// The 12-megapixel ring's scene in a compact camera's 1024 x 768 pictures. Past the near ground, its
+// fifth shot sees a smooth sky and a ridge, where few corners lie: its matches with both neighbours
+// hold the ground, which the camera's few centimetres shift as a turn of a degree would, and the two
+// agree on that turn. Neither fits any turn to a pixel, where the other links fit to a fraction of
+// one, and the shot must be left out with a reported failure rather than accepted a degree off the
+// far scene (10 to 18 pixels here). Every template and seed with the variables above.
+TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
+    const bool everything = HandheldTestsOn() && SeedCount() > 0;
+    const int seeds = everything ? SeedCount() : 1;
+    for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
+        std::shared_ptr<PreparedSet> prepared = Prepared(ShotSetKind::kHandheldRing8Large, seed, 1024, 768);
+        ASSERT_TRUE(prepared);
+        for (const TemplateCase& t : kHandheldTemplates) {
+            if (!everything && !t.byDefault) continue;
+            SCOPED_TRACE("seed " + std::to_string(seed) + " " + t.name);
+            const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
+            if (!run.accepted) continue;
+            EXPECT_EQ(run.accuracy.placed, int(prepared->set.shots.size()));
+            EXPECT_LE(run.accuracy.transferWorstPixels, 1.0)
+                << "pair " << run.accuracy.worstPairA << "-" << run.accuracy.worstPairB;
+        }
+    }
+}
 
 }  // namespace
