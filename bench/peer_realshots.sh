@@ -27,6 +27,10 @@
 #     MV_BENCH_CPUS=list       runs every step on these cores only (taskset -c), e.g. 0-3
 #     MV_CPFIND_ARGS=...       cpfind's matching strategy (default --multirow)
 #     MV_REALSHOTS_FOV=degrees the photographs' horizontal field of view, for files without EXIF
+#     MV_REALSHOTS_SAMPLES=n   runs the peer's matcher n times (default 1): its points differ from
+#                              run to run, and so do both solutions' distances and their ratio. A
+#                              table then gives, per run, its points and the two solutions' RMS
+#                              (the peer's optimised on that run's points; ours is the one project).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -58,6 +62,8 @@ if [ -n "${MV_BENCH_CPUS:-}" ]; then
     pin=(taskset -c "$MV_BENCH_CPUS")
 fi
 read -r -a cpfind_args <<<"${MV_CPFIND_ARGS:---multirow}"
+samples=${MV_REALSHOTS_SAMPLES:-1}
+[[ "$samples" =~ ^[1-9][0-9]*$ ]] || { echo "MV_REALSHOTS_SAMPLES must be a whole number from 1: $samples"; exit 1; }
 fov=()
 [ -n "${MV_REALSHOTS_FOV:-}" ] && fov=(-f "$MV_REALSHOTS_FOV")
 work=${TMPDIR:-/dev/shm}/mv_peer_realshots.$$
@@ -135,3 +141,27 @@ if [ -n "$errors" ]; then
 fi
 [ -z "$ours" ] || grep -q 'placed=' <<<"$ours" || echo "mv_cpcheck (ours): $ours"
 [ -z "$peer" ] || grep -q 'placed=' <<<"$peer" || echo "mv_cpcheck (peer): $peer"
+
+# The matcher again, untimed: one line per run of it, the first the run above.
+[ "$samples" -gt 1 ] || exit 0
+echo "the peer's matcher run $samples times:"
+printf "%-6s %7s %12s %9s %14s %9s %7s\n" run points "mvBatch rms" median "optimiser rms" median ratio
+sample() {  # RUN OURS-CHECK-LINE PEER-CHECK-LINE POINTS
+    local a b
+    a=$(field rms_px "$2")
+    b=$(field rms_px "$3")
+    printf "%-6s %7s %12s %9s %14s %9s %7s\n" "$1" "$4" "$a" "$(field median_px "$2")" "$b" "$(field median_px "$3")" \
+        "$(awk -v a="$a" -v b="$b" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2fx", a / b; else print "-" }')"
+}
+sample 1 "$ours" "$peer" "$points"
+for run in $(seq 2 "$samples"); do
+    mkdir -p "run$run"
+    (
+        cd "run$run"
+        pto_gen "${fov[@]}" -o start.pto "${photos[@]}" && "${pin[@]}" cpfind "${cpfind_args[@]}" -o cp.pto start.pto &&
+            cpclean -o points.pto cp.pto && "${pin[@]}" autooptimiser -a -m -l -s -o opt.pto points.pto
+    ) >"run$run.log" 2>&1 || { echo "$run (the peer failed: $(tail -n 1 "run$run.log"))"; continue; }
+    sample "$run" "$("$build/bench/mv_cpcheck" ours ours.qdm "run$run/points.pto" 2>&1 || true)" \
+        "$("$build/bench/mv_cpcheck" peer "run$run/opt.pto" "run$run/points.pto" 2>&1 || true)" \
+        "$(grep -c '^c ' "run$run/points.pto" || true)"
+done
