@@ -103,9 +103,15 @@ field() {
 echo "$(basename "$folder"): ${#photos[@]} photographs, template $(basename "$template")"
 echo "(mvBatch, then the peer's matcher and optimiser, one after the other${MV_BENCH_CPUS:+ on cores $MV_BENCH_CPUS})"
 timed ours "$build/batch/mvBatch" --template "$template" --images "${photos[0]}" --norender ours.qdm || true
-if timed matcher pto_gen "${fov[@]}" -o start.pto "${photos[@]}" && timed matcher cpfind "${cpfind_args[@]}" \
-    -o cp.pto start.pto && timed matcher cpclean -o points.pto cp.pto; then
-    timed optimiser autooptimiser -a -m -l -s -o opt.pto points.pto || true
+# match RUNNER...: the peer's matcher in the current folder, its points in points.pto, every step
+# started as RUNNER STEP... (RUNNER may be empty).
+match() {
+    "$@" pto_gen "${fov[@]}" -o start.pto "${photos[@]}" && "$@" cpfind "${cpfind_args[@]}" -o cp.pto start.pto &&
+        "$@" cpclean -o points.pto cp.pto
+}
+optimiser_args=(-a -m -l -s -o opt.pto points.pto)
+if match timed matcher; then
+    timed optimiser autooptimiser "${optimiser_args[@]}" || true
 else
     echo "(the peer's matcher failed: $(tail -n 3 matcher.log | tr '\n' ' '))"
     : >optimiser.time
@@ -156,11 +162,8 @@ sample() {  # RUN OURS-CHECK-LINE PEER-CHECK-LINE POINTS
 sample 1 "$ours" "$peer" "$points"
 for run in $(seq 2 "$samples"); do
     mkdir -p "run$run"
-    (
-        cd "run$run"
-        pto_gen "${fov[@]}" -o start.pto "${photos[@]}" && "${pin[@]}" cpfind "${cpfind_args[@]}" -o cp.pto start.pto &&
-            cpclean -o points.pto cp.pto && "${pin[@]}" autooptimiser -a -m -l -s -o opt.pto points.pto
-    ) >"run$run.log" 2>&1 || { echo "$run (the peer failed: $(tail -n 1 "run$run.log"))"; continue; }
+    (cd "run$run" && match "${pin[@]}" && "${pin[@]}" autooptimiser "${optimiser_args[@]}") >"run$run.log" 2>&1 ||
+        { echo "$run (the peer failed: $(tail -n 1 "run$run.log"))"; continue; }
     sample "$run" "$("$build/bench/mv_cpcheck" ours ours.qdm "run$run/points.pto" 2>&1 || true)" \
         "$("$build/bench/mv_cpcheck" peer "run$run/opt.pto" "run$run/points.pto" 2>&1 || true)" \
         "$(grep -c '^c ' "run$run/points.pto" || true)"

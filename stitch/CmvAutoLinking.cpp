@@ -46,8 +46,8 @@ constexpr double kFactorTolerance = 0.25;
 // A link whose own points fit no turn this many times worse than the median link's fit is dropped,
 // and never one that fits to better than kIncoherentFloor pixels: on clean shots the median link
 // fits to a tenth of a pixel, and a few tenths are the matcher's noise. A link that fits no turn to
-// a pixel mixes depths at any size: with the alignment check's floor of two pixels such links stood
-// in small pictures, and held a shot a degree off the far scene (10 to 20 pixels at 1024).
+// a pixel mixes depths at any size; the alignment check's floor of two pixels would let such links
+// stand in small pictures, holding a shot a degree off the far scene (10 to 20 pixels at 1024).
 constexpr double kIncoherentShare = 3.0;
 constexpr double kIncoherentFloor = 1.0;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and

@@ -203,24 +203,23 @@ bool HandheldTestsOn() {
     return on && std::string(on) == "1";
 }
 
-class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};
-
-TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
-    if (!HandheldTestsOn()) GTEST_SKIP() << "set MV_HANDHELD_TESTS=1 to run (the 12-Mpx ring still fails)";
-    const bool everything = SeedCount() > 0;
-    if (!everything && GetParam() != ShotSetKind::kHandheldRow7)
-        GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
-    const int seeds = everything ? SeedCount() : 1;
+// Stitches a handheld set (at its own size, or at width x height) on seeds 1 to `seeds` from the
+// handheld templates, all of them with `everything`, else those run by default. A run the check
+// accepts must have placed every shot with the far scene within a pixel at 1024 pixels wide (the
+// same angle at other sizes); a failure must be reported, and from a template not marked as one
+// that may fail only when `anyMayFail`.
+void ExpectHandheldRuns(ShotSetKind kind, int seeds, bool everything, bool anyMayFail, int width = 0, int height = 0) {
     for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
-        std::shared_ptr<PreparedSet> prepared = Prepared(GetParam(), seed);
+        std::shared_ptr<PreparedSet> prepared = Prepared(kind, seed, width, height);
         ASSERT_TRUE(prepared);
         const GeneratedShotSet& set = prepared->set;
         for (const TemplateCase& t : kHandheldTemplates) {
             if (!everything && !t.byDefault) continue;
-            SCOPED_TRACE(std::string(ShotSetName(GetParam())) + " seed " + std::to_string(seed) + " " + t.name);
+            SCOPED_TRACE(std::string(ShotSetName(kind)) + " " + std::to_string(set.width) + " x " +
+                         std::to_string(set.height) + " seed " + std::to_string(seed) + " " + t.name);
             const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
             if (!run.accepted) {
-                EXPECT_TRUE(t.mayFail) << run.failure;
+                EXPECT_TRUE(t.mayFail || anyMayFail) << run.failure;
                 continue;
             }
             const ShotSetAccuracy& a = run.accuracy;
@@ -228,6 +227,16 @@ TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
             EXPECT_LE(a.transferWorstPixels, set.width / 1024.0) << "pair " << a.worstPairA << "-" << a.worstPairB;
         }
     }
+}
+
+class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};
+
+TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
+    if (!HandheldTestsOn()) GTEST_SKIP() << "set MV_HANDHELD_TESTS=1 to run (the 12-Mpx ring still fails)";
+    const bool everything = SeedCount() > 0;
+    if (!everything && GetParam() != ShotSetKind::kHandheldRow7)
+        GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
+    ExpectHandheldRuns(GetParam(), everything ? SeedCount() : 1, everything, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShotSets),
@@ -243,20 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // far scene (10 to 18 pixels here). Every template and seed with the variables above.
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;
-    const int seeds = everything ? SeedCount() : 1;
-    for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
-        std::shared_ptr<PreparedSet> prepared = Prepared(ShotSetKind::kHandheldRing8Large, seed, 1024, 768);
-        ASSERT_TRUE(prepared);
-        for (const TemplateCase& t : kHandheldTemplates) {
-            if (!everything && !t.byDefault) continue;
-            SCOPED_TRACE("seed " + std::to_string(seed) + " " + t.name);
-            const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
-            if (!run.accepted) continue;
-            EXPECT_EQ(run.accuracy.placed, int(prepared->set.shots.size()));
-            EXPECT_LE(run.accuracy.transferWorstPixels, 1.0)
-                << "pair " << run.accuracy.worstPairA << "-" << run.accuracy.worstPairB;
-        }
-    }
+    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedCount() : 1, everything, true, 1024, 768);
 }
 
 }  // namespace
