@@ -182,8 +182,9 @@ private:
     // theirs, and solves again: such a link matched things at every distance (the ground a
     // camera moved over, say), and no solution of its shots could lay its points. Its close core
     // does not save it: its turn is a compromise between near and far, and kept, it pulls the
-    // shots it joins off the far scene by tens of pixels where no check can see it.
-    void DropIncoherentLinks(PairSet& accepted);
+    // shots it joins off the far scene by tens of pixels where no check can see it. True when it
+    // dropped any.
+    bool DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
     // The unlinked pairs of shots that one link each holds, of those matched before and those the
@@ -206,14 +207,22 @@ private:
     bool DropLinksTheSolutionRefuses(PairSet& accepted);
     // Refines the lens (as far as the stitch lets it) on the links, then drops the links the
     // solution refuses, refining again after a drop: a loop that does not close through a lens a
-    // few percent off closes through the right one, and only a wrong link keeps it open.
+    // few percent off closes through the right one, and only a wrong link keeps it open. Then the
+    // links are judged again through the refined lens: the lens a pass matched with, a hundredth
+    // off in its distortion, lays every link's points a pixel off, and the link that matched near
+    // ground no longer stands out among them. Kept, it bends the lens toward itself, the next
+    // pass matches through that lens, and the run settles with a shot off the far scene.
     void Settle(PairSet& accepted, bool refineFocal, bool refineDistortion) {
         DropIncoherentLinks(accepted);
-        bool adjusted = false;
-        if (refineFocal || refineDistortion) {
-            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        if (!refineFocal && !refineDistortion) {
+            DropLinksTheSolutionRefuses(accepted);
+            return;
         }
-        if (DropLinksTheSolutionRefuses(accepted) && (refineFocal || refineDistortion))
+        bool adjusted = false;
+        m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        if (DropLinksTheSolutionRefuses(accepted))
+            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        if (DropIncoherentLinks(accepted))
             m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
     }
     // 0 when a shot that had neighbours to match ends in no group.
@@ -326,7 +335,7 @@ ShotPointMap AutoLinker::OwnPoints(const PairSet& accepted, int32_t a, int32_t b
     return own;
 }
 
-void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
+bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     // How well each link's own points fit their best turn; too few to fit one show nothing incoherent.
     std::map<Pair, double> alone;
     for (const Pair& pair : CollectLinks(m_mosaic)) {
@@ -336,7 +345,7 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
         double solved = 0;
         if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone[pair])) alone[pair] = 0;
     }
-    if (alone.empty()) return;
+    if (alone.empty()) return false;
     std::vector<double> fits;
     for (const auto& [pair, fit] : alone) fits.push_back(fit);
     const double bound = std::max(kIncoherentFloor, kIncoherentShare * Quantile(std::move(fits), 0.5));
@@ -347,12 +356,13 @@ void AutoLinker::DropIncoherentLinks(PairSet& accepted) {
         accepted.erase({pair.second, pair.first});
         dropped = true;
     }
-    if (!dropped) return;
+    if (!dropped) return false;
     DropLooseLeaves(accepted);
     CqdMosaicIterator first(m_mosaic);
     CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
     Apply(accepted, false);
     if (camera) Solve(camera->GetFirstFocal(), camera->GetFirstDistortion());
+    return true;
 }
 
 PairSet AutoLinker::ChainEnds(const PairSet& links) {

@@ -19,12 +19,13 @@
 // degrees off a run may fail, but only as a reported failure. They run only with
 // MV_HANDHELD_TESTS=1: by default the handheld row from the templates 2 and 4 degrees off on seed 1,
 // the rest with the variables above. The 12-megapixel ring's scene at 1024 x 768, where a run may
-// not place one shot at all but must not accept it misplaced, runs by default from the template 2
-// degrees and 5 % off on seed 1.
+// not place one shot at all but must not accept it misplaced, runs by default from the templates
+// half a degree off and 2 degrees and 5 % off on seed 1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "AlignmentTestSupport.h"
@@ -204,17 +205,18 @@ bool HandheldTestsOn() {
 }
 
 // Stitches a handheld set (at its own size, or at width x height) on seeds 1 to `seeds` from the
-// handheld templates, all of them with `everything`, else those run by default. A run the check
-// accepts must have placed every shot with the far scene within a pixel at 1024 pixels wide (the
-// same angle at other sizes); a failure must be reported, and from a template not marked as one
-// that may fail only when `anyMayFail`.
-void ExpectHandheldRuns(ShotSetKind kind, int seeds, bool everything, bool anyMayFail, int width = 0, int height = 0) {
+// handheld templates, all of them with `everything`, else those run by default and those named in
+// `alsoByDefault`. A run the check accepts must have placed every shot with the far scene within a
+// pixel at 1024 pixels wide (the same angle at other sizes); a failure must be reported, and from
+// a template not marked as one that may fail only when `anyMayFail`.
+void ExpectHandheldRuns(ShotSetKind kind, int seeds, bool everything, bool anyMayFail, int width = 0, int height = 0,
+                        const std::set<std::string>& alsoByDefault = {}) {
     for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
         std::shared_ptr<PreparedSet> prepared = Prepared(kind, seed, width, height);
         ASSERT_TRUE(prepared);
         const GeneratedShotSet& set = prepared->set;
         for (const TemplateCase& t : kHandheldTemplates) {
-            if (!everything && !t.byDefault) continue;
+            if (!everything && !t.byDefault && !alsoByDefault.count(t.name)) continue;
             SCOPED_TRACE(std::string(ShotSetName(kind)) + " " + std::to_string(set.width) + " x " +
                          std::to_string(set.height) + " seed " + std::to_string(seed) + " " + t.name);
             const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
@@ -249,10 +251,14 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // hold the ground, which the camera's few centimetres shift as a turn of a degree would, and the two
 // agree on that turn. Neither fits any turn to a pixel, where the other links fit to a fraction of
 // one, and the shot must be left out with a reported failure rather than accepted a degree off the
-// far scene (10 to 18 pixels here). Every template and seed with the variables above.
+// far scene (10 to 18 pixels here). From the template half a degree off, the first pass's lens
+// came out a hundredth off in its distortion; matched through it, every link fitted a pixel worse,
+// the fifth shot's ground link no longer stood out, and the run settled with it, 10 pixels off.
+// Every template and seed with the variables above.
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;
-    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedCount() : 1, everything, true, 1024, 768);
+    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedCount() : 1, everything, true, 1024, 768,
+                       {"half_degree_true_focal"});
 }
 
 }  // namespace
