@@ -208,9 +208,9 @@ private:
     // Refines the lens (as far as the stitch lets it) on the links, then drops the links the
     // solution refuses, refining again after a drop: a loop that does not close through a lens a
     // few percent off closes through the right one, and only a wrong link keeps it open. Then the
-    // links are judged again through the refined lens: the lens a pass matched with, a hundredth
-    // off in its distortion, lays every link's points a pixel off, and the link that matched near
-    // ground no longer stands out among them. Kept, it bends the lens toward itself, the next
+    // links are judged again through the refined lens: through the lens a pass matched with, a
+    // hundredth off in its distortion, every link fits its turn worse, and the link that matched
+    // near ground no longer stands out among them. Kept, it bends the lens toward itself, the next
     // pass matches through that lens, and the run settles with a shot off the far scene.
     void Settle(PairSet& accepted, bool refineFocal, bool refineDistortion) {
         DropIncoherentLinks(accepted);

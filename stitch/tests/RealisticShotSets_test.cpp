@@ -252,8 +252,9 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // agree on that turn. Neither fits any turn to a pixel, where the other links fit to a fraction of
 // one, and the shot must be left out with a reported failure rather than accepted a degree off the
 // far scene (10 to 18 pixels here). From the template half a degree off, the first pass's lens
-// came out a hundredth off in its distortion; matched through it, every link fitted a pixel worse,
-// the fifth shot's ground link no longer stood out, and the run settled with it, 10 pixels off.
+// came out four hundredths off in its distortion and the last pass still matched through one a
+// hundredth off: every link fitted its turn worse (the median 0.9 pixels, not 0.6), the fifth
+// shot's ground link no longer stood out, and the run settled with it, 10 pixels off.
 // Every template and seed with the variables above.
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;
