@@ -213,17 +213,15 @@ private:
     // near ground no longer stands out among them. Kept, it bends the lens toward itself, the next
     // pass matches through that lens, and the run settles with a shot off the far scene.
     void Settle(PairSet& accepted, bool refineFocal, bool refineDistortion) {
-        DropIncoherentLinks(accepted);
-        if (!refineFocal && !refineDistortion) {
-            DropLinksTheSolutionRefuses(accepted);
-            return;
-        }
+        const bool refine = refineFocal || refineDistortion;
         bool adjusted = false;
-        m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
-        if (DropLinksTheSolutionRefuses(accepted))
-            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
-        if (DropIncoherentLinks(accepted))
-            m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        const auto adjust = [&] {
+            if (refine) m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
+        };
+        DropIncoherentLinks(accepted);
+        adjust();
+        if (DropLinksTheSolutionRefuses(accepted)) adjust();
+        if (refine && DropIncoherentLinks(accepted)) adjust();
     }
     // 0 when a shot that had neighbours to match ends in no group.
     int Outcome() const {

@@ -17,15 +17,14 @@
 // what a rotation can do: every shot placed and the far scene within a pixel at 1024 pixels wide
 // (the same angle at other sizes), from templates up to 2 degrees off; from templates 3 and 4
 // degrees off a run may fail, but only as a reported failure. They run only with
-// MV_HANDHELD_TESTS=1: by default the handheld row from the templates 2 and 4 degrees off on seed 1,
-// the rest with the variables above. The 12-megapixel ring's scene at 1024 x 768, where a run may
-// not place one shot at all but must not accept it misplaced, runs by default from the templates
-// half a degree off and 2 degrees and 5 % off on seed 1.
+// MV_HANDHELD_TESTS=1: by default the handheld row from the templates half a degree, 2 and 4 degrees
+// off on seed 1, the rest with the variables above. The 12-megapixel ring's scene at 1024 x 768,
+// where a run may not place one shot at all but must not accept it misplaced, runs by default from
+// those templates too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "AlignmentTestSupport.h"
@@ -194,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, RealisticShotSets, testing::ValuesIn(kRealisticSh
                          });
 
 const TemplateCase kHandheldTemplates[] = {
-    {"half_degree_true_focal", 0.5, 1.00, false, false},  {"two_degrees_focal_long", 2.0, 1.05, false, true},
+    {"half_degree_true_focal", 0.5, 1.00, false, true},   {"two_degrees_focal_long", 2.0, 1.05, false, true},
     {"two_degrees_focal_short", 2.0, 0.95, false, false}, {"three_degrees_focal_long", 3.0, 1.05, true, false},
     {"four_degrees_focal_long", 4.0, 1.05, true, true},   {"four_degrees_focal_short", 4.0, 0.95, true, false},
 };
@@ -205,18 +204,17 @@ bool HandheldTestsOn() {
 }
 
 // Stitches a handheld set (at its own size, or at width x height) on seeds 1 to `seeds` from the
-// handheld templates, all of them with `everything`, else those run by default and those named in
-// `alsoByDefault`. A run the check accepts must have placed every shot with the far scene within a
-// pixel at 1024 pixels wide (the same angle at other sizes); a failure must be reported, and from
-// a template not marked as one that may fail only when `anyMayFail`.
-void ExpectHandheldRuns(ShotSetKind kind, int seeds, bool everything, bool anyMayFail, int width = 0, int height = 0,
-                        const std::set<std::string>& alsoByDefault = {}) {
+// handheld templates, all of them with `everything`, else those run by default. A run the check
+// accepts must have placed every shot with the far scene within a pixel at 1024 pixels wide (the
+// same angle at other sizes); a failure must be reported, and from a template not marked as one
+// that may fail only when `anyMayFail`.
+void ExpectHandheldRuns(ShotSetKind kind, int seeds, bool everything, bool anyMayFail, int width = 0, int height = 0) {
     for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
         std::shared_ptr<PreparedSet> prepared = Prepared(kind, seed, width, height);
         ASSERT_TRUE(prepared);
         const GeneratedShotSet& set = prepared->set;
         for (const TemplateCase& t : kHandheldTemplates) {
-            if (!everything && !t.byDefault && !alsoByDefault.count(t.name)) continue;
+            if (!everything && !t.byDefault) continue;
             SCOPED_TRACE(std::string(ShotSetName(kind)) + " " + std::to_string(set.width) + " x " +
                          std::to_string(set.height) + " seed " + std::to_string(seed) + " " + t.name);
             const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
@@ -258,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // Every template and seed with the variables above.
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;
-    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedCount() : 1, everything, true, 1024, 768,
-                       {"half_degree_true_focal"});
+    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedCount() : 1, everything, true, 1024, 768);
 }
 
 }  // namespace
