@@ -241,6 +241,11 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
             if (missing == kMaxMissingImages) return fail(kMissingImagesMessage);
             ++skipped;
         }
+        // The project written over a picture of the series would destroy the photograph, and
+        // leave a project whose shot shows the project file itself.
+        if (!imagePath.IsEmpty() && SameFile(CqdString(name), project))
+            return fail(kApplyErrorMessage, std::string(CqdGetFileName(project).GetMultiByte()) +
+                                                ": the project would be written over a picture of the series");
 
         // Each shot keeps its own picture: a portrait among landscape shots, or a smaller copy,
         // is never given another's shape.

@@ -325,17 +325,23 @@ TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
         {"the project over its own template", rig, rig, ""},
         {"a project in a folder that cannot be made", rig, blocker + "/d.qdm",
          "Cannot create a temporary file beside " + blocker + "/d.qdm: Not a directory"},
+        {"the project over a picture of the series", rig, folder.File("s_02.tif"),
+         "s_02.tif: the project would be written over a picture of the series"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool existed = fs::exists(c.project);
+        const std::string before = existed ? Contents(c.project) : std::string();
         KernelNotifierLog log({1000003});
         kernel.ClearLastError();
         EXPECT_FALSE(kernel.ApplyTemplate(CqdString(c.templ), CqdString(c.project), CqdString(first)));
         const std::string text = "Error when applying template." + (c.reason.empty() ? "" : "\n" + c.reason);
         EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{text});
         EXPECT_EQ(kernel.GetLastError(), text);
-        if (c.project != rig) {
-            EXPECT_FALSE(fs::exists(c.project));
+        // Nothing is written: no new project, and a file that was there keeps its content.
+        EXPECT_EQ(fs::exists(c.project), existed);
+        if (existed) {
+            EXPECT_EQ(Contents(c.project), before);
         }
     }
     EXPECT_EQ(Contents(rig), rigBefore);
