@@ -90,8 +90,8 @@ bool SplitSeries(const std::string& path, ImageSeries& series) {
     return true;
 }
 
-bool IsReadableFile(const std::string& name) {
-    const int fd = MvOpenRegularFile(name);
+bool IsReadableFile(const std::string& name, std::string* why) {
+    const int fd = MvOpenRegularFile(name, why);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -113,9 +113,10 @@ bool SameFile(const CqdString& a, const CqdString& b) {
     return first == second || std::filesystem::equivalent(first, second, error);
 }
 
-// The width and height of an image file; false when it cannot be read.
-bool ImageSize(const std::string& path, int32_t& width, int32_t& height) {
-    std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(path);
+// The width and height of an image file; false, with the reason when `why` is given, when it cannot
+// be read.
+bool ImageSize(const std::string& path, int32_t& width, int32_t& height, std::string* why = nullptr) {
+    std::unique_ptr<CqdImage> image = CqdLoaderRegistry::Instance().Load(path, why);
     if (!image || image->width <= 0 || image->height <= 0) return false;
     width = image->width;
     height = image->height;
@@ -183,7 +184,10 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
             height = first->GetHeight();
         }
     }
-    if (!imagePath.IsEmpty()) ImageSize(imagePath.GetMultiByte(), width, height);
+    // Why the series' first image gave no size, for the failure that follows when nothing else does.
+    std::string firstImageFailure;
+    if (!imagePath.IsEmpty() && !ImageSize(imagePath.GetMultiByte(), width, height, &firstImageFailure))
+        firstImageFailure = std::string(CqdGetFileName(imagePath).GetMultiByte()) + ": " + firstImageFailure;
     ImageSeries series;
     if (!SplitSeries((imagePath.IsEmpty() ? imagePath : AbsolutePath(imagePath)).GetMultiByte(), series))
         return fail(kApplyErrorMessage);
@@ -202,7 +206,7 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     const CqdmlProject& from = *source.GetProject();
     // Shots without an image size could never be opened again: with no image to take the size
     // from, there is no project to write.
-    if (from.GetShotCount() > 0 && (width <= 0 || height <= 0)) return fail(kMissingImagesMessage);
+    if (from.GetShotCount() > 0 && (width <= 0 || height <= 0)) return fail(kMissingImagesMessage, firstImageFailure);
     CqdmlDocument target;
     CqdmlProject* to = target.NewProject();
     if (!to) return fail(kApplyErrorMessage);
@@ -232,13 +236,24 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     for (size_t k = 0; k < from.GetShotCount(); ++k) {
         // The shot's image: the next number of the series that exists, up to five missing
         // numbers skipped (and every later shot shifted by them).
-        std::string name;
+        std::string name, firstMissing, firstMissingWhy;
         for (int missing = 0;; ++missing) {
             const int64_t number = series.first + int64_t(k) + skipped;
             if (number > INT_MAX) return fail(kMissingImagesMessage);
             name = series.Name(number);
-            if (IsReadableFile(name) || imagePath.IsEmpty()) break;
-            if (missing == kMaxMissingImages) return fail(kMissingImagesMessage);
+            std::string why;
+            if (imagePath.IsEmpty() || IsReadableFile(name, &why)) break;
+            if (missing == 0) {
+                firstMissing = CqdGetFileName(CqdString(name)).GetMultiByte();
+                firstMissingWhy = why;
+            }
+            // The photographer needs the names the series looked for, to find the gap.
+            if (missing == kMaxMissingImages)
+                return fail(kMissingImagesMessage,
+                            "shot " + std::to_string(k + 1) + " of " + std::to_string(from.GetShotCount()) +
+                                " has no picture: " + firstMissing + " to " +
+                                CqdGetFileName(CqdString(name)).GetMultiByte() + " cannot be opened (" + firstMissing +
+                                ": " + firstMissingWhy + ")");
             ++skipped;
         }
         // The project written over a picture of the series would destroy the photograph, and

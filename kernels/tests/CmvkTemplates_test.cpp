@@ -178,6 +178,7 @@ TEST_F(TemplateTest, ApplyingBindsTheSeriesInOrderAndSkipsMissingNumbers) {
         std::vector<int> present;
         bool written;
         std::vector<std::string> bound;
+        std::string reason = "";  // under the message of a failure
     } cases[] = {
         {"the whole series",
          {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112},
@@ -190,8 +191,15 @@ TEST_F(TemplateTest, ApplyingBindsTheSeriesInOrderAndSkipsMissingNumbers) {
         {"0104 missing and the series ends at 0112",
          {101, 102, 103, 105, 106, 107, 108, 109, 110, 111, 112},
          false,
-         {}},
-        {"six missing before a shot", {101, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118}, false, {}},
+         {},
+         "shot 12 of 12 has no picture: IMG_0113.tif to IMG_0118.tif cannot be opened "
+         "(IMG_0113.tif: No such file or directory)"},
+        {"six missing before a shot",
+         {101, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118},
+         false,
+         {},
+         "shot 2 of 12 has no picture: IMG_0102.tif to IMG_0107.tif cannot be opened "
+         "(IMG_0102.tif: No such file or directory)"},
         {"five missing are skipped",
          {101, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117},
          true,
@@ -213,7 +221,7 @@ TEST_F(TemplateTest, ApplyingBindsTheSeriesInOrderAndSkipsMissingNumbers) {
         EXPECT_EQ(fs::exists(project), c.written);
         if (!c.written) {
             EXPECT_EQ(log.Texts(1000003),
-                      std::vector<std::string>{"Image missing or not enough images to use template."});
+                      std::vector<std::string>{"Image missing or not enough images to use template.\n" + c.reason});
             continue;
         }
         EXPECT_EQ(log.Count(1000003), 0);
@@ -364,13 +372,20 @@ TEST_F(TemplateTest, WithoutAnImageSizeNoProjectIsWritten) {
     struct Case {
         const char* name;
         std::string image;
-    } cases[] = {{"an image that cannot be read", folder.File("s_01.tif")}, {"no image", ""}};
+        std::string reason;  // on the line after the message; none when empty
+    } cases[] = {
+        {"an image that cannot be read", folder.File("s_01.tif"), "s_01.tif: no loader recognises the file's format"},
+        {"an image that is not there", folder.File("t_01.tif"),
+         "t_01.tif: the file cannot be opened: No such file or directory"},
+        {"no image", "", ""},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string project = folder.File("p.qdm");
         KernelNotifierLog log({1000003});
         EXPECT_FALSE(kernel.ApplyTemplate(CqdString(rig), CqdString(project), CqdString(c.image)));
-        EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{"Image missing or not enough images to use template."});
+        EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{"Image missing or not enough images to use template." +
+                                                               (c.reason.empty() ? "" : "\n" + c.reason)});
         EXPECT_FALSE(fs::exists(project));
     }
 }
