@@ -284,12 +284,18 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         CqdGetFullPath(CqdString(options.images), options.images);
         m_console.Write(BatchText(kBatchApplyingTemplate));
         applied = std::make_unique<CqdAtomicFile>(options.project.GetMultiByte());
+        // No temporary beside the project (its folder missing or not writable): the project could
+        // never be saved there, and the template step has no reason of its own to tell.
+        if (!applied->IsReady()) {
+            m_console.WriteLine();
+            PrintError(BatchText(kTemplateFailedMessage) + CqdString("\n" + applied->GetErrorMessage()), false);
+            return 1;
+        }
         const bool done = RunReportedStep(
             engine,
             [&] {
-                const bool made =
-                    applied->IsReady() && engine.ApplyTemplate(options.templateFile, options.project, options.images,
-                                                               CqdString(applied->TempName().c_str()));
+                const bool made = engine.ApplyTemplate(options.templateFile, options.project, options.images,
+                                                       CqdString(applied->TempName().c_str()));
                 // The progress line ends before any message or error line.
                 if (!made || IsInterrupted()) m_console.WriteLine();
                 return made;

@@ -450,4 +450,43 @@ TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {
     }
 }
 
+// A project that cannot be made from the template: the error names the file at fault and says
+// why; nothing is written and a picture named as the project stays as it was.
+TEST_F(BatchRun, TemplateRunWhoseProjectCannotBeMadeNamesTheFileAtFault) {
+    MakeProject();
+    std::filesystem::create_directory(folder.File("out"));
+    batchrun::FixtureProject rig;
+    rig.stitched = false;
+    for (int k = 0; k < 3; ++k) rig.shots.push_back({MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120, ""});
+    ASSERT_TRUE(batchrun::WriteProject(folder.File("rig.qdt"), rig));
+    const std::string picture = ReadBytes(folder.File("img_002.png"));
+    const std::string applying = "\nReplacing images in template...\n";
+    const struct {
+        const char* name;
+        const char* templ;
+        const char* project;
+        std::string out, err;
+    } cases[] = {
+        {"a folder that is not there", "rig.qdt", "nowhere/new.qdm", applying,
+         "ERROR: Error when applying template.\n       a temporary file cannot be made beside \"" +
+             folder.File("nowhere/new.qdm") + "\": No such file or directory\n"},
+        {"a folder and no file name", "rig.qdt", "out/", applying,
+         "ERROR: Error when applying template.\n       \"" + folder.File("out/") + "\" names a folder, not a file\n"},
+        {"a picture of the series", "rig.qdt", "img_002.png", applying,
+         "ERROR: Error when applying template.\n       img_002.png: the project would be written over a picture "
+         "of the series\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = Run({"--template", c.templ, "--images", "img_001.png", "--norender", c.project});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(folder.File("new.qdm")));
+        EXPECT_EQ(ReadBytes(folder.File("img_002.png")), picture);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+}
+
 }  // namespace
