@@ -132,6 +132,14 @@ CqdString IndentedLines(const CqdString& text) {
     return CqdString(lines);
 }
 
+// The reader's reason `cause`, which starts with the name of the file read, with that name made
+// `name`; as it was when it names another.
+CqdString NamingFile(const CqdString& cause, const std::string& read, const std::string& name) {
+    const std::string text = cause.ToUtf8(), lead = read + ": ";
+    if (text.rfind(lead, 0) != 0) return cause;
+    return CqdString(name + text.substr(read.size()));
+}
+
 // Set by the signal handler, read by the progress checks (on any thread) and between the run's
 // steps. The handler does nothing else on a first signal: a lock-free atomic store is safe
 // whatever it interrupts.
@@ -322,8 +330,13 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         // kernel's own text of the failure (its project emptied) means nothing to a batch run.
         [&](const CqdString&) {
             CqdString error = BatchText(kBatchLoadFailed);
-            if (const CqdString& cause = engine.GetDatabase()->GetFileError(); !cause.IsEmpty())
-                error += CqdString(": ") + cause;
+            CqdString cause = engine.GetDatabase()->GetFileError();
+            // The applied template is read from a hidden temporary that is gone by now: what is
+            // wrong in it came from the template, which the user can open and mend.
+            if (applied)
+                cause = NamingFile(cause, CqdGetFileName(CqdString(applied->TempName())).ToUtf8(),
+                                   CqdGetFileName(options.templateFile).ToUtf8());
+            if (!cause.IsEmpty()) error += CqdString(": ") + cause;
             PrintError(error, true);
         });
     if (applied) {

@@ -450,8 +450,9 @@ TEST_F(BatchRun, TemplateThatCannotBeAppliedLeavesNoProject) {
     }
 }
 
-// A project that cannot be made from the template: the error names the file at fault and says
-// why; nothing is written and a picture named as the project stays as it was.
+// A project that cannot be made from the template: the error names the file at fault, the one the
+// user gave (never the hidden temporary the template is applied to) and says why; nothing is
+// written and a picture named as the project stays as it was.
 TEST_F(BatchRun, TemplateRunWhoseProjectCannotBeMadeNamesTheFileAtFault) {
     MakeProject();
     std::filesystem::create_directory(folder.File("out"));
@@ -459,6 +460,11 @@ TEST_F(BatchRun, TemplateRunWhoseProjectCannotBeMadeNamesTheFileAtFault) {
     rig.stitched = false;
     for (int k = 0; k < 3; ++k) rig.shots.push_back({MakeCameraRecord(0.8 * (k - 1), 0.1, 80, 160, 120), 160, 120, ""});
     ASSERT_TRUE(batchrun::WriteProject(folder.File("rig.qdt"), rig));
+    std::string lost = ReadBytes(folder.File("rig.qdt"));
+    const size_t shots = lost.find("sl=\"1 2 3\"");
+    ASSERT_NE(shots, std::string::npos);
+    lost.replace(shots, 10, "sl=\"1 2 3 9\"");
+    batchrun::WriteFile(folder.File("lost.qdt"), lost);
     const std::string picture = ReadBytes(folder.File("img_002.png"));
     const std::string applying = "\nReplacing images in template...\n";
     const struct {
@@ -475,6 +481,10 @@ TEST_F(BatchRun, TemplateRunWhoseProjectCannotBeMadeNamesTheFileAtFault) {
         {"a picture of the series", "rig.qdt", "img_002.png", applying,
          "ERROR: Error when applying template.\n       img_002.png: the project would be written over a picture "
          "of the series\n"},
+        {"a template whose mosaic names a shot it lacks", "lost.qdt", "new.qdm",
+         "\nReplacing images in template...done!\nLoading file " + folder.File("new.qdm") + "...\n" + kMvBatchRunHint,
+         "ERROR: File not found or error during loading: lost.qdt: the mosaic names SHOT 9, which the file does not "
+         "have\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
