@@ -3,11 +3,15 @@
 // series and writes a new project; saving the current project as a template goes through a
 // temporary project file; creating one computes a rig of rows of shots from the "Create Template"
 // layout. Both documents are read and written through the QDML element classes.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,7 +25,6 @@
 #include "image/CqdImage.h"
 #include "image/CqdLoaderRegistry.h"
 #include "kernels/CmvkMerivaneKernel.h"
-#include "platform/MvRegularFile.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdKernel.h"
 #include "project/CqdProjectFile.h"
@@ -90,11 +93,16 @@ bool SplitSeries(const std::string& path, ImageSeries& series) {
     return true;
 }
 
-bool IsReadableFile(const std::string& name, std::string* why) {
-    const int fd = MvOpenRegularFile(name, why);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+// Whether the series has this number: a file that is there but cannot be read (a folder of that
+// name, a picture without read permission) is the shot's all the same, so that the later shots
+// keep their pictures and the run says why this one is left out. False, with the reason, only
+// when there is nothing of that name.
+bool IsInSeries(const std::string& name, std::string* why) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0) return true;
+    const int number = errno;
+    if (why) *why = std::strerror(number);
+    return number != ENOENT && number != ENOTDIR;
 }
 
 // The "path" of a document written to the file: its folder in the normalised form, and its name.
@@ -242,7 +250,7 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
             if (number > INT_MAX) return fail(kMissingImagesMessage);
             name = series.Name(number);
             std::string why;
-            if (imagePath.IsEmpty() || IsReadableFile(name, &why)) break;
+            if (imagePath.IsEmpty() || IsInSeries(name, &why)) break;
             if (missing == 0) {
                 firstMissing = CqdGetFileName(CqdString(name)).GetMultiByte();
                 firstMissingWhy = why;

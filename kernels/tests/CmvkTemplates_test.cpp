@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,39 @@ TEST_F(TemplateTest, ApplyingBindsTheSeriesInOrderAndSkipsMissingNumbers) {
         EXPECT_EQ(db->GetShotIterator().GetCount(), 12);
         for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
             EXPECT_NE(it.GetValue()->GetImage(-1), nullptr) << it.GetValue()->GetPattern().ToUtf8();
+    }
+}
+
+// A number whose file is there but cannot be read is no gap in the series: the shot keeps that
+// file, for the run to say why its picture is left out, and the later shots keep their own.
+TEST_F(TemplateTest, AFileThatCannotBeReadKeepsItsPlaceInTheSeries) {
+    const std::string rig = RigTemplate(4);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        bool heldToPermissions;  // permissions do not stop the superuser
+    } cases[] = {
+        {"a folder named as the picture",
+         [](const fs::path& path) {
+             fs::remove(path);
+             fs::create_directory(path);
+         },
+         false},
+        {"a picture nobody may read", [](const fs::path& path) { ::chmod(path.c_str(), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.heldToPermissions && geteuid() == 0) continue;
+        ScratchFolder series;
+        for (int n = 1; n <= 5; ++n)
+            ASSERT_TRUE(WriteImage((series.Path() / ("IMG_000" + std::to_string(n) + ".tif")).string(), 40, 30));
+        c.spoil(series.Path() / "IMG_0003.tif");
+        const std::string project = (series.Path() / "new.qdm").string();
+        ASSERT_TRUE(kernel.ApplyTemplate(CqdString(rig), CqdString(project),
+                                         CqdString((series.Path() / "IMG_0001.tif").string())));
+        CqdmlDocument document;
+        ASSERT_TRUE(Parse(project, document));
+        EXPECT_EQ(BoundImages(document), Series("IMG_", {1, 2, 3, 4}));
     }
 }
 
