@@ -143,6 +143,21 @@ int CmvBatchEngine::Render() {
         return kOutputMissing;
     CqdStitch* stitch = GetBatchStitch();
     if (!stitch) return kNotExported;
+    // A panorama of no shot at all is black from edge to edge: it is no render of the project,
+    // and must not take the place of an earlier one. The search ends at the first picture that
+    // can be had, which the render then finds in the cache.
+    bool anyPicture = false;
+    for (const auto& [id, shot] : stitch->GetMembers()) {
+        if (CqdImage* image = LockShotImage(id, 0)) {
+            ReleaseShotImage(image);
+            anyPicture = true;
+            break;
+        }
+    }
+    if (!anyPicture) {
+        CqdKernel::SetLastError(CqdString("no shot of the stitch has a picture that can be read"));
+        return kNotExported;
+    }
     SetReferenceCamera(m_referenceWidth, m_referenceHeight, stitch->GetViewingCamera());
     PrepareExport(false);
     if (GetRenderProjection() == 0) return kNotExported;
