@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/CqdMessageServer.h"
 #include "core/CqdMessageTable.h"
 #include "core/CqdPreferencesKernel.h"
 #include "output/CmosExportChecks.h"
@@ -190,10 +191,23 @@ CqdString CmosExportWriter::Abort(int32_t error) {
         m_shockwave->MakeCubicPanoramaFinish(true);
         m_shockwave.reset();
     }
+    // The save failure's own text names neither the file nor the cause; the reason the writer
+    // kept follows it on a line of its own, naming each output as the user knows it rather than
+    // by the hidden temporary that is about to go.
+    std::string reason = m_error;
+    for (const std::unique_ptr<CqdAtomicFile>& file : m_staged) {
+        const std::string& temporary = file->TempName();
+        for (size_t at = reason.find(temporary); at != std::string::npos;
+             at = reason.find(temporary, at + file->Target().size()))
+            reason.replace(at, temporary.size(), file->Target());
+    }
     // Dropping the uncommitted temporaries is all it takes: no file of an output's name was
     // touched yet.
     m_staged.clear();
-    return PublishRenderError(error, m_settings.exportType, m_message);
+    CqdString text = m_message;
+    if (text.IsEmpty() && error == kRenderFailed && !reason.empty())
+        text = CqdMessageServer::GetInstance().GetMessage(kMessageSaveFailed) + CqdString("\n" + reason);
+    return PublishRenderError(error, m_settings.exportType, text);
 }
 
 }  // namespace CmosOutput

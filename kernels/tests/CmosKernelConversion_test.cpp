@@ -374,18 +374,23 @@ TEST_F(ConversionTest, EveryOutputIsAskedAboutOnce) {
 TEST_F(ConversionTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
     WriteFaceSet("cube", 32);
     Save(Tagged(256, 128, 90), In("sphere.png"));
-    const std::string failed = "Error during file save (possible error is out of disk space).";
+    const std::string failed = "Error during file save (possible error is out of disk space).\n";
+    const std::string noSaver = "No image format is chosen for the output";
+    const std::string noCompressor = "The movie could not be made (error -8961)";
     const struct {
         const char* label;
         int32_t type, format;
         const char* source;
         bool brokenCodec;
+        std::string reason;  // on the line after the message
     } cases[] = {
-        {"faces without a saver", 6, 9, "cube_f.png", false},
-        {"panorama faces without a saver", 6, 9, "sphere.png", false},
-        {"cubic movie without a compressor", 2, 2, "cube_f.png", true},
-        {"cubic movie of a panorama without a compressor", 2, 2, "sphere.png", true},
-        {"cylindrical movie without a compressor", 1, 2, "sphere.png", true},
+        {"faces without a saver", 6, 9, "cube_f.png", false, noSaver},
+        {"panorama faces without a saver", 6, 9, "sphere.png", false, noSaver},
+        {"cubic movie without a compressor", 2, 2, "cube_f.png", true, noCompressor},
+        {"cubic movie of a panorama without a compressor", 2, 2, "sphere.png", true, noCompressor},
+        // The movie's own temporary is named as the file it was to become.
+        {"cylindrical movie without a compressor", 1, 2, "sphere.png", true,
+         Out("room.mov") + ": the movie could not be made"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -404,7 +409,7 @@ TEST_F(ConversionTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
         std::sort(old.begin(), old.end());
         ASSERT_FALSE(old.empty());
         Convert(In(c.source));
-        EXPECT_EQ(Prompts(), std::vector<std::string>{failed});
+        EXPECT_EQ(Prompts(), std::vector<std::string>{failed + c.reason});
         EXPECT_EQ(Files(), old);
         for (const std::string& name : old) EXPECT_EQ(Read(Out(name)), "old") << name;
     }

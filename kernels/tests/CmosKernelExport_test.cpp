@@ -482,8 +482,10 @@ TEST_F(ExportTest, AFailedWriteKeepsTheOldOutputsAndSaysSo) {
     for (const char* name : {"room_f", "room_d"}) Write(name, "old");
     Settings().writeCameraFile = true;
     EXPECT_EQ(Export(), 0);
-    EXPECT_EQ(log.Count("prompt Error during file save (possible error is out of disk space)."), 1);
-    EXPECT_EQ(kernel.GetLastError(), "Error during file save (possible error is out of disk space).");
+    const std::string failed =
+        "Error during file save (possible error is out of disk space).\nNo image format is chosen for the output";
+    EXPECT_EQ(log.Count("prompt " + failed), 1);
+    EXPECT_EQ(kernel.GetLastError(), failed);
     EXPECT_EQ(Files(), (std::vector<std::string>{"room_d", "room_f"}));
     EXPECT_EQ(Read("room_f"), "old");
 }

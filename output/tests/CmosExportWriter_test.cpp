@@ -162,8 +162,10 @@ TEST_F(ExportWriter, AFailedWriteIsASaveErrorThatPutsNothingInPlace) {
     writer.Abort(error);
     EXPECT_EQ(Files(), std::vector<std::string>{"room.wrl"});
     EXPECT_TRUE(std::filesystem::is_directory(Path("room.wrl")));
+    // The message says which file could not be put in place, and why.
     EXPECT_EQ(messages.texts,
-              std::vector<std::string>{"Error during file save (possible error is out of disk space)."});
+              std::vector<std::string>{"Error during file save (possible error is out of disk space).\n" +
+                                       Path("room.wrl") + " is a folder, not a file"});
 
     // An image format without a saver fails at the first image.
     CmosExportWriter noSaver(Settings(kExportPlane, 9), nullptr, nullptr);

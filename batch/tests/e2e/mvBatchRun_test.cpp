@@ -283,8 +283,10 @@ TEST_F(BatchRun, FailedWriteIsARenderErrorThatKeepsTheEarlierOutput) {
     run.fileSizeLimit = 4096;
     const Result result = batchrun::Execute(run);
     EXPECT_EQ(result.status, 1);
+    // Which file could not be written, and why, under the message.
     EXPECT_EQ(result.err,
-              "ERROR: Error during render: Error during file save (possible error is out of disk space).\n");
+              "ERROR: Error during render: Error during file save (possible error is out of disk space).\n       " +
+                  folder.File("out/pano.png") + ": writing the file failed: File too large\n");
     EXPECT_EQ(result.out.find("Error during file save"), std::string::npos) << result.out;
     EXPECT_EQ(ReadBytes(folder.File("out/pano.png")), earlier);
     const std::vector<std::filesystem::directory_entry> files(std::filesystem::directory_iterator(folder.File("out")),
