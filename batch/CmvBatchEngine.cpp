@@ -161,6 +161,19 @@ int CmvBatchEngine::Render() {
     SetReferenceCamera(m_referenceWidth, m_referenceHeight, stitch->GetViewingCamera());
     PrepareExport(false);
     if (GetRenderProjection() == 0) return kNotExported;
+    // The batch program replaces a file of an output's name without asking: a picture of the
+    // project's own shots must not be one of them, or the photograph is lost and the project
+    // shows the panorama as its shot from then on.
+    for (const CqdString& output : CmosOutput::GetExportOutputFiles(GetExportSettings())) {
+        for (auto it = GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
+            std::error_code error;
+            if (!std::filesystem::equivalent(output.ToUtf8(), it.GetValue()->GetPattern().ToUtf8(), error)) continue;
+            ClearWorkingSet();
+            CqdKernel::SetLastError(output +
+                                    CqdString(": the panorama would be written over a picture of the project"));
+            return kNotExported;
+        }
+    }
     RenderAndExport(false);
     // A failed export has reported itself and removed its files; it must not count as done.
     const bool exported = GetRenderProjection() != 0;

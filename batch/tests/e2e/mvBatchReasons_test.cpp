@@ -261,6 +261,36 @@ TEST_F(Reasons, OutputThatCannotBeWrittenIsRefusedBeforeTheRenderWithItsCause) {
     }
 }
 
+// A panorama named as one of the project's pictures would destroy the photograph: refused before
+// anything is rendered, every picture as it was.
+TEST_F(Reasons, OutputOverAPictureOfTheProjectIsRefused) {
+    std::vector<std::string> pictures;
+    for (const char* image : {"img_001.png", "img_002.png", "img_003.png"})
+        pictures.push_back(ReadBytes(folder.File(image)));
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* picture;  // the first output that is a picture
+    } cases[] = {
+        {"a sphere", {"--type", "sph", "--format", "png", "--width", "400", "--output", "img_002"}, "img_002.png"},
+        {"numbered cube faces",
+         {"--type", "cube", "--format", "png", "--numbered", "--width", "128", "--output", "img_00"},
+         "img_001.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("ring.qdm");
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ERROR: Error during render: " + folder.File(c.picture) +
+                                  ": the panorama would be written over a picture of the project\n");
+        int k = 0;
+        for (const char* image : {"img_001.png", "img_002.png", "img_003.png"})
+            EXPECT_EQ(ReadBytes(folder.File(image)), pictures[size_t(k++)]) << image;
+    }
+}
+
 // --- Memory that runs out -----------------------------------------------------------------------
 
 // An allocation the machine cannot give fails as it would without the sanitizer.
