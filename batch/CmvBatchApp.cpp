@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "batch/CmvBatchEngine.h"
@@ -292,11 +294,16 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
         CqdGetFullPath(CqdString(options.images), options.images);
         m_console.Write(BatchText(kBatchApplyingTemplate));
         applied = std::make_unique<CqdAtomicFile>(options.project.GetMultiByte());
-        // No temporary beside the project (its folder missing or not writable): the project could
-        // never be saved there, and the template step has no reason of its own to tell.
-        if (!applied->IsReady()) {
+        // No temporary beside the project (its folder missing or not writable), or a folder at the
+        // project path (an empty operand names the working folder): the project could never be
+        // saved there, which the first save would find only after the whole stitch.
+        std::string why = applied->GetErrorMessage();
+        std::error_code folderError;
+        if (why.empty() && std::filesystem::is_directory(options.project.ToUtf8(), folderError))
+            why.append("\"").append(options.project.ToUtf8()).append("\" is a folder, not a file");
+        if (!applied->IsReady() || !why.empty()) {
             m_console.WriteLine();
-            PrintError(BatchText(kTemplateFailedMessage) + CqdString("\n" + applied->GetErrorMessage()), false);
+            PrintError(BatchText(kTemplateFailedMessage) + CqdString("\n" + why), false);
             return 1;
         }
         const bool done = RunReportedStep(

@@ -480,6 +480,9 @@ TEST_F(BatchRun, TemplateRunWhoseProjectCannotBeMadeNamesTheFileAtFault) {
              folder.File("nowhere/new.qdm") + "\": No such file or directory\n"},
         {"a folder and no file name", "rig.qdt", "out/", applying,
          "ERROR: Error when applying template.\n       \"" + folder.File("out/") + "\" names a folder, not a file\n"},
+        // Found before the stitch, not by the save after it.
+        {"a folder", "rig.qdt", "out", applying,
+         "ERROR: Error when applying template.\n       \"" + folder.File("out") + "\" is a folder, not a file\n"},
         {"a picture of the series", "rig.qdt", "img_002.png", applying,
          "ERROR: Error when applying template.\n       img_002.png: the project would be written over a picture "
          "of the series\n"},
