@@ -117,6 +117,22 @@ bool ReadSize(const char* text, int& value) {
     return true;
 }
 
+// A command-line word that is no UTF-8 text (a file name in a legacy encoding, say) becomes the
+// empty text on its way in, and every later step would then speak of a missing option or of a
+// file without a name: it is refused, shown with its other bytes escaped. False for such a word,
+// with the error text.
+bool IsUtf8Word(const char* word, CqdString& error) {
+    if (*word == '\0' || !CqdString(word).IsEmpty()) return true;
+    std::string shown = "\"";
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(word); *c; ++c) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", *c);
+        shown.append(*c >= 0x20 && *c < 0x7F ? std::string(1, char(*c)) : std::string(escaped));
+    }
+    error = CqdString(shown.append("\" is not UTF-8 text: names and values are read as UTF-8"));
+    return false;
+}
+
 // Shared texts for failures that the kernels did not describe themselves.
 constexpr int kTemplateFailedMessage = 6000022;  // "Error when applying template."
 constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
@@ -549,6 +565,10 @@ int CmvBatchApp::ParseCommandLine(int argc, char** argv, CmvBatchOptions& option
     for (;;) {
         const int value = getopt_long(argc, argv, kShortOptions, LongOptions().data(), nullptr);
         if (value == -1) break;
+        if (CqdString error; optarg && !IsUtf8Word(optarg, error)) {
+            PrintError(error, true);
+            return 1;
+        }
         switch (value) {
             case 1:
                 operands.emplace_back(optarg);
@@ -623,7 +643,13 @@ int CmvBatchApp::ParseCommandLine(int argc, char** argv, CmvBatchOptions& option
                 return 1;
         }
     }
-    for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
+    for (int i = optind; i < argc; ++i) {
+        if (CqdString error; !IsUtf8Word(argv[i], error)) {
+            PrintError(error, true);
+            return 1;
+        }
+        operands.emplace_back(argv[i]);
+    }
     if (operands.size() != 1) {
         PrintError(BatchText(kBatchWrongParameterCount), true);
         return 1;

@@ -116,6 +116,28 @@ TEST_F(CommandLine, OperandMayStandAnywhereAndParsingStartsOverEachTime) {
     EXPECT_EQ(options.project, CqdString("--odd name.qdm"));
 }
 
+// A word that is no UTF-8 text would arrive empty, and the run would speak of a missing option or
+// of a file without a name: it is refused wherever it stands, shown with its bytes escaped.
+TEST_F(CommandLine, WordsThatAreNotUtf8AreRefusedAndShown) {
+    const std::string latin1 = "caf\xE9";
+    const struct {
+        std::vector<std::string> line;
+        const char* shown;
+    } cases[] = {
+        {{"--template", "rig.qdt", "--images", latin1 + "_001.jpg", "p.qdm"}, "caf\\xE9_001.jpg"},
+        {{"--output", "out/" + latin1, "p.qdm"}, "out/caf\\xE9"},
+        {{latin1 + ".qdm"}, "caf\\xE9.qdm"},
+        {{"--", latin1 + ".qdm"}, "caf\\xE9.qdm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const size_t before = capture.Err().size();
+        EXPECT_EQ(Parse(c.line), 1);
+        EXPECT_EQ(capture.Err().substr(before),
+                  std::string("ERROR: \"") + c.shown + "\" is not UTF-8 text: names and values are read as UTF-8\n");
+    }
+}
+
 // What the kernels publish reaches the console: OK-only messages are printed, questions are
 // left as their publisher preset them, and overwriting is always allowed.
 TEST(BatchAnswers, OkMessagesArePrintedAndOverwritesAllowed) {
