@@ -22,6 +22,24 @@ wxWindow* Parent() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 bool HasExtension(const wxString& path) { return std::filesystem::path(path.utf8_string()).has_extension(); }
 
+// The pattern with every letter matched in either case ("*.jpg" gives "*.[jJ][pP][gG]"), or empty
+// when it has no letter. The window system's filters compare names case by case, and cameras name
+// their pictures "P1060369.JPG".
+wxString EitherCase(const wxString& pattern) {
+    wxString either;
+    bool letters = false;
+    for (wxUniChar c : pattern) {
+        const wxUniChar lower = wxTolower(c), upper = wxToupper(c);
+        if (lower == upper) {
+            either += c;
+            continue;
+        }
+        letters = true;
+        either << '[' << lower << upper << ']';
+    }
+    return letters ? either : wxString();
+}
+
 bool Exists(const wxString& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::path(path.utf8_string()), error);
@@ -38,6 +56,10 @@ wxString CqdWxFileChooser::Wildcard(const std::vector<CqdFileFilter>& filters) {
             if (part.empty()) continue;
             patterns.Add(part == "*.*" ? wxString("*") : part);
         }
+        // The patterns as given come first: a save dialog takes its extension from the first.
+        const size_t given = patterns.size();
+        for (size_t i = 0; i < given; ++i)
+            if (const wxString either = EitherCase(patterns[i]); !either.empty()) patterns.Add(either);
         if (!wildcard.empty()) wildcard += "|";
         wildcard += CtkWxString(filter.description) + "|" + wxJoin(patterns, ';', 0);
     }

@@ -17,7 +17,8 @@ public:
 
     bool Choose(const CqdFileRequest& request, std::vector<CqdString>& chosen) override;
 
-    // "description|pattern|..." for the dialog, each pattern list without blanks or empty entries.
+    // "description|pattern|..." for the dialog, each pattern list without blanks or empty entries,
+    // followed by its patterns in a form that matches names in either case.
     static wxString Wildcard(const std::vector<CqdFileFilter>& filters);
     // The path a save dialog chose, with ".extension" added when its name has no extension (and
     // the extension is not empty). False when that names an existing file the user does not want

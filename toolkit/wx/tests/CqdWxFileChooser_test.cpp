@@ -1,5 +1,6 @@
 #include "toolkit/wx/CqdWxFileChooser.h"
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -64,7 +65,8 @@ TEST(WxFileChooser, ASaveRequestBecomesTheFileDialog) {
     EXPECT_TRUE(seen.style & wxFD_SAVE);
     EXPECT_TRUE(seen.style & wxFD_OVERWRITE_PROMPT);
     EXPECT_EQ(seen.title, "Choose a file to save the preferences...");
-    EXPECT_EQ(seen.wildcard, "Quandor Preferences|*.ini|All Files|*") << "every file, also without a dot";
+    EXPECT_EQ(seen.wildcard, "Quandor Preferences|*.ini;*.[iI][nN][iI]|All Files|*")
+        << "every file, also without a dot";
     EXPECT_EQ(seen.name, "Merivane.ini");
 
     request.kind = CqdFileRequest::Kind::Open;
@@ -77,11 +79,39 @@ TEST(WxFileChooser, ASaveRequestBecomesTheFileDialog) {
 
 TEST(WxFileChooser, PatternListsLoseTheirBlanksAndEmptyEntries) {
     EXPECT_EQ(CqdWxFileChooser::Wildcard({{CqdString("Images"), CqdString("*.jpg;*.*;*.tif")}}),
-              "Images|*.jpg;*;*.tif");
+              "Images|*.jpg;*;*.tif;*.[jJ][pP][gG];*.[tT][iI][fF]");
     EXPECT_EQ(CqdWxFileChooser::Wildcard({{CqdString("Known"), CqdString("*.jpg; *.jpeg;*.png;")},
                                           {CqdString("JPEG (*.jpg; *.jpeg)"), CqdString("*.jpg; *.jpeg")}}),
-              "Known|*.jpg;*.jpeg;*.png|JPEG (*.jpg; *.jpeg)|*.jpg;*.jpeg");
+              "Known|*.jpg;*.jpeg;*.png;*.[jJ][pP][gG];*.[jJ][pP][eE][gG];*.[pP][nN][gG]"
+              "|JPEG (*.jpg; *.jpeg)|*.jpg;*.jpeg;*.[jJ][pP][gG];*.[jJ][pP][eE][gG]");
     EXPECT_EQ(CqdWxFileChooser::Wildcard({}), "*");
+}
+
+// Whether one of the filter's patterns lets the name through, as the window system's file
+// chooser matches them (shell patterns, with bracket expressions).
+bool Passes(const wxString& patterns, const std::string& name) {
+    for (const wxString& pattern : wxSplit(patterns, ';', 0))
+        if (fnmatch(pattern.utf8_string().c_str(), name.c_str(), FNM_PERIOD) == 0) return true;
+    return false;
+}
+
+TEST(WxFileChooser, FiltersTakeFileNamesInEitherCase) {
+    const std::vector<CqdFileFilter> filters = {{CqdString("All supported image formats"), CqdString("*.jpg;*.png")},
+                                                {CqdString("Merivane Files"), CqdString("*.qdm")},
+                                                {CqdString("All Files (*.*)"), CqdString("*.*")}};
+    wxArrayString parts = wxSplit(CqdWxFileChooser::Wildcard(filters), '|', 0);
+    ASSERT_EQ(parts.size(), 6u);
+    struct Case {
+        const char* name;
+        int filter;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"P1060369.JPG", 0, true}, {"p1060369.jpg", 0, true}, {"Shot 2.Jpg", 0, true},   {"sky.PNG", 0, true},
+        {"notes.txt", 0, false},   {"JPG", 0, false},         {"PANO.QDM", 1, true},     {"pano.qdm", 1, true},
+        {"pano.qdt", 1, false},    {"README", 2, true},       {"P1060369.JPG", 2, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Passes(parts[2 * c.filter + 1], c.name), c.shown) << c.name;
 }
 
 TEST(WxFileChooser, ANameWithoutExtensionGetsTheDefaultOneAndAnExistingFileIsAskedFor) {
@@ -154,7 +184,8 @@ TEST(WxFileChooser, AnImageRequestRunsTheImageBrowser) {
         EXPECT_EQ(seen.multiple, multiple);
         EXPECT_TRUE(seen.wildcard.StartsWith("All supported image formats|*.cin;*.jpg;*.jpeg;*.iff;*.tdi;*.png;"))
             << seen.wildcard;
-        EXPECT_TRUE(seen.wildcard.EndsWith("|Windows Bitmap (*.bmp)|*.bmp|All Files (*.*)|*")) << seen.wildcard;
+        EXPECT_TRUE(seen.wildcard.EndsWith("|Windows Bitmap (*.bmp)|*.bmp;*.[bB][mM][pP]|All Files (*.*)|*"))
+            << seen.wildcard;
     }
 }
 
