@@ -161,8 +161,15 @@ bool CqdKernel::Save() {
 }
 
 bool CqdKernel::SaveAs(const CqdString& path) {
+    const CqdString previous = m_projectName;
+    const bool modified = m_database->IsModified();
     SetProjectName(path);
-    return Save();
+    if (Save()) return true;
+    // Nothing was written there: the project stays the file it was, or a later Save would aim at
+    // the place that refused it and the window would name a file that does not exist.
+    SetProjectName(previous);
+    m_database->SetModified(modified);
+    return false;
 }
 
 void CqdKernel::NewProject() {

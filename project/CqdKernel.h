@@ -67,7 +67,8 @@ public:
     virtual bool Write(const CqdString& path);
     // Write under the project name; on success the project is unmodified and saved is announced.
     virtual bool Save();
-    // Takes the path as the project name, then Save.
+    // Takes the path as the project name, then Save; when that fails, the project keeps the name
+    // and the modified flag it had.
     virtual bool SaveAs(const CqdString& path);
     // Empties the database, the name and the history, and announces it.
     virtual void NewProject();

@@ -273,10 +273,39 @@ TEST_F(KernelTest, AFailedSaveNamesItsCauseAndKeepsTheProjectModified) {
         EXPECT_FALSE(kernel.Write(CqdString("/p/x.qdm")));
         EXPECT_FALSE(kernel.SaveAs(CqdString("/p/x.qdm")));
         EXPECT_TRUE(kernel.GetDatabase()->IsModified()) << row.text;
-        EXPECT_EQ(recorder.events,
-                  (Events{std::string("prompt ") + row.prompt, "name /p/x.qdm", std::string("prompt ") + row.prompt}))
+        EXPECT_EQ(recorder.events, (Events{std::string("prompt ") + row.prompt, "name /p/x.qdm",
+                                           std::string("prompt ") + row.prompt, "name "}))
             << row.text;
         EXPECT_EQ(kernel.GetLastError(), row.prompt) << row.text;
+    }
+}
+
+TEST_F(KernelTest, AFailedSaveAsKeepsTheProjectItsNameAndItsModifiedFlag) {
+    database->writeError = ENOENT;
+    database->writeErrorText = "No such file or directory";
+    const struct {
+        const char* label;
+        const char* name;
+        bool modified;
+    } rows[] = {
+        {"a saved project", "/p/a.qdm", false},
+        {"a changed project", "/p/a.qdm", true},
+        {"a project never saved", "", true},
+    };
+    for (const auto& row : rows) {
+        kernel.SetProjectName(CqdString(row.name));
+        kernel.GetDatabase()->SetModified(row.modified);
+        EXPECT_FALSE(kernel.SaveAs(CqdString("/gone/x.qdm"))) << row.label;
+        EXPECT_EQ(kernel.GetProjectName(), row.name) << row.label;
+        EXPECT_EQ(kernel.GetDatabase()->GetName(), row.name) << row.label;
+        EXPECT_EQ(kernel.GetDatabase()->IsModified(), row.modified) << row.label;
+        // The next Save goes where the project came from.
+        if (*row.name == '\0') continue;
+        database->writeError = 0;
+        database->writes.clear();
+        EXPECT_TRUE(kernel.Save()) << row.label;
+        EXPECT_EQ(database->writes, (std::vector<CqdString>{CqdString(row.name)})) << row.label;
+        database->writeError = ENOENT;
     }
 }
 
@@ -285,10 +314,11 @@ TEST(CqdKernelSaveTest, TheDatabasesOwnWriterReportsItsCause) {
     CqdKernel kernel;
     Recorder recorder(kernel);
     EXPECT_FALSE(kernel.SaveAs(CqdString("/nowhere-at-all/p.qdm")));
-    ASSERT_EQ(recorder.events.size(), 2u);
+    ASSERT_EQ(recorder.events.size(), 3u);
     EXPECT_EQ(recorder.events[1],
               "prompt p.qdm could not be saved: Cannot create a temporary file beside /nowhere-at-all/p.qdm: No such "
               "file or directory");
+    EXPECT_EQ(recorder.events[2], "name ") << "the project is the unnamed one it was";
     CqdMessageServer::GetInstance().Clear();
 }
 
