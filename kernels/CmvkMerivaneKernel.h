@@ -192,7 +192,9 @@ public:
     // The current project as a template: its camera infos, shots, frames and mosaic, without
     // images. The project keeps its name; the temporary project file made on the way is removed.
     bool SaveAsTemplate(const CqdString& templatePath);
-    // A template for the committed rig layout; false (no prompt) when it cannot be written.
+    // A template for the committed rig layout. False without a prompt for a layout that is no rig
+    // (its dialog refuses those); false after an error prompt with the writer's reason, kept as the
+    // last error, when the file cannot be written.
     bool CreateTemplate(const CqdString& templatePath);
 
 protected:

@@ -19,6 +19,7 @@
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"
+#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "core/CxmlFormatter.h"
 #include "geometry/CqdRotation.h"
@@ -44,6 +45,7 @@ namespace {
 
 constexpr int32_t kApplyErrorMessage = 6000022;
 constexpr int32_t kMissingImagesMessage = 6000023;
+constexpr int32_t kSaveFailedMessage = 1000013;  // "%s could not be saved: %s"
 // Missing numbers skipped before each shot of a series; one more ends the series.
 constexpr int kMaxMissingImages = 5;
 
@@ -417,5 +419,12 @@ bool CmvkMerivaneKernel::CreateTemplate(const CqdString& templatePath) {
     CqdmlMosaic* mosaic = root->NewMosaic();
     for (uint32_t id = 1; id <= count; ++id) mosaic->AddShotId(int32_t(id));
     mosaic->NewCameraFrame()->SetFovX(1.1 * fieldOfView);
-    return CxmlSaveDocument(file.GetMultiByte(), document, false);
+    // The layout was checked in its dialog; what is left to fail is the writing, after the user
+    // chose the file, so it is told with the writer's reason.
+    std::string why;
+    if (CxmlSaveDocument(file.GetMultiByte(), document, false, &why)) return true;
+    CqdString text;
+    text.Format(CqdGetMessageFormat(kSaveFailedMessage, "%s%s").GetMultiByte(), CqdGetFileName(file).GetMultiByte(),
+                why.c_str());
+    return ReportFailure(text);
 }

@@ -398,6 +398,36 @@ TEST_F(TemplateTest, BadTemplatesAndUnwritableProjectsFailWithoutAFile) {
     }
 }
 
+// Create Template is given its file after the layout was checked: a file that cannot be written
+// there is told with the writer's reason, never passed over in silence.
+TEST_F(TemplateTest, CreateTemplateWhereNoFileCanBeWrittenSaysWhy) {
+    const std::string blocker = folder.File("file");
+    std::ofstream(blocker) << "x";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"a folder that is a file", blocker + "/rig.qdt",
+         "rig.qdt could not be saved: Cannot create a temporary file beside " + blocker + "/rig.qdt: Not a directory"},
+        {"a folder that is not there", folder.File("none") + "/rig.qdt",
+         "rig.qdt could not be saved: Cannot create a temporary file beside " + folder.File("none") +
+             "/rig.qdt: No such file or directory"},
+    };
+    SendItem(kernel, 6000027, 1);
+    SendInt(kernel, 6000033, 6);
+    kernel.ApplyGroup(6000001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelNotifierLog log({1000003});
+        kernel.ClearLastError();
+        EXPECT_FALSE(kernel.CreateTemplate(CqdString(c.path)));
+        EXPECT_EQ(log.Texts(1000003), std::vector<std::string>{c.text});
+        EXPECT_EQ(kernel.GetLastError(), c.text);
+        EXPECT_FALSE(fs::exists(c.path));
+    }
+}
+
 TEST_F(TemplateTest, WithoutAnImageSizeNoProjectIsWritten) {
     const std::string rig = RigTemplate(2);
     Pictures("s_", 2, 2, 2);
