@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -351,6 +354,64 @@ TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarni
     EXPECT_EQ(std::string(CmvGetDocument()->GetTitle().GetMultiByte()), "made.qdm");
     for (auto it = Kernel().GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
         EXPECT_EQ(it.GetValue()->GetStitchIndex(), 0);
+    fs::remove_all(folder);
+    OpenTinyProject();
+}
+
+// Open Template writes its project before anything is stitched, and the dialog keeps its names
+// from the last series: a project already at the path is replaced only when the user says so.
+TEST(CmvCommandHandler, OpenTemplateAsksBeforeItReplacesAProjectAtItsPath) {
+    OpenTinyProject();
+    const fs::path folder = fs::path(testing::TempDir()) / "mvapp-template-over";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path rig = folder / "rig.qdt";
+    ASSERT_TRUE(Kernel().SaveAsTemplate(CqdString(rig.string())));
+    for (const char* name : {"flat_001.png", "flat_002.png"})
+        fs::copy_file(apptest::DataPath("right.png"), folder / name);
+    const std::string stitched = "the last series, stitched by hand";
+    struct Case {
+        const char* name;
+        bool there;
+        std::deque<CqxBoxResult> answers;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"no file there", false, {}, true},
+        {"a project there, kept", true, {CqxBoxResult::No}, false},
+        {"a project there, replaced", true, {CqxBoxResult::Yes}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenTinyProject();
+        const fs::path project = folder / "pano.qdm";
+        fs::remove(project);
+        if (c.there) std::ofstream(project) << stitched;
+        Kernel().SetTemplateFile(CqdString(rig.string()));
+        Kernel().SetProjectFile(CqdString(project.string()));
+        Kernel().SetImageFile(CqdString((folder / "flat_001.png").string()));
+        SendBool(6000054, false);
+        SendBool(6000053, false);
+        Kernel().ApplyGroup(6000002);
+
+        scripted::Box box;
+        box.answers = c.answers;
+        TestHandler handler;
+        handler.UseTemplate();
+        if (c.there) {
+            ASSERT_FALSE(box.shown.empty());
+            EXPECT_EQ(std::string(box.shown[0].text.GetMultiByte()),
+                      project.string() + " exists. Do you want to overwrite?");
+        } else {
+            for (const auto& shown : box.shown)
+                EXPECT_EQ(std::string(shown.text.GetMultiByte()).find("exists"), std::string::npos);
+        }
+        EXPECT_EQ(handler.events.size() > 1 && handler.events[1] == "new", c.applied);
+        std::ifstream in(project);
+        const std::string contents((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(contents == stitched, c.there && !c.applied);
+        EXPECT_EQ(contents.find("<QDML") != std::string::npos, c.applied);
+    }
     fs::remove_all(folder);
     OpenTinyProject();
 }
