@@ -1,15 +1,11 @@
 // The command handler's long commands: render, panorama conversion, equalise all, the three
 // template commands, and stitching with the turn of the 3D view towards the stitched shot.
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "app/CmvCommandHandler.h"
 #include "app/CmvPlaneView.h"
-#include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"
-#include "core/CqdMessageTable.h"
 #include "core/CqdPreferences.h"
 #include "core/CqdStopwatch.h"
 #include "geometry/CqdMatrix33.h"
@@ -34,7 +30,6 @@ enum CommandHandlerRenderMessage : int {
     kStitchingShots = 7,
     kEqualizing = 8,
     kStitchingError = 17,
-    kOverwriteQuestion = 14000011,  // "%s exists. Do you want to overwrite?"
 };
 
 enum Projection : int32_t { kNoProjection = 0, kPlane = 1, kCylinder = 2, kCube = 3, kSphere = 4 };
@@ -62,19 +57,6 @@ private:
 bool LookAtAfterStitch() {
     const CqdPreferences* preferences = CqdApplication::GetPreferences();
     return preferences && preferences->GetLookAtAfterStitch();
-}
-
-// Whether the template's project may be written at the path: yes when nothing is there, else
-// as the user answers. The project is written before anything is stitched, and the dialog keeps
-// its names from the last series, so its path may well name that series' stitched project.
-bool MayWriteProject(const CqdString& path) {
-    std::error_code error;
-    if (path.IsEmpty() || !std::filesystem::exists(std::filesystem::path(path.GetMultiByte()), error)) return true;
-    CqdString question;
-    question.Format(CqdGetMessageFormat(kOverwriteQuestion, "%s").GetMultiByte(), path.GetMultiByte());
-    CqxMessagePrompter prompter;
-    return prompter.Prompt(question, CqdMessagePromptNotifier::IconQuestion, CqdMessagePromptNotifier::ButtonsYesNo, 1,
-                           -1) == CqdMessagePromptNotifier::AnswerYes;
 }
 
 // The first selected shot when it is stitched, else null.
@@ -229,7 +211,10 @@ void CmvCommandHandler::EqualizeAll() {
 
 void CmvCommandHandler::UseTemplate() {
     if (RunUseTemplateDialog() != kIdOk) return;
-    if (CmvkKernel* kernel = GetKernel(); kernel && !MayWriteProject(kernel->GetTemplateFiles().projectFile)) return;
+    // The project is written before anything is stitched, and the dialog keeps its names from the
+    // last series, so its path may well name that series' stitched project.
+    if (CmvkKernel* kernel = GetKernel(); kernel && !CqxMessagePrompter::MayReplace(kernel->GetTemplateFiles().projectFile))
+        return;
     if (!NewDocument()) return;
     CmvkKernel* kernel = GetKernel();
     if (kernel == nullptr) return;

@@ -1,6 +1,12 @@
 #include "toolkit/CqxMessagePrompter.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/CqdMessagePromptNotifier.h"
+#include "core/CqdMessageServer.h"
+#include "core/CqdMessageTable.h"
 
 namespace {
 
@@ -14,6 +20,7 @@ public:
 };
 
 ConsoleBox g_console;
+constexpr int kOverwriteMessage = 14000011;  // "%s exists. Do you want to overwrite?"
 CqxMessageBox* g_currentMessagePrompter = nullptr;
 
 }  // namespace
@@ -69,4 +76,14 @@ int CqxMessagePrompter::Prompt(const CqdString& text, int icon, int buttons, int
     CqxMessageBox& box = CqxMessageBox::GetCurrent();
     box.Beep();
     return AnswerOf(box.Show(text, StyleOf(icon, buttons, defaultButton), helpId));
+}
+
+bool CqxMessagePrompter::MayReplace(const CqdString& path) {
+    std::error_code error;
+    if (path.IsEmpty() || !std::filesystem::exists(std::filesystem::path(path.GetMultiByte()), error)) return true;
+    CqdString question;
+    question.Format(CqdGetMessageFormat(kOverwriteMessage, "%s").GetMultiByte(), path.GetMultiByte());
+    CqxMessagePrompter prompter;
+    return prompter.Prompt(question, CqdMessagePromptNotifier::IconQuestion, CqdMessagePromptNotifier::ButtonsYesNo, 1,
+                           -1) == CqdMessagePromptNotifier::AnswerYes;
 }

@@ -14,4 +14,7 @@ public:
     static CqxBoxStyle StyleOf(int icon, int buttons, int defaultButton);
     // The answer code of a chosen button.
     static int AnswerOf(CqxBoxResult result);
+    // Whether a file may be written at `path`: yes when nothing is there, else as the user answers
+    // "<path> exists. Do you want to overwrite?".
+    static bool MayReplace(const CqdString& path);
 };

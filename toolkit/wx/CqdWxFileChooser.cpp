@@ -6,10 +6,7 @@
 #include <wx/filedlg.h>
 
 #include <filesystem>
-#include <system_error>
 
-#include "core/CqdMessagePromptNotifier.h"
-#include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "toolkit/CqxImageBrowser.h"
 #include "toolkit/CqxMessagePrompter.h"
@@ -38,11 +35,6 @@ wxString EitherCase(const wxString& pattern) {
         either << '[' << lower << upper << ']';
     }
     return letters ? either : wxString();
-}
-
-bool Exists(const wxString& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path.utf8_string()), error);
 }
 
 }  // namespace
@@ -107,12 +99,7 @@ bool CqdWxFileChooser::AddDefaultExtension(wxString& path, const CqdString& exte
     if (extension.IsEmpty() || path.empty() || HasExtension(path)) return true;
     // The dialog asked about the name as typed; the name with its extension is another file.
     path += "." + CtkWxString(extension);
-    if (!Exists(path)) return true;
-    CqdString question;
-    question.Format(CqdGetMessageFormat(kOverwriteMessage, "%s").GetMultiByte(), CtkQdString(path).GetMultiByte());
-    CqxMessagePrompter prompter;
-    return prompter.Prompt(question, CqdMessagePromptNotifier::IconQuestion, CqdMessagePromptNotifier::ButtonsYesNo, 1,
-                           -1) == CqdMessagePromptNotifier::AnswerYes;
+    return CqxMessagePrompter::MayReplace(CtkQdString(path));
 }
 
 bool CqdWxFileChooser::ChooseFolder(const CqdFileRequest& request, std::vector<CqdString>& chosen) {

@@ -12,9 +12,6 @@
 
 class CqdWxFileChooser : public CqdFileChooser {
 public:
-    // Message id of the question before a file is replaced ("%s exists. Do you want to overwrite?").
-    static constexpr int kOverwriteMessage = 14000011;
-
     bool Choose(const CqdFileRequest& request, std::vector<CqdString>& chosen) override;
 
     // "description|pattern|..." for the dialog, each pattern list without blanks or empty entries,
