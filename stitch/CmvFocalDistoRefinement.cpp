@@ -217,19 +217,26 @@ double AngleOf(const CqdVect3<double>& a, const CqdVect3<double>& b) {
     return std::atan2(cross, a.x * b.x + a.y * b.y + a.z * b.z);
 }
 
-// Whether a refined mosaic is a panorama rather than a degenerate fit: no two linked shots folded
-// onto each other (their axes less than half as far apart as before), and the disagreement of the
-// shared points no larger than it was.
-bool RefinementSound(CqdMosaic& mosaic, const std::map<int32_t, CqdVect3<double>>& axesBefore, double residualBefore,
-                     double residualAfter) {
-    if (!(residualAfter <= residualBefore)) return false;
+// The lens a refinement starts from: the first shot's first-frame values.
+bool StartLens(CqdMosaic& mosaic, double& focal, double& distortion) {
+    CqdMosaicIterator first(mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : mosaic.FindShotCamera(first.GetShotId());
+    if (camera == nullptr) return false;
+    focal = camera->GetFirstFocal();
+    distortion = camera->GetFirstDistortion();
+    return true;
+}
+
+// Whether a refined mosaic folds two linked shots onto each other: their axes less than half as far
+// apart as before, which fits the shared points by shrinking the panorama rather than by a lens.
+bool FoldsShots(CqdMosaic& mosaic, const std::map<int32_t, CqdVect3<double>>& axesBefore) {
     const std::map<int32_t, CqdVect3<double>> axes = OpticalAxes(mosaic);
     for (const auto& [a, axisA] : axes)
         for (const auto& [b, axisB] : axes) {
             if (a >= b || !mosaic.AreShotsLinked(a, b) || !axesBefore.count(a) || !axesBefore.count(b)) continue;
-            if (AngleOf(axisA, axisB) < kFoldedShare * AngleOf(axesBefore.at(a), axesBefore.at(b))) return false;
+            if (AngleOf(axisA, axisB) < kFoldedShare * AngleOf(axesBefore.at(a), axesBefore.at(b))) return true;
         }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -247,19 +254,36 @@ bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFoca
     context.points = &points;
     context.refineFocal = refineFocal;
     context.refineDistortion = refineDistortion;
-    // Each attempt leaves its result in the mosaic; one that ends worse than the cameras started,
-    // or with shots folded onto each other, is no result.
-    auto sound = [&] {
-        return RefinementSound(mosaic, axesBefore, residualBefore, ComputeMarkerResiduals(mosaic, residuals, points));
+    // Each attempt leaves its result in the mosaic. One with shots folded onto each other is no
+    // result, nor one that ends worse than the cameras started. But every trial re-solves the
+    // rotations, and the solver lands a hair off the rotations the cameras already have (those of
+    // a reopened project, rounded as saved, or of an exact fit): from a lens that is already the
+    // best, every trial, the start's own included, ends a hair above the start. A result no worse
+    // than the refinement's own measure of the start lens found no better lens than the start:
+    // the start's cameras stay, and that is a success that changes nothing.
+    double startFocal = 0, startDistortion = 0;
+    const bool hasStart = StartLens(mosaic, startFocal, startDistortion);
+    auto attempt = [&](bool useSearch) {
+        if (!AutoAdjustFocalDisto(context, useSearch, adjusted) || FoldsShots(mosaic, axesBefore)) return false;
+        const double residualAfter = ComputeMarkerResiduals(mosaic, residuals, points);
+        if (residualAfter <= residualBefore) return true;
+        if (!hasStart) return false;
+        // The start lens re-solved from the start's rotations, as the refinement's first trial was.
+        before.Restore(mosaic);
+        Evaluate(context, startFocal, startDistortion);
+        const bool noWorse =
+            context.lastSolveAccepted && residualAfter <= ComputeMarkerResiduals(mosaic, residuals, points);
+        before.Restore(mosaic);
+        return noWorse;
     };
-    if (AutoAdjustFocalDisto(context, false, adjusted) && sound()) {
+    if (attempt(false)) {
         adjusted = true;
         return true;
     }
     // The search starts from the cameras the refinement started with, not from the solution just
     // refused: its grid is laid around the start.
     before.Restore(mosaic);
-    if (AutoAdjustFocalDisto(context, true, adjusted) && sound()) {
+    if (attempt(true)) {
         adjusted = true;
         return true;
     }

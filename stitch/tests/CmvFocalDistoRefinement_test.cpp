@@ -45,6 +45,24 @@ TEST_F(Mosaic, AutoAdjustRecoversFocalLengthAndDistortion) {
     EXPECT_LT(scene.WorstRotationError(), 1e-3);
 }
 
+// The true lens and turns, and matches that fit them exactly: no refinement can do better. Each
+// trial solves the rotations again, which lands a hair off the exact fit, so the refinement ends a
+// hair above where it started. That confirms the lens: a success, with every camera as it was.
+TEST_F(Mosaic, AutoAdjustOfTheBestLensKeepsEveryCamera) {
+    const struct {
+        const char* name;
+        bool focal, distortion;
+    } cases[] = {{"focal and distortion", true, true}, {"focal", true, false}, {"distortion", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = scene.Records();
+        bool adjusted = false;
+        EXPECT_TRUE(computation.AutoAdjust(scene.mosaic, c.focal, c.distortion, scene.points, adjusted));
+        EXPECT_TRUE(adjusted);
+        for (const auto& [id, record] : before) EXPECT_EQ(scene.Record(id), record) << id;
+    }
+}
+
 // Matched points off by correlation noise, and a start 5 % long: the refinement ends at the lens
 // the points measure. Summed as angles, the noise made every longer lens look better (an open row
 // ended most of a percent long); and the focal length and the coefficient trade off along a
