@@ -315,6 +315,8 @@ bool CmosKernel::ComputeAutoAdjust(CqdStitch* stitch) {
     ShotPointMap fine;
     GetStitchPoints(kFineMarkerSet, fine);
     if (stitch->GetFocalState() == 1 && stitch->GetDistortionState() == 1) return false;
+    const CmosCameraMap camerasBefore = CaptureProjectCameras(database);
+    const double focalBefore = stitch->GetFocal(), distortionBefore = stitch->GetDistortion();
     const bool done = RunOnMosaic(stitch, {MosaicCameras::kProject, true}, [&](CqdMosaic& mosaic) {
         return CmvStitchingComputationBasic::AutoAdjust(mosaic, stitch->GetFocalState() == 0,
                                                         stitch->GetDistortionState() == 0, fine, m_refined);
@@ -324,7 +326,11 @@ bool CmosKernel::ComputeAutoAdjust(CqdStitch* stitch) {
     } else {
         PublishPrompt(m_closePanorama ? kFocalFailed : kNoFocalAndDisto, CqdMessagePromptNotifier::IconInformation);
     }
-    database.SetModified(true);
+    // A lens confirmed as it was, or a refusal, leaves every camera exactly as it found it: the
+    // project is no different for it.
+    if (CaptureProjectCameras(database) != camerasBefore || stitch->GetFocal() != focalBefore ||
+        stitch->GetDistortion() != distortionBefore)
+        database.SetModified(true);
     PublishStitchChanged();
     return done;
 }

@@ -178,6 +178,31 @@ TEST_F(StitchedProjectTest, AutoAdjustFindsTheLensAndIsUndone) {
     EXPECT_TRUE(SameProject(Saved(), after));
 }
 
+// The cameras the points were seen through, exactly: no refinement can improve on them. Solved
+// again at the very same lens the rotations land a hair off the exact fit, so any refinement from
+// here ends a hair above where it started; that is the lens confirmed, not a failure, and the
+// project is left as it was.
+TEST_F(StitchedProjectTest, AutoAdjustOfALensAlreadyRightKeepsTheCamerasWithoutAWord) {
+    const struct {
+        const char* name;
+        int32_t focalState, distortionState;
+    } cases[] = {{"focal and distortion", 0, 0}, {"focal", 0, 1}, {"distortion", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stitch->SetFocalState(c.focalState);
+        stitch->SetDistortionState(c.distortionState);
+        Database().SetModified(false);
+        kernel.SetRefined(false);
+        log.Clear();
+        const std::string before = Saved();
+        kernel.AutoAdjust(stitch);
+        EXPECT_EQ(log.Count("prompt"), 0);
+        EXPECT_TRUE(SameProject(Saved(), before));
+        EXPECT_FALSE(Database().IsModified());
+        EXPECT_TRUE(kernel.IsRefined());
+    }
+}
+
 // The same ring through a lens too long for the refinement to accept.
 class LongLensTest : public StitchedProjectTest {
 protected:
