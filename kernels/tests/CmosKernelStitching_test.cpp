@@ -410,6 +410,31 @@ TEST_F(ShotSetProjectTest, ClosingThePanoramaIsUndoneAsOneGroup) {
     EXPECT_TRUE(SameProject(Saved(), after));
 }
 
+// Closing the panorama right after Adjust All: the shot stitched again (the middle one) leaves no
+// lens better than the one just refined, which is the lens confirmed, not a failed stitch. The
+// closing stitch stays, as one step to undo, and nothing says the stitch failed.
+TEST_F(ShotSetProjectTest, ClosingAPanoramaWhoseLensIsAlreadyRefinedKeepsTheStitch) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(OpenAfter(RowStage::kStitched));
+    Run(5000043);
+    ASSERT_EQ(log.Count("prompt"), 0);
+    const int history = main.GetUndoCount();
+
+    SelectShots({shots[0]});
+    Run(5000044);
+    ASSERT_TRUE(kernel.IsClosePanoramaMode());
+    SelectShots({shots[4]});
+    log.Clear();
+    Run(5000037);
+    EXPECT_EQ(log.Count("prompt"), 0);
+    EXPECT_EQ(log.Count("close panorama off"), 1);
+    EXPECT_FALSE(kernel.IsClosePanoramaMode());
+    EXPECT_EQ(main.GetActionManager()->GetGroupDepth(), 0);
+    ASSERT_EQ(main.GetUndoCount(), history + 1);
+    EXPECT_EQ(UndoTexts().back().ToUtf8(), "Close Panorama");
+    ExpectConsistentGrouping();
+}
+
 TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResult) {
     ASSERT_TRUE(generated);
     ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
