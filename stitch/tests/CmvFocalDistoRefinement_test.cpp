@@ -126,6 +126,36 @@ TEST(FocalDistoRefinement, ASolutionThatFoldsShotsTogetherIsRefused) {
     for (const auto& [id, record] : before) EXPECT_EQ(scene.Record(id), record) << id;
 }
 
+// A lens a hair beyond the accepted range, the cameras solved at a start just inside it: the drive
+// runs out of range, and the search's best plausible grid point fits far worse than the start.
+// That is no refinement: it is refused, and the cameras stay as they were.
+TEST(FocalDistoRefinement, ASearchThatEndsWorseThanItsStartIsRefused) {
+    SyntheticMosaic scene;
+    scene.focal = 5800.5;
+    scene.AddShot(1, CqdMatrix33());
+    scene.AddShot(2, YawPitchRoll(0.1, 0.02));
+    scene.Observe(SphereDirections(200000));
+    scene.LinkSharing(4);
+    scene.SetLens(5799.0, 0.0);
+    QuietComputation computation;
+    ASSERT_TRUE(computation.RestitchWithFocalDisto(scene.mosaic, true, 5799.0, false, 0.0, scene.points));
+    std::vector<double> residuals;
+    const double start = computation.ComputeMarkerResiduals(scene.mosaic, residuals, scene.points);
+    const auto before = scene.Records();
+    bool adjusted = true;  // the search walks its fine grid only
+    EXPECT_FALSE(computation.AutoAdjust(scene.mosaic, true, false, scene.points, adjusted));
+    for (const auto& [id, record] : before) EXPECT_EQ(scene.Record(id), record) << id;
+
+    // What the search alone finds: a plausible lens, and a fit worse than the start.
+    FocalDistoContext c;
+    c.computation = &computation;
+    c.mosaic = &scene.mosaic;
+    c.points = &scene.points;
+    c.refineFocal = true;
+    ASSERT_TRUE(SearchFocalDisto(c, 5799.0, 0.0, true));
+    EXPECT_GT(computation.ComputeMarkerResiduals(scene.mosaic, residuals, scene.points), 10 * start);
+}
+
 TEST_F(Mosaic, RefiningTheDistortionAloneLeavesTheFocalLength) {
     scene.SetLens(1000.0, 0.0);
     bool adjusted = false;
