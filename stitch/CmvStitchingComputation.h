@@ -175,9 +175,11 @@ public:
 
     // --- Focal length and distortion (CmvFocalDistoRefinement.cpp) ----------------------------
     // Refines the mosaic's shared focal length and/or distortion coefficient; sets `adjusted`
-    // on success. A result that leaves the shared points disagreeing more than they did, or two
-    // linked shots folded onto each other, is no success. On failure every camera is as it was
-    // before the call.
+    // on success. A result with two linked shots folded onto each other, or that leaves the shared
+    // points disagreeing more than the start lens does when solved again, is no success. One that
+    // disagrees more than the cameras did but no more than that finds no better lens than the
+    // start: a success that leaves every camera as it was. On failure too every camera is as it
+    // was before the call.
     bool AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion, const ShotPointMap& points,
                     bool& adjusted);
     // Gives every shot the focal length and/or distortion and re-solves the rotations.
