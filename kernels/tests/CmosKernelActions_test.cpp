@@ -219,6 +219,7 @@ TEST_F(LongLensTest, AFailedAutoAdjustGivesEveryCameraBackAndLeavesNoHistory) {
     kernel.AutoAdjust(stitch);
     EXPECT_EQ(main.GetUndoCount(), 0) << stitch->GetFocal();
     EXPECT_TRUE(SameProject(Saved(), before));
+    EXPECT_FALSE(Database().IsModified());
     EXPECT_EQ(log.Count("prompt Unable to find focal and distortion."), 1);
     EXPECT_EQ(log.Count("stitch"), 1);
 }
