@@ -129,6 +129,10 @@ bool MatchIsClose(const CmvDirectedMatch& match) {
     return MatchHolds(match) && 3 * int64_t(match.core) >= match.inliers;
 }
 
+bool MatchIsTight(const CmvDirectedMatch& match) {
+    return MatchHolds(match) && 10 * int64_t(match.core) >= 9 * int64_t(match.inliers);
+}
+
 namespace {
 
 // The match of a neighbour by a coarse search radius of the shot's longer side over `divisor`.

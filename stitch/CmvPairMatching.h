@@ -73,6 +73,10 @@ bool MatchHolds(const CmvDirectedMatch& match);
 // ground a camera moved over has no far scene, and its matches hold only loosely; such a match
 // is not trusted on its own (see the linking's leaf rule).
 bool MatchIsClose(const CmvDirectedMatch& match);
+// Whether it is tight: nearly every point it keeps lies within the fixed outlier distance of its
+// turn, as where it matched one rigid thing seen from one place. A pattern repeating beside the
+// true place (a row of windows like the next house's) lines up only its likest parts.
+bool MatchIsTight(const CmvDirectedMatch& match);
 // A match holds with at least this many points.
 inline constexpr int kMinHoldingPoints = 8;
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -71,44 +72,105 @@ std::map<std::string, CqdMatrix33> Stitch(const std::string& folder, const std::
 // picture, so that its picture is the landscape one turned a quarter clockwise.
 CqdMatrix33 Upright(const CqdMatrix33& landscape) { return Matrix33Multiply(RotationAboutZ(M_PI / 2), landscape); }
 
-// The template `text` (its shots between its first "<SHOT" and its last "</SHOT>") with its
-// cameras held upright: each shot's rotation turned, and the width and height of every shot and of
-// the template's picture swapped.
-std::string UprightTemplate(std::string text) {
+// The template `text` with the angles (x, y, z, degrees) of the k-th shot's turn (k from 0; only
+// between its first "<SHOT" and its last "</SHOT>") as `turn` makes them.
+std::string TurnShots(const std::string& text,
+                      const std::function<CqdVect3<double>(const CqdVect3<double>&, int)>& turn) {
     const size_t first = text.find("<SHOT"), last = text.rfind("</SHOT>");
     if (first == std::string::npos || last == std::string::npos) return text;
     const std::string shots = text.substr(first, last - first);
     const std::regex rotation(R"re(<R((?:\s+[xyz]="[-0-9.e+]*")*)\s*/>)re");
     const std::regex angle(R"re(([xyz])="([-0-9.e+]*)")re");
     std::string turned;
-    std::sregex_iterator it(shots.begin(), shots.end(), rotation), end;
     size_t copied = 0;
-    for (; it != end; ++it) {
+    int k = 0;
+    for (std::sregex_iterator it(shots.begin(), shots.end(), rotation), end; it != end; ++it) {
         double xyz[3] = {0, 0, 0};
         const std::string attributes = (*it)[1];
         for (std::sregex_iterator a(attributes.begin(), attributes.end(), angle); a != end; ++a)
             xyz[(*a)[1].str()[0] - 'x'] = std::stod((*a)[2]);
-        const CqdVect3<double> upright =
-            ProjectAnglesFromRotation(Upright(RotationFromProjectAngles(xyz[0], xyz[1], xyz[2])));
+        const CqdVect3<double> angles = turn({xyz[0], xyz[1], xyz[2]}, k++);
         std::ostringstream element;
         element.precision(10);
-        element << "<R x=\"" << upright.x << "\" y=\"" << upright.y << "\" z=\"" << upright.z << "\"/>";
+        element << "<R x=\"" << angles.x << "\" y=\"" << angles.y << "\" z=\"" << angles.z << "\"/>";
         turned += shots.substr(copied, size_t(it->position()) - copied) + element.str();
         copied = size_t(it->position() + it->length());
     }
-    turned += shots.substr(copied);
-    text = text.substr(0, first) + turned + text.substr(last);
-    return std::regex_replace(text, std::regex(R"re((\s)(s?)w="([0-9]+)" (s?)h="([0-9]+)")re"),
-                              "$1$2w=\"$5\" $4h=\"$3\"");
+    return text.substr(0, first) + turned + shots.substr(copied) + text.substr(last);
 }
 
-// The rough template of the first `shots` shots, every field of view `fov` degrees (unchanged when
-// empty).
-std::string PartOfTheTemplate(const std::string& folder, size_t shots, const std::string& fov) {
-    std::ifstream in(folder + "/rough-rig.qdt", std::ios::binary);
+// The template `text` with every field of view taken across `share` of the width it was across
+// (or, the same, through a focal length 1 / `share` times as long).
+std::string ScaleFieldsOfView(const std::string& text, double share) {
+    const std::regex fov(R"re(fovx="([0-9.]+)")re");
+    std::string scaled;
+    size_t copied = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), fov), none; it != none; ++it) {
+        const double across = 2 * std::atan(std::tan(std::stod((*it)[1]) / 2 * M_PI / 180) * share) * 180 / M_PI;
+        scaled += text.substr(copied, size_t(it->position()) - copied) + "fovx=\"" + std::to_string(across) + "\"";
+        copied = size_t(it->position() + it->length());
+    }
+    return scaled + text.substr(copied);
+}
+
+// The template `text` with its cameras held upright: each shot's rotation turned, the width and
+// height of every shot and of the template's picture swapped, and every field of view taken across
+// the narrower side of the photographs' 4:3 pictures.
+std::string UprightTemplate(const std::string& text) {
+    const std::string turned = TurnShots(text, [](const CqdVect3<double>& xyz, int) {
+        return ProjectAnglesFromRotation(Upright(RotationFromProjectAngles(xyz.x, xyz.y, xyz.z)));
+    });
+    return std::regex_replace(ScaleFieldsOfView(turned, 0.75),
+                              std::regex(R"re((\s)(s?)w="([0-9]+)" (s?)h="([0-9]+)")re"), "$1$2w=\"$5\" $4h=\"$3\"");
+}
+
+// The template `text` as a photographer who knew the rig only roughly would write it: the k-th
+// shot's angles x and y `degrees` times sin k and cos k off (k from 1), and its focal length
+// `focal` times the one it had.
+std::string OffTemplate(const std::string& text, double degrees, double focal) {
+    const std::string off = TurnShots(text, [degrees](const CqdVect3<double>& xyz, int k) {
+        return CqdVect3<double>(xyz.x + degrees * std::sin(k + 1), xyz.y + degrees * std::cos(k + 1), xyz.z);
+    });
+    return ScaleFieldsOfView(off, 1 / focal);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream read;
     read << in.rdbuf();
-    std::string text = read.str();
+    return read.str();
+}
+
+// The template `rough` with every shot's camera frame (field of view, lens and turn) as the
+// stitched `project` has it, shot for shot: the template that saving the stitched panorama as a
+// template gives.
+std::string SolvedTemplate(const std::string& rough, const std::string& project) {
+    // The camera frame of each shot: from its "<CFRM" to the end of the "<R .../>" in it. Found by
+    // plain search: a project's point lists are too long for a regular expression's recursion.
+    auto frames = [](const std::string& text) {
+        std::vector<std::pair<size_t, size_t>> found;
+        for (size_t at = text.find("<SHOT"); at != std::string::npos; at = text.find("<SHOT", at + 1)) {
+            const size_t begin = text.find("<CFRM", at), turn = text.find("<R", begin);
+            const size_t end = turn == std::string::npos ? turn : text.find("/>", turn);
+            if (end == std::string::npos) break;
+            found.push_back({begin, end + 2});
+        }
+        return found;
+    };
+    const std::vector<std::pair<size_t, size_t>> solved = frames(project), given = frames(rough);
+    std::string text;
+    size_t copied = 0;
+    for (size_t k = 0; k < given.size() && k < solved.size(); ++k) {
+        text += rough.substr(copied, given[k].first - copied) +
+                project.substr(solved[k].first, solved[k].second - solved[k].first);
+        copied = given[k].second;
+    }
+    return text + rough.substr(copied);
+}
+
+// `shots` shots of the template `text` from its shot `first` (counted from 0), every field of view
+// `fov` degrees (unchanged when empty).
+std::string PartOfTheTemplate(std::string text, size_t first, size_t shots, const std::string& fov) {
     // Just after the line of the shot's end tag at `at`.
     auto after = [&text](size_t at) {
         if (at == std::string::npos) return text.size();
@@ -116,12 +178,18 @@ std::string PartOfTheTemplate(const std::string& folder, size_t shots, const std
         while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
         return at;
     };
-    size_t end = 0;
-    for (size_t k = 0; k < shots; ++k) end = after(text.find("</SHOT>", end));
+    const size_t head = text.find("<SHOT");
+    size_t begin = head, end = head;
+    for (size_t k = 0; k < first + shots; ++k) {
+        end = after(text.find("</SHOT>", end));
+        if (k + 1 == first) begin = end;
+    }
     const size_t rest = after(text.rfind("</SHOT>"));
-    std::string list;
-    for (size_t k = 1; k <= shots; ++k) list += (k > 1 ? " " : "") + std::to_string(k);
-    text = std::regex_replace(text.substr(0, end) + text.substr(rest), std::regex(R"(sl="[0-9 ]*")"),
+    std::string kept = text.substr(begin, end - begin), list;
+    const std::regex id(R"re(<SHOT\s+i="([0-9]+)")re");
+    for (std::sregex_iterator it(kept.begin(), kept.end(), id), none; it != none; ++it)
+        list += (list.empty() ? "" : " ") + (*it)[1].str();
+    text = std::regex_replace(text.substr(0, head) + kept + text.substr(rest), std::regex(R"(sl="[0-9 ]*")"),
                               "sl=\"" + list + "\"");
     if (!fov.empty()) text = std::regex_replace(text, std::regex(R"(fovx="[0-9.]*")"), "fovx=\"" + fov + "\"");
     return text;
@@ -152,7 +220,14 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // three rows' panorama, and that row as a camera held upright takes it: every picture turned a
 // quarter clockwise (499 x 666), the template's cameras turned with them and its field of view the
 // pictures' narrower one. Its panorama is the level row's seen by upright cameras, but for how the
-// turned pictures were resampled.
+// turned pictures were resampled. And the upper row held upright at 1080 x 1440 (eight shots
+// around, tilted up to the roofs and the sky), from the whole set's panorama as a template two
+// degrees off with its focal length 5 % long: past the top of one picture a house with a row of
+// windows, past the bottom of the next a house with windows alike, and the true overlap between
+// them a strip of cloud and roof edge. One direction of that pair matches the strip, every point
+// on its turn; the other matches the two houses by more points, loosely. Linked, the houses leave
+// the ring open by degrees, and the lens refined on it closes the ring through a focal length 2 %
+// short, every shot up to 3 degrees from where the whole set's panorama puts it.
 TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
@@ -166,41 +241,51 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
     const std::map<std::string, CqdMatrix33> whole =
         Stitch(folder, folder + "/rough-rig.qdt", names.front(), scratch.File("whole.qdm"));
     ASSERT_EQ(whole.size(), names.size());
+    // How a case's copies are held, and the panorama they are held against.
+    enum class Held { kLevel, kUprightAsThePrevious, kUprightAsTheWhole };
     struct Copies {
         const char* name;
         std::string size;
-        size_t shots;
+        size_t first, shots;
         std::string fov;
         double degrees = 1.0;  // how far a shot may lie from where the reference puts it
-        // The previous case's copies turned upright, its panorama seen by upright cameras the reference.
-        bool upright = false;
+        // Level copies are held against the whole set's panorama; upright ones against the previous
+        // case's or the whole set's, seen by upright cameras.
+        Held held = Held::kLevel;
+        bool solved = false;  // the template from the whole set's panorama, else the rough one
+        double off = 0;       // how far off (OffTemplate) the template's angles are, degrees...
+        double focal = 1;     // ... and its focal length over the one it had
     };
-    // The rough template's 71.5 degrees across 2560 pixels, taken across the 1920 of an upright picture.
-    const std::string uprightFov = std::to_string(2 * std::atan(std::tan(71.5 / 2 * M_PI / 180) * 0.75) * 180 / M_PI);
-    const Copies cases[] = {{"half", "50%", 25, ""},
-                            {"small", "18%", 25, ""},
-                            {"small row, focal long", "18%", 9, "64.4"},
-                            {"row", "26%", 9, "", 1.5},
-                            {"row held upright", "26%", 9, uprightFov, 0.5, true}};
+    const Copies cases[] = {
+        {"half", "50%", 0, 25, ""},
+        {"small", "18%", 0, 25, ""},
+        {"small row, focal long", "18%", 0, 9, "64.4"},
+        {"row", "26%", 0, 9, "", 1.5},
+        {"row held upright", "26%", 0, 9, "", 0.5, Held::kUprightAsThePrevious},
+        {"upper row held upright", "56.25%", 9, 8, "", 1.0, Held::kUprightAsTheWhole, true, 2, 1.05}};
+    const std::string rough = ReadText(folder + "/rough-rig.qdt");
+    const std::string solved = SolvedTemplate(rough, ReadText(scratch.File("whole.qdm")));
     std::map<std::string, CqdMatrix33> previous;
     for (const Copies& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string copies = scratch.File(std::to_string(&c - cases));
         fs::create_directory(copies);
         const std::string rig = copies + "/rig.qdt";
-        const std::string part = PartOfTheTemplate(folder, c.shots, c.fov);
-        std::ofstream(rig, std::ios::binary) << (c.upright ? UprightTemplate(part) : part);
-        for (size_t k = 0; k < c.shots; ++k) {
+        const bool upright = c.held != Held::kLevel;
+        const std::string part = PartOfTheTemplate(c.solved ? solved : rough, c.first, c.shots, c.fov);
+        std::ofstream(rig, std::ios::binary) << (upright ? OffTemplate(UprightTemplate(part), c.off, c.focal) : part);
+        for (size_t k = c.first; k < c.first + c.shots; ++k) {
             const mvqt_test::ToolResult r =
-                mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "'" + (c.upright ? " -rotate 90" : "") +
+                mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "'" + (upright ? " -rotate 90" : "") +
                                    " -resize " + c.size + " -quality 92 '" + copies + "/" + names[k] + "'");
             ASSERT_EQ(r.status, 0) << r.output;
         }
-        const std::map<std::string, CqdMatrix33> small = Stitch(copies, rig, names.front(), copies + ".qdm");
+        const std::map<std::string, CqdMatrix33> small = Stitch(copies, rig, names[c.first], copies + ".qdm");
         ASSERT_EQ(small.size(), c.shots);
-        if (c.upright) {
+        if (upright) {
             std::map<std::string, CqdMatrix33> level;
-            for (const auto& [name, rotation] : previous) level[name] = Upright(rotation);
+            for (const auto& [name, rotation] : c.held == Held::kUprightAsThePrevious ? previous : whole)
+                if (small.count(name)) level[name] = Upright(rotation);
             ExpectSamePlaces(small, level, c.degrees);
         } else {
             ExpectSamePlaces(small, whole, c.degrees);
