@@ -9,6 +9,16 @@
 
 namespace {
 
+// Two shots a tenth of a radian apart through a lens of `focal` px, matched exactly: a lens about
+// as long as the accepted range allows.
+void LongLensPair(SyntheticMosaic& scene, double focal) {
+    scene.focal = focal;
+    scene.AddShot(1, CqdMatrix33());
+    scene.AddShot(2, YawPitchRoll(0.1, 0.02));
+    scene.Observe(SphereDirections(200000));
+    scene.LinkSharing(4);
+}
+
 // Ten shots around the horizon through a lens of f = 1000 px and k = 0.05, matched exactly.
 class Mosaic : public testing::Test {
 protected:
@@ -131,11 +141,7 @@ TEST(FocalDistoRefinement, ASolutionThatFoldsShotsTogetherIsRefused) {
 // That is no refinement: it is refused, and the cameras stay as they were.
 TEST(FocalDistoRefinement, ASearchThatEndsWorseThanItsStartIsRefused) {
     SyntheticMosaic scene;
-    scene.focal = 5800.5;
-    scene.AddShot(1, CqdMatrix33());
-    scene.AddShot(2, YawPitchRoll(0.1, 0.02));
-    scene.Observe(SphereDirections(200000));
-    scene.LinkSharing(4);
+    LongLensPair(scene, 5800.5);
     scene.SetLens(5799.0, 0.0);
     QuietComputation computation;
     ASSERT_TRUE(computation.RestitchWithFocalDisto(scene.mosaic, true, 5799.0, false, 0.0, scene.points));
@@ -304,11 +310,7 @@ TEST(FocalDistoRefinement, RejectedSolvesNeverPassForAFit) {
 TEST(FocalDistoRefinement, AFailedRefinementGivesBackTheCamerasItFound) {
     for (bool distortion : {false, true}) {
         SyntheticMosaic scene;
-        scene.focal = 5900.0;
-        scene.AddShot(1, CqdMatrix33());
-        scene.AddShot(2, YawPitchRoll(0.1, 0.02));
-        scene.Observe(SphereDirections(200000));
-        scene.LinkSharing(4);
+        LongLensPair(scene, 5900.0);
         ASSERT_GT(scene.points[2].size(), 100u);
         scene.SetRotation(2, YawPitchRoll(0.11, 0.02));
         const auto before = scene.Records();
