@@ -136,9 +136,6 @@ bool IsUtf8Word(const char* word, CqdString& error) {
 // Shared texts for failures that the kernels did not describe themselves.
 constexpr int kTemplateFailedMessage = 6000022;  // "Error when applying template."
 constexpr int kSaveFailedMessage = 1000013;      // "%s could not be saved: %s"
-// The application base's texts of a failure that ends the program.
-constexpr int kOutOfMemoryMessage = 14000006;    // "%s has run out of memory. Aborting."
-constexpr int kInternalErrorMessage = 14000007;  // "%s internal error. Aborting."
 
 CqdString BatchText(int id) { return CqdMessageServer::GetInstance().GetMessage(id); }
 
