@@ -556,16 +556,17 @@ void CmvBatchApp::PrintError(const CqdString& text, bool hint) {
 }
 
 int CmvBatchApp::ParseCommandLine(int argc, char** argv, CmvBatchOptions& options) {
+    for (int i = 1; i < argc; ++i)
+        if (CqdString error; !IsUtf8Word(argv[i], error)) {
+            PrintError(error, true);
+            return 1;
+        }
     std::vector<CqdString> operands;
     optind = 0;  // start over, also after an earlier parse
     opterr = 0;  // "-?" is no mistake; real ones are told by ReportMistake
     for (;;) {
         const int value = getopt_long(argc, argv, kShortOptions, LongOptions().data(), nullptr);
         if (value == -1) break;
-        if (CqdString error; optarg && !IsUtf8Word(optarg, error)) {
-            PrintError(error, true);
-            return 1;
-        }
         switch (value) {
             case 1:
                 operands.emplace_back(optarg);
@@ -640,13 +641,7 @@ int CmvBatchApp::ParseCommandLine(int argc, char** argv, CmvBatchOptions& option
                 return 1;
         }
     }
-    for (int i = optind; i < argc; ++i) {
-        if (CqdString error; !IsUtf8Word(argv[i], error)) {
-            PrintError(error, true);
-            return 1;
-        }
-        operands.emplace_back(argv[i]);
-    }
+    for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
     if (operands.size() != 1) {
         PrintError(BatchText(kBatchWrongParameterCount), true);
         return 1;

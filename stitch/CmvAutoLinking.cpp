@@ -262,21 +262,6 @@ PairSet AutoLinker::Screen(bool freeFocal) {
         const CmvDirectedMatch* ab = m_run.Find(t.shot, t.neighbour);
         if (!usable(ab)) continue;
         const CmvDirectedMatch* ba = m_run.Find(t.neighbour, t.shot);
-        // Directions that disagree cannot both be right. One that keeps nearly every point on its
-        // turn found one rigid scene in both pictures; one that holds its points only loosely gives
-        // way to it, however many it holds: beside the narrow strip of sky and roof edge that two
-        // pictures truly share, the windows of one house line up with the like windows of the
-        // next by more points, pixels apart where the houses differ. Kept, such a match leaves its
-        // ring open by degrees, and the free lens closes it again through a focal length a few
-        // percent off, where no later check can see it. Between two alike, the one fewer points
-        // hold together gives way.
-        bool weaker = false;
-        if (usable(ba)) {
-            const int tighter = int(MatchIsTight(*ba)) - int(MatchIsTight(*ab));
-            weaker =
-                tighter > 0 ||
-                (tighter == 0 && (ba->inliers > ab->inliers || (ba->inliers == ab->inliers && t.shot > t.neighbour)));
-        }
         if (usable(ba)) {
             // Both directions matched: through the lens they share, they must imply one turn.
             CqdDisto1Camera camera;
@@ -290,6 +275,18 @@ PairSet AutoLinker::Screen(bool freeFocal) {
             const CqdVect2<double> size = m_mosaic.GetShotSize(t.shot);
             if (apart > std::max(kDirectionFloor, kSearchAgainShare * std::max(size.x, size.y)))
                 m_directionsApart.insert(Unordered(t.shot, t.neighbour));
+            // Directions that disagree cannot both be right. One that keeps nearly every point on its
+            // turn found one rigid scene in both pictures; one that holds its points only loosely gives
+            // way to it, however many it holds: beside the narrow strip of sky and roof edge that two
+            // pictures truly share, the windows of one house line up with the like windows of the
+            // next by more points, pixels apart where the houses differ. Kept, such a match leaves its
+            // ring open by degrees, and the free lens closes it again through a focal length a few
+            // percent off, where no later check can see it. Between two alike, the one fewer points
+            // hold together gives way.
+            const int tighter = int(MatchIsTight(*ba)) - int(MatchIsTight(*ab));
+            const bool weaker =
+                tighter > 0 ||
+                (tighter == 0 && (ba->inliers > ab->inliers || (ba->inliers == ab->inliers && t.shot > t.neighbour)));
             if (apart > std::max({kDirectionFloor, ab->spread, ba->spread}) && weaker) continue;
         }
         accepted.insert({t.shot, t.neighbour});

@@ -32,6 +32,16 @@ double FocalPenalty(double f) {
     return 0.0;
 }
 
+// The lens a refinement starts from: the first shot's first-frame values.
+bool StartLens(CqdMosaic& mosaic, double& focal, double& distortion) {
+    CqdMosaicIterator first(mosaic);
+    CqdCamera* camera = first.IsDone() ? nullptr : mosaic.FindShotCamera(first.GetShotId());
+    if (camera == nullptr) return false;
+    focal = camera->GetFirstFocal();
+    distortion = camera->GetFirstDistortion();
+    return true;
+}
+
 // x in the layout of the flags: the focal length first when it is refined.
 int Pack(const FocalDistoContext& c, double focal, double distortion, double* x) {
     int n = 0;
@@ -188,10 +198,8 @@ bool SearchFocalDistoAdditive(FocalDistoContext& c, double f0, double k0) {
 
 bool AutoAdjustFocalDisto(FocalDistoContext& c, bool useSearch, bool adjusted) {
     if (!c.refineFocal && !c.refineDistortion) return true;
-    CqdMosaicIterator first(*c.mosaic);
-    CqdCamera* camera = first.IsDone() ? nullptr : c.mosaic->FindShotCamera(first.GetShotId());
-    if (camera == nullptr) return false;
-    const double f0 = camera->GetFirstFocal(), k0 = camera->GetFirstDistortion();
+    double f0 = 0, k0 = 0;
+    if (!StartLens(*c.mosaic, f0, k0)) return false;
 
     bool ok = OptimizeFocalDisto(c, f0, k0);
     if (useSearch && !ok) ok = SearchFocalDisto(c, f0, k0, adjusted);
@@ -215,16 +223,6 @@ std::map<int32_t, CqdVect3<double>> OpticalAxes(CqdMosaic& mosaic) {
 double AngleOf(const CqdVect3<double>& a, const CqdVect3<double>& b) {
     const double cross = std::hypot(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     return std::atan2(cross, a.x * b.x + a.y * b.y + a.z * b.z);
-}
-
-// The lens a refinement starts from: the first shot's first-frame values.
-bool StartLens(CqdMosaic& mosaic, double& focal, double& distortion) {
-    CqdMosaicIterator first(mosaic);
-    CqdCamera* camera = first.IsDone() ? nullptr : mosaic.FindShotCamera(first.GetShotId());
-    if (camera == nullptr) return false;
-    focal = camera->GetFirstFocal();
-    distortion = camera->GetFirstDistortion();
-    return true;
 }
 
 // Whether a refined mosaic folds two linked shots onto each other: their axes less than half as far

@@ -317,23 +317,35 @@ void SendBool(int32_t id, bool value) {
     Kernel().SendData(control);
 }
 
-TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarning) {
-    OpenTinyProject();
-    const fs::path folder = fs::path(testing::TempDir()) / "mvapp-template";
+// A fresh folder `name` holding the open project as a rig template ("rig.qdt") and a series of
+// two pictures of nothing but flat colour ("flat_001.png", "flat_002.png").
+void FlatSeries(const std::string& name, fs::path& folder) {
+    folder = fs::path(testing::TempDir()) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
-    // The test project as a rig, applied to two pictures of nothing but flat colour.
-    const fs::path rig = folder / "rig.qdt";
-    ASSERT_TRUE(Kernel().SaveAsTemplate(CqdString(rig.string())));
-    Kernel().GetDatabase()->SetModified(false);
-    for (const char* name : {"flat_001.png", "flat_002.png"})
-        fs::copy_file(apptest::DataPath("right.png"), folder / name);
-    Kernel().SetTemplateFile(CqdString(rig.string()));
-    Kernel().SetProjectFile(CqdString((folder / "made.qdm").string()));
+    ASSERT_TRUE(Kernel().SaveAsTemplate(CqdString((folder / "rig.qdt").string())));
+    for (const char* picture : {"flat_001.png", "flat_002.png"})
+        fs::copy_file(apptest::DataPath("right.png"), folder / picture);
+}
+
+// Open Template's dialog filled in for that series: its rig, `project`, its first picture, and
+// whether the panorama is rendered once stitched.
+void ChooseFlatSeries(const fs::path& folder, const fs::path& project, bool render) {
+    Kernel().SetTemplateFile(CqdString((folder / "rig.qdt").string()));
+    Kernel().SetProjectFile(CqdString(project.string()));
     Kernel().SetImageFile(CqdString((folder / "flat_001.png").string()));
-    SendBool(6000054, true);
+    SendBool(6000054, render);
     SendBool(6000053, false);
     Kernel().ApplyGroup(6000002);
+}
+
+TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarning) {
+    OpenTinyProject();
+    // The test project as a rig, applied to two pictures of nothing but flat colour.
+    fs::path folder;
+    ASSERT_NO_FATAL_FAILURE(FlatSeries("mvapp-template", folder));
+    Kernel().GetDatabase()->SetModified(false);
+    ChooseFlatSeries(folder, folder / "made.qdm", true);
 
     scripted::Box box;
     TestHandler handler;
@@ -362,13 +374,8 @@ TEST(CmvCommandHandler, ATemplateThatDoesNotMatchItsImagesShowsTheStitchingWarni
 // from the last series: a project already at the path is replaced only when the user says so.
 TEST(CmvCommandHandler, OpenTemplateAsksBeforeItReplacesAProjectAtItsPath) {
     OpenTinyProject();
-    const fs::path folder = fs::path(testing::TempDir()) / "mvapp-template-over";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path rig = folder / "rig.qdt";
-    ASSERT_TRUE(Kernel().SaveAsTemplate(CqdString(rig.string())));
-    for (const char* name : {"flat_001.png", "flat_002.png"})
-        fs::copy_file(apptest::DataPath("right.png"), folder / name);
+    fs::path folder;
+    ASSERT_NO_FATAL_FAILURE(FlatSeries("mvapp-template-over", folder));
     const std::string stitched = "the last series, stitched by hand";
     struct Case {
         const char* name;
@@ -387,12 +394,7 @@ TEST(CmvCommandHandler, OpenTemplateAsksBeforeItReplacesAProjectAtItsPath) {
         const fs::path project = folder / "pano.qdm";
         fs::remove(project);
         if (c.there) std::ofstream(project) << stitched;
-        Kernel().SetTemplateFile(CqdString(rig.string()));
-        Kernel().SetProjectFile(CqdString(project.string()));
-        Kernel().SetImageFile(CqdString((folder / "flat_001.png").string()));
-        SendBool(6000054, false);
-        SendBool(6000053, false);
-        Kernel().ApplyGroup(6000002);
+        ChooseFlatSeries(folder, project, false);
 
         scripted::Box box;
         box.answers = c.answers;
