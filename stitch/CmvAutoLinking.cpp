@@ -50,6 +50,13 @@ constexpr double kFactorTolerance = 0.25;
 // stand in small pictures, holding a shot a degree off the far scene (10 to 20 pixels at 1024).
 constexpr double kIncoherentShare = 3.0;
 constexpr double kIncoherentFloor = 1.0;
+// ... and the links of a shot that overlaps several neighbours when none of them fits its turn to
+// better than this many pixels: nothing holds that shot to the far scene. On a ring whose one shot
+// sees near ground on both sides, its ground links fitted their turns to 0.6 to 0.9 pixels where
+// the clean links fitted to 0.1, and held the far scene 2 to 9 pixels off; one of them kept alone
+// when the other was dropped did the same. A clean link holding a shot alone the same way fitted to
+// 0.3. The end of an open row overlaps only the link that holds it, and is judged as any link.
+constexpr double kLooseShotFloor = 0.5;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
 constexpr double kDirectionFloor = 3.0;
@@ -182,8 +189,9 @@ private:
     // theirs, and solves again: such a link matched things at every distance (the ground a
     // camera moved over, say), and no solution of its shots could lay its points. Its close core
     // does not save it: its turn is a compromise between near and far, and kept, it pulls the
-    // shots it joins off the far scene by tens of pixels where no check can see it. True when it
-    // dropped any.
+    // shots it joins off the far scene by tens of pixels where no check can see it. The links of a
+    // shot with several neighbours are judged more strictly (kLooseShotFloor). True when it dropped
+    // any.
     bool DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
@@ -344,7 +352,8 @@ ShotPointMap AutoLinker::OwnPoints(const PairSet& accepted, int32_t a, int32_t b
 bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     // How well each link's own points fit their best turn; too few to fit one show nothing incoherent.
     std::map<Pair, double> alone;
-    for (const Pair& pair : CollectLinks(m_mosaic)) {
+    const PairSet links = CollectLinks(m_mosaic);
+    for (const Pair& pair : links) {
         if (m_mosaic.GetShotStitchIndex(pair.first) == 0 || m_mosaic.GetShotStitchIndex(pair.second) == 0) continue;
         const ShotPointMap own = OwnPoints(accepted, pair.first, pair.second);
         if (own.empty()) continue;
@@ -354,10 +363,28 @@ bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     if (alone.empty()) return false;
     std::vector<double> fits;
     for (const auto& [pair, fit] : alone) fits.push_back(fit);
-    const double bound = std::max(kIncoherentFloor, kIncoherentShare * Quantile(std::move(fits), 0.5));
+    const double typical = kIncoherentShare * Quantile(std::move(fits), 0.5);
+    const double bound = std::max(kIncoherentFloor, typical);
+    // How closely the best link of each shot fits; a link that cannot be judged holds its shot.
+    std::map<int32_t, double> best;
+    for (const Pair& pair : links) {
+        const auto judged = alone.find(pair);
+        const double fit = judged == alone.end() ? 0.0 : judged->second;
+        for (int32_t shot : {pair.first, pair.second}) {
+            double& closest = best.try_emplace(shot, fit).first->second;
+            closest = std::min(closest, fit);
+        }
+    }
+    std::map<int32_t, std::set<int32_t>> overlapping;
+    for (const CmvPairMatchTask& t : m_tasks) {
+        overlapping[t.shot].insert(t.neighbour);
+        overlapping[t.neighbour].insert(t.shot);
+    }
+    const double looseBound = std::max(kLooseShotFloor, typical);
+    const auto loose = [&](int32_t shot) { return overlapping[shot].size() > 1 && best[shot] > looseBound; };
     bool dropped = false;
     for (const auto& [pair, fit] : alone) {
-        if (!(fit > bound) || m_linkedBefore.count(pair)) continue;
+        if (!(fit > bound || loose(pair.first) || loose(pair.second)) || m_linkedBefore.count(pair)) continue;
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
         dropped = true;

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
@@ -198,18 +199,25 @@ const TemplateCase kHandheldTemplates[] = {
     {"four_degrees_focal_long", 4.0, 1.05, true, true},   {"four_degrees_focal_short", 4.0, 0.95, true, false},
 };
 
+std::vector<uint32_t> SeedsUpTo(int count) {
+    std::vector<uint32_t> seeds;
+    for (int seed = 1; seed <= count; ++seed) seeds.push_back(uint32_t(seed));
+    return seeds;
+}
+
 bool HandheldTestsOn() {
     const char* on = std::getenv("MV_HANDHELD_TESTS");
     return on && std::string(on) == "1";
 }
 
-// Stitches a handheld set (at its own size, or at width x height) on seeds 1 to `seeds` from the
+// Stitches a handheld set (at its own size, or at width x height) on `seeds` from the
 // handheld templates, all of them with `everything`, else those run by default. A run the check
 // accepts must have placed every shot with the far scene within a pixel at 1024 pixels wide (the
 // same angle at other sizes); a failure must be reported, and from a template not marked as one
 // that may fail only when `anyMayFail`.
-void ExpectHandheldRuns(ShotSetKind kind, int seeds, bool everything, bool anyMayFail, int width = 0, int height = 0) {
-    for (uint32_t seed = 1; seed <= uint32_t(seeds); ++seed) {
+void ExpectHandheldRuns(ShotSetKind kind, const std::vector<uint32_t>& seeds, bool everything, bool anyMayFail,
+                        int width = 0, int height = 0) {
+    for (uint32_t seed : seeds) {
         std::shared_ptr<PreparedSet> prepared = Prepared(kind, seed, width, height);
         ASSERT_TRUE(prepared);
         const GeneratedShotSet& set = prepared->set;
@@ -236,7 +244,7 @@ TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
     const bool everything = SeedCount() > 0;
     if (!everything && GetParam() != ShotSetKind::kHandheldRow7)
         GTEST_SKIP() << "set MV_ENGINE_REALISTIC=1 or MV_ENGINE_SEEDS=n to run";
-    ExpectHandheldRuns(GetParam(), everything ? SeedCount() : 1, everything, false);
+    ExpectHandheldRuns(GetParam(), SeedsUpTo(everything ? SeedCount() : 1), everything, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShotSets),
@@ -253,10 +261,17 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // came out four hundredths off in its distortion and the last pass still matched through one a
 // hundredth off: every link fitted its turn worse (the median 0.9 pixels, not 0.6), the fifth
 // shot's ground link no longer stood out, and the run settled with it, 10 pixels off.
-// Every template and seed with the variables above.
+// On seeds 7 and 9 one of the fifth shot's links is dropped for that, and the other, fitting its turn
+// to 0.6 pixels where the clean links fitted to 0.1, was left alone holding the shot 2 to 9 pixels
+// off the far scene from every template; on seed 14 both stayed, fitting to 0.8 and 0.9 pixels,
+// 4 pixels off.
+// By default seeds 1, 7, 9 and 14; every template and seed with the variables above.
+const std::vector<uint32_t> kRingDefaultSeeds = {1, 7, 9, 14};
+
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;
-    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedCount() : 1, everything, true, 1024, 768);
+    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedsUpTo(SeedCount()) : kRingDefaultSeeds,
+                       everything, true, 1024, 768);
 }
 
 }  // namespace
