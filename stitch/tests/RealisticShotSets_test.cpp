@@ -20,7 +20,7 @@
 // MV_HANDHELD_TESTS=1: by default the handheld row from the templates half a degree, 2 and 4 degrees
 // off on seed 1, the rest with the variables above. The 12-megapixel ring's scene at 1024 x 768,
 // where a run may not place one shot at all but must not accept it misplaced, runs by default from
-// those templates too.
+// those templates too, on four seeds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -261,10 +261,10 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // came out four hundredths off in its distortion and the last pass still matched through one a
 // hundredth off: every link fitted its turn worse (the median 0.9 pixels, not 0.6), the fifth
 // shot's ground link no longer stood out, and the run settled with it, 10 pixels off.
-// On seeds 7 and 9 one of the fifth shot's links is dropped for that, and the other, fitting its turn
-// to 0.6 pixels where the clean links fitted to 0.1, was left alone holding the shot 2 to 9 pixels
-// off the far scene from every template; on seed 14 both stayed, fitting to 0.8 and 0.9 pixels,
-// 4 pixels off.
+// On seeds 7 and 9 one of the fifth shot's two ground links stood out and was dropped, and the
+// other, fitting its turn to 0.6 pixels where the clean links fitted to 0.1 but under the floor of
+// a pixel, was left alone holding the shot 2 to 19 pixels off the far scene; on seed 14 both stayed,
+// fitting to 0.8 and 0.9 pixels, 4 pixels off.
 // By default seeds 1, 7, 9 and 14; every template and seed with the variables above.
 const std::vector<uint32_t> kRingDefaultSeeds = {1, 7, 9, 14};
 
