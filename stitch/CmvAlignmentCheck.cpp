@@ -169,9 +169,12 @@ bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, 
 }
 
 bool CmvLinkJudgements::StandsOut(double solved, double alone, double longerSide) const {
+    return StandsOutOfItsOwnTurn(solved, alone) && !(solved <= kLinkPictureShare * longerSide);
+}
+
+bool CmvLinkJudgements::StandsOutOfItsOwnTurn(double solved, double alone) const {
     return !(solved <= kLinkShare * alone + kLinkFloor) &&
-           !(solved - alone <= typicalExcess + kLinkSpreads * excessSpread) &&
-           !(solved <= kLinkPictureShare * longerSide);
+           !(solved - alone <= typicalExcess + kLinkSpreads * excessSpread);
 }
 
 CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points) {

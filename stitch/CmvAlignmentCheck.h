@@ -84,6 +84,9 @@ struct CmvLinkJudgements {
     // Whether a pair of pictures `longerSide` pixels long that disagrees by `solved` pixels where
     // it could by `alone` stands out from the links (see kLinkShare).
     bool StandsOut(double solved, double alone, double longerSide) const;
+    // The same, whatever share of the pictures it is: for a pair whose `alone` is the best turn of
+    // its own points, which already shows what its near things leave apart.
+    bool StandsOutOfItsOwnTurn(double solved, double alone) const;
 };
 CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points);
 

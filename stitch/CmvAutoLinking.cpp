@@ -174,7 +174,8 @@ public:
     int Run(bool refineFocal, bool refineDistortion);
     // The unlinked pairs, one of whose shots at most one link holds, whose last close match puts
     // its points as far from where the cameras lay them as a misaligned link's would lie (see
-    // CmvLinkJudgements::StandsOut).
+    // CmvLinkJudgements::StandsOut); for the two ends of a ring left open, as far beyond what the
+    // match's own turn leaves of them.
     CmvPairDisagreements Disagreements();
 
 private:
@@ -186,6 +187,9 @@ private:
     // third shot's points its matches carried into both), but those speak for the third shot's
     // matches, and a wrong one of them must not make a right link look incoherent.
     ShotPointMap OwnPoints(const PairSet& accepted, int32_t a, int32_t b) const;
+    // Adds the match's points to `into`: each point of the shot where the match found it in the
+    // neighbour.
+    void AddMatchPoints(ShotPointMap& into, int32_t shot, int32_t neighbour, const CmvDirectedMatch& match) const;
     // Drops the links whose own points fit no turn nearly as well as the other links' points fit
     // theirs, and solves again: such a link matched things at every distance (the ground a
     // camera moved over, say), and no solution of its shots could lay its points. Its close core
@@ -327,7 +331,20 @@ CmvPairDisagreements AutoLinker::Disagreements() {
         std::map<int32_t, CqdVect2<double>> matched(match->points.begin(), match->points.end());
         const double apart = MedianSharedPointDistance(shot, own->second, neighbour, matched);
         const CqdVect2<double> sizeA = m_mosaic.GetShotSize(t.shot), sizeB = m_mosaic.GetShotSize(t.neighbour);
-        if (!links.StandsOut(apart, match->spread, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}))) continue;
+        bool standsOut = links.StandsOut(apart, match->spread, std::max({sizeA.x, sizeA.y, sizeB.x, sizeB.y}));
+        // Two ends of one chain that overlap are a ring left open, and nothing but this match says
+        // where one lies from the other: a gap between them beyond what the match's own best turn
+        // leaves of its points is the solution's, not the parallax of near things, however small
+        // a share of the picture. A portrait ring of nine whose closing link was dropped as loose
+        // (fitting to 2.2 pixels) passed with its ends 11.6 pixels apart and a shot 2° off.
+        if (!standsOut && holds[t.shot] == 1 && holds[t.neighbour] == 1) {
+            ShotPointMap points;
+            double solved = 0, ownTurn = 0;
+            AddMatchPoints(points, t.shot, t.neighbour, *match);
+            standsOut = LinkDisagreement(m_mosaic, points, t.shot, t.neighbour, solved, ownTurn) &&
+                        links.StandsOutOfItsOwnTurn(apart, ownTurn);
+        }
+        if (!standsOut) continue;
         double& worst = disagreements[Unordered(t.shot, t.neighbour)];
         worst = std::max(worst, apart);
     }
@@ -338,16 +355,21 @@ ShotPointMap AutoLinker::OwnPoints(const PairSet& accepted, int32_t a, int32_t b
     ShotPointMap own;
     for (const auto& [shot, neighbour] : {Pair{a, b}, Pair{b, a}}) {
         const CmvDirectedMatch* match = m_run.Find(shot, neighbour);
-        auto from = m_before.find(shot);
-        if (!accepted.count({shot, neighbour}) || !match || !match->matched || from == m_before.end()) continue;
-        for (const auto& [id, there] : match->points) {
-            auto here = from->second.find(id);
-            if (here == from->second.end()) continue;
-            own[shot][id] = here->second;
-            own[neighbour][id] = there;
-        }
+        if (accepted.count({shot, neighbour}) && match && match->matched) AddMatchPoints(own, shot, neighbour, *match);
     }
     return own;
+}
+
+void AutoLinker::AddMatchPoints(ShotPointMap& into, int32_t shot, int32_t neighbour,
+                                const CmvDirectedMatch& match) const {
+    auto from = m_before.find(shot);
+    if (from == m_before.end()) return;
+    for (const auto& [id, there] : match.points) {
+        auto here = from->second.find(id);
+        if (here == from->second.end()) continue;
+        into[shot][id] = here->second;
+        into[neighbour][id] = there;
+    }
 }
 
 bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {

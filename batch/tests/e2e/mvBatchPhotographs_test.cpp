@@ -48,12 +48,14 @@ std::vector<std::string> Photographs(const std::string& folder) {
 }
 
 // Stitches the photographs of `folder` from `rig` into `project` (saved, not rendered); each
-// shot's rotation by its picture's name.
+// shot's rotation by its picture's name. With `refused`, a reported failure is no test failure:
+// it is set, and nothing is returned.
 std::map<std::string, CqdMatrix33> Stitch(const std::string& folder, const std::string& rig, const std::string& first,
-                                          const std::string& project) {
+                                          const std::string& project, bool* refused = nullptr) {
     batchrun::Run run;
     run.arguments = {"--template", rig, "--images", folder + "/" + first, "--norender", project};
     const batchrun::Result result = batchrun::Execute(run);
+    if (refused && (*refused = result.status == 1)) return {};
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     std::map<std::string, CqdMatrix33> rotations;
     CqdKernel kernel;
@@ -227,7 +229,11 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // them a strip of cloud and roof edge. One direction of that pair matches the strip, every point
 // on its turn; the other matches the two houses by more points, loosely. Linked, the houses leave
 // the ring open by degrees, and the lens refined on it closes the ring through a focal length 2 %
-// short, every shot up to 3 degrees from where the whole set's panorama puts it.
+// short, every shot up to 3 degrees from where the whole set's panorama puts it. Last, the horizon
+// row held upright at 461 x 614 from the whole set's panorama 4 degrees off with its focal length
+// 5 % short, which may also be refused: its closing pair matches loosely (near things), and with
+// that link dropped the ring was left open, its ends 10 pixels apart on their match and shots up
+// to 1.4 degrees off, and passed.
 TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
@@ -252,9 +258,10 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
         // Level copies are held against the whole set's panorama; upright ones against the previous
         // case's or the whole set's, seen by upright cameras.
         Held held = Held::kLevel;
-        bool solved = false;  // the template from the whole set's panorama, else the rough one
-        double off = 0;       // how far off (OffTemplate) the template's angles are, degrees...
-        double focal = 1;     // ... and its focal length over the one it had
+        bool solved = false;     // the template from the whole set's panorama, else the rough one
+        double off = 0;          // how far off (OffTemplate) the template's angles are, degrees...
+        double focal = 1;        // ... and its focal length over the one it had
+        bool mayRefuse = false;  // a reported failure passes too
     };
     const Copies cases[] = {
         {"half", "50%", 0, 25, ""},
@@ -262,7 +269,8 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
         {"small row, focal long", "18%", 0, 9, "64.4"},
         {"row", "26%", 0, 9, "", 1.5},
         {"row held upright", "26%", 0, 9, "", 0.5, Held::kUprightAsThePrevious},
-        {"upper row held upright", "56.25%", 9, 8, "", 1.0, Held::kUprightAsTheWhole, true, 2, 1.05}};
+        {"upper row held upright", "56.25%", 9, 8, "", 1.0, Held::kUprightAsTheWhole, true, 2, 1.05},
+        {"row held upright, focal short", "24%", 0, 9, "", 1.0, Held::kUprightAsTheWhole, true, 4, 0.95, true}};
     const std::string rough = ReadText(folder + "/rough-rig.qdt");
     const std::string solved = SolvedTemplate(rough, ReadText(scratch.File("whole.qdm")));
     std::map<std::string, CqdMatrix33> previous;
@@ -280,7 +288,10 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
                                    " -resize " + c.size + " -quality 92 '" + copies + "/" + names[k] + "'");
             ASSERT_EQ(r.status, 0) << r.output;
         }
-        const std::map<std::string, CqdMatrix33> small = Stitch(copies, rig, names[c.first], copies + ".qdm");
+        bool refused = false;
+        const std::map<std::string, CqdMatrix33> small =
+            Stitch(copies, rig, names[c.first], copies + ".qdm", c.mayRefuse ? &refused : nullptr);
+        if (refused) continue;
         ASSERT_EQ(small.size(), c.shots);
         if (upright) {
             std::map<std::string, CqdMatrix33> level;
