@@ -52,11 +52,11 @@ constexpr double kIncoherentShare = 3.0;
 constexpr double kIncoherentFloor = 1.0;
 // ... and the links of a shot that overlaps several neighbours when none of them fits its turn to
 // better than this many pixels (nor kIncoherentShare times the median link's fit): nothing holds
-// that shot to the far scene. On a ring whose one shot
-// sees near ground on both sides, its ground links fitted their turns to 0.6 to 0.9 pixels where
-// the clean links fitted to 0.1, and held the far scene 2 to 19 pixels off; one of them kept alone
-// when the other was dropped did the same. A clean link holding a shot alone the same way fitted to
-// 0.3. The end of an open row overlaps only the link that holds it, and is judged as any link.
+// that shot to the far scene. On a ring whose one shot sees near ground on both sides, its ground
+// links fitted their turns to 0.6 to 0.9 pixels where the clean links fitted to 0.1, and held the
+// far scene 2 to 19 pixels off; one of them kept alone when the other was dropped did the same. A
+// clean link holding a shot alone the same way fitted to 0.3. The end of an open row overlaps only
+// the link that holds it, and is judged as any link.
 constexpr double kLooseShotFloor = 0.5;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
