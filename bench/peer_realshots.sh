@@ -18,7 +18,8 @@
 #   points      control points between two placed shots, of all the matcher kept
 #   rms, median their distances, pixels (each point taken both ways)
 #   wall s      wall time; peak MB, the largest resident size of any step; exit, the status
-# mvBatch's error lines follow the table when it fails.
+# Then mvBatch's and the optimiser's rows again on all of cpfind's points, before cpclean pruned
+# them with the peer's optimiser, and mvBatch's error lines when it failed.
 #
 #     bench/peer_realshots.sh [FOLDER [TEMPLATE]]
 #         FOLDER    the photographs (JPEG, TIFF or PNG files, in name order a numbered series);
@@ -117,10 +118,12 @@ else
     : >optimiser.time
     echo 1 >optimiser.status
 fi
-ours="" peer=""
+ours="" peer="" ours_raw="" peer_raw=""
 if [ -s points.pto ]; then
     ours=$("$build/bench/mv_cpcheck" ours ours.qdm points.pto 2>&1 || true)
     [ -s opt.pto ] && peer=$("$build/bench/mv_cpcheck" peer opt.pto points.pto 2>&1 || true)
+    ours_raw=$("$build/bench/mv_cpcheck" ours ours.qdm cp.pto 2>&1 || true)
+    [ -s opt.pto ] && peer_raw=$("$build/bench/mv_cpcheck" peer opt.pto cp.pto 2>&1 || true)
 fi
 points=$(grep -c '^c ' points.pto 2>/dev/null || echo 0)
 
@@ -136,6 +139,17 @@ row mvBatch "$ours" ours
 row "autooptimiser" "$peer" optimiser
 row "pto_gen+cpfind+cpclean" "points=$points" matcher
 row "the peer's whole chain" "$peer" matcher optimiser
+# cpclean keeps the points that the peer's own optimiser fits, which favours the peer's solution:
+# both solutions again on all the points cpfind found, the mismatches among them too.
+if [ -n "$ours_raw" ]; then
+    echo "on cpfind's points before cpclean:"
+    for who in mvBatch autooptimiser; do
+        line=$ours_raw
+        [ "$who" = mvBatch ] || line=$peer_raw
+        printf "%-24s %7s %11s %8s %9s\n" "$who" "$(field placed "$line")" "$(field points "$line")" \
+            "$(field rms_px "$line")" "$(field median_px "$line")"
+    done
+fi
 # mvBatch's error lines: each "ERROR: " line with the lines indented under it. The lines of the
 # shots it left out say the same each time: they are counted, the others shown.
 errors=$(awk '/^ERROR: / { on = 1; print; next } on && /^       / { print; next } { on = 0 }' ours.log)
