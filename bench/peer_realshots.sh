@@ -28,6 +28,8 @@
 #     MV_BENCH_CPUS=list       runs every step on these cores only (taskset -c), e.g. 0-3
 #     MV_CPFIND_ARGS=...       cpfind's matching strategy (default --multirow)
 #     MV_REALSHOTS_FOV=degrees the photographs' horizontal field of view, for files without EXIF
+#     MV_REALSHOTS_PAIRS=n     prints the n pairs of photographs whose points add the most to
+#                              mvBatch's sum of squared distances beyond the optimiser's
 #     MV_REALSHOTS_SAMPLES=n   runs the peer's matcher n times (default 1): its points differ from
 #                              run to run, and so do both solutions' distances and their ratio. A
 #                              table then gives, per run, its points and the two solutions' RMS
@@ -65,6 +67,8 @@ fi
 read -r -a cpfind_args <<<"${MV_CPFIND_ARGS:---multirow}"
 samples=${MV_REALSHOTS_SAMPLES:-1}
 [[ "$samples" =~ ^[1-9][0-9]*$ ]] || { echo "MV_REALSHOTS_SAMPLES must be a whole number from 1: $samples"; exit 1; }
+pairs=${MV_REALSHOTS_PAIRS:-0}
+[[ "$pairs" =~ ^[0-9]+$ ]] || { echo "MV_REALSHOTS_PAIRS must be a whole number: $pairs"; exit 1; }
 fov=()
 [ -n "${MV_REALSHOTS_FOV:-}" ] && fov=(-f "$MV_REALSHOTS_FOV")
 work=${TMPDIR:-/dev/shm}/mv_peer_realshots.$$
@@ -149,6 +153,19 @@ if [ -n "$ours_raw" ]; then
         printf "%-24s %7s %11s %8s %9s\n" "$who" "$(field placed "$line")" "$(field points "$line")" \
             "$(field rms_px "$line")" "$(field median_px "$line")"
     done
+fi
+# Where mvBatch's distances come from: the pairs whose points add the most to its sum of squares
+# beyond what they add to the optimiser's.
+if [ "$pairs" -gt 0 ] && [ -n "$ours" ] && [ -n "$peer" ]; then
+    echo "the $pairs pairs adding the most to mvBatch's squares beyond the optimiser's:"
+    printf "%-30s %6s %12s %14s\n" pair points "mvBatch rms" "optimiser rms"
+    "$build/bench/mv_cpcheck" --pairs ours ours.qdm points.pto | grep '^pair ' >ours.pairs || true
+    "$build/bench/mv_cpcheck" --pairs peer opt.pto points.pto | grep '^pair ' >peer.pairs || true
+    awk 'function v(name,   i) { for (i = 4; i <= NF; ++i) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0 }
+         FNR == NR { rms[$2 " " $3] = v("rms_px"); next }
+         ($2 " " $3) in rms { n = v("points"); o = v("rms_px"); p = rms[$2 " " $3]
+             printf "%.1f %-30s %6d %12.3f %14.3f\n", 2 * n * (o * o - p * p), $2 " " $3, n, o, p }' \
+        peer.pairs ours.pairs | sort -g -r | head -n "$pairs" | cut -d' ' -f2-
 fi
 # mvBatch's error lines: each "ERROR: " line with the lines indented under it. The lines of the
 # shots it left out say the same each time: they are counted, the others shown.

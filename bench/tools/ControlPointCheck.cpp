@@ -312,14 +312,31 @@ bool ProjectSolution(const std::string& path, const PeerProject& images, ShotSet
     return true;
 }
 
-ControlPointDistances MeasureControlPoints(const PeerProject& project, const ShotSetSolution& solution) {
-    ControlPointDistances out;
-    for (size_t k = 0; k < project.images.size(); ++k) out.placed += int(solution.rotations.count(int32_t(k + 1)));
-    std::vector<double> distances;
+namespace {
+
+// The distances of a list of points (each taken both ways), summed up.
+void Summarise(std::vector<double> distances, ControlPointDistances& out) {
+    if (distances.empty()) return;
+    double squares = 0;
+    for (double d : distances) squares += d * d;
+    out.rms = std::sqrt(squares / double(distances.size()));
+    out.worst = *std::max_element(distances.begin(), distances.end());
+    const size_t middle = distances.size() / 2;
+    std::nth_element(distances.begin(), distances.begin() + long(middle), distances.end());
+    out.median = distances[middle];
+    if (distances.size() % 2 == 0)
+        out.median = (out.median + *std::max_element(distances.begin(), distances.begin() + long(middle))) / 2;
+}
+
+// The distances of the control points between two placed images, each point's two in a row,
+// under the pair of images (the lower index first) it joins.
+std::map<std::pair<int, int>, std::vector<double>> DistancesByPair(const PeerProject& project,
+                                                                  const ShotSetSolution& solution) {
+    std::map<std::pair<int, int>, std::vector<double>> pairs;
     for (const PeerControlPoint& p : project.points) {
         const int32_t a = p.imageA + 1, b = p.imageB + 1;
         if (!solution.rotations.count(a) || !solution.rotations.count(b)) continue;
-        ++out.points;
+        std::vector<double>& distances = pairs[{std::min(p.imageA, p.imageB), std::max(p.imageA, p.imageB)}];
         for (int way = 0; way < 2; ++way) {
             const int32_t from = way ? b : a, to = way ? a : b;
             const CqdVect2<double>& seen = way ? p.second : p.first;
@@ -332,15 +349,31 @@ ControlPointDistances MeasureControlPoints(const PeerProject& project, const Sho
                                         : std::hypot(image.width, image.height));
         }
     }
-    if (distances.empty()) return out;
-    double squares = 0;
-    for (double d : distances) squares += d * d;
-    out.rms = std::sqrt(squares / double(distances.size()));
-    out.worst = *std::max_element(distances.begin(), distances.end());
-    const size_t middle = distances.size() / 2;
-    std::nth_element(distances.begin(), distances.begin() + long(middle), distances.end());
-    out.median = distances[middle];
-    if (distances.size() % 2 == 0)
-        out.median = (out.median + *std::max_element(distances.begin(), distances.begin() + long(middle))) / 2;
+    return pairs;
+}
+
+}  // namespace
+
+ControlPointDistances MeasureControlPoints(const PeerProject& project, const ShotSetSolution& solution) {
+    ControlPointDistances out;
+    for (size_t k = 0; k < project.images.size(); ++k) out.placed += int(solution.rotations.count(int32_t(k + 1)));
+    std::vector<double> distances;
+    for (const auto& [pair, some] : DistancesByPair(project, solution)) {
+        out.points += int(some.size() / 2);
+        distances.insert(distances.end(), some.begin(), some.end());
+    }
+    Summarise(std::move(distances), out);
+    return out;
+}
+
+std::map<std::pair<int, int>, ControlPointDistances> MeasureControlPointsByPair(const PeerProject& project,
+                                                                                 const ShotSetSolution& solution) {
+    std::map<std::pair<int, int>, ControlPointDistances> out;
+    for (auto& [pair, distances] : DistancesByPair(project, solution)) {
+        ControlPointDistances& d = out[pair];
+        d.placed = 2;
+        d.points = int(distances.size() / 2);
+        Summarise(std::move(distances), d);
+    }
     return out;
 }

@@ -10,7 +10,9 @@
 //     const ControlPointDistances d = MeasureControlPoints(points, ours);
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CqdVect2.h"
@@ -76,3 +78,7 @@ struct ControlPointDistances {
     double rms = 0, median = 0, worst = 0;  // pixels
 };
 ControlPointDistances MeasureControlPoints(const PeerProject& project, const ShotSetSolution& solution);
+// The same for each pair of images (indices from 0, the lower first) with control points between
+// two placed images: where a solution's distances come from.
+std::map<std::pair<int, int>, ControlPointDistances> MeasureControlPointsByPair(const PeerProject& project,
+                                                                                 const ShotSetSolution& solution);

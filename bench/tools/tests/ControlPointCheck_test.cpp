@@ -142,8 +142,9 @@ bool WriteOurProject(const std::string& path, const std::vector<CqdCameraParamet
 
 // The measure on cameras whose errors are known: control points made from the truth lie where
 // they belong under the truth, read back from our project file or the peer's; a shot turned by a
-// tenth of a degree moves its points f·tan(0.1°) in its two pairs and no others; shots a solution
-// did not place, or placed apart from the largest group, count in no point.
+// tenth of a degree moves its points f·tan(0.1°) in its two pairs and no others, as the measure
+// pair by pair shows too; shots a solution did not place, or placed apart from the largest group,
+// count in no point.
 TEST(ControlPointCheck, MeasuresSolutionsWithKnownErrors) {
     const double tenth = kFocal * std::tan(0.1 * kDegree);
     struct Case {
@@ -207,6 +208,17 @@ TEST(ControlPointCheck, MeasuresSolutionsWithKnownErrors) {
         const ControlPointDistances d = MeasureControlPoints(points, solution);
         EXPECT_EQ(d.placed, c.placed);
         EXPECT_EQ(d.points, counted);
+        // Pair by pair, the turn shows in the turned shot's two pairs and nowhere else.
+        int inPairs = 0;
+        for (const auto& [pair, p] : MeasureControlPointsByPair(points, solution)) {
+            SCOPED_TRACE(std::to_string(pair.first) + "-" + std::to_string(pair.second));
+            inPairs += p.points;
+            if (pair.first == c.turned || pair.second == c.turned)
+                EXPECT_GT(p.median, 0.9 * tenth);
+            else
+                EXPECT_LT(p.worst, 0.02);
+        }
+        EXPECT_EQ(inPairs, counted);
         if (c.turned < 0) {
             EXPECT_LT(d.rms, 0.01);
             EXPECT_LT(d.worst, 0.02);
