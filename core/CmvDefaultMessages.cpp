@@ -272,6 +272,10 @@ const CqdMessageTableEntry kDefaultMessages[] = {
     {5000081, "%s cannot be written: %s", kAdded},
     {5000082, "Insufficient memory. The panorama could not be rendered.", kAdded},
     {5000083, "%s and %s disagree by up to %.0f px where they overlap (near objects?)", kAdded},
+    {5000084,
+     "%s is not linked to the other stitched shots: its match with %s was refused (near objects, or people "
+     "moving?).",
+     kAdded},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},

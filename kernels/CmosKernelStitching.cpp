@@ -27,6 +27,7 @@ constexpr int32_t kShotsMisaligned = 5000077;
 constexpr int32_t kFocalFarFromStart = 5000078;
 constexpr int32_t kShotsDisagree = 5000079;
 constexpr int32_t kShotsShowParallax = 5000083;
+constexpr int32_t kShotMatchRefused = 5000084;
 // A linked pair whose points lie further apart than this (pixels) under the cameras of an
 // accepted alignment is worth a word: the panorama will show a seam there.
 constexpr double kParallaxWorthSaying = 5.0;
@@ -226,7 +227,7 @@ int32_t CmosKernel::AutoStitch(CqdStitch* stitch) {
     GetStitchPoints(kFineMarkerSet, fine);
     bool aligned = false;
     RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
-        m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements());
+        m_autoStitchProblems = CheckAlignment(mosaic, fine, startFocal, &GetLinkDisagreements(), &GetRefusedMatches());
         aligned = result == 1 && m_autoStitchProblems.empty();
         // Near objects seen from a hand-held camera stay apart whatever the turn: the alignment
         // stands, and the worst pair is named so that the user knows where to look.
@@ -258,6 +259,16 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
     std::vector<CqdString> texts;
     for (const CmvAlignmentProblem& problem : m_autoStitchProblems) {
         CqdString line;
+        const bool leftOut =
+            problem.kind == CmvAlignmentProblem::kNotPlaced || problem.kind == CmvAlignmentProblem::kNotConnected;
+        // A shot that matched a neighbour, but by a match the linking refused, saw near things
+        // there: the template may be right.
+        if (leftOut && problem.other != 0) {
+            line.Format(CqdGetMessageFormat(kShotMatchRefused, "%s%s").GetMultiByte(), name(problem.shot).c_str(),
+                        name(problem.other).c_str());
+            texts.push_back(line);
+            continue;
+        }
         switch (problem.kind) {
             case CmvAlignmentProblem::kNotPlaced:
                 line.Format(CqdGetMessageFormat(kShotNotMatched, "%s").GetMultiByte(), name(problem.shot).c_str());

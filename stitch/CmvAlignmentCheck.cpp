@@ -52,15 +52,21 @@ int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
 }  // namespace
 
 std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPointMap& points, double startFocal,
-                                                const CmvPairDisagreements* disagreeing) {
+                                                const CmvPairDisagreements* disagreeing,
+                                                const CmvRefusedMatches* refused) {
     std::vector<CmvAlignmentProblem> problems;
+    const auto matched = [refused](int32_t id) {
+        if (!refused) return int32_t(0);
+        auto it = refused->find(id);
+        return it == refused->end() ? int32_t(0) : it->second;
+    };
     std::vector<int32_t> placed;
     for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next()) {
         const int32_t id = it.GetShotId();
         if (mosaic.GetShotStitchIndex(id) != 0 && mosaic.FindShotCamera(id))
             placed.push_back(id);
         else
-            problems.push_back({CmvAlignmentProblem::kNotPlaced, id});
+            problems.push_back({CmvAlignmentProblem::kNotPlaced, id, matched(id)});
     }
 
     // The groups that links make of the placed shots; the largest one (of the lowest id among
@@ -85,7 +91,7 @@ std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPoi
             panorama = Root(parent, id);
         }
     for (int32_t id : placed)
-        if (Root(parent, id) != panorama) problems.push_back({CmvAlignmentProblem::kNotConnected, id});
+        if (Root(parent, id) != panorama) problems.push_back({CmvAlignmentProblem::kNotConnected, id, matched(id)});
 
     std::map<int32_t, CqdDisto1Camera> cameras;
     for (int32_t id : placed) {

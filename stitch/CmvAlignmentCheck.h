@@ -24,8 +24,9 @@ class CqdMosaic;
 
 struct CmvAlignmentProblem {
     enum Kind {
-        kNotPlaced,     // the shot has no stitch index: nothing matched it
-        kNotConnected,  // placed, but no chain of links joins it to the largest group of shots
+        kNotPlaced,     // the shot has no stitch index: nothing linked it...
+        kNotConnected,  // ... or placed, but no chain of links joins it to the largest group of shots;
+                        // for both, `other` is the shot a refused match of it found (0: none held)
         kMisaligned,    // the shot and `other` are linked, and their matched points lie `value` pixels apart,
                         // where the pair alone could leave them `reference` pixels apart
         kFocalOff,      // the focal length `value` is more than kMaxFocalChange from `reference`, where it started
@@ -58,11 +59,13 @@ inline constexpr double kMaxFocalChange = 0.2;
 
 // The problems of the mosaic's alignment, none when it may stand: shots not placed, then shots not
 // connected, then misaligned linked pairs (a lower id first), then contradicted unlinked pairs (of
-// `disagreeing`, where both shots are placed in the panorama), then the focal length. `points`
+// `disagreeing`, where both shots are placed in the panorama), then the focal length. A shot not
+// placed or not connected names the shot its refused match found, when `refused` holds it. `points`
 // holds the matched points (a point id under two shots is one scene point seen by both); a
 // `startFocal` not above 0 leaves the focal length unjudged.
 std::vector<CmvAlignmentProblem> CheckAlignment(CqdMosaic& mosaic, const ShotPointMap& points, double startFocal,
-                                                const CmvPairDisagreements* disagreeing = nullptr);
+                                                const CmvPairDisagreements* disagreeing = nullptr,
+                                                const CmvRefusedMatches* refused = nullptr);
 
 // The shots the problems name.
 std::set<int32_t> ProblemShots(const std::vector<CmvAlignmentProblem>& problems);

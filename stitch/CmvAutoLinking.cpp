@@ -177,6 +177,9 @@ public:
     // CmvLinkJudgements::StandsOut); for the two ends of a ring left open, as far beyond what the
     // match's own turn leaves of them.
     CmvPairDisagreements Disagreements();
+    // The shots that no link holds whose match of a neighbour, or a neighbour's match of them, held
+    // in the last pass, each with the neighbour of the match of the most points.
+    CmvRefusedMatches RefusedMatches();
 
 private:
     // The directed matches of the last computed pass that may link their pairs. With `freeFocal`
@@ -349,6 +352,23 @@ CmvPairDisagreements AutoLinker::Disagreements() {
         worst = std::max(worst, apart);
     }
     return disagreements;
+}
+
+CmvRefusedMatches AutoLinker::RefusedMatches() {
+    const std::map<int32_t, int> holds = LinksHolding(CollectLinks(m_mosaic));
+    std::map<int32_t, std::pair<int, int32_t>> best;  // shot: the most points matched, and with whom
+    for (const CmvPairMatchTask& t : m_tasks) {
+        const CmvDirectedMatch* match = m_run.Find(t.shot, t.neighbour);
+        if (!match || !MatchHolds(*match)) continue;
+        for (const auto& [shot, other] : {Pair{t.shot, t.neighbour}, Pair{t.neighbour, t.shot}}) {
+            if (holds.count(shot)) continue;
+            std::pair<int, int32_t>& most = best[shot];
+            if (match->inliers > most.first) most = {match->inliers, other};
+        }
+    }
+    CmvRefusedMatches refused;
+    for (const auto& [shot, most] : best) refused[shot] = most.second;
+    return refused;
 }
 
 ShotPointMap AutoLinker::OwnPoints(const PairSet& accepted, int32_t a, int32_t b) const {
@@ -689,9 +709,11 @@ std::map<int32_t, ShotNeighbourTable> LinkingNeighbours(CmvStitchingComputationB
 }
 
 int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {
-    m_linkDisagreements.clear();
     AutoLinker linker(*this, mosaic, coarse, fine, m_matchThreads);
     const int result = linker.Run(m_refineFocal, m_refineDistortion);
-    if (result != -1) m_linkDisagreements = linker.Disagreements();
+    if (result != -1) {
+        m_linkDisagreements = linker.Disagreements();
+        m_refusedMatches = linker.RefusedMatches();
+    }
     return result;
 }

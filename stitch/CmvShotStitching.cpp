@@ -345,6 +345,9 @@ int CmvStitchingComputationBasic::LinkOverlappingShots(CqdMosaic& mosaic, const 
                                                        ShotPointMap* fine, bool onlyStitched, int64_t* counter) {
     if (counter) return CountLinkSteps(mosaic, counter);
     if (!fine) return 0;
+    // What an earlier run reported of its pairs and shots does not speak for this one.
+    m_linkDisagreements.clear();
+    m_refusedMatches.clear();
     if (!onlyStitched) return LinkAllShots(mosaic, coarse, *fine);
     // Each shot's neighbours are the shots stitched before it: one shot after the other, and one
     // that does not stitch is passed over.

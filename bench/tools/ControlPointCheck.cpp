@@ -331,7 +331,7 @@ void Summarise(std::vector<double> distances, ControlPointDistances& out) {
 // The distances of the control points between two placed images, each point's two in a row,
 // under the pair of images (the lower index first) it joins.
 std::map<std::pair<int, int>, std::vector<double>> DistancesByPair(const PeerProject& project,
-                                                                  const ShotSetSolution& solution) {
+                                                                   const ShotSetSolution& solution) {
     std::map<std::pair<int, int>, std::vector<double>> pairs;
     for (const PeerControlPoint& p : project.points) {
         const int32_t a = p.imageA + 1, b = p.imageB + 1;
@@ -367,7 +367,7 @@ ControlPointDistances MeasureControlPoints(const PeerProject& project, const Sho
 }
 
 std::map<std::pair<int, int>, ControlPointDistances> MeasureControlPointsByPair(const PeerProject& project,
-                                                                                 const ShotSetSolution& solution) {
+                                                                                const ShotSetSolution& solution) {
     std::map<std::pair<int, int>, ControlPointDistances> out;
     for (auto& [pair, distances] : DistancesByPair(project, solution)) {
         ControlPointDistances& d = out[pair];

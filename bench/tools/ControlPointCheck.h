@@ -81,4 +81,4 @@ ControlPointDistances MeasureControlPoints(const PeerProject& project, const Sho
 // The same for each pair of images (indices from 0, the lower first) with control points between
 // two placed images: where a solution's distances come from.
 std::map<std::pair<int, int>, ControlPointDistances> MeasureControlPointsByPair(const PeerProject& project,
-                                                                                 const ShotSetSolution& solution);
+                                                                                const ShotSetSolution& solution);

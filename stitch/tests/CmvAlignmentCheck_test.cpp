@@ -118,6 +118,42 @@ TEST(CheckAlignment, ReportsHowFarOffAPairAndTheFocalLengthAre) {
     EXPECT_EQ(ProblemShots(problems), (std::set<int32_t>{4, 5, 6}));
 }
 
+// The linking reports the shots it left out although a match of theirs held; the check names, for
+// each shot left out, the shot its refused match found, and passes over the shots that stand.
+TEST(CheckAlignment, AShotLeftOutNamesTheShotItsRefusedMatchFound) {
+    struct Case {
+        const char* name;
+        CmvRefusedMatches refused;
+        std::vector<Expected> problems;
+    };
+    const Case cases[] = {
+        {"nothing refused", {}, {{CmvAlignmentProblem::kNotPlaced, 3, 0}, {CmvAlignmentProblem::kNotConnected, 4, 0}}},
+        {"both left out",
+         {{3, 2}, {4, 5}},
+         {{CmvAlignmentProblem::kNotPlaced, 3, 2}, {CmvAlignmentProblem::kNotConnected, 4, 5}}},
+        {"a shot that stands",
+         {{6, 5}},
+         {{CmvAlignmentProblem::kNotPlaced, 3, 0}, {CmvAlignmentProblem::kNotConnected, 4, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shot 3 in no group, which leaves the others a chain from 4 round to 2, and 4 cut off it.
+        AlignmentRing ring;
+        CqdMosaic& mosaic = ring.mosaic.mosaic;
+        mosaic.SetShotStitchIndex(3, 0);
+        mosaic.UnlinkShots(4, 5);
+        mosaic.UnlinkShots(5, 4);
+        const std::vector<CmvAlignmentProblem> problems =
+            CheckAlignment(mosaic, ring.mosaic.points, ring.mosaic.focal, nullptr, &c.refused);
+        ASSERT_EQ(problems.size(), c.problems.size());
+        for (size_t k = 0; k < problems.size(); ++k) {
+            EXPECT_EQ(problems[k].kind, c.problems[k].kind) << k;
+            EXPECT_EQ(problems[k].shot, c.problems[k].shot) << k;
+            EXPECT_EQ(problems[k].other, c.problems[k].other) << k;
+        }
+    }
+}
+
 // The linking reports the unlinked pairs whose close match contradicts the cameras; the check
 // names those of the panorama that are still unlinked, and only those.
 TEST(CheckAlignment, ContradictedUnlinkedPairsOfThePanoramaAreNamed) {

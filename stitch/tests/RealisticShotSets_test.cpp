@@ -100,6 +100,8 @@ std::string Describe(const std::vector<CmvAlignmentProblem>& problems) {
             text += "-" + std::to_string(p.other) + " by " + std::to_string(p.value);
         if (p.kind == CmvAlignmentProblem::kFocalOff)
             text += " " + std::to_string(p.value) + " from " + std::to_string(p.reference);
+        if ((p.kind == CmvAlignmentProblem::kNotPlaced || p.kind == CmvAlignmentProblem::kNotConnected) && p.other)
+            text += " (its match with " + std::to_string(p.other) + " refused)";
     }
     return text;
 }
@@ -124,7 +126,8 @@ struct TemplateRun {
     std::unique_ptr<ShotSetMosaic> start;  // the stitched mosaic
     bool accepted = false;
     ShotSetAccuracy accuracy;
-    std::string failure;  // what went wrong, when not accepted
+    std::vector<CmvAlignmentProblem> problems;  // as the check found them
+    std::string failure;                        // what went wrong, when not accepted
 };
 
 TemplateRun StitchFromTemplate(PreparedSet& prepared, const TemplateCase& t, uint32_t seed) {
@@ -137,8 +140,9 @@ TemplateRun StitchFromTemplate(PreparedSet& prepared, const TemplateCase& t, uin
     const int linked = prepared.computation.LinkOverlappingShots(mosaic, &coarse, &fine, false, nullptr);
     bool adjusted = false;
     if (linked == 1) prepared.computation.AutoAdjust(mosaic, true, true, fine, adjusted);
-    const std::vector<CmvAlignmentProblem> problems =
-        CheckAlignment(mosaic, fine, set.focal * t.focalFactor, &prepared.computation.GetLinkDisagreements());
+    run.problems = CheckAlignment(mosaic, fine, set.focal * t.focalFactor, &prepared.computation.GetLinkDisagreements(),
+                                  &prepared.computation.GetRefusedMatches());
+    const std::vector<CmvAlignmentProblem>& problems = run.problems;
     run.accuracy = MeasureAccuracy(set, MosaicSolution(mosaic));
     run.accepted = linked == 1 && problems.empty();
     if (!run.accepted) {
@@ -199,6 +203,15 @@ const TemplateCase kHandheldTemplates[] = {
     {"four_degrees_focal_long", 4.0, 1.05, true, true},   {"four_degrees_focal_short", 4.0, 0.95, true, false},
 };
 
+// Whether any link holds the shot.
+bool LinkHolds(CqdMosaic& mosaic, int32_t shot) {
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next())
+        if (it.GetShotId() != shot &&
+            (mosaic.AreShotsLinked(shot, it.GetShotId()) || mosaic.AreShotsLinked(it.GetShotId(), shot)))
+            return true;
+    return false;
+}
+
 std::vector<uint32_t> SeedsUpTo(int count) {
     std::vector<uint32_t> seeds;
     for (int seed = 1; seed <= count; ++seed) seeds.push_back(uint32_t(seed));
@@ -228,6 +241,15 @@ void ExpectHandheldRuns(ShotSetKind kind, const std::vector<uint32_t>& seeds, bo
             const TemplateRun run = StitchFromTemplate(*prepared, t, seed);
             if (!run.accepted) {
                 EXPECT_TRUE(t.mayFail || anyMayFail) << run.failure;
+                // What the linking left out of these scenes had matched a neighbour, near things
+                // there, and the user is told which: a shot no link holds names its refused match.
+                for (const CmvAlignmentProblem& p : run.problems) {
+                    const bool leftOut =
+                        p.kind == CmvAlignmentProblem::kNotPlaced || p.kind == CmvAlignmentProblem::kNotConnected;
+                    if (leftOut && !LinkHolds(run.start->mosaic, p.shot)) {
+                        EXPECT_NE(p.other, 0) << run.failure;
+                    }
+                }
                 continue;
             }
             const ShotSetAccuracy& a = run.accuracy;
