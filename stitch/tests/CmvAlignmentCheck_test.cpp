@@ -30,6 +30,16 @@ struct Expected {
     int32_t shot, other;
 };
 
+// The problems found are the expected ones, kind, shot and other shot, in order.
+void ExpectProblems(const std::vector<CmvAlignmentProblem>& problems, const std::vector<Expected>& expected) {
+    ASSERT_EQ(problems.size(), expected.size());
+    for (size_t k = 0; k < problems.size(); ++k) {
+        EXPECT_EQ(problems[k].kind, expected[k].kind) << k;
+        EXPECT_EQ(problems[k].shot, expected[k].shot) << k;
+        EXPECT_EQ(problems[k].other, expected[k].other) << k;
+    }
+}
+
 struct Case {
     const char* name;
     std::function<void(SyntheticMosaic&)> change;
@@ -86,12 +96,7 @@ TEST(CheckAlignment, NamesTheShotsThatCannotStand) {
         c.change(ring.mosaic);
         const std::vector<CmvAlignmentProblem> problems =
             CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, c.startFocal * ring.mosaic.focal);
-        ASSERT_EQ(problems.size(), c.problems.size());
-        for (size_t k = 0; k < problems.size(); ++k) {
-            EXPECT_EQ(problems[k].kind, c.problems[k].kind) << k;
-            EXPECT_EQ(problems[k].shot, c.problems[k].shot) << k;
-            EXPECT_EQ(problems[k].other, c.problems[k].other) << k;
-        }
+        ExpectProblems(problems, c.problems);
     }
 }
 
@@ -145,12 +150,7 @@ TEST(CheckAlignment, AShotLeftOutNamesTheShotItsRefusedMatchFound) {
         mosaic.UnlinkShots(5, 4);
         const std::vector<CmvAlignmentProblem> problems =
             CheckAlignment(mosaic, ring.mosaic.points, ring.mosaic.focal, nullptr, &c.refused);
-        ASSERT_EQ(problems.size(), c.problems.size());
-        for (size_t k = 0; k < problems.size(); ++k) {
-            EXPECT_EQ(problems[k].kind, c.problems[k].kind) << k;
-            EXPECT_EQ(problems[k].shot, c.problems[k].shot) << k;
-            EXPECT_EQ(problems[k].other, c.problems[k].other) << k;
-        }
+        ExpectProblems(problems, c.problems);
     }
 }
 
@@ -176,13 +176,8 @@ TEST(CheckAlignment, ContradictedUnlinkedPairsOfThePanoramaAreNamed) {
         ring.mosaic.mosaic.UnlinkShots(8, 1);
         const std::vector<CmvAlignmentProblem> problems =
             CheckAlignment(ring.mosaic.mosaic, ring.mosaic.points, ring.mosaic.focal, &c.reported);
-        ASSERT_EQ(problems.size(), c.problems.size());
-        for (size_t k = 0; k < problems.size(); ++k) {
-            EXPECT_EQ(problems[k].kind, c.problems[k].kind);
-            EXPECT_EQ(problems[k].shot, c.problems[k].shot);
-            EXPECT_EQ(problems[k].other, c.problems[k].other);
-            EXPECT_EQ(problems[k].value, 38.0);
-        }
+        ExpectProblems(problems, c.problems);
+        for (const CmvAlignmentProblem& p : problems) EXPECT_EQ(p.value, 38.0);
     }
 }
 
