@@ -19,7 +19,9 @@
 #   rms, median their distances, pixels (each point taken both ways)
 #   wall s      wall time; peak MB, the largest resident size of any step; exit, the status
 # Then mvBatch's and the optimiser's rows again on all of cpfind's points, before cpclean pruned
-# them with the peer's optimiser, and mvBatch's error lines when it failed.
+# them with the peer's optimiser, and on the points of a third matcher (bench/sift_points.py,
+# OpenCV's SIFT, when Debian's python3-opencv is installed), and mvBatch's error lines when it
+# failed.
 #
 #     bench/peer_realshots.sh [FOLDER [TEMPLATE]]
 #         FOLDER    the photographs (JPEG, TIFF or PNG files, in name order a numbered series);
@@ -122,12 +124,16 @@ else
     : >optimiser.time
     echo 1 >optimiser.status
 fi
-ours="" peer="" ours_raw="" peer_raw=""
+ours="" peer="" ours_raw="" peer_raw="" ours_sift="" peer_sift="" sift=""
 if [ -s points.pto ]; then
     ours=$("$build/bench/mv_cpcheck" ours ours.qdm points.pto 2>&1 || true)
     [ -s opt.pto ] && peer=$("$build/bench/mv_cpcheck" peer opt.pto points.pto 2>&1 || true)
     ours_raw=$("$build/bench/mv_cpcheck" ours ours.qdm cp.pto 2>&1 || true)
     [ -s opt.pto ] && peer_raw=$("$build/bench/mv_cpcheck" peer opt.pto cp.pto 2>&1 || true)
+    if sift=$("$here/sift_points.py" points.pto sift.pto 2>&1); then
+        ours_sift=$("$build/bench/mv_cpcheck" ours ours.qdm sift.pto 2>&1 || true)
+        [ -s opt.pto ] && peer_sift=$("$build/bench/mv_cpcheck" peer opt.pto sift.pto 2>&1 || true)
+    fi
 fi
 points=$(grep -c '^c ' points.pto 2>/dev/null || echo 0)
 
@@ -144,16 +150,20 @@ row "autooptimiser" "$peer" optimiser
 row "pto_gen+cpfind+cpclean" "points=$points" matcher
 row "the peer's whole chain" "$peer" matcher optimiser
 # cpclean keeps the points that the peer's own optimiser fits, which favours the peer's solution:
-# both solutions again on all the points cpfind found, the mismatches among them too.
-if [ -n "$ours_raw" ]; then
-    echo "on cpfind's points before cpclean:"
-    for who in mvBatch autooptimiser; do
-        line=$ours_raw
-        [ "$who" = mvBatch ] || line=$peer_raw
-        printf "%-24s %7s %11s %8s %9s\n" "$who" "$(field placed "$line")" "$(field points "$line")" \
-            "$(field rms_px "$line")" "$(field median_px "$line")"
-    done
-fi
+# both solutions again on all the points cpfind found, the mismatches among them too, and on a
+# third matcher's, whose ground mismatches no turn fits (its median tells more than its RMS).
+# other_rows TITLE OURS-LINE PEER-LINE
+other_rows() {
+    [ -n "$2" ] || return 0
+    echo "$1"
+    printf "%-24s %7s %11s %8s %9s\n" mvBatch "$(field placed "$2")" "$(field points "$2")" \
+        "$(field rms_px "$2")" "$(field median_px "$2")"
+    printf "%-24s %7s %11s %8s %9s\n" autooptimiser "$(field placed "$3")" "$(field points "$3")" \
+        "$(field rms_px "$3")" "$(field median_px "$3")"
+}
+other_rows "on cpfind's points before cpclean:" "$ours_raw" "$peer_raw"
+other_rows "on OpenCV's SIFT points (bench/sift_points.py):" "$ours_sift" "$peer_sift"
+[ -z "$sift" ] || [ -n "$ours_sift" ] || echo "(no SIFT points: $(tail -n 1 <<<"$sift"))"
 # Where mvBatch's distances come from: the pairs whose points add the most to its sum of squares
 # beyond what they add to the optimiser's.
 if [ "$pairs" -gt 0 ] && [ -n "$ours" ] && [ -n "$peer" ]; then
