@@ -342,11 +342,12 @@ std::map<std::pair<int, int>, std::vector<double>> DistancesByPair(const PeerPro
             const CqdVect2<double>& seen = way ? p.second : p.first;
             const CqdVect2<double>& there = way ? p.first : p.second;
             const PeerImage& image = project.images[size_t(to - 1)];
+            const double diagonal = std::hypot(image.width, image.height);
             CqdVect2<double> mapped;
             const bool carried = solution.rayToPixel(to, solution.pixelToRay(from, seen), mapped) &&
                                  std::isfinite(mapped.x) && std::isfinite(mapped.y);
-            distances.push_back(carried ? std::hypot(mapped.x - there.x, mapped.y - there.y)
-                                        : std::hypot(image.width, image.height));
+            distances.push_back(carried ? std::min(diagonal, std::hypot(mapped.x - there.x, mapped.y - there.y))
+                                        : diagonal);
         }
     }
     return pairs;

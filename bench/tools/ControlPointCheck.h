@@ -71,7 +71,9 @@ bool ProjectSolution(const std::string& path, const PeerProject& images, ShotSet
 // How far the control points between two placed images land from each other under a solution:
 // each taken both ways, its position in one image carried through the solution into the other and
 // compared with its position there. A position the solution cannot carry counts as far as the
-// image's diagonal.
+// image's diagonal, and none counts as further: a mismatch between two pictures that barely
+// overlap lands near the horizon of the other's image plane, millions of pixels out, and would
+// make the RMS of thousands of points that one point's.
 struct ControlPointDistances {
     int placed = 0;                         // images the solution placed
     int points = 0;                         // control points between two placed images

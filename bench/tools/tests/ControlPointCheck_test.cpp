@@ -237,6 +237,26 @@ TEST(ControlPointCheck, MeasuresSolutionsWithKnownErrors) {
     }
 }
 
+// A point carried far outside the picture counts as far as the picture's diagonal, as one the
+// solution cannot carry does: a shot turned by 60 degrees carries its points further than that.
+TEST(ControlPointCheck, NoPointCountsAsFurtherThanThePicturesDiagonal) {
+    Scratch scratch;
+    const std::vector<CqdCameraParameters> truth = RowOfSix(0.0);
+    PeerProject points;
+    points.points = TruePoints(truth);
+    WritePeerProject(scratch / "points.pto", truth, points.points);
+    std::string why;
+    ASSERT_TRUE(ReadPeerProject(scratch / "points.pto", points, &why)) << why;
+    std::vector<CqdCameraParameters> solved = truth;
+    solved[2].rotation = Matrix33Multiply(RotationAboutY(60 * kDegree), solved[2].rotation);
+    WritePeerProject(scratch / "solved.pto", solved, {});
+    PeerProject peer;
+    ASSERT_TRUE(ReadPeerProject(scratch / "solved.pto", peer, &why)) << why;
+    const ControlPointDistances d = MeasureControlPoints(points, PeerSolution(peer));
+    EXPECT_DOUBLE_EQ(d.worst, std::hypot(kWidth, kHeight));
+    EXPECT_LT(d.median, 0.01);
+}
+
 // The peer's camera model is the one its own tools use: a point carried from one image into
 // another through it lands where the peer's pano_trafo puts it, with a lens of every kind of
 // term (polynomial, shifted centre) and all three angles.
