@@ -259,11 +259,9 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
     std::vector<CqdString> texts;
     for (const CmvAlignmentProblem& problem : m_autoStitchProblems) {
         CqdString line;
-        const bool leftOut =
-            problem.kind == CmvAlignmentProblem::kNotPlaced || problem.kind == CmvAlignmentProblem::kNotConnected;
         // A shot that matched a neighbour, but by a match the linking refused, saw near things
         // there: the template may be right.
-        if (leftOut && problem.other != 0) {
+        if (problem.LeavesShotOut() && problem.other != 0) {
             line.Format(CqdGetMessageFormat(kShotMatchRefused, "%s%s").GetMultiByte(), name(problem.shot).c_str(),
                         name(problem.other).c_str());
             texts.push_back(line);

@@ -38,6 +38,9 @@ struct CmvAlignmentProblem {
     int32_t other = 0;
     double value = 0;
     double reference = 0;
+
+    // Whether the shot is left out of the panorama (not placed, or not connected).
+    bool LeavesShotOut() const { return kind == kNotPlaced || kind == kNotConnected; }
 };
 
 // A linked pair is misaligned when its matched points lie further apart under the cameras than

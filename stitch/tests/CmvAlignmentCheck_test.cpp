@@ -147,7 +147,6 @@ TEST(CheckAlignment, AShotLeftOutNamesTheShotItsRefusedMatchFound) {
         CqdMosaic& mosaic = ring.mosaic.mosaic;
         mosaic.SetShotStitchIndex(3, 0);
         mosaic.UnlinkShots(4, 5);
-        mosaic.UnlinkShots(5, 4);
         const std::vector<CmvAlignmentProblem> problems =
             CheckAlignment(mosaic, ring.mosaic.points, ring.mosaic.focal, nullptr, &c.refused);
         ExpectProblems(problems, c.problems);

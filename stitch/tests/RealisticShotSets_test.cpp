@@ -100,8 +100,7 @@ std::string Describe(const std::vector<CmvAlignmentProblem>& problems) {
             text += "-" + std::to_string(p.other) + " by " + std::to_string(p.value);
         if (p.kind == CmvAlignmentProblem::kFocalOff)
             text += " " + std::to_string(p.value) + " from " + std::to_string(p.reference);
-        if ((p.kind == CmvAlignmentProblem::kNotPlaced || p.kind == CmvAlignmentProblem::kNotConnected) && p.other)
-            text += " (its match with " + std::to_string(p.other) + " refused)";
+        if (p.LeavesShotOut() && p.other) text += " (its match with " + std::to_string(p.other) + " refused)";
     }
     return text;
 }
@@ -142,15 +141,15 @@ TemplateRun StitchFromTemplate(PreparedSet& prepared, const TemplateCase& t, uin
     if (linked == 1) prepared.computation.AutoAdjust(mosaic, true, true, fine, adjusted);
     run.problems = CheckAlignment(mosaic, fine, set.focal * t.focalFactor, &prepared.computation.GetLinkDisagreements(),
                                   &prepared.computation.GetRefusedMatches());
-    const std::vector<CmvAlignmentProblem>& problems = run.problems;
     run.accuracy = MeasureAccuracy(set, MosaicSolution(mosaic));
-    run.accepted = linked == 1 && problems.empty();
+    run.accepted = linked == 1 && run.problems.empty();
     if (!run.accepted) {
         const ShotSetAccuracy& a = run.accuracy;
-        run.failure = "linked " + std::to_string(linked) + ", " + Describe(problems) + "; " + std::to_string(a.placed) +
-                      " of " + std::to_string(set.shots.size()) + " shots placed, transfer " +
-                      std::to_string(a.transferMeanPixels) + " px (worst " + std::to_string(a.transferWorstPixels) +
-                      "), focal " + std::to_string(100 * a.focalRelative) + " %";
+        run.failure = "linked " + std::to_string(linked) + ", " + Describe(run.problems) + "; " +
+                      std::to_string(a.placed) + " of " + std::to_string(set.shots.size()) +
+                      " shots placed, transfer " + std::to_string(a.transferMeanPixels) + " px (worst " +
+                      std::to_string(a.transferWorstPixels) + "), focal " + std::to_string(100 * a.focalRelative) +
+                      " %";
     }
     return run;
 }
@@ -203,15 +202,6 @@ const TemplateCase kHandheldTemplates[] = {
     {"four_degrees_focal_long", 4.0, 1.05, true, true},   {"four_degrees_focal_short", 4.0, 0.95, true, false},
 };
 
-// Whether any link holds the shot.
-bool LinkHolds(CqdMosaic& mosaic, int32_t shot) {
-    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next())
-        if (it.GetShotId() != shot &&
-            (mosaic.AreShotsLinked(shot, it.GetShotId()) || mosaic.AreShotsLinked(it.GetShotId(), shot)))
-            return true;
-    return false;
-}
-
 std::vector<uint32_t> SeedsUpTo(int count) {
     std::vector<uint32_t> seeds;
     for (int seed = 1; seed <= count; ++seed) seeds.push_back(uint32_t(seed));
@@ -244,9 +234,7 @@ void ExpectHandheldRuns(ShotSetKind kind, const std::vector<uint32_t>& seeds, bo
                 // What the linking left out of these scenes had matched a neighbour, near things
                 // there, and the user is told which: a shot no link holds names its refused match.
                 for (const CmvAlignmentProblem& p : run.problems) {
-                    const bool leftOut =
-                        p.kind == CmvAlignmentProblem::kNotPlaced || p.kind == CmvAlignmentProblem::kNotConnected;
-                    if (leftOut && !LinkHolds(run.start->mosaic, p.shot)) {
+                    if (p.LeavesShotOut() && !run.start->mosaic.IsShotLinked(p.shot)) {
                         EXPECT_NE(p.other, 0) << run.failure;
                     }
                 }
