@@ -56,18 +56,18 @@ def main():
     sift = cv2.SIFT_create()
     features = {}
 
-    def features_of(k):
-        if k not in features:
-            picture = cv2.imread(files[k], cv2.IMREAD_GRAYSCALE)
+    def features_of(image):
+        if image not in features:
+            picture = cv2.imread(files[image], cv2.IMREAD_GRAYSCALE)
             if picture is None:
-                raise OSError(files[k] + " cannot be read")
+                raise OSError(files[image] + " cannot be read")
             scale = 2 if picture.shape[1] > HALF_ABOVE else 1
             small = cv2.resize(picture, None, fx=1 / scale, fy=1 / scale, interpolation=cv2.INTER_AREA)
             keys, descriptors = sift.detectAndCompute(small, None)
             # Back to the photograph's pixels, (0, 0) the centre of its first one.
-            where = np.array([k.pt for k in keys], dtype=np.float64).reshape(-1, 2) * scale + 0.5 * (scale - 1)
-            features[k] = (where, descriptors, max(picture.shape))
-        return features[k]
+            where = np.array([key.pt for key in keys], dtype=np.float64).reshape(-1, 2) * scale + 0.5 * (scale - 1)
+            features[image] = (where, descriptors, max(picture.shape))
+        return features[image]
 
     matcher = cv2.BFMatcher()
     points = []
