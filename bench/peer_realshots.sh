@@ -31,7 +31,8 @@
 #     MV_CPFIND_ARGS=...       cpfind's matching strategy (default --multirow)
 #     MV_REALSHOTS_FOV=degrees the photographs' horizontal field of view, for files without EXIF
 #     MV_REALSHOTS_PAIRS=n     prints the n pairs of photographs whose points add the most to
-#                              mvBatch's sum of squared distances beyond the optimiser's
+#                              mvBatch's sum of squared distances beyond the optimiser's, with
+#                              the median distance of each pair's SIFT points under both solutions
 #     MV_REALSHOTS_SAMPLES=n   runs the peer's matcher n times (default 1): its points differ from
 #                              run to run, and so do both solutions' distances and their ratio. A
 #                              table then gives, per run, its points and the two solutions' RMS
@@ -165,17 +166,30 @@ other_rows "on cpfind's points before cpclean:" "$ours_raw" "$peer_raw"
 other_rows "on OpenCV's SIFT points (bench/sift_points.py):" "$ours_sift" "$peer_sift"
 [ -z "$sift" ] || [ -n "$ours_sift" ] || echo "(no SIFT points: $(tail -n 1 <<<"$sift"))"
 # Where mvBatch's distances come from: the pairs whose points add the most to its sum of squares
-# beyond what they add to the optimiser's.
+# beyond what they add to the optimiser's. Beside them, the median distance of the same pair's SIFT
+# points under each solution: a few mismatches that the optimiser fitted (drifting clouds, say) show
+# as a pair that SIFT's points put close under mvBatch's solution and far under the optimiser's.
 if [ "$pairs" -gt 0 ] && [ -n "$ours" ] && [ -n "$peer" ]; then
     echo "the $pairs pairs adding the most to mvBatch's squares beyond the optimiser's:"
-    printf "%-30s %6s %12s %14s\n" pair points "mvBatch rms" "optimiser rms"
+    printf "%-30s %6s %12s %14s %11s %15s %17s\n" pair points "mvBatch rms" "optimiser rms" "SIFT points" \
+        "mvBatch median" "optimiser median"
     "$build/bench/mv_cpcheck" --pairs ours ours.qdm points.pto | grep '^pair ' >ours.pairs || true
     "$build/bench/mv_cpcheck" --pairs peer opt.pto points.pto | grep '^pair ' >peer.pairs || true
+    : >ours_sift.pairs
+    : >peer_sift.pairs
+    if [ -n "$ours_sift" ] && [ -n "$peer_sift" ]; then
+        "$build/bench/mv_cpcheck" --pairs ours ours.qdm sift.pto | grep '^pair ' >ours_sift.pairs || true
+        "$build/bench/mv_cpcheck" --pairs peer opt.pto sift.pto | grep '^pair ' >peer_sift.pairs || true
+    fi
     awk 'function v(name,   i) { for (i = 4; i <= NF; ++i) if (index($i, name "=") == 1) return substr($i, length(name) + 2) + 0 }
-         FNR == NR { rms[$2 " " $3] = v("rms_px"); next }
-         ($2 " " $3) in rms { n = v("points"); o = v("rms_px"); p = rms[$2 " " $3]
-             printf "%.1f %-30s %6d %12.3f %14.3f\n", 2 * n * (o * o - p * p), $2 " " $3, n, o, p }' \
-        peer.pairs ours.pairs | sort -g -r | head -n "$pairs" | cut -d' ' -f2-
+         FILENAME == ARGV[1] { rms[$2 " " $3] = v("rms_px"); next }
+         FILENAME == ARGV[2] { sift[$2 " " $3] = v("points"); oursMedian[$2 " " $3] = v("median_px"); next }
+         FILENAME == ARGV[3] { peerMedian[$2 " " $3] = v("median_px"); next }
+         ($2 " " $3) in rms { k = $2 " " $3; n = v("points"); o = v("rms_px"); p = rms[k]
+             s = "-"; a = "-"; b = "-"
+             if ((k in sift) && (k in peerMedian)) { s = sift[k]; a = sprintf("%.3f", oursMedian[k]); b = sprintf("%.3f", peerMedian[k]) }
+             printf "%.1f %-30s %6d %12.3f %14.3f %11s %15s %17s\n", 2 * n * (o * o - p * p), k, n, o, p, s, a, b }' \
+        peer.pairs ours_sift.pairs peer_sift.pairs ours.pairs | sort -g -r | head -n "$pairs" | cut -d' ' -f2-
 fi
 # mvBatch's error lines: each "ERROR: " line with the lines indented under it. The lines of the
 # shots it left out say the same each time: they are counted, the others shown.
