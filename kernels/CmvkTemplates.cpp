@@ -243,6 +243,9 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
     }
 
     int64_t skipped = 0;
+    // The first number a bound shot skipped: when the series then ends early, that picture, not
+    // the end of the series, is the one the photographer is missing.
+    std::string skippedName, skippedWhy;
     for (size_t k = 0; k < from.GetShotCount(); ++k) {
         // The shot's image: the next number of the series that exists, up to five missing
         // numbers skipped (and every later shot shifted by them).
@@ -258,13 +261,21 @@ bool CmvkMerivaneKernel::ApplyTemplate(const CqdString& templatePath, const CqdS
                 firstMissingWhy = why;
             }
             // The photographer needs the names the series looked for, to find the gap.
-            if (missing == kMaxMissingImages)
-                return fail(kMissingImagesMessage,
-                            "shot " + std::to_string(k + 1) + " of " + std::to_string(from.GetShotCount()) +
-                                " has no picture: " + firstMissing + " to " +
-                                CqdGetFileName(CqdString(name)).GetMultiByte() + " cannot be opened (" + firstMissing +
-                                ": " + firstMissingWhy + ")");
+            if (missing == kMaxMissingImages) {
+                std::string reason = "shot " + std::to_string(k + 1) + " of " + std::to_string(from.GetShotCount()) +
+                                     " has no picture: " + firstMissing + " to " +
+                                     CqdGetFileName(CqdString(name)).GetMultiByte() + " cannot be opened (" +
+                                     firstMissing + ": " + firstMissingWhy + ")";
+                if (!skippedName.empty())
+                    reason += "; " + skippedName + " was skipped (" + skippedWhy +
+                              "), and every later shot took the next picture";
+                return fail(kMissingImagesMessage, reason);
+            }
             ++skipped;
+        }
+        if (!firstMissing.empty() && skippedName.empty()) {
+            skippedName = firstMissing;
+            skippedWhy = firstMissingWhy;
         }
         // The project written over a picture of the series would destroy the photograph, and
         // leave a project whose shot shows the project file itself.

@@ -194,7 +194,8 @@ TEST_F(TemplateTest, ApplyingBindsTheSeriesInOrderAndSkipsMissingNumbers) {
          false,
          {},
          "shot 12 of 12 has no picture: IMG_0113.tif to IMG_0118.tif cannot be opened "
-         "(IMG_0113.tif: No such file or directory)"},
+         "(IMG_0113.tif: No such file or directory); IMG_0104.tif was skipped (No such file or directory), "
+         "and every later shot took the next picture"},
         {"six missing before a shot",
          {101, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118},
          false,
