@@ -276,6 +276,7 @@ const CqdMessageTableEntry kDefaultMessages[] = {
      "%s is not linked to the other stitched shots: its match with %s was refused (near objects, or people "
      "moving?).",
      kAdded},
+    {5000085, "%s cannot be stitched: its picture cannot be read (%s).", kAdded},
     // Application kernel
     {6000000, "Delete shot"},
     {6000001, "Delete shots"},

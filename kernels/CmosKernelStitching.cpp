@@ -28,6 +28,7 @@ constexpr int32_t kFocalFarFromStart = 5000078;
 constexpr int32_t kShotsDisagree = 5000079;
 constexpr int32_t kShotsShowParallax = 5000083;
 constexpr int32_t kShotMatchRefused = 5000084;
+constexpr int32_t kShotPictureUnreadable = 5000085;
 // A linked pair whose points lie further apart than this (pixels) under the cameras of an
 // accepted alignment is worth a word: the panorama will show a seam there.
 constexpr double kParallaxWorthSaying = 5.0;
@@ -259,6 +260,17 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
     std::vector<CqdString> texts;
     for (const CmvAlignmentProblem& problem : m_autoStitchProblems) {
         CqdString line;
+        // A shot whose picture could not be read was never matched: the picture is what to mend,
+        // and "could not be matched" would send the photographer to the template instead.
+        if (problem.kind == CmvAlignmentProblem::kNotPlaced) {
+            const std::string why = ShotImageProblem(problem.shot);
+            if (!why.empty()) {
+                line.Format(CqdGetMessageFormat(kShotPictureUnreadable, "%s%s").GetMultiByte(),
+                            name(problem.shot).c_str(), why.c_str());
+                texts.push_back(line);
+                continue;
+            }
+        }
         // A shot that matched a neighbour, but by a match the linking refused, saw near things
         // there: the template may be right.
         if (problem.LeavesShotOut() && problem.other != 0) {

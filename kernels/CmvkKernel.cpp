@@ -76,15 +76,15 @@ CqdImage* CmvkKernel::LockShotImage(int32_t shotId, int32_t) {
     CqdShot* shot = CqdKernel::GetDatabase()->PeekShot(shotId);
     if (!shot) return nullptr;
     CqdImageSequence* sequence = shot->GetImageSequence();
-    if (!sequence) {
-        m_unreadableShots.emplace(shotId, "the shot names no picture file");
+    const auto unreadable = [&](const std::string& why) -> CqdImage* {
+        m_unreadableShots.emplace(shotId, why);
+        m_imageProblems.insert_or_assign(shotId, why);
         return nullptr;
-    }
+    };
+    if (!sequence) return unreadable("the shot names no picture file");
     CqdCachePin<CqdImage> frame = sequence->PinFrame(sequence->GetFirstFrame());
-    if (!frame) {
-        m_unreadableShots.emplace(shotId, sequence->GetErrorMessage());
-        return nullptr;
-    }
+    if (!frame) return unreadable(sequence->GetErrorMessage());
+    m_imageProblems.erase(shotId);
     cache.Lock(frame.Get());
     return frame.Get();
 }
@@ -94,9 +94,16 @@ std::map<int32_t, std::string> CmvkKernel::GetUnreadableShots() const {
     return m_unreadableShots;
 }
 
+std::string CmvkKernel::ShotImageProblem(int32_t shotId) const {
+    std::lock_guard<std::mutex> guard(m_shotImageMutex);
+    const auto it = m_imageProblems.find(shotId);
+    return it == m_imageProblems.end() ? std::string() : it->second;
+}
+
 void CmvkKernel::ForgetUnreadableShots() {
     std::lock_guard<std::mutex> guard(m_shotImageMutex);
     m_unreadableShots.clear();
+    m_imageProblems.clear();
 }
 
 void CmvkKernel::ReleaseShotImage(CqdImage* image) {

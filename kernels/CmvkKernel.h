@@ -98,6 +98,8 @@ public:
     // a picture of a known format, or of another size than when the project was loaded): what was
     // computed left them out.
     std::map<int32_t, std::string> GetUnreadableShots() const;
+    // Why the last LockShotImage of the shot gave null; empty once it gave the image again.
+    std::string ShotImageProblem(int32_t shotId) const override;
     // One lock fewer on an image LockShotImage gave; images the cache does not hold, or that are
     // not locked, are left alone. Never deletes the image.
     void ReleaseShotImage(CqdImage* image) override;
@@ -112,4 +114,6 @@ private:
     // record of the shots whose picture could not be had.
     mutable std::mutex m_shotImageMutex;
     std::map<int32_t, std::string> m_unreadableShots;
+    // Each shot's reason from its last LockShotImage, while that gave null.
+    std::map<int32_t, std::string> m_imageProblems;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CqdImage;
 
@@ -12,4 +13,7 @@ public:
     virtual ~CqdComputationImage_Itf() = default;
     virtual CqdImage* LockShotImage(int32_t shotId, int32_t frame) = 0;
     virtual void ReleaseShotImage(CqdImage* image) = 0;
+    // Why LockShotImage gave null for the shot, in words; empty when it did not, or when nobody
+    // recorded why.
+    virtual std::string ShotImageProblem(int32_t /*shotId*/) const { return {}; }
 };

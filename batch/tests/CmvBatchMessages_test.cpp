@@ -50,7 +50,7 @@ TEST_F(BatchMessages, TableHoldsTheRequiredIdsAndTheAddedTextsAsOptional) {
 
     std::vector<int> added{40, 41, 42, 43, 44, 45, 1000013, 1000014};
     for (int id = 4000020; id <= 4000024; ++id) added.push_back(id);
-    for (int id = 5000058; id <= 5000084; ++id) added.push_back(id);
+    for (int id = 5000058; id <= 5000085; ++id) added.push_back(id);
     for (int id = 6000024; id <= 6000028; ++id) added.push_back(id);
     EXPECT_EQ(optional, added);
 }

@@ -266,12 +266,15 @@ TEST_F(CompositeProjectTest, APictureGoneOrChangedSinceOpeningIsNoImageAndIsName
         }
         EXPECT_EQ(kernel.LockShotImage(id, 0), nullptr);
         EXPECT_EQ(kernel.GetUnreadableShots(), (std::map<int32_t, std::string>{{id, c.reason}}));
+        EXPECT_EQ(kernel.ShotImageProblem(id), c.reason);
     }
     ASSERT_TRUE(WriteImage(picture, 64, 48));
     CqdImage* image = kernel.LockShotImage(id, 0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 64);
     kernel.ReleaseShotImage(image);
+    // A stitch that fails now does not blame the picture.
+    EXPECT_EQ(kernel.ShotImageProblem(id), "");
 }
 
 TEST_F(CompositeProjectTest, ANewProjectClearsBothFlagsALoadOnlyTheRefinedOne) {

@@ -106,6 +106,26 @@ TEST_P(UnreadableShotTest, IsLeftOutWithOneWarning) {
 INSTANTIATE_TEST_SUITE_P(Pictures, UnreadableShotTest, ::testing::ValuesIn(kUnreadableShots),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An automatic stitch cannot match a shot whose picture it cannot read, and fails: the error says
+// that the picture is the cause, with the reader's reason, where "could not be matched" would send
+// the photographer to check the template. The shots the row still links are not named.
+TEST_F(Reasons, StitchWithAPictureCutShortSaysThePictureCannotBeRead) {
+    std::string why;
+    ASSERT_TRUE(batchrun::WriteRowTemplate(folder.Path().string(), "row.qdt", &why)) << why;
+    Truncate(folder.File("row8_4.jpg"), ReadBytes(folder.File("row8_4.jpg")).size() / 2);
+    const Result result = Run({"--template", "row.qdt", "--images", "row8_1.jpg", "new.qdm"});
+    EXPECT_EQ(result.status, 1);
+    const std::string reason = "JPEG: Premature end of JPEG file";
+    EXPECT_EQ(result.err, "WARNING: Shot row8_4.jpg is left out: " + reason +
+                              "\n"
+                              "ERROR: Error during stitching\n"
+                              "       row8_4.jpg cannot be stitched: its picture cannot be read (" +
+                              reason +
+                              ").\n"
+                              "       Check that the template matches the shots: taken with the same rig, in the "
+                              "same order.\n");
+}
+
 // With no shot's picture to be had the panorama would be black from edge to edge: nothing is
 // rendered, each shot is named, and an earlier panorama stays as it was.
 TEST_F(Reasons, RenderWithNoPictureAtAllFailsAndKeepsTheEarlierPanorama) {
