@@ -79,12 +79,12 @@ ShotPoints PrepareShot(const CqdImage& image) {
 
 // Coarse pass over every level from the camera homography, then the fine points at level 0.
 double MatchPair(const GreyPyramid& a, const GreyPyramid& b, const ShotPoints& points, const CqdMatrix33& start,
-                 size_t& fineMatches) {
+                 size_t& fineMatches, int divisor = 200) {
     CqdImageAlgoMCM_Impl matcher;
     CqdMatrix33 h = start;
     const double s = 1 << (kLevels - 1);
     h(0, 2) /= s, h(1, 2) /= s, h(2, 0) *= s, h(2, 1) *= s;
-    const MatchParams coarse{std::max(a[0]->width, a[0]->height) / 200, 6, 0.6f};
+    const MatchParams coarse{std::max(a[0]->width, a[0]->height) / divisor, 6, 0.6f};
     CqdPointMap q;
     double score = matcher.MatchImagePyramids(h, a, b, points.coarse, q, &coarse, nullptr, 0, kMatchTwice, false,
                                               kLevels, nullptr);
@@ -153,7 +153,9 @@ void BM_ShotFeatures(benchmark::State& state) {
 }
 BENCHMARK(BM_ShotFeatures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One pair match, coarse and fine, from a start 0.3 degrees off the true turn.
+// One pair match, coarse and fine, from a start 0.3 degrees off the true turn, its coarse pass
+// searching the picture's longer side over the divisor: 200, the narrowest radius automatic
+// linking searches at, and 8, the widest of its widening search.
 void BM_MatchPair(benchmark::State& state) {
     if (!Ready(state)) return;
     GreyPyramid a, b;
@@ -163,11 +165,11 @@ void BM_MatchPair(benchmark::State& state) {
     const CqdMatrix33 start = TurnHomography(*ThePair().a, 2.3, 8.3);
     double score = 0;
     size_t fine = 0;
-    for (auto _ : state) score = MatchPair(a, b, points, start, fine);
+    for (auto _ : state) score = MatchPair(a, b, points, start, fine, int(state.range(0)));
     state.counters["score"] = score;
     state.counters["fine_matches"] = double(fine);
 }
-BENCHMARK(BM_MatchPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatchPair)->Arg(200)->Arg(8)->ArgName("divisor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the peer does per pair: the points of both pictures, both pyramids and the match.
 void BM_PairDetectAndMatch(benchmark::State& state) {

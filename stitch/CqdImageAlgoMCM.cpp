@@ -380,6 +380,58 @@ constexpr int kLanes = stitch::kCorrelationLanes;
 // the correlation's denominator is then rounding noise.
 constexpr double kFlatWindowShare = 1e-12;
 
+// Eight neighbouring offsets at once where a row of the search has that many: the wider vector
+// registers where the processor has them, two groups of four elsewhere.
+constexpr int kWideLanes = 2 * kLanes;
+
+struct WideLaneTotals {
+    double sums[kWideLanes];
+    double squares[kWideLanes];
+    double crosses[kWideLanes];
+    bool outside[kWideLanes];
+};
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MV_WIDE_LANES_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MV_WIDE_LANES_CLONES
+#endif
+
+// The totals of the windows of `side` x `side` cells whose top left cells are cells[0] ...
+// cells[kWideLanes - 1], rows `stride` cells apart, each against the first window `first`. Each
+// lane adds up its window in the order CorrelationLanes does, in double precision and without
+// fused multiply-adds, so every instruction set gives the same values to the last bit.
+MV_WIDE_LANES_CLONES void AddWideLanes(const float* cells, size_t stride, int side, const double* first,
+                                       bool checkOutside, WideLaneTotals& totals) {
+    using Doubles = double __attribute__((vector_size(kLanes * sizeof(double))));
+    using Floats = float __attribute__((vector_size(kLanes * sizeof(float))));
+    using Mask = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+    Doubles sums[2] = {}, squares[2] = {}, crosses[2] = {};
+    Mask outside[2] = {};
+    const double* f = first;
+    for (int y = 0; y < side; ++y) {
+        const float* row = cells + size_t(y) * stride;
+        for (int x = 0; x < side; ++x, ++f) {
+            for (int half = 0; half < 2; ++half) {
+                Floats r;
+                std::memcpy(&r, row + x + half * kLanes, sizeof r);
+                if (checkOutside) outside[half] |= r == kCellOutside;
+                const Doubles c = __builtin_convertvector(r, Doubles);
+                sums[half] += c;
+                squares[half] += c * c;
+                crosses[half] += *f * c;
+            }
+        }
+    }
+    for (int half = 0; half < 2; ++half)
+        for (int l = 0; l < kLanes; ++l) {
+            totals.sums[half * kLanes + l] = sums[half][l];
+            totals.squares[half * kLanes + l] = squares[half][l];
+            totals.crosses[half * kLanes + l] = crosses[half][l];
+            totals.outside[half * kLanes + l] = outside[half][l] != 0;
+        }
+}
+
 template <typename ImageA, typename ImageB>
 double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& mapping, const ImageA& a, const ImageB& b,
                                CqdVect2<double>& out, const WarpCells& cache, const MatchParams& params) {
@@ -423,6 +475,14 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     // the second picture or the window is flat. Each lane adds up its window in the same order as a
     // window on its own, so the values do not depend on the grouping; the lanes share the loads
     // of both windows and run side by side (in vector registers where the compiler has them).
+    auto correlationsOf = [&](const auto& t, int lanes, double* correlation) {
+        for (int l = 0; l < lanes; ++l) {
+            const double vb = t.squares[l] - t.sums[l] * t.sums[l] / n;
+            correlation[l] = !t.outside[l] && vb > kFlatWindowShare * t.squares[l]
+                                 ? t.crosses[l] / (rootA * std::sqrt(vb))
+                                 : kNoCorrelation;
+        }
+    };
     auto correlationsAt = [&](auto checkCells, int dx, int dy, double* correlation) {
         stitch::CorrelationLanes lanes;
         const double* f = first.data();
@@ -430,13 +490,13 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
             const float* cells = cache.Cell(i + dx - W, j + dy + y);
             for (int x = 0; x < side; ++x, ++f) lanes.Add<decltype(checkCells)::value>(cells + x, *f);
         }
-        const stitch::CorrelationLaneTotals t = lanes.Totals();
-        for (int l = 0; l < kLanes; ++l) {
-            const double vb = t.squares[l] - t.sums[l] * t.sums[l] / n;
-            correlation[l] = !t.outside[l] && vb > kFlatWindowShare * t.squares[l]
-                                 ? t.crosses[l] / (rootA * std::sqrt(vb))
-                                 : kNoCorrelation;
-        }
+        correlationsOf(lanes.Totals(), kLanes, correlation);
+    };
+    // The same for kWideLanes offsets.
+    auto wideCorrelationsAt = [&](bool checkCells, int dx, int dy, double* correlation) {
+        WideLaneTotals t;
+        AddWideLanes(cache.Cell(i + dx - W, j + dy - W), size_t(cache.width), side, first.data(), checkCells, t);
+        correlationsOf(t, kWideLanes, correlation);
     };
     // The same for one offset, where a row has fewer offsets than lanes.
     auto correlationAt = [&](int dx, int dy, double& correlation) {
@@ -470,6 +530,10 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
         if (offsets < kLanes) {
             for (int k = 0; k < offsets; ++k)
                 if (!correlationAt(k - S, dy, row[size_t(k)])) row[size_t(k)] = kNoCorrelation;
+        } else if (offsets >= kWideLanes) {
+            for (int k = 0; k < offsets; k += kWideLanes)
+                wideCorrelationsAt(anyOutside, std::min(k, offsets - kWideLanes) - S, dy,
+                                   &row[size_t(std::min(k, offsets - kWideLanes))]);
         } else {
             for (int k = 0; k < offsets; k += kLanes) {
                 const int start = std::min(k, offsets - kLanes);

@@ -122,15 +122,16 @@ double BestCorrelationWindowByWindow(const CqdImageGrayF& a, const CqdImageGrayF
     return found ? best : -2.0;
 }
 
-// The search scores neighbouring offsets together; every score must still be the one of the
-// window on its own, to the last bit, for every radius (rows of fewer offsets than are taken at
-// once, of exactly as many, and rows whose last group overlaps the one before) and around points
+// The search scores neighbouring offsets together, four or eight at once; every score must still
+// be the one of the window on its own, to the last bit, for every radius (rows of fewer offsets
+// than are taken at once, of exactly as many, and rows whose last group overlaps the one before,
+// with whatever vector registers the processor has) and around points
 // whose search reaches beyond the second picture. Unrelated pictures and a threshold below every
 // score put the best offset anywhere in its row.
 TEST(CqdImageAlgoMCM, EveryOffsetScoresAsItsWindowOnItsOwn) {
     const CqdImageGrayF a = ToFloat(GrainyPicture(96, 96)), b = ToFloat(GrainyPicture(96, 96, 23));
     for (int windowHalf : {2, 5})
-        for (int radius = 0; radius <= 6; ++radius) {
+        for (int radius = 0; radius <= 10; ++radius) {
             const MatchParams params{radius, windowHalf, -1.0f};
             const int reach = radius + windowHalf;
             const struct {
