@@ -391,7 +391,16 @@ struct WideLaneTotals {
     bool outside[kWideLanes];
 };
 
-#if defined(__GNUC__) && defined(__x86_64__)
+// ThreadSanitizer instruments the clones' resolver, which the loader runs before the sanitizer's
+// runtime is up: such a build crashes at start, so it keeps the default clone alone.
+#if defined(__SANITIZE_THREAD__)
+#define MV_WIDE_LANES_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MV_WIDE_LANES_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(MV_WIDE_LANES_THREAD_SANITIZER)
 #define MV_WIDE_LANES_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define MV_WIDE_LANES_CLONES
