@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "core/CqdParallel.h"
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdQuaternion.h"
 #include "geometry/mthLSAX0.h"
@@ -371,17 +372,19 @@ SolutionFit FitOf(const std::vector<PairRays>& pairs, const std::vector<double>&
 
 // Refines the group's rotations from two starts, the consensus of every pair and the tree of the
 // best pairs, and keeps the solution that more pairs agree with: from an average that a wrong
-// link pulled, the reweighting may settle with a right link refused instead.
+// link pulled, the reweighting may settle with a right link refused instead. The two refinements
+// share nothing but what they read, and run side by side on up to `threads` threads.
 void ChooseRefinedRotations(const std::vector<PairRays>& pairs, const std::vector<CqdMatrix33>& relative, int n,
-                            std::vector<CqdMatrix33>& solved) {
+                            int threads, std::vector<CqdMatrix33>& solved) {
     if (pairs.empty()) return;
     std::vector<double> alone;
     for (const PairRays& pair : pairs)
         alone.push_back(PairAloneError(pair, relative[size_t(pair.s) * size_t(n) + size_t(pair.k)]));
     std::vector<CqdMatrix33> fromTree = TreeRotations(pairs, alone, relative, n);
     const std::vector<double> weights = PairWeights(pairs, alone);
-    RefineGroupRotations(pairs, weights, n, solved);
-    RefineGroupRotations(pairs, weights, n, fromTree);
+    std::vector<CqdMatrix33>* starts[2] = {&solved, &fromTree};
+    CqdRunParallel(2, threads,
+                   [&](int64_t i, CqdParallelContext&) { RefineGroupRotations(pairs, weights, n, *starts[i]); });
     if (FitOf(pairs, alone, fromTree).BetterThan(FitOf(pairs, alone, solved))) solved = std::move(fromTree);
 }
 
@@ -682,7 +685,7 @@ bool CmvStitchingComputationBasic::SolveGroupRotations(CqdMosaic& mosaic, const 
     const bool consistent = pairs > 0 && kConsistencyPerPair * pairs >= errorSum / pairs;
     if (collapsed > limit && !consistent) return false;
 
-    ChooseRefinedRotations(pairRays, relative, n, solved);
+    ChooseRefinedRotations(pairRays, relative, n, m_matchThreads, solved);
     for (int k = 0; k < n; ++k)
         if (CqdCamera* camera = mosaic.FindShotCamera(group[k]))
             camera->SetRotation(Matrix33Multiply(solved[k], reference), -1);

@@ -132,8 +132,8 @@ public:
     // counter nothing changes: the counter grows by one per unit of work a real run does.
     int LinkOverlappingShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap* fine, bool onlyStitched,
                              int64_t* counter);
-    // How many threads pair matching may use: 0 (the default) one per core. Results are the same
-    // whatever the number.
+    // How many threads pair matching and the refinement of a group's rotations may use: 0 (the
+    // default) one per core. Results are the same whatever the number.
     void SetMatchThreads(int threads) { m_matchThreads = threads; }
     int GetMatchThreads() const { return m_matchThreads; }
     // The pairs the last automatic linking left unlinked although a match of theirs, searched near
