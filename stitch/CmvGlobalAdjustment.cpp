@@ -108,8 +108,8 @@ struct PairRays {
     std::vector<Vect3> a, b;
 };
 
-// Solves the symmetric positive definite system m·x = v in place (Cholesky); false when m is not
-// positive definite.
+// Solves the symmetric positive definite system m·x = v in place (Cholesky), reading m's lower
+// triangle alone; false when m is not positive definite.
 bool SolveSymmetric(std::vector<double>& m, std::vector<double>& v, int n) {
     auto at = [n](int i, int j) { return size_t(i) * size_t(n) + size_t(j); };
     for (int j = 0; j < n; ++j) {
@@ -248,7 +248,9 @@ void RefineGroupRotations(const std::vector<PairRays>& pairs, const std::vector<
                         for (int v = 0; v < 2; ++v) {
                             if (shots[v] == 0) continue;
                             const int rv = 3 * (shots[v] - 1);
-                            for (int b = 0; b < 3; ++b) {
+                            // The solver reads the lower triangle alone: the upper one stays zero.
+                            if (rv > ru) continue;
+                            for (int b = 0; b < (rv == ru ? a + 1 : 3); ++b) {
                                 double jj = 0;
                                 for (int r = 0; r < 3; ++r) jj += jacobians[u][r][a] * jacobians[v][r][b];
                                 h[size_t(ru + a) * size_t(unknowns) + size_t(rv + b)] += weight * jj;
