@@ -2,7 +2,8 @@
 // 36-shot mosaic (three rows of twelve, f = 1000 px, k = 0.05) whose linked pairs share about a
 // hundred points each: one global adjustment of every group, and one Levenberg-Marquardt
 // refinement from a lens 15 % off. Every evaluation of the refinement is a full re-solve, so
-// the time per evaluation is reported beside the evaluation count.
+// the time per evaluation is reported beside the evaluation count. Both are timed by the clock on
+// the wall, since the solution runs partly on worker threads.
 #include <benchmark/benchmark.h>
 
 #include "stitch/CmvFocalDistoRefinement.h"
@@ -51,7 +52,7 @@ void BM_GlobalAdjustment(benchmark::State& state) {
     state.counters["pairs"] = m.pairs;
     state.counters["points_per_pair"] = double(m.shared) / m.pairs;
 }
-BENCHMARK(BM_GlobalAdjustment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalAdjustment)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Refinement(benchmark::State& state) {
     Mosaic36& m = Scene();
@@ -76,6 +77,6 @@ void BM_Refinement(benchmark::State& state) {
         benchmark::Counter(double(evaluations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["focal"] = focal;
 }
-BENCHMARK(BM_Refinement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refinement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
