@@ -8,6 +8,7 @@
 // the same values to the last bit as a window added up on its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,12 +18,14 @@ namespace stitch {
 
 inline constexpr int kCorrelationLanes = 4;
 
-struct CorrelationLaneTotals {
-    double sums[kCorrelationLanes];
-    double squares[kCorrelationLanes];
-    double crosses[kCorrelationLanes];
-    bool outside[kCorrelationLanes];
+template <int lanes>
+struct LaneTotals {
+    double sums[lanes];
+    double squares[lanes];
+    double crosses[lanes];
+    bool outside[lanes];
 };
+using CorrelationLaneTotals = LaneTotals<kCorrelationLanes>;
 
 class ScalarCorrelationLanes {
 public:
@@ -99,5 +102,19 @@ using CorrelationLanes = VectorCorrelationLanes;
 #else
 using CorrelationLanes = ScalarCorrelationLanes;
 #endif
+
+// Eight neighbouring windows at once, where a row of the search has that many: in the wider vector
+// registers where the processor has them, two groups of four elsewhere.
+inline constexpr int kWideCorrelationLanes = 2 * kCorrelationLanes;
+using WideCorrelationLaneTotals = LaneTotals<kWideCorrelationLanes>;
+
+// The totals of the windows of `side` x `side` cells whose top left cells are cells[0] ...
+// cells[kWideCorrelationLanes - 1], rows `stride` cells apart, each against the first window
+// `first` (side x side values, row by row). Each lane adds up its window in the order
+// CorrelationLanes does, in double precision and without fused multiply-adds, so every
+// instruction set gives the same values to the last bit. With checkOutside false the cells are
+// known to lie in the second picture.
+void AddWideCorrelationLanes(const float* cells, size_t stride, int side, const double* first, bool checkOutside,
+                             WideCorrelationLaneTotals& totals);
 
 }  // namespace stitch

@@ -375,71 +375,11 @@ constexpr double kNoCorrelation = std::numeric_limits<double>::quiet_NaN();
 
 // The correlation search takes this many neighbouring offsets at once, one per lane.
 constexpr int kLanes = stitch::kCorrelationLanes;
+constexpr int kWideLanes = stitch::kWideCorrelationLanes;
 
 // A window of the warped picture whose spread is below this share of its sum of squares is flat:
 // the correlation's denominator is then rounding noise.
 constexpr double kFlatWindowShare = 1e-12;
-
-// Eight neighbouring offsets at once where a row of the search has that many: the wider vector
-// registers where the processor has them, two groups of four elsewhere.
-constexpr int kWideLanes = 2 * kLanes;
-
-struct WideLaneTotals {
-    double sums[kWideLanes];
-    double squares[kWideLanes];
-    double crosses[kWideLanes];
-    bool outside[kWideLanes];
-};
-
-// ThreadSanitizer instruments the clones' resolver, which the loader runs before the sanitizer's
-// runtime is up: such a build crashes at start, so it keeps the default clone alone.
-#if defined(__SANITIZE_THREAD__)
-#define MV_WIDE_LANES_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MV_WIDE_LANES_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(MV_WIDE_LANES_THREAD_SANITIZER)
-#define MV_WIDE_LANES_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define MV_WIDE_LANES_CLONES
-#endif
-
-// The totals of the windows of `side` x `side` cells whose top left cells are cells[0] ...
-// cells[kWideLanes - 1], rows `stride` cells apart, each against the first window `first`. Each
-// lane adds up its window in the order CorrelationLanes does, in double precision and without
-// fused multiply-adds, so every instruction set gives the same values to the last bit.
-MV_WIDE_LANES_CLONES void AddWideLanes(const float* cells, size_t stride, int side, const double* first,
-                                       bool checkOutside, WideLaneTotals& totals) {
-    using Doubles = double __attribute__((vector_size(kLanes * sizeof(double))));
-    using Floats = float __attribute__((vector_size(kLanes * sizeof(float))));
-    using Mask = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
-    Doubles sums[2] = {}, squares[2] = {}, crosses[2] = {};
-    Mask outside[2] = {};
-    const double* f = first;
-    for (int y = 0; y < side; ++y) {
-        const float* row = cells + size_t(y) * stride;
-        for (int x = 0; x < side; ++x, ++f) {
-            for (int half = 0; half < 2; ++half) {
-                Floats r;
-                std::memcpy(&r, row + x + half * kLanes, sizeof r);
-                if (checkOutside) outside[half] |= r == kCellOutside;
-                const Doubles c = __builtin_convertvector(r, Doubles);
-                sums[half] += c;
-                squares[half] += c * c;
-                crosses[half] += *f * c;
-            }
-        }
-    }
-    for (int half = 0; half < 2; ++half)
-        for (int l = 0; l < kLanes; ++l) {
-            totals.sums[half * kLanes + l] = sums[half][l];
-            totals.squares[half * kLanes + l] = squares[half][l];
-            totals.crosses[half * kLanes + l] = crosses[half][l];
-            totals.outside[half * kLanes + l] = outside[half][l] != 0;
-        }
-}
 
 template <typename ImageA, typename ImageB>
 double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& mapping, const ImageA& a, const ImageB& b,
@@ -503,8 +443,9 @@ double SearchBestCorrelationIn(const CqdVect2<double>& p, const MatchMapping& ma
     };
     // The same for kWideLanes offsets.
     auto wideCorrelationsAt = [&](bool checkCells, int dx, int dy, double* correlation) {
-        WideLaneTotals t;
-        AddWideLanes(cache.Cell(i + dx - W, j + dy - W), size_t(cache.width), side, first.data(), checkCells, t);
+        stitch::WideCorrelationLaneTotals t;
+        stitch::AddWideCorrelationLanes(cache.Cell(i + dx - W, j + dy - W), size_t(cache.width), side, first.data(),
+                                        checkCells, t);
         correlationsOf(t, kWideLanes, correlation);
     };
     // The same for one offset, where a row has fewer offsets than lanes.
