@@ -9,6 +9,7 @@ void CmvBatchConsole::Write(const CqdString& text) const { Write(text.GetMultiBy
 
 void CmvBatchConsole::Write(const char* text) const {
     std::fputs(text, m_out);
+    std::fflush(m_out);
     if (*text) m_lineOpen->store(text[std::strlen(text) - 1] != '\n');
 }
 

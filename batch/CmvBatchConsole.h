@@ -1,6 +1,6 @@
 // The batch program's two output channels: progress and answers on standard output, errors on
-// standard error. Every line end written on standard output flushes it, so a run followed through
-// a pipe shows each step as it happens. Notifiers published on a worker thread print from that
+// standard error. Every write on standard output flushes it, so a run followed through a pipe
+// shows each step, and each step's progress, as it happens. Notifiers published on a worker thread print from that
 // thread; each call writes its text in one piece. Tests point the channels at streams of their own.
 #pragma once
 
@@ -17,7 +17,7 @@ public:
     CmvBatchConsole() = default;
     CmvBatchConsole(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
 
-    // The text on standard output as it stands (UTF-8), without a line end.
+    // The text on standard output as it stands (UTF-8), without a line end, then a flush.
     void Write(const CqdString& text) const;
     void Write(const char* text) const;
     // The text, then a line end, then a flush.

@@ -11,6 +11,7 @@
 #include "core/CqdMessageTable.h"
 #include "core/CqdParallel.h"
 #include "core/CqdPath.h"
+#include "core/CqdProgressKernel.h"
 #include "core/CqdStatusNotifier.h"
 #include "output/CmosOutputSettings.h"
 #include "project/CqdDatabase.h"
@@ -21,6 +22,7 @@
 CmvBatchEngine::CmvBatchEngine(CqdPreferencesKernel* preferences, const CmvBatchConsole& console)
     : CmvkKernel(preferences), m_console(console) {
     Subscribe(CqdStatusNotifier::kTypeId, CqdStatusNotifier::kSubId);
+    Subscribe(CqdProgressNotifier::kTypeId, CqdProgressNotifier::kSubId);
 }
 
 CmvBatchEngine::~CmvBatchEngine() { UnsubscribeAll(); }
@@ -75,7 +77,20 @@ bool CmvBatchEngine::PrepareAndAutoStitch() {
     m_console.WriteLine("done!");
     m_console.Write("Auto-Stitching shots...");
     CqdStitch* stitch = GetBatchStitch();
-    const int32_t result = stitch ? AutoStitch(stitch) : 0;
+    // The stitch's own steps: those of an automatic stitch less the preparation's one per shot,
+    // done by now. A stitch of minutes is not a silent one.
+    int32_t result = 0;
+    if (stitch) {
+        int64_t steps = CountAutoStitchSteps(stitch, false);
+        for (auto it = GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) --steps;
+        Begin(1, std::max<int64_t>(steps, 1), true);
+        m_stitchTensShown = 0;
+        struct Shown {
+            int& tens;
+            ~Shown() { tens = -1; }
+        } shown{m_stitchTensShown};
+        result = AutoStitch(stitch);
+    }
     // A stitch that failed is not done: the line ends, and the run says why.
     m_console.WriteLine(result == 1 ? "done!" : "");
     return result == 1;
@@ -205,5 +220,17 @@ std::vector<CqdString> CmvBatchEngine::DescribeNewUnreadableShots() {
 }
 
 void CmvBatchEngine::OnNotify(CqdNotifier& notifier) {
-    if (auto* status = dynamic_cast<CqdStatusNotifier*>(&notifier)) m_console.WriteStatus(*status);
+    if (auto* status = dynamic_cast<CqdStatusNotifier*>(&notifier)) {
+        m_console.WriteStatus(*status);
+    } else if (dynamic_cast<CqdProgressNotifier*>(&notifier) && m_stitchTensShown >= 0) {
+        // From the steps themselves: the kernel's percentage moves a per cent every hundredth of the
+        // steps rounded down, and runs ahead of them. Every ten passed is shown, however many steps
+        // ended between two checks, so that a run prints the same line on a busy machine. A stitch
+        // that ends early (its lens settled) says "done!" rather than a hundred.
+        const int64_t count = GetTotalStepCount();
+        const int tens = count > 0 ? int(std::min<int64_t>(GetTotalStepsDone() * 10 / count, 9)) : 0;
+        std::string passed;
+        while (m_stitchTensShown < tens) passed += std::to_string(++m_stitchTensShown * 10) + "%...";
+        if (!passed.empty()) m_console.Write(CqdString(passed));
+    }
 }

@@ -74,7 +74,8 @@ public:
     CqdStitch* GetBatchStitch();
 
     // Features of every shot, then the automatic stitch of the selected stitch; true when it
-    // stitched.
+    // stitched. The stitch's line shows how far it has come, a ten per cent at a time
+    // ("Auto-Stitching shots...10%...20%...done!").
     bool PrepareAndAutoStitch();
     // Equalises every shot of the project against a working mosaic of the selected stitch, one
     // at a time; the results reach the stitch's shots after the last shot has ended. Shots
@@ -89,7 +90,7 @@ public:
     // no earlier call named: the shot, by its picture's name, and why.
     std::vector<CqdString> DescribeNewUnreadableShots();
 
-    // The kernels' status lines, joined by " - ".
+    // The kernels' status lines, joined by " - ", and the automatic stitch's progress.
     void OnNotify(CqdNotifier& notifier) override;
 
 protected:
@@ -108,4 +109,6 @@ private:
     int m_priority = kHighestPriority;
     std::vector<CqdString> m_writtenFiles;
     std::set<int32_t> m_toldUnreadableShots;
+    // While the automatic stitch runs, the tens of per cent its line shows so far; -1 otherwise.
+    int m_stitchTensShown = -1;
 };

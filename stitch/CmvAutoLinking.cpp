@@ -639,7 +639,7 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
                 t.search =
                     shift < kFineOnlyShift ? CmvPairMatchTask::Search::kFineOnly : CmvPairMatchTask::Search::kNarrow;
         }
-        if (!m_run.Compute(m_tasks, true, false)) {
+        if (!m_run.Compute(m_tasks, true, true)) {
             lastPass.Restore(m_mosaic);
             return -1;
         }
@@ -706,6 +706,16 @@ std::map<int32_t, ShotNeighbourTable> LinkingNeighbours(CmvStitchingComputationB
             if (it != back.end()) tables[other].emplace(shot, it->second);
         }
     return tables;
+}
+
+int CmvStitchingComputationBasic::CountLinkSteps(CqdMosaic& mosaic, int64_t* counter) {
+    // A step per directed pair for the first pass and for every pass that may match again after
+    // it, and one for the solution. A run whose lens settles early ends short of the count.
+    int64_t tasks = 0;
+    for (const auto& [shot, neighbours] : LinkingNeighbours(*this, mosaic)) tasks += int64_t(neighbours.size());
+    const int passes = 1 + (m_refineFocal || m_refineDistortion ? kRelinkPasses : 0);
+    *counter += tasks * passes + 1;
+    return 1;
 }
 
 int CmvStitchingComputationBasic::LinkAllShots(CqdMosaic& mosaic, const ShotPointMap* coarse, ShotPointMap& fine) {

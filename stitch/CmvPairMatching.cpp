@@ -295,7 +295,10 @@ bool CmvPairMatchRun::Compute(const std::vector<CmvPairMatchTask>& tasks, bool f
         },
         // Every task ended advances the bar, as the calling thread hears of it.
         [&](int64_t ended) {
-            if (progress && ended > 0) m_computation.Advance(ended);
+            for (int64_t k = 0; progress && k < ended; ++k) {
+                m_computation.NextStage(m_stage++);
+                m_computation.Advance(1);
+            }
             return m_computation.CheckContinue() || !stoppable;
         });
     for (size_t i = 0; i < tasks.size(); ++i) m_results[{tasks[i].shot, tasks[i].neighbour}] = std::move(results[i]);

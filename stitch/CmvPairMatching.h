@@ -118,8 +118,10 @@ public:
 
     // Builds the pyramids the tasks need (once per run) and computes every task, with
     // `followLenses` through the cameras' lenses, on up to the run's number of threads. The
-    // progress interface is polled on the calling thread only, and with `progress` advanced one
-    // step per task done; false when it asked to stop, the tasks not started then left
+    // progress interface is polled on the calling thread only. With `progress` each task done opens
+    // a stage of its own and advances it one step, the stages numbered on from the run's earlier
+    // computations: the programs count an automatic stitch in stages of one step, and a stage
+    // counts no more steps than it has. False when it asked to stop, the tasks not started then left
     // unmatched. Without `stoppable` it is polled and its answer not heeded: a single shot's
     // stitch runs to its end, whatever a cancelled run before it left in the interface. A task
     // computed before is computed again.
@@ -139,6 +141,8 @@ private:
     std::set<int32_t> m_noPyramid;
     std::map<std::pair<int32_t, int32_t>, CmvDirectedMatch> m_results;
     int m_threads;
+    // The next progress stage the run opens.
+    int64_t m_stage = 0;
 };
 
 // The number of worker threads a run uses when asked for `requested` (0: one per core the process

@@ -364,17 +364,6 @@ int CmvStitchingComputationBasic::LinkOverlappingShots(CqdMosaic& mosaic, const 
     return result;
 }
 
-int CmvStitchingComputationBasic::CountLinkSteps(CqdMosaic& mosaic, int64_t* counter) {
-    // One step per directed pair automatic linking matches, and one for the solution.
-    for (CqdMosaicIterator a(mosaic); !a.IsDone(); a.Next()) {
-        ShotNeighbourTable neighbours;
-        if (FindNeighbourShots(mosaic, a.GetShotId(), false, false, neighbours) != -1)
-            *counter += int64_t(neighbours.size());
-    }
-    ++*counter;
-    return 1;
-}
-
 bool CmvStitchingComputationManual::StitchShotWithRotation(CqdMosaic& mosaic, int32_t shotId, CqdMatrix33 rotation) {
     CqdCamera* camera = mosaic.HasShot(shotId) ? mosaic.FindShotCamera(shotId) : nullptr;
     if (!camera) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -27,8 +28,15 @@ class CountingComputation : public QuietComputation {
 public:
     // Answers "stop" from the given stage on.
     bool CheckContinue() override { return cancelAtStage < 0 || stages < cancelAtStage; }
-    void Advance(int64_t n) override { advanced += n; }
-    void NextStage(int64_t) override { ++stages; }
+    void Advance(int64_t n) override {
+        advanced += n;
+        advancedInStage += n;
+        mostInAStage = std::max(mostInAStage, advancedInStage);
+    }
+    void NextStage(int64_t) override {
+        ++stages;
+        advancedInStage = 0;
+    }
     CqdImage* LockShotImage(int32_t shotId, int32_t frame) override {
         ++locks;
         return QuietComputation::LockShotImage(shotId, frame);
@@ -37,6 +45,7 @@ public:
 
     int cancelAtStage = -1;
     int64_t advanced = 0;
+    int64_t advancedInStage = 0, mostInAStage = 0;
     int stages = 0;
     std::atomic<int> locks{0};
     std::atomic<int> releases{0};
@@ -467,18 +476,34 @@ TEST(ShotStitching, CountingRunChangesNothingAndCancelledRunKeepsWhatItStitched)
     PreparedSet p;
     int64_t counter = 5;
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counter), 1);
-    EXPECT_EQ(counter, 5 + 16 + 1);  // each of the ring's eight pairs matched both ways, and the solution
+    // Each of the ring's eight pairs matched both ways, in the first pass and in each of the three
+    // that may match again from a refined lens, and the solution.
+    EXPECT_EQ(counter, 5 + 16 * 4 + 1);
     EXPECT_EQ(p.mosaic().CountIndexedShots(), 0);
     EXPECT_EQ(p.computation.locks.load(), 0);
 
-    // Cancelled once the second stitch has begun: the run stops at its next check, and the two
-    // shots stitched stay stitched.
-    p.computation.cancelAtStage = 2;
+    // Cancelled once the second shot's links are applied, after the sixteen matches: the run stops
+    // at its next check, and the two shots stitched stay stitched.
+    p.computation.cancelAtStage = 16 + 2;
     EXPECT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), -1);
     EXPECT_TRUE(p.mosaic().IsShotIndexed(1));
     EXPECT_TRUE(p.mosaic().IsShotIndexed(2));
     EXPECT_FALSE(p.mosaic().IsShotIndexed(3));
-    EXPECT_EQ(p.computation.stages, 2);
+    EXPECT_EQ(p.computation.stages, 16 + 2);
+}
+
+// The programs count an automatic stitch in stages of one step each, and a stage counts no more
+// steps than it has: every match ended must open a stage of its own, or the bar stands still for
+// the whole matching. Each pass of matching moves it, and never past the count.
+TEST(ShotStitching, EveryMatchEndedMovesTheBarByAStepOfItsOwn) {
+    PreparedSet p;
+    int64_t counted = 0;
+    ASSERT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, &counted), 1);
+    ASSERT_EQ(p.computation.LinkOverlappingShots(p.mosaic(), &p.coarse, &p.fine, false, nullptr), 1);
+    EXPECT_EQ(p.computation.mostInAStage, 1);
+    // The first pass, the solution and at least the first pass through the refined lens.
+    EXPECT_GE(p.computation.advanced, 16 + 1 + 16);
+    EXPECT_LE(p.computation.advanced, counted);
 }
 
 // Automatic linking matches every pair both ways, so points come back to their own shot through

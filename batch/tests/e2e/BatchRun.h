@@ -35,6 +35,26 @@ inline bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The output with the automatic stitch's progress taken out of its line, for the tests about
+// other things: "Auto-Stitching shots...10%...20%...done!" reads "Auto-Stitching shots...done!".
+// Tens that do not count up from 10, one after the other and below 100, are left in, for the
+// comparison to show them.
+inline std::string WithoutStitchProgress(std::string out) {
+    static const std::string kLine = "Auto-Stitching shots...";
+    const size_t line = out.find(kLine);
+    if (line == std::string::npos) return out;
+    const size_t from = line + kLine.size();
+    size_t at = from;
+    int last = 0;
+    while (at + 6 <= out.size() && out[at] >= '1' && out[at] <= '9' && out.compare(at + 1, 5, "0%...") == 0) {
+        const int tens = out[at] - '0';
+        if (tens != last + 1) return out;
+        last = tens;
+        at += 6;
+    }
+    return out.erase(from, at - from);
+}
+
 struct Result {
     int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;

@@ -91,8 +91,11 @@ Result RunUntil(const std::string& folder, const std::vector<std::string>& argum
     run.outputDescriptor = out[1];
     run.whileRunning = [&](pid_t pid) {
         close(out[1]);
-        // The program has printed everything before the chosen line and waits to print that one.
-        // The deadline only keeps a broken run from hanging the suite; nothing is timed.
+        // The program has printed everything before the chosen line, and perhaps the line's first
+        // pieces (a step's name, its progress), and waits to print the piece that ends the line: the
+        // room left is one byte short of the line, and a write of a page or less into a pipe waits
+        // whole until it fits. The deadline only keeps a broken run from hanging the suite; nothing
+        // is timed.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         siginfo_t ended{};
         while (!waiting && std::chrono::steady_clock::now() < deadline) {
@@ -100,7 +103,7 @@ Result RunUntil(const std::string& folder, const std::vector<std::string>& argum
             if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
             int queued = 0;
             ioctl(out[0], FIONREAD, &queued);
-            waiting = queued == filler + int(before.size()) && WaitsInPipeWrite(pid);
+            waiting = queued >= filler + int(before.size()) && WaitsInPipeWrite(pid);
             if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         kill(pid, waiting ? signal : SIGKILL);
@@ -167,7 +170,8 @@ const InterruptPoint kInterruptPoints[] = {
     {"TemplateApplied", kRowTemplate, "\n", "Replacing images in template...done!\n"},
     {"TemplateLoaded", kRowTemplate, kApplied, "Loading file @/row.qdm...done!\n"},
     {"TemplateShotsPrepared", kRowTemplate, kLoaded, "Preparing shots...done!\n"},
-    {"TemplateShotsStitched", kRowTemplate, kLoaded + "Preparing shots...done!\n", "Auto-Stitching shots...done!\n"},
+    {"TemplateShotsStitched", kRowTemplate, kLoaded + "Preparing shots...done!\n",
+     "Auto-Stitching shots...10%...20%...30%...40%...50%...done!\n"},
     {"Preparing", kRingFaces, kRingStart, "Preparing...\n"},
     {"RenderingTheThirdFace", kRingFaces,
      kRingStart + "Preparing...\nRendering cube - Front side\n"

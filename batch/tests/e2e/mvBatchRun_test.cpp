@@ -22,6 +22,7 @@ const std::string kMvBatchRunHint = "       Type mvBatch --help to get help on t
 
 using batchrun::EndsWith;
 using batchrun::StartsWith;
+using batchrun::WithoutStitchProgress;
 
 class BatchRun : public ::testing::Test {
 protected:
@@ -365,11 +366,13 @@ TEST_F(BatchRun, TemplateRunStitchesEqualizesSavesAndRenders) {
                                "--format", "jpg", "--width", "400", "--output", "out/pano", "new.qdm"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(StartsWith(result.out, "\nReplacing images in template...done!\nLoading file " +
-                                           folder.File("new.qdm") +
-                                           "...done!\nPreparing shots...done!\nAuto-Stitching shots...done!\n"
-                                           "Equalizing...\n"))
+    EXPECT_TRUE(StartsWith(WithoutStitchProgress(result.out), "\nReplacing images in template...done!\nLoading file " +
+                                                                   folder.File("new.qdm") +
+                                                                   "...done!\nPreparing shots...done!\n"
+                                                                   "Auto-Stitching shots...done!\nEqualizing...\n"))
         << result.out;
+    // The stitch says how far it has come while it works.
+    EXPECT_NE(result.out.find("Auto-Stitching shots...10%...20%...30%..."), std::string::npos) << result.out;
     const std::string project = ReadBytes(folder.File("new.qdm"));
     EXPECT_NE(project.find("<STITCH s1=\"1\" s2="), std::string::npos) << "stitched and saved";
     EXPECT_NE(project.find("<LUT"), std::string::npos) << "equalised and saved";
@@ -389,8 +392,9 @@ TEST_F(BatchRun, TemplateRunWhoseStitchingFails) {
     ASSERT_TRUE(batchrun::WriteProject(folder.File("rig.qdt"), rig));
     const Result result = Run({"--template", "rig.qdt", "--images", "img_001.png", "new.qdm"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "\nReplacing images in template...done!\nLoading file " + folder.File("new.qdm") +
-                              "...done!\nPreparing shots...done!\nAuto-Stitching shots...\n");
+    EXPECT_EQ(WithoutStitchProgress(result.out), "\nReplacing images in template...done!\nLoading file " +
+                                                     folder.File("new.qdm") +
+                                                     "...done!\nPreparing shots...done!\nAuto-Stitching shots...\n");
     // The first shot is where the stitch starts; the others name themselves.
     EXPECT_EQ(result.err,
               "ERROR: Error during stitching\n"
@@ -417,7 +421,7 @@ TEST_F(BatchRun, TemplateRunThatCannotPlaceAShotNamesItAndRendersNothing) {
         EXPECT_NE(result.err.find("\n       row8_5.jpg could not be matched with any shot it overlaps.\n"),
                   std::string::npos)
             << result.err;
-        EXPECT_TRUE(EndsWith(result.out, "Auto-Stitching shots...\n")) << result.out;
+        EXPECT_TRUE(EndsWith(WithoutStitchProgress(result.out), "Auto-Stitching shots...\n")) << result.out;
         EXPECT_FALSE(std::filesystem::exists(folder.File("out/pano.jpg")));
         EXPECT_EQ(std::filesystem::exists(folder.File(project)), existed);
         if (existed) {
