@@ -312,6 +312,9 @@ private:
     void ShrinkMarkerDatabase();
     // Gives shots linked to one another one stitch index, as a finished automatic stitch would.
     static void JoinLinkedGroups(CqdMosaic& mosaic);
+    // The lens a stitch fixes stays fixed through an automatic stitch, its matching passes included;
+    // the counting of its steps must know which passes it makes.
+    void FollowStitchLens(const CqdStitch& stitch);
     // Every point of the set as the fine marker of its shot and id.
     void StoreFinePoints(const ShotPointMap& fine);
     // The export: see CmosKernelExport.cpp.

@@ -175,8 +175,7 @@ int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
     // project would store links to shots outside any group, which the project file cannot hold as
     // they are.
     RunOnMosaic(stitch, {MosaicCameras::kNone, true}, [&](CqdMosaic& mosaic) {
-        // The lens a stitch fixes stays fixed through the whole run, its matching passes included.
-        SetLinkLensRefinement(stitch->GetFocalState() == 0, stitch->GetDistortionState() == 0);
+        FollowStitchLens(*stitch);
         result = LinkOverlappingShots(mosaic, &coarse, &fine, onlyStitched, nullptr);
         if (result != 1) JoinLinkedGroups(mosaic);
         return true;
@@ -185,6 +184,10 @@ int32_t CmosKernel::ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched) {
     SetModified();
     PublishStitchChanged();
     return result;
+}
+
+void CmosKernel::FollowStitchLens(const CqdStitch& stitch) {
+    SetLinkLensRefinement(stitch.GetFocalState() == 0, stitch.GetDistortionState() == 0);
 }
 
 void CmosKernel::JoinLinkedGroups(CqdMosaic& mosaic) {
@@ -321,6 +324,7 @@ int64_t CmosKernel::CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount) {
     if (database)
         for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ++steps;
     RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
+        if (stitch) FollowStitchLens(*stitch);
         LinkOverlappingShots(mosaic, nullptr, nullptr, false, &steps);
         return true;
     });

@@ -435,6 +435,24 @@ TEST_F(ShotSetProjectTest, ClosingAPanoramaWhoseLensIsAlreadyRefinedKeepsTheStit
     ExpectConsistentGrouping();
 }
 
+// The progress of an automatic stitch counts a step per shot prepared, a step per pair matched in
+// each pass, and one for the solution. A stitch that refines its lens may match every pair in
+// three more passes after the first; one whose lens is fixed matches once, and a count of four
+// passes would leave its bar short of the end.
+TEST_F(ShotSetProjectTest, TheStepCountFollowsTheLensTheStitchFixes) {
+    ASSERT_TRUE(generated);
+    ASSERT_TRUE(OpenAfter(RowStage::kPrepared));
+    const int64_t prepared = int64_t(shots.size());
+    const int64_t refined = kernel.CountAutoStitchSteps(stitch, false);
+    stitch->SetFocalState(1);
+    stitch->SetDistortionState(1);
+    const int64_t fixed = kernel.CountAutoStitchSteps(stitch, false);
+    EXPECT_GT(fixed, prepared + 1);
+    EXPECT_EQ(refined - prepared - 1, 4 * (fixed - prepared - 1));
+    // The equalisation's step per shot of the stitch comes on top.
+    EXPECT_EQ(kernel.CountAutoStitchSteps(stitch, true), fixed + stitch->GetShotCount());
+}
+
 TEST_F(ShotSetProjectTest, ACancelledAutomaticStitchWritesAConsistentPartialResult) {
     ASSERT_TRUE(generated);
     ASSERT_TRUE(OpenAfter(RowStage::kPrepared));

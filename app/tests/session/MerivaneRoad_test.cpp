@@ -427,7 +427,15 @@ TEST(MerivaneRoad, APhotographerMakesATemplateForARingOfTwelveAndOpensItOnTheSho
             EXPECT_TRUE(apptest::OkEnabled(dialog));
             apptest::Click(dialog, wxID_OK);
         });
-        program.Command(kOpenTemplate);
+        // The progress dialog's bar shows the kernel's overall percentage. While the shots are stitched
+        // it moves on from the preparation's share to near its end: every pair matched is a step, and
+        // the steps counted are those of the passes the stitch makes with the template's fixed lens.
+        int highest = 0;
+        {
+            ProgressProbe bar([&] { highest = std::max(highest, int(program.Kernel().GetTotalPercent())); });
+            program.Command(kOpenTemplate);
+        }
+        EXPECT_GE(highest, 80) << "the bar stopped short while the shots were stitched";
         EXPECT_EQ(program.Title(), "ring.qdm - Merivane");
         ASSERT_EQ(Shots(kernel).size(), 12u);
         EXPECT_EQ(StitchedCount(kernel), 12);
