@@ -223,18 +223,18 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // façades, and no other row to hold it), and that row as a camera held upright takes it: every
 // picture turned a quarter clockwise (499 x 666), the template's cameras turned with them and its
 // field of view the pictures' narrower one. Its panorama is the level row's seen by upright
-// cameras, but for how the turned pictures were resampled. And the upper row held upright at 1080 x
-// 1440 (eight shots around, tilted up to the roofs and the sky), from the whole set's panorama as a
-// template two degrees off with its focal length 5 % long: past the top of one picture a house with
-// a row of windows, past the bottom of the next a house with windows alike, and the true overlap
-// between them a strip of cloud and roof edge. One direction of that pair matches the strip, every
-// point on its turn; the other matches the two houses by more points, loosely. Linked, the houses
-// leave the ring open by degrees, and the lens refined on it closes the ring through a focal length
-// 2 % short, every shot up to 3 degrees from where the whole set's panorama puts it. Last, the
-// horizon row held upright at 461 x 614 from the whole set's panorama 4 degrees off with its focal
-// length 5 % short, which may also be refused: its closing pair matches loosely (near things), and
-// with that link dropped the ring was left open, its ends 10 pixels apart on their match and shots
-// up to 1.4 degrees off, and passed.
+// cameras, but for how the turned pictures were resampled. And the upper row held upright at
+// 1080 x 1440 (eight shots around, tilted up to the roofs and the sky), from the whole set's
+// panorama as a template two degrees off with its focal length 5 % long: past the top of one
+// picture a house with a row of windows, past the bottom of the next a house with windows alike,
+// and the true overlap between them a strip of cloud and roof edge. One direction of that pair
+// matches the strip, every point on its turn; the other matches the two houses by more points,
+// loosely. Linked, the houses leave the ring open by degrees, and the lens refined on it closes the
+// ring through a focal length 2 % short, every shot up to 3 degrees from where the whole set's
+// panorama puts it. Last, the horizon row held upright at 461 x 614 from the whole set's panorama 4
+// degrees off with its focal length 5 % short, which may also be refused: its closing pair matches
+// loosely (near things), and with that link dropped the ring was left open, its ends 10 pixels
+// apart on their match and shots up to 1.4 degrees off, and passed.
 TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
