@@ -1,7 +1,8 @@
 // The batch program's two output channels: progress and answers on standard output, errors on
 // standard error. Every write on standard output flushes it, so a run followed through a pipe
-// shows each step, and each step's progress, as it happens. Notifiers published on a worker thread print from that
-// thread; each call writes its text in one piece. Tests point the channels at streams of their own.
+// shows each step, and each step's progress, as it happens. Notifiers published on a worker
+// thread print from that thread; each call writes its text in one piece. Tests point the channels
+// at streams of their own.
 #pragma once
 
 #include <atomic>

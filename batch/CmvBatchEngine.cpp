@@ -77,13 +77,11 @@ bool CmvBatchEngine::PrepareAndAutoStitch() {
     m_console.WriteLine("done!");
     m_console.Write("Auto-Stitching shots...");
     CqdStitch* stitch = GetBatchStitch();
-    // The stitch's own steps: those of an automatic stitch less the preparation's one per shot,
-    // done by now. A stitch of minutes is not a silent one.
+    // The stitch's own steps, the shots being prepared by now. A stitch of minutes is not a silent
+    // one.
     int32_t result = 0;
     if (stitch) {
-        int64_t steps = CountAutoStitchSteps(stitch, false);
-        for (auto it = GetDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) --steps;
-        Begin(1, std::max<int64_t>(steps, 1), true);
+        Begin(1, std::max<int64_t>(CountAutoLinkSteps(stitch), 1), true);
         m_stitchTensShown = 0;
         struct Shown {
             int& tens;

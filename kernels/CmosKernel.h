@@ -186,6 +186,9 @@ public:
     int32_t ComputeAutoStitch(CqdStitch* stitch, bool onlyStitched);
     // Progress steps of an automatic stitch, plus the members when addShotCount is set.
     int64_t CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount);
+    // The steps of the stitch's linking alone, after the shots are prepared: a step per pair
+    // matched in each pass it may make, with the lens the stitch fixes, and one for the solution.
+    int64_t CountAutoLinkSteps(CqdStitch* stitch);
     // Progress steps of an equalisation: the members; 0 without a stitch.
     int64_t CountEqualizeSteps(const CqdStitch* stitch) const;
     // Ends the close-panorama group opened by ClosePanorama.

@@ -320,15 +320,20 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchWarnings() {
 
 int64_t CmosKernel::CountAutoStitchSteps(CqdStitch* stitch, bool addShotCount) {
     CqdDatabase* database = GetDatabase();
-    int64_t steps = 0;
+    int64_t steps = CountAutoLinkSteps(stitch);
     if (database)
         for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) ++steps;
+    if (addShotCount) steps += GetStitchShotCount(stitch);
+    return steps;
+}
+
+int64_t CmosKernel::CountAutoLinkSteps(CqdStitch* stitch) {
+    int64_t steps = 0;
     RunOnMosaic(stitch, {}, [&](CqdMosaic& mosaic) {
         if (stitch) FollowStitchLens(*stitch);
         LinkOverlappingShots(mosaic, nullptr, nullptr, false, &steps);
         return true;
     });
-    if (addShotCount) steps += GetStitchShotCount(stitch);
     return steps;
 }
 
