@@ -2,10 +2,11 @@
 // source tree, or the folder MV_PHOTOS names): 25 shots of a town square in three rows, with near
 // bollards and trees, walking people and a façade whose windows repeat, stitched from their rough
 // rig template as a user would. Their truth is not known, but one thing is: the same photographs
-// at a smaller size show the same scene, so the panorama of the copies must place every shot as
-// the panorama of the originals does. A shot that one of them misplaces by a window of the
-// façade, or a ring left open where the other closes it, stands out by degrees.
-// Each run stitches 25 pictures of up to 5 megapixels: the test runs in the optimised build only.
+// at another size show the same scene, so the panorama of the copies must place every shot as the
+// panorama of the originals does. A shot that one of them misplaces by a window of the façade, or
+// a ring left open where the other closes it, stands out by degrees.
+// Each run stitches up to 25 pictures of up to 12 megapixels: the test runs in the optimised build
+// only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,10 +214,11 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 }
 
 // Half the size, and the size of small web pictures (461 x 346), where the matches of the ground
-// below the camera scatter by more of the picture than on the originals; and at that size the
-// horizon row alone (nine shots around) from the rough template with its focal length 5 % long
-// (64.4 degrees across, where the lens sees 67.5), whose angles put two neighbours further apart
-// than the matching first searched. Parallax and the coarser pictures leave their shots a few
+// below the camera scatter by more of the picture than on the originals; enlarged to 4096 x 3072,
+// the 12 megapixels of today's cameras, where the same parallax spans 1.6 times the pixels; and at
+// the small size the horizon row alone (nine shots around) from the rough template with its focal
+// length 5 % long (64.4 degrees across, where the lens sees 67.5), whose angles put two neighbours
+// further apart than the matching first searched. Parallax and the coarser pictures leave their shots a few
 // tenths of a degree from where the originals put them, a misplaced one several degrees.
 // Then the horizon row alone at its full 2560 x 1920 and at 666 x 499, which a row solved alone may
 // leave up to a degree from the three rows' panorama (trees, bollards and people walking before the
@@ -235,7 +237,7 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // degrees off with its focal length 5 % short, which may also be refused: its closing pair matches
 // loosely (near things), and with that link dropped the ring was left open, its ends 10 pixels
 // apart on their match and shots up to 1.4 degrees off, and passed.
-TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
+TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
 #endif
@@ -267,6 +269,7 @@ TEST(RealPhotographs, SmallerCopiesGiveTheSamePanorama) {
     const Copies cases[] = {
         {"half", "50%", 0, 25, ""},
         {"small", "18%", 0, 25, ""},
+        {"enlarged", "160%", 0, 25, ""},
         {"small row, focal long", "18%", 0, 9, "64.4"},
         {"row at full size", "100%", 0, 9, "", 1.5},
         {"row", "26%", 0, 9, "", 1.5},
