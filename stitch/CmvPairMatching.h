@@ -46,7 +46,7 @@ struct CmvDirectedMatch {
     // shot's camera frame onto the neighbour's).
     double spread = 0;
     bool loose = false;
-    int core = 0;  // points within the fixed outlier distance of that turn
+    int core = 0;  // points within the core distance of that turn (kCoreShare)
     double focalFactor = 1;
     CqdMatrix33 rotation;
     int divisor = 0;     // the coarse search radius that found it: the shot's longer side over this
@@ -67,15 +67,15 @@ CmvDirectedMatch MatchDirected(CqdImageAlgoMCM& matcher, const CmvShotView& shot
 // to take every correlated point up to the largest outlier distance it allows (a turn that
 // explains a correlated set only that loosely is not the turn of the pictures).
 bool MatchHolds(const CmvDirectedMatch& match);
-// Whether it is close evidence too: a third of the points it keeps lie within the fixed outlier
-// distance of its turn. Near objects and people leave matches pixels off the turn, but the far
-// scene of a right match lies on it to the matcher's precision. A shot looking down at the
-// ground a camera moved over has no far scene, and its matches hold only loosely; such a match
-// is not trusted on its own (see the linking's leaf rule).
+// Whether it is close evidence too: a third of the points it keeps lie within the core distance of
+// its turn. Near objects and people leave matches pixels off the turn, but the far scene of a
+// right match lies on it to the matcher's precision. A shot looking down at the ground a camera
+// moved over has no far scene, and its matches hold only loosely; such a match is not trusted on
+// its own (see the linking's leaf rule).
 bool MatchIsClose(const CmvDirectedMatch& match);
-// Whether it is tight: nearly every point it keeps lies within the fixed outlier distance of its
-// turn, as where it matched one rigid thing seen from one place. A pattern repeating beside the
-// true place (a row of windows like the next house's) lines up only its likest parts.
+// Whether it is tight: nearly every point it keeps lies within the core distance of its turn, as
+// where it matched one rigid thing seen from one place. A pattern repeating beside the true place
+// (a row of windows like the next house's) lines up only its likest parts.
 bool MatchIsTight(const CmvDirectedMatch& match);
 // A match holds with at least this many points.
 inline constexpr int kMinHoldingPoints = 8;

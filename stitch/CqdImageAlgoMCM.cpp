@@ -132,12 +132,12 @@ CqdMatrix33 FitTurn(const CqdMatrix33& h, const CqdPointMap& first, CqdPointMap&
                             ceiling * ceiling);
     const CqdPointMap correlated = idealSecond;
     if (!fit.Solve(idealFirst, idealSecond, finest)) return h;
-    // The tight core: the points the turn lays within the fixed outlier distance.
+    // The tight core: the points the turn lays within the core distance.
+    const double core = std::max(double(stitch::kLmsThreshold), kCoreShare * kCoreShare * longerSide * longerSide);
     options.core = 0;
     for (const auto& [id, b] : correlated) {
         CqdVect2<double> m;
-        if (fit.MapPoint(idealFirst.at(id), m, true) &&
-            (m.x - b.x) * (m.x - b.x) + (m.y - b.y) * (m.y - b.y) <= double(stitch::kLmsThreshold))
+        if (fit.MapPoint(idealFirst.at(id), m, true) && (m.x - b.x) * (m.x - b.x) + (m.y - b.y) * (m.y - b.y) <= core)
             ++options.core;
     }
     if (finest)

@@ -78,6 +78,15 @@ private:
 // where the originals held them within 0.9 %. The coarser levels only show the finest where to look.
 inline constexpr double kFinestInlierCeiling = 10.0;
 
+// The core of a match is the points its turn lays within the robust fit's fixed outlier distance
+// (kLmsThreshold) or, on a picture longer than 3000 pixels, within this share of its longer side.
+// The far façades of a town square lie on a right turn to the matcher's precision in a small
+// picture; a hand-held camera that moved a few centimetres shifts them by an angle, as many more
+// pixels as the picture is larger: at 4096 pixels, two neighbours of a row of three kept less
+// than a third of their points within 3 pixels, and the row was refused where its copies at 2560
+// pixels stitched.
+inline constexpr double kCoreShare = 0.001;
+
 // What a caller may add to a match: the two pictures' lenses (both or none; see MatchMapping), and
 // what the last robust fit kept: how many points correlated above the threshold and how many of
 // them the fitted homography explains (the rest were pruned as outliers).
@@ -88,7 +97,7 @@ inline constexpr double kFinestInlierCeiling = 10.0;
 // beyond `inlierCeiling` times the longer side of the level's picture (at the finest level, not
 // below kFinestInlierCeiling pixels); `spread` then answers the distance (level-0 pixels) beyond
 // which the last fit pruned, `loose` whether that was the ceiling, `core` how many points it lays
-// within the fixed outlier distance (at the level fitted), `focalFactor` the factor it found
+// within the core distance (kCoreShare, at the level fitted), `focalFactor` the factor it found
 // and `rotation` the turn (the first picture's camera frame onto the second's).
 struct MatchOptions {
     const MatchLens* lensA = nullptr;

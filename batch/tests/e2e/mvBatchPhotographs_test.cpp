@@ -215,11 +215,14 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 
 // Half the size, and the size of small web pictures (461 x 346), where the matches of the ground
 // below the camera scatter by more of the picture than on the originals; enlarged to 4096 x 3072,
-// the 12 megapixels of today's cameras, where the same parallax spans 1.6 times the pixels; and at
+// the 12 megapixels of today's cameras, where the same parallax spans 1.6 times the pixels: the
+// whole set, and three neighbours of the horizon row alone, whose matches of the far façades that
+// parallax leaves a few pixels off their turn, and which nothing but those matches holds; and at
 // the small size the horizon row alone (nine shots around) from the rough template with its focal
 // length 5 % long (64.4 degrees across, where the lens sees 67.5), whose angles put two neighbours
-// further apart than the matching first searched. Parallax and the coarser pictures leave their shots a few
-// tenths of a degree from where the originals put them, a misplaced one several degrees.
+// further apart than the matching first searched. Parallax and the coarser pictures leave their
+// shots a few tenths of a degree from where the originals put them, a misplaced one several
+// degrees.
 // Then the horizon row alone at its full 2560 x 1920 and at 666 x 499, which a row solved alone may
 // leave up to a degree from the three rows' panorama (trees, bollards and people walking before the
 // façades, and no other row to hold it), and that row as a camera held upright takes it: every
@@ -270,6 +273,7 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         {"half", "50%", 0, 25, ""},
         {"small", "18%", 0, 25, ""},
         {"enlarged", "160%", 0, 25, ""},
+        {"three of the row enlarged", "160%", 4, 3, ""},
         {"small row, focal long", "18%", 0, 9, "64.4"},
         {"row at full size", "100%", 0, 9, "", 1.5},
         {"row", "26%", 0, 9, "", 1.5},
