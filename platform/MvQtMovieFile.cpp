@@ -156,7 +156,9 @@ void WriteSampleTable(BeWriter& out, const TrackPlan& plan) {
     out.End(atom);
 
     atom = out.BeginFull(FourCC("stsz"), 0, 0);
-    const bool uniform = !media.samples.empty() &&
+    // A uniform size of 0 says that a table of sizes follows: samples that are all empty are
+    // written in the table, or the file would be read back as cut short.
+    const bool uniform = !media.samples.empty() && media.samples.front().size > 0 &&
                          std::all_of(media.samples.begin(), media.samples.end(),
                                      [&](const SampleRecord& s) { return s.size == media.samples.front().size; });
     out.U32(uniform ? uint32_t(media.samples.front().size) : 0);

@@ -567,6 +567,44 @@ TEST_F(MovieFiles, FlatteningReplacesTheTargetOnlyWhole) {
     EXPECT_EQ(std::string(sample.begin(), sample.end()), "sample bytes");
 }
 
+// A track's sample sizes are written as one size when they are all alike, and in a table else;
+// one size of 0 would say that a table follows, so samples that are all empty go in the table,
+// and the written file reads back with the samples it was given.
+TEST_F(MovieFiles, SampleSizesReadBackAsWritten) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> sizes;
+    };
+    const Case cases[] = {{"all empty", {0, 0}}, {"alike", {3, 3}}, {"mixed", {0, 3}}};
+    Handle data = TextHandle("abc");
+    Handle description = NewHandleClear(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movie made = nullptr;
+        MovieFileRef ref = nullptr;
+        const std::string name = std::string(c.name) + ".mov";
+        ASSERT_EQ(CreateMovieFile(FSSpec{Path("made " + name)}, 0, 0, 0, &ref, &made), kNoErr);
+        Track track = NewMovieTrack(made, 0, 0, 0);
+        Media media = NewTrackMedia(track, FourCC("data"), 600, nullptr, 0);
+        ASSERT_EQ(BeginMediaEdits(media), kNoErr);
+        for (int64_t size : c.sizes)
+            ASSERT_EQ(AddMediaSample(media, data, 0, size, 300, description, 1, 0, nullptr), kNoErr);
+        EndMediaEdits(media);
+        ASSERT_EQ(InsertMediaIntoTrack(track, 0, 0, 600, kFixed1), kNoErr);
+        Movie flat = FlattenMovieData(made, 0, FSSpec{Path(name)}, 0, -1, kCreateMovieFileDeleteCurFile);
+        ASSERT_NE(flat, nullptr) << GetMoviesError();
+        std::vector<int64_t> sizes;
+        for (const auto& sample : ReadSamples(GetTrackMedia(GetMovieIndTrack(flat, 1))))
+            sizes.push_back(int64_t(sample.bytes.size()));
+        EXPECT_EQ(sizes, c.sizes);
+        DisposeMovie(flat);
+        CloseMovieFile(ref);
+        DisposeMovie(made);
+    }
+    DisposeHandle(data);
+    DisposeHandle(description);
+}
+
 // What edits and samples refuse, and how the sticky error keeps the first refusal.
 TEST_F(MovieFiles, EditsRefuseBadArguments) {
     Track track = NewMovieTrack(movie, FixedFromInt(8), FixedFromInt(8), 0);
