@@ -133,11 +133,13 @@ CqdMatrix33 FitTurn(const CqdMatrix33& h, const CqdPointMap& first, CqdPointMap&
     const CqdPointMap correlated = idealSecond;
     if (!fit.Solve(idealFirst, idealSecond, finest)) return h;
     // The tight core: the points the turn lays within the core distance.
-    const double core = std::max(double(stitch::kLmsThreshold), kCoreShare * kCoreShare * longerSide * longerSide);
+    const double coreSquared =
+        std::max(double(stitch::kLmsThreshold), kCoreShare * kCoreShare * longerSide * longerSide);
     options.core = 0;
     for (const auto& [id, b] : correlated) {
         CqdVect2<double> m;
-        if (fit.MapPoint(idealFirst.at(id), m, true) && (m.x - b.x) * (m.x - b.x) + (m.y - b.y) * (m.y - b.y) <= core)
+        if (fit.MapPoint(idealFirst.at(id), m, true) &&
+            (m.x - b.x) * (m.x - b.x) + (m.y - b.y) * (m.y - b.y) <= coreSquared)
             ++options.core;
     }
     if (finest)
