@@ -3,7 +3,7 @@
 // rotations, one focal length and one radial distortion coefficient, each with an exposure gain,
 // noise and JPEG compression. The same kind, options and seed give the same files, byte for byte.
 // With ShotSetOptions::scene kPlace the shots are views of the generator's own landscape instead
-// (the sample shots of samples/ are).
+// (the sample shots of samples/ are); the handheld sets have no such views.
 //
 // Three small sets (320 x 240 unless the options say otherwise):
 //   kRowOf8      8 shots around the horizon, 45 degrees apart;

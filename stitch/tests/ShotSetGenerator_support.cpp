@@ -897,6 +897,11 @@ bool GenerateShotSet(ShotSetKind kind, const ShotSetOptions& options, const std:
         return false;
     }
     const Rig rig = RigOf(kind);
+    // The near things of a handheld set stand before the test photograph's far scene.
+    if (rig.handheld && place) {
+        if (error) *error = "a handheld set is drawn before the test photograph, not the generator's landscape";
+        return false;
+    }
     set = GeneratedShotSet();
     set.name = ShotSetName(kind);
     set.width = options.width;

@@ -332,6 +332,14 @@ TEST(ShotSetGenerator, HandheldSetsAreTheSameOnAnyThreadsAndCarryTheirTruth) {
                 }
         }
         EXPECT_GT(near, 0);
+
+        // The near things stand before the test photograph only: asked for the generator's own
+        // landscape, the set is refused, not drawn from nothing.
+        options.scene = ShotSetScene::kPlace;
+        GeneratedShotSet placed;
+        std::string why;
+        EXPECT_FALSE(GenerateShotSet(kind, options, two / "", placed, &why));
+        EXPECT_NE(why, "");
     }
 }
 
