@@ -393,10 +393,19 @@ bool CqdKernel::TryImageSource(CqdShot* shot, const CqdString& path) {
     return sequence && sequence->IsOpen();
 }
 
-bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& projectFile, const CqdString& storedProjectPath,
+bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, const CqdString& storedProjectPath,
                            const CqdString& storedImagePath) {
     // A shot stored without an image has nothing to look for, nor to ask about.
     if (!shot || storedImagePath.IsEmpty()) return false;
+    // A project named from the working folder (a command line's "p.qdm") looks beside itself first,
+    // as one named in full does: left relative, its candidates would be passed over as relative and
+    // the pictures in the folder it was saved from would win over the ones beside it.
+    CqdString fullProjectFile;
+    const CqdString& projectFile =
+        !namedProjectFile.IsEmpty() && !CqdIsAbsolutePath(namedProjectFile) &&
+                CqdGetFullPath(namedProjectFile, fullProjectFile)
+            ? fullProjectFile
+            : namedProjectFile;
     // Paths written on Windows separate with "\".
     const CqdString stored = CqdReplaceChar(storedImagePath, u'\\', u'/');
     const CqdString name = CqdGetFileName(stored);

@@ -588,6 +588,18 @@ TEST_F(ShotSearch, CandidatesAreFoundWithoutAsking) {
     }
 }
 
+// A project named from the working folder, as on a command line, is looked beside like one named in
+// full: the picture beside it wins over the one left in the folder it was saved from.
+TEST_F(ShotSearch, AProjectNamedFromTheWorkingFolderFindsThePicturesBesideIt) {
+    const std::string beside = Picture(project, "img/b.tif");
+    Picture(old, "img/b.tif");
+    const CqdString relative(std::filesystem::relative(project.File("p.qdm")).string());
+    ASSERT_FALSE(CqdIsAbsolutePath(relative)) << relative.GetMultiByte();
+    CqdShot* shot = NewShot();
+    EXPECT_TRUE(kernel.ShotLoaded(shot, relative, CqdString(old.File("old.qdm")), CqdString("img/b.tif")));
+    EXPECT_EQ(shot->GetPattern(), CqdString(beside));
+}
+
 TEST_F(ShotSearch, ALoadFindsEveryShotInAnotherLetterCaseAndSeesFilesMovedWhileItAsks) {
     const std::string a = Picture(project, "A.TIF"), b = Picture(project, "B.TIF");
     const std::string answer = Picture(elsewhere, "m.tif");

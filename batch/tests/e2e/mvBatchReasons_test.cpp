@@ -127,7 +127,8 @@ TEST_F(Reasons, StitchWithAPictureCutShortSaysThePictureCannotBeRead) {
 }
 
 // With no shot's picture to be had the panorama would be black from edge to edge: nothing is
-// rendered, each shot is named, and an earlier panorama stays as it was.
+// rendered, each shot is named where it was looked for (beside the project, which the command line
+// names from the working folder), and an earlier panorama stays as it was.
 TEST_F(Reasons, RenderWithNoPictureAtAllFailsAndKeepsTheEarlierPanorama) {
     for (const char* image : {"img_001.png", "img_002.png", "img_003.png"}) fs::remove(folder.File(image));
     batchrun::WriteFile(folder.File("out/pano.png"), "an older panorama");
@@ -136,7 +137,8 @@ TEST_F(Reasons, RenderWithNoPictureAtAllFailsAndKeepsTheEarlierPanorama) {
     EXPECT_EQ(result.status, 1);
     std::string err;
     for (const char* image : {"img_001.png", "img_002.png", "img_003.png"})
-        err += std::string("WARNING: Shot ") + image + " is left out: \"" + image + "\": No such file or directory\n";
+        err += std::string("WARNING: Shot ") + image + " is left out: \"" + folder.File(image) +
+               "\": No such file or directory\n";
     EXPECT_EQ(result.err, err + "ERROR: Error during render: no shot of the stitch has a picture that can be read\n");
     EXPECT_EQ(Files("out"), std::vector<std::string>{"pano.png"});
     EXPECT_EQ(ReadBytes(folder.File("out/pano.png")), "an older panorama");
