@@ -137,6 +137,7 @@ void CqdImageSequence::ResetLocked() {
     m_fieldMode = 0;
     m_open = false;
     m_movie = false;
+    m_sizeRefusal.clear();
 }
 
 int CqdImageSequence::Close() {
@@ -337,10 +338,18 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrame(int n) {
     return PinFrameLocked(n);
 }
 
+void CqdImageSequence::HoldToSize(int width, int height) {
+    std::lock_guard lock(m_mutex);
+    if (!m_open || (width == m_width && height == m_height)) return;
+    m_sizeRefusal = "the picture is " + std::to_string(m_width) + " x " + std::to_string(m_height) +
+                    " pixels, where the project's shot is " + std::to_string(width) + " x " + std::to_string(height);
+}
+
 CqdCachePin<CqdImage> CqdImageSequence::PinFrameLocked(int n) {
     m_error.clear();
     if (!m_open || m_pattern.IsEmpty())
         return FailLocked(m_openError.empty() ? "the image sequence is not open" : m_openError);
+    if (!m_sizeRefusal.empty()) return FailLocked(m_sizeRefusal);
     if (!FrameNumberValid(n)) return FailLocked("frame " + std::to_string(n) + " is not one of the sequence");
     if (CqdCachePin<CqdImage> cached = FindCachedFrameLocked(n)) return cached;
 
@@ -375,6 +384,7 @@ CqdCachePin<CqdImage> CqdImageSequence::PinFrameRegion(int n, int x, int y, int 
     m_error.clear();
     if (!m_open || m_pattern.IsEmpty())
         return FailLocked(m_openError.empty() ? "the image sequence is not open" : m_openError);
+    if (!m_sizeRefusal.empty()) return FailLocked(m_sizeRefusal);
     if (!FrameNumberValid(n)) return FailLocked("frame " + std::to_string(n) + " is not one of the sequence");
 
     std::unique_ptr<CqdImage> region;

@@ -66,6 +66,10 @@ public:
     virtual int OpenPattern(const CqdString& name, int first, int last, int step, int fieldMode);
     // Opens an AVI movie; frames are numbered from the stream's start. Closes what was open first. 0 or -1.
     virtual int OpenMovie(const CqdString& fileName, int fieldMode);
+    // Holds the sequence to the size its user was made for (a project's shot, whose cameras and points are
+    // in its pixels): when its frames have another size, every frame and region request fails, saying so,
+    // until the sequence is opened again. Nothing for a closed sequence or one of that size.
+    void HoldToSize(int width, int height);
     // Hands every frame back to the cache manager (locked frames stay with it) and forgets them. Always true.
     virtual bool FlushFrames();
     // Hands frame n back to the cache manager; false when the sequence never delivered it.
@@ -127,6 +131,8 @@ private:
     std::string m_error;
     // Why the last open failed: what a frame request of the sequence left closed by it answers.
     std::string m_openError;
+    // Why every request fails while the sequence is held to a size its frames do not have (HoldToSize).
+    std::string m_sizeRefusal;
 };
 
 // True when the file opens and starts with "RIFF", with "AVI" at offset 8.

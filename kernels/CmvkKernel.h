@@ -95,8 +95,8 @@ public:
     CqdImage* LockShotImage(int32_t shotId, int32_t flag) override;
     // The shots whose picture a computation asked for and could not have since the project was
     // loaded or made, each with the reason (the file missing, not a file, empty, cut short, not
-    // a picture of a known format, or of another size than when the project was loaded): what was
-    // computed left them out.
+    // a picture of a known format, of another size than the project's shot, or of another size
+    // than when the project was loaded): what was computed left them out.
     std::map<int32_t, std::string> GetUnreadableShots() const;
     // Why the last LockShotImage of the shot gave null; empty once it gave the image again.
     std::string ShotImageProblem(int32_t shotId) const override;

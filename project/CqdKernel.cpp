@@ -12,6 +12,7 @@
 #include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "core/CqdProgressKernel.h"
+#include "image/CqdImageSequence.h"
 #include "project/CqdNameElementAction.h"
 
 namespace {
@@ -423,6 +424,23 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
     if (!storedFolder.IsEmpty()) candidates.push_back(storedFolder + name);
     if (!tutorialFolder.IsEmpty()) candidates.push_back(tutorialFolder + CqdString("/") + name);
 
+    // The shot's cameras and points are in the pixels of the picture the project was saved with. A
+    // picture of another size (a smaller copy put in its place) is not taken for it: taking its
+    // size would show it at the wrong scale, and the next save would write the cameras over for
+    // that size. A candidate of the project's size wins; else the first of another size is held to
+    // the project's size, so that it is left out saying why.
+    const int32_t storedWidth = shot->GetWidth(), storedHeight = shot->GetHeight();
+    const bool sizeKnown = storedWidth > 0 && storedHeight > 0;
+    const auto ofItsSize = [&] {
+        return !sizeKnown || (shot->GetWidth() == storedWidth && shot->GetHeight() == storedHeight);
+    };
+    const auto holdToItsSize = [&] {
+        if (ofItsSize()) return;
+        if (CqdImageSequence* sequence = shot->GetImageSequence()) sequence->HoldToSize(storedWidth, storedHeight);
+        shot->SetImageSize(storedWidth, storedHeight);
+    };
+    CqdString otherSize;
+
     bool found = false;
     std::vector<CqdString> tried;
     // Only absolute candidates: a relative one would be looked for in the program's working
@@ -432,7 +450,10 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
         for (const CqdString& earlier : tried)
             if (earlier == path) return;
         tried.push_back(path);
-        found = TryImageSource(shot, path);
+        if (!TryImageSource(shot, path)) return;
+        found = ofItsSize();
+        if (!found && otherSize.IsEmpty()) otherSize = path;
+        if (!found) shot->SetImageSize(storedWidth, storedHeight);
     };
     for (const CqdString& candidate : candidates) attempt(candidate);
     if (!found && !name.IsEmpty()) {
@@ -442,6 +463,7 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
             if (!folder.IsEmpty())
                 attempt(FindIgnoringCase(folder, name, m_folderListings ? &*m_folderListings : nullptr));
     }
+    if (!found && !otherSize.IsEmpty()) found = TryImageSource(shot, otherSize);
     for (int question = 0; question < kShotQuestions && !found; ++question) {
         CqdShotNotFoundNotifier notFound(name);
         Publish(notFound);
@@ -459,8 +481,10 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
                                        : CqdMakeAbsolutePath(stored, projectFile);
         shot->SetImageSource(original, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
                              shot->GetFrameStep());
+        holdToItsSize();
         return false;
     }
+    holdToItsSize();
     CqdDatabaseShotLoadedNotifier loaded(shot->GetElementId());
     Publish(loaded);
     return true;

@@ -600,6 +600,41 @@ TEST_F(ShotSearch, AProjectNamedFromTheWorkingFolderFindsThePicturesBesideIt) {
     EXPECT_EQ(shot->GetPattern(), CqdString(beside));
 }
 
+// The shot's cameras and points are in the pixels of the picture it was saved with: a picture of
+// another size in its place is not taken for it. One of the project's size further down the search
+// wins; without one, the other is kept but gives no frame, saying why, and the shot keeps its size.
+TEST_F(ShotSearch, APictureOfAnotherSizeIsNotTakenForTheShots) {
+    const struct {
+        const char* name;
+        std::string oldFolderPicture;  // beside the stored project; the project's own folder has 32 x 16
+        std::string pattern;
+        bool image;
+    } rows[] = {
+        {"only another size", "", project.File("img/i.tif"), false},
+        {"the project's size in the folder it was saved from", old.File("img/i.tif"), old.File("img/i.tif"), true},
+    };
+    ASSERT_TRUE(WritePicture(project.File("img/i.tif"), 32, 16));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.oldFolderPicture.empty()) {
+            ASSERT_TRUE(WritePicture(row.oldFolderPicture, 16, 8));
+        }
+        CqdShot* shot = NewShot();
+        recorder.events.clear();
+        EXPECT_TRUE(kernel.ShotLoaded(shot, projectFile, CqdString(old.File("old.qdm")), CqdString("img/i.tif")));
+        EXPECT_EQ(recorder.events, Events{"shot loaded " + std::to_string(shot->GetElementId())}) << "no question";
+        EXPECT_EQ(shot->GetPattern(), CqdString(row.pattern));
+        EXPECT_EQ(shot->GetWidth(), 16);
+        EXPECT_EQ(shot->GetHeight(), 8);
+        EXPECT_EQ(shot->GetImage(-1) != nullptr, row.image);
+        if (!row.image) {
+            EXPECT_EQ(shot->GetImageSequence()->GetErrorMessage(),
+                      "the picture is 32 x 16 pixels, where the project's shot is 16 x 8");
+            EXPECT_EQ(shot->GetImageSequence()->GetFrameRegion(0, 0, 0, 4, 4), nullptr);
+        }
+    }
+}
+
 TEST_F(ShotSearch, ALoadFindsEveryShotInAnotherLetterCaseAndSeesFilesMovedWhileItAsks) {
     const std::string a = Picture(project, "A.TIF"), b = Picture(project, "B.TIF");
     const std::string answer = Picture(elsewhere, "m.tif");

@@ -18,6 +18,7 @@
 #include "batch/tests/e2e/BatchRun.h"
 #include "batch/tests/e2e/ProjectFixture.h"
 #include "image/CqdLoaderRegistry.h"
+#include "image/PNGLoader.h"
 #include "platform/MvSanitizer.h"
 
 namespace {
@@ -82,6 +83,8 @@ const UnreadableShot kUnreadableShots[] = {
     {"CutShort", [](const std::string& path) { Truncate(path, ReadBytes(path).size() / 2); }, ": PNG: Read Error"},
     {"NoPicture", [](const std::string& path) { batchrun::WriteFile(path, "these are words, not pixels"); },
      ": no loader recognises the file's format"},
+    {"OtherSize", [](const std::string& path) { ASSERT_TRUE(CqdPNGSaver().Save(CqdImageRGB8(80, 60), path)); },
+     ": the picture is 80 x 60 pixels, where the project's shot is 160 x 120"},
 };
 
 class UnreadableShotTest : public Reasons, public ::testing::WithParamInterface<UnreadableShot> {};
@@ -105,6 +108,25 @@ TEST_P(UnreadableShotTest, IsLeftOutWithOneWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UnreadableShotTest, ::testing::ValuesIn(kUnreadableShots),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A smaller copy put in place of a shot's picture leaves the shot out, and the project saved after
+// the run keeps the shot as it was: its size, and its camera in the pixels of that size.
+TEST_F(Reasons, APictureOfAnotherSizeLeavesTheSavedShotAsItWas) {
+    const auto shotTwo = [&] {
+        const std::string text = ReadBytes(folder.File("ring.qdm"));
+        const size_t start = text.find("<SHOT i=\"2\"");
+        return start == std::string::npos ? std::string() : text.substr(start, text.find("</CFRM>", start) - start);
+    };
+    const std::string before = shotTwo();
+    ASSERT_NE(before.find("w=\"160\" h=\"120\""), std::string::npos) << before;
+    ASSERT_TRUE(CqdPNGSaver().Save(CqdImageRGB8(80, 60), folder.File("img_002.png")));
+    const Result result = Run({"--norender", "--equalize", "ring.qdm"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err,
+              "WARNING: Shot img_002.png is left out: the picture is 80 x 60 pixels, where the project's shot is "
+              "160 x 120\n");
+    EXPECT_EQ(shotTwo(), before);
+}
 
 // An automatic stitch cannot match a shot whose picture it cannot read, and fails: the error says
 // that the picture is the cause, with the reader's reason, where "could not be matched" would send
