@@ -798,8 +798,12 @@ bool CshotKernel::ReopenShotSource(CqdShot* shot) {
     CqdString pattern = shot->GetPattern();
     if (CheckShotSource(shot->GetImageSequence(), pattern)) return true;
     if (pattern.IsEmpty()) return false;
+    // The answer replaces the picture the shot's cameras and points were made for: one of another
+    // size is not taken for it.
+    const int32_t width = shot->GetWidth(), height = shot->GetHeight();
     shot->SetImageSource(pattern, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
                          shot->GetFrameStep());
+    shot->KeepSize(width, height);
     if (CqdDatabase* database = GetDatabase()) database->SetModified(true);
     CqdImageSequence* sequence = shot->GetImageSequence();
     if (!sequence || !sequence->GetFrame(sequence->GetFirstFrame())) return false;

@@ -12,7 +12,6 @@
 #include "core/CqdMessageTable.h"
 #include "core/CqdPath.h"
 #include "core/CqdProgressKernel.h"
-#include "image/CqdImageSequence.h"
 #include "project/CqdNameElementAction.h"
 
 namespace {
@@ -430,14 +429,9 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
     // that size. A candidate of the project's size wins; else the first of another size is held to
     // the project's size, so that it is left out saying why.
     const int32_t storedWidth = shot->GetWidth(), storedHeight = shot->GetHeight();
-    const bool sizeKnown = storedWidth > 0 && storedHeight > 0;
     const auto ofItsSize = [&] {
-        return !sizeKnown || (shot->GetWidth() == storedWidth && shot->GetHeight() == storedHeight);
-    };
-    const auto holdToItsSize = [&] {
-        if (ofItsSize()) return;
-        if (CqdImageSequence* sequence = shot->GetImageSequence()) sequence->HoldToSize(storedWidth, storedHeight);
-        shot->SetImageSize(storedWidth, storedHeight);
+        return storedWidth <= 0 || storedHeight <= 0 ||
+               (shot->GetWidth() == storedWidth && shot->GetHeight() == storedHeight);
     };
     CqdString otherSize;
 
@@ -481,10 +475,10 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
                                        : CqdMakeAbsolutePath(stored, projectFile);
         shot->SetImageSource(original, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
                              shot->GetFrameStep());
-        holdToItsSize();
+        shot->KeepSize(storedWidth, storedHeight);
         return false;
     }
-    holdToItsSize();
+    shot->KeepSize(storedWidth, storedHeight);
     CqdDatabaseShotLoadedNotifier loaded(shot->GetElementId());
     Publish(loaded);
     return true;

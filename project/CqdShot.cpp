@@ -83,6 +83,13 @@ bool CqdShot::SetImageSource(const CqdString& pattern, int32_t kind, int32_t fir
     return true;
 }
 
+void CqdShot::KeepSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || (m_width == width && m_height == height)) return;
+    if (m_sequence) m_sequence->HoldToSize(width, height);
+    m_width = width;
+    m_height = height;
+}
+
 void CqdShot::SetFrames(int32_t first, int32_t last, int32_t step) {
     m_first = first;
     m_last = last;

@@ -632,6 +632,34 @@ TEST_F(ShotKernelTest, AMissingImageIsAskedForByItsFileNameAndTheAnswerIsOpened)
     EXPECT_EQ(log.entries.size(), 2u);
 }
 
+// The shot's cameras and points are in the pixels of its own picture: an answer of another size is
+// opened but not taken for it, and says why it gives no frame.
+TEST_F(ShotKernelTest, AnAnswerOfAnotherSizeIsNotTakenForTheShot) {
+    ScratchFolder folder;
+    const std::string smaller = folder.File("smaller.tif");
+    ASSERT_TRUE(WritePicture(smaller, 20, 15));
+    auto shot = std::make_unique<CqdShot>();
+    shot->SetImageSize(40, 30);
+    shot->SetImageSource(CqdString(folder.File("gone.tif")), kPlaneSource, 0, 0, 1);
+    const int32_t id = db->AddShot(shot);
+
+    KernelNotifierLog log({1000007});
+    log.answer = [&](CqdNotifier& n) {
+        if (auto* question = dynamic_cast<CqdShotNotFoundNotifier*>(&n)) {
+            question->SetPath(CqdString(smaller));
+            question->SetFound(true);
+        }
+    };
+    EXPECT_FALSE(shots.ReopenShotSource(db->FindShot(id)));
+    CqdShot& reopened = *db->FindShot(id);
+    EXPECT_EQ(reopened.GetPattern().ToUtf8(), smaller);
+    EXPECT_EQ(reopened.GetWidth(), 40);
+    EXPECT_EQ(reopened.GetHeight(), 30);
+    EXPECT_EQ(reopened.GetImage(-1), nullptr);
+    EXPECT_EQ(reopened.GetImageSequence()->GetErrorMessage(),
+              "the picture is 20 x 15 pixels, where the project's shot is 40 x 30");
+}
+
 TEST_F(ShotKernelTest, ShotsWithMissingImagesLeaveNoTraceInStitchesOrMarkers) {
     ScratchFolder folder;
     ASSERT_TRUE(WritePicture(folder.File("here.tif"), 40, 30));
