@@ -796,6 +796,15 @@ bool CshotKernel::CheckShotSource(CqdImageSequence* sequence, CqdString& pattern
 bool CshotKernel::ReopenShotSource(CqdShot* shot) {
     if (!shot) return false;
     CqdString pattern = shot->GetPattern();
+    // A picture of another size held to the shot's is read again first: the file may have been put
+    // right since, and then nothing needs asking.
+    const CqdImageSequence* held = shot->GetImageSequence();
+    if (held && held->IsOpen() && (held->GetWidth() != shot->GetWidth() || held->GetHeight() != shot->GetHeight())) {
+        const int32_t width = shot->GetWidth(), height = shot->GetHeight();
+        shot->SetImageSource(pattern, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
+                             shot->GetFrameStep());
+        shot->KeepSize(width, height);
+    }
     if (CheckShotSource(shot->GetImageSequence(), pattern)) return true;
     if (pattern.IsEmpty()) return false;
     // The answer replaces the picture the shot's cameras and points were made for: one of another

@@ -658,6 +658,14 @@ TEST_F(ShotKernelTest, AnAnswerOfAnotherSizeIsNotTakenForTheShot) {
     EXPECT_EQ(reopened.GetImage(-1), nullptr);
     EXPECT_EQ(reopened.GetImageSequence()->GetErrorMessage(),
               "the picture is 20 x 15 pixels, where the project's shot is 40 x 30");
+
+    // The picture put right, a reload takes it without asking.
+    ASSERT_TRUE(WritePicture(smaller, 40, 30));
+    log.entries.clear();
+    EXPECT_TRUE(shots.ReopenShotSource(&reopened));
+    EXPECT_EQ(log.Count(1000007), 0);
+    EXPECT_NE(reopened.GetImage(-1), nullptr);
+    EXPECT_EQ(reopened.GetWidth(), 40);
 }
 
 TEST_F(ShotKernelTest, ShotsWithMissingImagesLeaveNoTraceInStitchesOrMarkers) {
