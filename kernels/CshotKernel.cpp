@@ -798,21 +798,12 @@ bool CshotKernel::ReopenShotSource(CqdShot* shot) {
     CqdString pattern = shot->GetPattern();
     // A picture of another size held to the shot's is read again first: the file may have been put
     // right since, and then nothing needs asking.
-    const CqdImageSequence* held = shot->GetImageSequence();
-    if (held && held->IsOpen() && (held->GetWidth() != shot->GetWidth() || held->GetHeight() != shot->GetHeight())) {
-        const int32_t width = shot->GetWidth(), height = shot->GetHeight();
-        shot->SetImageSource(pattern, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
-                             shot->GetFrameStep());
-        shot->KeepSize(width, height);
-    }
+    if (shot->IsImageOfAnotherSize()) shot->ReplaceImage(pattern);
     if (CheckShotSource(shot->GetImageSequence(), pattern)) return true;
     if (pattern.IsEmpty()) return false;
     // The answer replaces the picture the shot's cameras and points were made for: one of another
     // size is not taken for it.
-    const int32_t width = shot->GetWidth(), height = shot->GetHeight();
-    shot->SetImageSource(pattern, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
-                         shot->GetFrameStep());
-    shot->KeepSize(width, height);
+    shot->ReplaceImage(pattern);
     if (CqdDatabase* database = GetDatabase()) database->SetModified(true);
     CqdImageSequence* sequence = shot->GetImageSequence();
     if (!sequence || !sequence->GetFrame(sequence->GetFirstFrame())) return false;

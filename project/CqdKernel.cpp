@@ -386,8 +386,7 @@ std::unique_ptr<CqdShot> CqdKernel::CreateShot() {
 
 bool CqdKernel::TryImageSource(CqdShot* shot, const CqdString& path) {
     if (path.IsEmpty()) return false;
-    shot->SetImageSource(path, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
-                         shot->GetFrameStep());
+    shot->ReplaceImage(path);
     // The sequence opens when the first frame's header reads; its pixels are decoded when first used.
     const CqdImageSequence* sequence = shot->GetImageSequence();
     return sequence && sequence->IsOpen();
@@ -428,11 +427,6 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
     // size would show it at the wrong scale, and the next save would write the cameras over for
     // that size. A candidate of the project's size wins; else the first of another size is held to
     // the project's size, so that it is left out saying why.
-    const int32_t storedWidth = shot->GetWidth(), storedHeight = shot->GetHeight();
-    const auto ofItsSize = [&] {
-        return storedWidth <= 0 || storedHeight <= 0 ||
-               (shot->GetWidth() == storedWidth && shot->GetHeight() == storedHeight);
-    };
     CqdString otherSize;
 
     bool found = false;
@@ -445,9 +439,8 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
             if (earlier == path) return;
         tried.push_back(path);
         if (!TryImageSource(shot, path)) return;
-        found = ofItsSize();
+        found = !shot->IsImageOfAnotherSize();
         if (!found && otherSize.IsEmpty()) otherSize = path;
-        if (!found) shot->SetImageSize(storedWidth, storedHeight);
     };
     for (const CqdString& candidate : candidates) attempt(candidate);
     if (!found && !name.IsEmpty()) {
@@ -473,12 +466,9 @@ bool CqdKernel::ShotLoaded(CqdShot* shot, const CqdString& namedProjectFile, con
         const CqdString original = CqdIsAbsolutePath(stored) || projectFolder.IsEmpty()
                                        ? storedImagePath
                                        : CqdMakeAbsolutePath(stored, projectFile);
-        shot->SetImageSource(original, shot->GetSourceKind(), shot->GetFirstFrame(), shot->GetLastFrame(),
-                             shot->GetFrameStep());
-        shot->KeepSize(storedWidth, storedHeight);
+        shot->ReplaceImage(original);
         return false;
     }
-    shot->KeepSize(storedWidth, storedHeight);
     CqdDatabaseShotLoadedNotifier loaded(shot->GetElementId());
     Publish(loaded);
     return true;

@@ -83,11 +83,18 @@ bool CqdShot::SetImageSource(const CqdString& pattern, int32_t kind, int32_t fir
     return true;
 }
 
-void CqdShot::KeepSize(int32_t width, int32_t height) {
+void CqdShot::ReplaceImage(const CqdString& pattern) {
+    const int32_t width = m_width, height = m_height;
+    SetImageSource(pattern, m_sourceKind, m_first, m_last, m_step);
     if (width <= 0 || height <= 0 || (m_width == width && m_height == height)) return;
-    if (m_sequence) m_sequence->HoldToSize(width, height);
+    m_sequence->HoldToSize(width, height);
     m_width = width;
     m_height = height;
+}
+
+bool CqdShot::IsImageOfAnotherSize() const {
+    return m_sequence && m_sequence->IsOpen() &&
+           (m_sequence->GetWidth() != m_width || m_sequence->GetHeight() != m_height);
 }
 
 void CqdShot::SetFrames(int32_t first, int32_t last, int32_t step) {

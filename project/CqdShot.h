@@ -56,10 +56,12 @@ public:
     // frame's header (no frame is decoded); a shot whose files are missing keeps the size it had.
     // Always true.
     bool SetImageSource(const CqdString& pattern, int32_t kind, int32_t first, int32_t last, int32_t step);
-    // After a new image source, keeps the size the shot's cameras and points are in (when it is
-    // known): a picture of another size is not taken for the shot, whose size stays and whose
-    // sequence refuses every frame, saying so, until another source is set.
-    void KeepSize(int32_t width, int32_t height);
+    // Another picture for the shot, of its source kind and frames, which keeps the size the shot's
+    // cameras and points are in when that is known: a picture of another size is not taken for the
+    // shot, whose size stays and whose sequence refuses every frame, saying so, until another
+    // source is set (IsImageOfAnotherSize).
+    void ReplaceImage(const CqdString& pattern);
+    bool IsImageOfAnotherSize() const;
     // Plain stores, used before a source is opened.
     void SetSourceKind(int32_t kind) { m_sourceKind = kind; }
     void SetFrames(int32_t first, int32_t last, int32_t step);
