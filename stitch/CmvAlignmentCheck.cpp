@@ -132,7 +132,7 @@ std::set<int32_t> ProblemShots(const std::vector<CmvAlignmentProblem>& problems)
 }
 
 bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
-                      double& alone) {
+                      double& alone, double* core) {
     CqdDisto1Camera ca, cb;
     const std::map<int32_t, CqdVect2<double>>&pa = SharedPointsOf(points, a), &pb = SharedPointsOf(points, b);
     if (!FirstFrameCamera(mosaic, a, ca) || !FirstFrameCamera(mosaic, b, cb)) return false;
@@ -150,7 +150,27 @@ bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, 
     turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
                          std::nullopt, std::nullopt, std::nullopt);
     alone = Quantile(SharedPointDistances(ca, pa, turned, pb), 0.5);
-    return std::isfinite(solved) && std::isfinite(alone);
+    if (!std::isfinite(solved) || !std::isfinite(alone)) return false;
+    if (!core) return true;
+    // The core: the turn fitted again to the better half of the points, each judged by its worse
+    // way, three times over; then how closely the best quarter of all the points lies on it.
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<double> d = SharedPointDistances(ca, pa, turned, pb);
+        std::vector<double> worse(raysA.size());
+        for (size_t i = 0; i < raysA.size(); ++i) worse[i] = std::max(d[2 * i], d[2 * i + 1]);
+        const double cut = Quantile(worse, 0.5);
+        std::vector<CqdVect3<double>> betterA, betterB;
+        for (size_t i = 0; i < raysA.size(); ++i)
+            if (worse[i] <= cut) {
+                betterA.push_back(raysA[i]);
+                betterB.push_back(raysB[i]);
+            }
+        if (betterA.size() < 4 || !AlignRaysByQuaternion(betterA, betterB, turn)) break;
+        turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt);
+    }
+    *core = Quantile(SharedPointDistances(ca, pa, turned, pb), 0.25);
+    return std::isfinite(*core);
 }
 
 bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, int32_t& b, double& pixels) {

@@ -98,9 +98,13 @@ CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points);
 
 // How far apart a linked pair's shared points lie under the mosaic's cameras (`solved`) and under
 // the best turn of the pair alone with the same lenses (`alone`), as medians in pixels over both
-// ways; false when the pair shares fewer than four points or a camera is missing.
+// ways; false when the pair shares fewer than four points or a camera is missing. With `core`, also
+// how closely the best quarter of the points lies on the turn of the better half (pixels): a link of
+// far things keeps such a core at the matcher's noise, even with a minority of near things among
+// its points; one of near ground only, which the camera's few centimetres shift by each point's
+// depth, keeps none.
 bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
-                      double& alone);
+                      double& alone, double* core = nullptr);
 
 // The median distance (pixels, both ways) between the points two shots share, each taken across
 // by the other camera; -1 when they share none.

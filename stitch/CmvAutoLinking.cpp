@@ -58,6 +58,16 @@ constexpr double kIncoherentFloor = 1.0;
 // clean link holding a shot alone the same way fitted to 0.3. The end of an open row overlaps only
 // the link that holds it, and is judged as any link.
 constexpr double kLooseShotFloor = 0.5;
+// ... and the links of such a shot when none of them keeps a core of points on its turn (see
+// LinkDisagreement) this many times looser than the median link's core, nor within
+// kLooseShotFloor. Links that mix near things into the far scene fit their turns as loosely as
+// links of near ground only, but keep their far points on them: on a ring whose one shot saw near
+// ground past both its edges, the two links of that shot fitted their turns to 1.9 and 2.8 pixels
+// and links of far façades with bollards before them to 1.4 and 2.0, where the clean links fitted
+// to 0.5. Their cores were 1.1 and 1.3 pixels, against 0.4 and 0.6, and 0.2 to 0.3; the shot stood
+// 15 pixels off the far scene. On 25 hand-held photographs of a town square in three rows, at full
+// and at half size, every shot kept a core within 1.9 times the median link's.
+constexpr double kLooseCoreShare = 2.5;
 // The two directions of a pair imply the same turn to within their larger outlier distance, and
 // never less than this many pixels.
 constexpr double kDirectionFloor = 3.0;
@@ -393,38 +403,46 @@ void AutoLinker::AddMatchPoints(ShotPointMap& into, int32_t shot, int32_t neighb
 }
 
 bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
-    // How well each link's own points fit their best turn; too few to fit one show nothing incoherent.
-    std::map<Pair, double> alone;
+    // How well each link's own points fit their best turn, and how well its core fits; too few
+    // to fit one show nothing incoherent.
+    std::map<Pair, double> alone, core;
     const PairSet links = CollectLinks(m_mosaic);
     for (const Pair& pair : links) {
         if (m_mosaic.GetShotStitchIndex(pair.first) == 0 || m_mosaic.GetShotStitchIndex(pair.second) == 0) continue;
         const ShotPointMap own = OwnPoints(accepted, pair.first, pair.second);
         if (own.empty()) continue;
         double solved = 0;
-        if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone[pair])) alone[pair] = 0;
+        if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone[pair], &core[pair]))
+            alone[pair] = core[pair] = 0;
     }
     if (alone.empty()) return false;
-    std::vector<double> fits;
+    std::vector<double> fits, cores;
     for (const auto& [pair, fit] : alone) fits.push_back(fit);
+    for (const auto& [pair, fit] : core) cores.push_back(fit);
     const double typical = kIncoherentShare * Quantile(std::move(fits), 0.5);
     const double bound = std::max(kIncoherentFloor, typical);
-    // How closely the best link of each shot fits; a link that cannot be judged holds its shot.
-    std::map<int32_t, double> best;
-    for (const Pair& pair : links) {
-        const auto judged = alone.find(pair);
-        const double fit = judged == alone.end() ? 0.0 : judged->second;
-        for (int32_t shot : {pair.first, pair.second}) {
-            double& closest = best.try_emplace(shot, fit).first->second;
-            closest = std::min(closest, fit);
+    // How closely the best link of each shot fits, and the best core; a link that cannot be judged
+    // holds its shot.
+    std::map<int32_t, double> best, bestCore;
+    for (const Pair& pair : links)
+        for (const auto& [of, into] : {std::pair{&alone, &best}, std::pair{&core, &bestCore}}) {
+            const auto judged = of->find(pair);
+            const double fit = judged == of->end() ? 0.0 : judged->second;
+            for (int32_t shot : {pair.first, pair.second}) {
+                double& closest = into->try_emplace(shot, fit).first->second;
+                closest = std::min(closest, fit);
+            }
         }
-    }
     std::map<int32_t, std::set<int32_t>> overlapping;
     for (const CmvPairMatchTask& t : m_tasks) {
         overlapping[t.shot].insert(t.neighbour);
         overlapping[t.neighbour].insert(t.shot);
     }
     const double looseBound = std::max(kLooseShotFloor, typical);
-    const auto loose = [&](int32_t shot) { return overlapping[shot].size() > 1 && best[shot] > looseBound; };
+    const double looseCoreBound = std::max(kLooseShotFloor, kLooseCoreShare * Quantile(std::move(cores), 0.5));
+    const auto loose = [&](int32_t shot) {
+        return overlapping[shot].size() > 1 && (best[shot] > looseBound || bestCore[shot] > looseCoreBound);
+    };
     bool dropped = false;
     for (const auto& [pair, fit] : alone) {
         if (!(fit > bound || loose(pair.first) || loose(pair.second)) || m_linkedBefore.count(pair)) continue;

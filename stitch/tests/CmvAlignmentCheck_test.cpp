@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
@@ -217,4 +218,77 @@ TEST(WorstLinkedPair, NamesThePairTheCamerasLeaveFurthestApart) {
     unlinked.AddShot(1, YawPitchRoll(0, 0));
     unlinked.AddShot(2, YawPitchRoll(45 * kDegree, 0));
     EXPECT_FALSE(WorstLinkedPair(unlinked.mosaic, unlinked.points, a, b, pixels));
+}
+
+// Two shots 40 degrees apart, the second taken 6 cm to the side of the first, sharing points of a
+// scene at known places (metres), each seen with up to a third of a pixel of the matcher's noise.
+// A far scene fits one turn, and so does a far scene with near things before a third of it, once
+// the near things are trimmed; near ground alone, which the 6 cm shift by each point's depth, fits
+// none, and no quarter of it fits the turn of its better half nearly as well.
+TEST(LinkDisagreement, AFarSceneKeepsACoreOnItsTurnWhereNearGroundAloneKeepsNone) {
+    constexpr double kDegree = M_PI / 180.0;
+    const double moved = 0.06;
+    std::mt19937 random(7);
+    const auto uniform = [&random](double from, double to) {
+        return from + (to - from) * double(random() - random.min()) / double(random.max() - random.min());
+    };
+    // A point `distance` ahead in the overlap's middle, turned `degrees` about the vertical and
+    // `height` below the cameras.
+    const auto ahead = [](double degrees, double height, double distance) {
+        return RotationAboutY(degrees * kDegree).Transpose().MultiplyVector({0, height, distance});
+    };
+    // The scene's points: far ones 1 km away, near ones 1.5 to 3 m away before them, and ground
+    // 1.5 m below the cameras, 2.5 to 8 m away.
+    const auto far = [&] { return ahead(uniform(14, 26), uniform(-400, 400), 1000); };
+    const auto near = [&] {
+        const double distance = uniform(1.5, 3);
+        return ahead(uniform(14, 26), uniform(-0.4, 0.4) * distance, distance);
+    };
+    const auto ground = [&] { return ahead(uniform(14, 26), 1.5, uniform(2.5, 8)); };
+    struct Fit {
+        double alone = 0, core = 0;
+    };
+    const auto fit = [&](const std::function<CqdVect3<double>(int)>& scene) {
+        SyntheticMosaic m;
+        m.focal = 700;
+        m.AddShot(1, YawPitchRoll(0, 0));
+        m.AddShot(2, YawPitchRoll(40 * kDegree, 0));
+        m.mosaic.LinkShots(1, 2);
+        std::map<int32_t, CqdDisto1Camera> cameras;
+        for (int32_t id : {1, 2}) cameras[id] = m.Record(id).ToDisto1Camera();
+        for (int32_t p = 0; m.points[1].size() < 300 && p < 100000; ++p) {
+            const CqdVect3<double> at = scene(p);
+            CqdVect2<double> seen[2];
+            bool inside = true;
+            for (int32_t id : {1, 2}) {
+                const CqdVect3<double> ray = id == 1 ? at : CqdVect3<double>(at.x - moved, at.y, at.z);
+                const CqdVect3<double> c = m.truth[id].MultiplyVector(ray.Divide(ray.Norm()));
+                seen[id - 1] = cameras[id].Project(c);
+                inside = inside && c.z > 0.2 && seen[id - 1].x >= 0 && seen[id - 1].x < SyntheticMosaic::kWidth &&
+                         seen[id - 1].y >= 0 && seen[id - 1].y < SyntheticMosaic::kHeight;
+            }
+            if (!inside) continue;
+            for (int32_t id : {1, 2})
+                m.points[id][p] = {seen[id - 1].x + uniform(-0.3, 0.3), seen[id - 1].y + uniform(-0.3, 0.3)};
+        }
+        EXPECT_EQ(m.points[1].size(), 300u);
+        Fit f;
+        double solved = 0;
+        EXPECT_TRUE(LinkDisagreement(m.mosaic, m.points, 1, 2, solved, f.alone, &f.core));
+        return f;
+    };
+    const Fit farScene = fit([&](int) { return far(); });
+    const Fit nearThings = fit([&](int p) { return p % 3 == 0 ? near() : far(); });
+    const Fit nearGround = fit([&](int) { return ground(); });
+    SCOPED_TRACE(testing::Message() << "alone / core: far " << farScene.alone << " / " << farScene.core
+                                    << ", near things " << nearThings.alone << " / " << nearThings.core
+                                    << ", near ground " << nearGround.alone << " / " << nearGround.core);
+    EXPECT_LT(farScene.alone, 0.5);
+    EXPECT_LT(farScene.core, farScene.alone);
+    // Both mixes fit their turns loosely...
+    EXPECT_GT(nearThings.alone, 3 * farScene.alone);
+    EXPECT_GT(nearGround.alone, 3 * farScene.alone);
+    // ... but only the far scene's core stays at the matcher's noise.
+    EXPECT_LT(nearThings.core, 2 * farScene.core);
+    EXPECT_GT(nearGround.core, 3 * farScene.core);
 }

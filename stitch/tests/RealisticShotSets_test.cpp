@@ -274,9 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // On seeds 7 and 9 one of the fifth shot's two ground links stood out and was dropped, and the
 // other, fitting its turn to 0.6 pixels where the clean links fitted to 0.1 but under the floor of
 // a pixel, was left alone holding the shot 2 to 19 pixels off the far scene; on seed 14 both stayed,
-// fitting to 0.8 and 0.9 pixels, 4 pixels off.
-// By default seeds 1, 7, 9 and 14; every template and seed with the variables above.
-const std::vector<uint32_t> kRingDefaultSeeds = {1, 7, 9, 14};
+// fitting to 0.8 and 0.9 pixels, 4 pixels off. On seed 5, from the template two degrees off, links
+// of far things with near ones before them fitted their turns as loosely as the fifth shot's (1.4
+// and 2.0 pixels against 1.9 and 2.8), no link stood out, and the run passed with the shot 15 pixels
+// off; only the best quarter of each link's points, on the turn of its better half, told them
+// apart.
+// By default seeds 1, 5, 7, 9 and 14; every template and seed with the variables above.
+const std::vector<uint32_t> kRingDefaultSeeds = {1, 5, 7, 9, 14};
 
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;
