@@ -187,8 +187,9 @@ public:
     // CmvLinkJudgements::StandsOut); for the two ends of a ring left open, as far beyond what the
     // match's own turn leaves of them.
     CmvPairDisagreements Disagreements();
-    // The shots that no link holds whose match of a neighbour, or a neighbour's match of them, held
-    // in the last pass, each with the neighbour of the match of the most points.
+    // The shots whose match of a neighbour outside their group (every neighbour, for a shot that no
+    // link holds), or that neighbour's match of them, held in the last pass, each with the
+    // neighbour of the match of the most points.
     CmvRefusedMatches RefusedMatches();
 
 private:
@@ -365,13 +366,19 @@ CmvPairDisagreements AutoLinker::Disagreements() {
 }
 
 CmvRefusedMatches AutoLinker::RefusedMatches() {
+    // A group of shots that its own links hold apart from the panorama is left out as a shot no
+    // link holds is, and the match that would have joined it was refused as such a shot's was.
     const std::map<int32_t, int> holds = LinksHolding(CollectLinks(m_mosaic));
+    const auto together = [&](int32_t shot, int32_t other) {
+        const int32_t group = m_mosaic.GetShotStitchIndex(shot);
+        return holds.count(shot) && group != 0 && group == m_mosaic.GetShotStitchIndex(other);
+    };
     std::map<int32_t, std::pair<int, int32_t>> best;  // shot: the most points matched, and with whom
     for (const CmvPairMatchTask& t : m_tasks) {
         const CmvDirectedMatch* match = m_run.Find(t.shot, t.neighbour);
         if (!match || !MatchHolds(*match)) continue;
         for (const auto& [shot, other] : {Pair{t.shot, t.neighbour}, Pair{t.neighbour, t.shot}}) {
-            if (holds.count(shot)) continue;
+            if (together(shot, other)) continue;
             std::pair<int, int32_t>& most = best[shot];
             if (match->inliers > most.first) most = {match->inliers, other};
         }

@@ -44,8 +44,9 @@ using ShotNeighbourTable = std::map<int32_t, double>;
 // Pairs of shots (the lower id first) -> how far apart (pixels) the cameras lay the points a
 // close match of the pair found.
 using CmvPairDisagreements = std::map<std::pair<int32_t, int32_t>, double>;
-// Shots that an automatic linking left without any link although a match of theirs held, each with
-// the shot that match found (of those, the one matched by the most points).
+// Shots that an automatic linking left without any link, or linked only inside a group apart from
+// the shot a match of theirs held with, each with the shot that match found (of those, the one
+// matched by the most points).
 using CmvRefusedMatches = std::map<int32_t, int32_t>;
 
 class CmvStitchingComputationBasic : public CqdImageEqualizer<CqdColor>,
@@ -141,9 +142,9 @@ public:
     // solution misplaces one of the two shots.
     const CmvPairDisagreements& GetLinkDisagreements() const { return m_linkDisagreements; }
     void SetLinkDisagreements(CmvPairDisagreements disagreements) { m_linkDisagreements = std::move(disagreements); }
-    // The shots the last automatic linking left out whose matches held: something there matched,
-    // and the linking refused it (near objects, people moving), where a shot that matched nothing
-    // suggests a wrong template.
+    // The shots the last automatic linking left out, or linked apart from a neighbour, whose
+    // matches held: something there matched, and the linking refused it (near objects, people
+    // moving), where a shot that matched nothing suggests a wrong template.
     const CmvRefusedMatches& GetRefusedMatches() const { return m_refusedMatches; }
     // Whether automatic linking may refine the shared focal length and distortion between its
     // passes (both by default); a stitch that fixes them keeps them.

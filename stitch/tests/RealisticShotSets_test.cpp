@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,12 +233,19 @@ void ExpectHandheldRuns(ShotSetKind kind, const std::vector<uint32_t>& seeds, bo
             if (!run.accepted) {
                 EXPECT_TRUE(t.mayFail || anyMayFail) << run.failure;
                 // What the linking left out of these scenes had matched a neighbour, near things
-                // there, and the user is told which: a shot no link holds names its refused match.
+                // there, and the user is told which: a shot no link holds names its refused match,
+                // and so does a shot of every group its links hold apart.
+                std::map<int32_t, bool> groupNamed;
                 for (const CmvAlignmentProblem& p : run.problems) {
-                    if (p.LeavesShotOut() && !run.start->mosaic.IsShotLinked(p.shot)) {
+                    if (!p.LeavesShotOut()) continue;
+                    if (!run.start->mosaic.IsShotLinked(p.shot)) {
                         EXPECT_NE(p.other, 0) << run.failure;
+                    } else {
+                        groupNamed[run.start->mosaic.GetShotStitchIndex(p.shot)] |= p.other != 0;
                     }
                 }
+                for (const auto& [group, named] : groupNamed)
+                    EXPECT_TRUE(named) << "group " << group << ": " << run.failure;
                 continue;
             }
             const ShotSetAccuracy& a = run.accuracy;
@@ -245,6 +253,23 @@ void ExpectHandheldRuns(ShotSetKind kind, const std::vector<uint32_t>& seeds, bo
             EXPECT_LE(a.transferWorstPixels, set.width / 1024.0) << "pair " << a.worstPairA << "-" << a.worstPairB;
         }
     }
+}
+
+// The seven hand-held shots of seed 10 overlap between the second and the third on near things
+// alone: that link fits no turn of the far scene and is dropped, and the first two shots stand
+// apart, linked only to each other. The user is told which match was refused there, as for a shot
+// that no link holds, and not only that the two are not linked.
+TEST(HandheldRowApart, AGroupLeftApartNamesTheMatchThatWouldHaveJoinedIt) {
+    std::shared_ptr<PreparedSet> prepared = Prepared(ShotSetKind::kHandheldRow7, 10);
+    ASSERT_TRUE(prepared);
+    const TemplateRun run = StitchFromTemplate(*prepared, kHandheldTemplates[0], 10);
+    ASSERT_FALSE(run.accepted);
+    bool named = false;
+    for (const CmvAlignmentProblem& p : run.problems) {
+        EXPECT_EQ(p.kind, CmvAlignmentProblem::kNotConnected) << run.failure;
+        named |= p.shot == 2 && p.other == 3;
+    }
+    EXPECT_TRUE(named) << run.failure;
 }
 
 class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};
