@@ -393,14 +393,16 @@ int CmvBatchApp::RunJob(CmvBatchEngine& engine, CmvBatchOptions& options) {
     if (fromTemplate) {
         const bool stitched = RunReportedStep(
             engine, [&] { return engine.PrepareAndAutoStitch(); },
-            // Which shots failed and why, under the error, and what to do. The file at the project
-            // path stays as it was, and nothing is rendered from a stitch that failed.
+            // Which shots failed and why, under the error, and what to do: the template is named
+            // only where it may be the cause. The file at the project path stays as it was, and
+            // nothing is rendered from a stitch that failed.
             [&](const CqdString& reason) {
                 std::vector<CqdString> reasons = engine.DescribeAutoStitchProblems();
                 if (reasons.empty() && !reason.IsEmpty()) reasons.push_back(reason);
                 CqdString text = BatchText(kBatchStitchFailed);
                 for (const CqdString& line : reasons) text += CqdString("\n") + line;
-                PrintError(text + CqdString("\n") + BatchText(kBatchStitchAdvice), false);
+                if (engine.AutoStitchMayBeTheTemplate()) text += CqdString("\n") + BatchText(kBatchStitchAdvice);
+                PrintError(text, false);
             });
         if (IsInterrupted()) return ReportInterruption();
         if (!stitched) return 1;

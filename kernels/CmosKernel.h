@@ -180,6 +180,10 @@ public:
     // The problems of the last automatic stitch as texts for the user, one a problem, naming the
     // shots by their image files.
     std::vector<CqdString> DescribeAutoStitchProblems();
+    // Whether a template that does not match the shots may be why the last automatic stitch
+    // failed: not when every problem names its own cause, a picture that cannot be read or a match
+    // refused for what it saw.
+    bool AutoStitchMayBeTheTemplate();
     // What the user should know of an automatic stitch that succeeded: the linked pair whose
     // points the cameras leave furthest apart, when that is far enough to show as a seam.
     std::vector<CqdString> DescribeAutoStitchWarnings();

@@ -307,6 +307,17 @@ std::vector<CqdString> CmosKernel::DescribeAutoStitchProblems() {
     return texts;
 }
 
+bool CmosKernel::AutoStitchMayBeTheTemplate() {
+    if (m_autoStitchProblems.empty()) return true;
+    for (const CmvAlignmentProblem& problem : m_autoStitchProblems) {
+        const bool unreadable =
+            problem.kind == CmvAlignmentProblem::kNotPlaced && !ShotImageProblem(problem.shot).empty();
+        const bool refused = problem.LeavesShotOut() && problem.other != 0;
+        if (!unreadable && !refused) return true;
+    }
+    return false;
+}
+
 std::vector<CqdString> CmosKernel::DescribeAutoStitchWarnings() {
     std::vector<CqdString> texts;
     if (m_autoStitchParallax.shot == 0) return texts;

@@ -129,8 +129,9 @@ TEST_F(Reasons, APictureOfAnotherSizeLeavesTheSavedShotAsItWas) {
 }
 
 // An automatic stitch cannot match a shot whose picture it cannot read, and fails: the error says
-// that the picture is the cause, with the reader's reason, where "could not be matched" would send
-// the photographer to check the template. The shots the row still links are not named.
+// that the picture is the cause, with the reader's reason, where "could not be matched" and the
+// advice to check the template would send the photographer to the template. The shots the row still
+// links are not named.
 TEST_F(Reasons, StitchWithAPictureCutShortSaysThePictureCannotBeRead) {
     std::string why;
     ASSERT_TRUE(batchrun::WriteRowTemplate(folder.Path().string(), "row.qdt", &why)) << why;
@@ -142,10 +143,31 @@ TEST_F(Reasons, StitchWithAPictureCutShortSaysThePictureCannotBeRead) {
                               "\n"
                               "ERROR: Error during stitching\n"
                               "       row8_4.jpg cannot be stitched: its picture cannot be read (" +
-                              reason +
-                              ").\n"
-                              "       Check that the template matches the shots: taken with the same rig, in the "
-                              "same order.\n");
+                              reason + ").\n");
+}
+
+// Seven hand-held shots whose second and third overlap on near things alone: their match is
+// refused, and the first two shots stand apart from the others. The error names the refused match;
+// the first shot, which overlaps only the second, names none, and the template may still be the
+// cause.
+TEST_F(Reasons, StitchThatRefusesANearMatchNamesIt) {
+    GeneratedShotSet set;
+    ShotSetOptions options;
+    options.width = 1024;
+    options.height = 768;
+    options.seed = 10;
+    options.templateTurn = 0.5;
+    std::string why;
+    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kHandheldRow7, options, folder.Path().string(), set, &why)) << why;
+    ASSERT_TRUE(WriteShotSetTemplate(set, 0, folder.File("rig.qdt"), &why)) << why;
+    const Result result = Run({"--template", "rig.qdt", "--images", "handheld7_1.jpg", "new.qdm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "ERROR: Error during stitching\n"
+              "       handheld7_1.jpg is not linked to the other stitched shots.\n"
+              "       handheld7_2.jpg is not linked to the other stitched shots: its match with handheld7_3.jpg was "
+              "refused (near objects, or people moving?).\n"
+              "       Check that the template matches the shots: taken with the same rig, in the same order.\n");
 }
 
 // With no shot's picture to be had the panorama would be black from edge to edge: nothing is
