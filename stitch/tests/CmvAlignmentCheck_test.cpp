@@ -226,7 +226,6 @@ TEST(WorstLinkedPair, NamesThePairTheCamerasLeaveFurthestApart) {
 // the near things are trimmed; near ground alone, which the 6 cm shift by each point's depth, fits
 // none, and no quarter of it fits the turn of its better half nearly as well.
 TEST(LinkDisagreement, AFarSceneKeepsACoreOnItsTurnWhereNearGroundAloneKeepsNone) {
-    constexpr double kDegree = M_PI / 180.0;
     const double moved = 0.06;
     std::mt19937 random(7);
     const auto uniform = [&random](double from, double to) {
