@@ -147,15 +147,18 @@ bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, 
     // The pair alone: b's camera turned so that it sees the points where the pair's own turn from
     // a puts them.
     CqdDisto1Camera turned = cb;
-    turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
-                         std::nullopt, std::nullopt, std::nullopt);
-    alone = Quantile(SharedPointDistances(ca, pa, turned, pb), 0.5);
+    const auto distancesTurnedBy = [&](const CqdMatrix33& t) {
+        turned.SetParameters(std::nullopt, Matrix33Multiply(t, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt);
+        return SharedPointDistances(ca, pa, turned, pb);
+    };
+    std::vector<double> d = distancesTurnedBy(turn);
+    alone = Quantile(d, 0.5);
     if (!std::isfinite(solved) || !std::isfinite(alone)) return false;
     if (!core) return true;
     // The core: the turn fitted again to the better half of the points, each judged by its worse
     // way, three times over; then how closely the best quarter of all the points lies on it.
     for (int round = 0; round < 3; ++round) {
-        const std::vector<double> d = SharedPointDistances(ca, pa, turned, pb);
         std::vector<double> worse(raysA.size());
         for (size_t i = 0; i < raysA.size(); ++i) worse[i] = std::max(d[2 * i], d[2 * i + 1]);
         const double cut = Quantile(worse, 0.5);
@@ -166,10 +169,9 @@ bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, 
                 betterB.push_back(raysB[i]);
             }
         if (betterA.size() < 4 || !AlignRaysByQuaternion(betterA, betterB, turn)) break;
-        turned.SetParameters(std::nullopt, Matrix33Multiply(turn, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
-                             std::nullopt, std::nullopt, std::nullopt);
+        d = distancesTurnedBy(turn);
     }
-    *core = Quantile(SharedPointDistances(ca, pa, turned, pb), 0.25);
+    *core = Quantile(d, 0.25);
     return std::isfinite(*core);
 }
 
