@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdCameraParameters.h"
@@ -47,6 +50,120 @@ const std::map<int32_t, CqdVect2<double>>& SharedPointsOf(const ShotPointMap& po
 int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
     while (parent[id] != id) id = parent[id] = parent[parent[id]];
     return id;
+}
+
+// The turn through two point pairs: a1 onto b1 exactly, and the plane of a1 and a2 onto that of
+// b1 and b2. False when either pair of rays is (nearly) parallel.
+bool TurnThroughTwo(const CqdVect3<double>& a1, const CqdVect3<double>& a2, const CqdVect3<double>& b1,
+                    const CqdVect3<double>& b2, CqdMatrix33& turn) {
+    // Each pair's frame: its first ray, the normal of its plane, and the axis square to both.
+    const auto frame = [](const CqdVect3<double>& u, const CqdVect3<double>& v, CqdVect3<double> (&axes)[3]) {
+        const CqdVect3<double> normal = u.Cross(v);
+        const double length = normal.Norm(), along = u.Norm();
+        if (!(length > 1e-9 * along * v.Norm())) return false;
+        axes[0] = u.Divide(along);
+        axes[1] = {normal.x / length, normal.y / length, normal.z / length};
+        axes[2] = axes[1].Cross(axes[0]);
+        return true;
+    };
+    CqdVect3<double> fa[3], fb[3];
+    if (!frame(a1, a2, fa) || !frame(b1, b2, fb)) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) turn(r, c) = fb[0][r] * fa[0][c] + fb[1][r] * fa[1][c] + fb[2][r] * fa[2][c];
+    return true;
+}
+
+// A pair's shared points as rays of the two shots' cameras, in ascending id order, and their
+// distances under turns of the pair alone.
+struct LinkRays {
+    CqdDisto1Camera ca, cb;
+    const std::map<int32_t, CqdVect2<double>>* pa = nullptr;
+    const std::map<int32_t, CqdVect2<double>>* pb = nullptr;
+    std::vector<int32_t> ids;
+    std::vector<CqdVect3<double>> raysA, raysB;
+
+    // False when a shot has no camera.
+    bool Read(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b) {
+        if (!FirstFrameCamera(mosaic, a, ca) || !FirstFrameCamera(mosaic, b, cb)) return false;
+        pa = &SharedPointsOf(points, a);
+        pb = &SharedPointsOf(points, b);
+        for (const auto& [id, p] : *pa) {
+            const auto q = pb->find(id);
+            if (q == pb->end()) continue;
+            ids.push_back(id);
+            raysA.push_back(CameraPixelToCameraRay(ca, p));
+            raysB.push_back(CameraPixelToCameraRay(cb, q->second));
+        }
+        return true;
+    }
+    // The distances of the points (both ways, as SharedPointDistances) with b's camera turned so
+    // that it sees them where the turn `t` from a puts them.
+    std::vector<double> DistancesTurnedBy(const CqdMatrix33& t) const {
+        CqdDisto1Camera turned = cb;
+        turned.SetParameters(std::nullopt, Matrix33Multiply(t, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt);
+        return SharedPointDistances(ca, *pa, turned, *pb);
+    }
+};
+
+// Turns through pairs of points tried in search of the densest quarter: for points a quarter of
+// which lie on the turn, two drawn at random both do once in sixteen draws, and all of these miss
+// them with a chance below one in a million.
+constexpr size_t kDensestQuarterDraws = 240;
+
+// The turn of the unit rays a onto b on which the quarter of the points closest to it lie
+// closest: of the turns through two points, the one whose quarter-quantile distance is least,
+// refitted to that quarter. Pairs of points are drawn by a fixed sequence (every pair of a few
+// points), so the same points always give the same turn. False for fewer than eight points or
+// when no pair spans a turn.
+bool DensestQuarterTurn(const std::vector<CqdVect3<double>>& a, const std::vector<CqdVect3<double>>& b,
+                        CqdMatrix33& turn) {
+    const size_t n = a.size();
+    if (n < 8 || b.size() != n) return false;
+    std::vector<std::pair<size_t, size_t>> draws;
+    if (n * (n - 1) / 2 <= kDensestQuarterDraws) {
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) draws.emplace_back(i, j);
+    } else {
+        std::minstd_rand draw{uint32_t(n)};
+        while (draws.size() < kDensestQuarterDraws) {
+            const size_t i = draw() % n, j = draw() % n;
+            if (i != j) draws.emplace_back(i, j);
+        }
+    }
+    const size_t quarter = n / 4;
+    std::vector<double> squares(n), sorted(n);
+    const auto measure = [&](const CqdMatrix33& t) {
+        for (size_t k = 0; k < n; ++k) {
+            const CqdVect3<double> m = t.MultiplyVector(a[k]);
+            const double dx = m.x - b[k].x, dy = m.y - b[k].y, dz = m.z - b[k].z;
+            squares[k] = dx * dx + dy * dy + dz * dz;
+        }
+        sorted = squares;
+        std::nth_element(sorted.begin(), sorted.begin() + long(quarter), sorted.end());
+        return sorted[quarter];
+    };
+    double least = std::numeric_limits<double>::infinity();
+    CqdMatrix33 best;
+    for (const auto& [i, j] : draws) {
+        CqdMatrix33 t;
+        if (!TurnThroughTwo(a[i], a[j], b[i], b[j], t)) continue;
+        const double score = measure(t);
+        if (score < least) {
+            least = score;
+            best = t;
+        }
+    }
+    if (!std::isfinite(least)) return false;
+    measure(best);
+    std::vector<CqdVect3<double>> closeA, closeB;
+    for (size_t k = 0; k < n; ++k)
+        if (squares[k] <= least) {
+            closeA.push_back(a[k]);
+            closeB.push_back(b[k]);
+        }
+    if (!AlignRaysByQuaternion(closeA, closeB, turn)) turn = best;
+    return true;
 }
 
 }  // namespace
@@ -133,46 +250,46 @@ std::set<int32_t> ProblemShots(const std::vector<CmvAlignmentProblem>& problems)
 
 bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
                       double& alone, double* core) {
-    CqdDisto1Camera ca, cb;
-    const std::map<int32_t, CqdVect2<double>>&pa = SharedPointsOf(points, a), &pb = SharedPointsOf(points, b);
-    if (!FirstFrameCamera(mosaic, a, ca) || !FirstFrameCamera(mosaic, b, cb)) return false;
-    std::vector<CqdVect3<double>> raysA, raysB;
-    ForEachSharedPoint(pa, pb, [&](const CqdVect2<double>& p, const CqdVect2<double>& q) {
-        raysA.push_back(CameraPixelToCameraRay(ca, p));
-        raysB.push_back(CameraPixelToCameraRay(cb, q));
-    });
+    LinkRays pair;
     CqdMatrix33 turn;
-    if (raysA.size() < 4 || !AlignRaysByQuaternion(raysA, raysB, turn)) return false;
-    solved = Quantile(SharedPointDistances(ca, pa, cb, pb), 0.5);
-    // The pair alone: b's camera turned so that it sees the points where the pair's own turn from
-    // a puts them.
-    CqdDisto1Camera turned = cb;
-    const auto distancesTurnedBy = [&](const CqdMatrix33& t) {
-        turned.SetParameters(std::nullopt, Matrix33Multiply(t, CqdMatrix33::FromPose(ca.GetPose())), std::nullopt,
-                             std::nullopt, std::nullopt, std::nullopt);
-        return SharedPointDistances(ca, pa, turned, pb);
-    };
-    std::vector<double> d = distancesTurnedBy(turn);
+    if (!pair.Read(mosaic, points, a, b) || pair.raysA.size() < 4 ||
+        !AlignRaysByQuaternion(pair.raysA, pair.raysB, turn))
+        return false;
+    solved = Quantile(SharedPointDistances(pair.ca, *pair.pa, pair.cb, *pair.pb), 0.5);
+    std::vector<double> d = pair.DistancesTurnedBy(turn);
     alone = Quantile(d, 0.5);
     if (!std::isfinite(solved) || !std::isfinite(alone)) return false;
     if (!core) return true;
     // The core: the turn fitted again to the better half of the points, each judged by its worse
     // way, three times over; then how closely the best quarter of all the points lies on it.
     for (int round = 0; round < 3; ++round) {
-        std::vector<double> worse(raysA.size());
-        for (size_t i = 0; i < raysA.size(); ++i) worse[i] = std::max(d[2 * i], d[2 * i + 1]);
+        std::vector<double> worse(pair.raysA.size());
+        for (size_t i = 0; i < pair.raysA.size(); ++i) worse[i] = std::max(d[2 * i], d[2 * i + 1]);
         const double cut = Quantile(worse, 0.5);
         std::vector<CqdVect3<double>> betterA, betterB;
-        for (size_t i = 0; i < raysA.size(); ++i)
+        for (size_t i = 0; i < pair.raysA.size(); ++i)
             if (worse[i] <= cut) {
-                betterA.push_back(raysA[i]);
-                betterB.push_back(raysB[i]);
+                betterA.push_back(pair.raysA[i]);
+                betterB.push_back(pair.raysB[i]);
             }
         if (betterA.size() < 4 || !AlignRaysByQuaternion(betterA, betterB, turn)) break;
-        d = distancesTurnedBy(turn);
+        d = pair.DistancesTurnedBy(turn);
     }
     *core = Quantile(d, 0.25);
     return std::isfinite(*core);
+}
+
+bool DensestCore(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double pixels, double& core,
+                 std::set<int32_t>& off) {
+    LinkRays pair;
+    CqdMatrix33 densest;
+    if (!pair.Read(mosaic, points, a, b) || !DensestQuarterTurn(pair.raysA, pair.raysB, densest)) return false;
+    const std::vector<double> d = pair.DistancesTurnedBy(densest);
+    core = Quantile(d, 0.25);
+    off.clear();
+    for (size_t i = 0; i < pair.ids.size(); ++i)
+        if (!(std::max(d[2 * i], d[2 * i + 1]) <= pixels)) off.insert(pair.ids[i]);
+    return std::isfinite(core);
 }
 
 bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, int32_t& b, double& pixels) {

@@ -106,6 +106,15 @@ CmvLinkJudgements JudgeLinks(CqdMosaic& mosaic, const ShotPointMap& points);
 bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& solved,
                       double& alone, double* core = nullptr);
 
+// The turn on which the densest quarter of a linked pair's points lies: how closely that quarter
+// lies on it (`core`, pixels both ways, as LinkDisagreement's), and the points further than
+// `pixels` from it either way (`off`). Near things shifted one way by the camera's few centimetres
+// draw the better half of the points off the far scene when they are nearly as many; the far
+// scene's points, a quarter of them or more, stay the densest. False when the pair shares fewer
+// than eight points or a camera is missing.
+bool DensestCore(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double pixels, double& core,
+                 std::set<int32_t>& off);
+
 // The median distance (pixels, both ways) between the points two shots share, each taken across
 // by the other camera; -1 when they share none.
 double MedianSharedPointDistance(const CqdDisto1Camera& cameraA, const std::map<int32_t, CqdVect2<double>>& pointsA,

@@ -209,8 +209,12 @@ private:
     // camera moved over, say), and no solution of its shots could lay its points. Its close core
     // does not save it: its turn is a compromise between near and far, and kept, it pulls the
     // shots it joins off the far scene by tens of pixels where no check can see it. The links of a
-    // shot with several neighbours are judged more strictly (kLooseShotFloor). True when it dropped
-    // any.
+    // shot with several neighbours are judged more strictly (kLooseShotFloor). A link that alone
+    // joins two parts of the panorama keeps instead the points near the turn of its densest
+    // quarter, when that quarter lies on it as closely as a shot's best core must (see
+    // DensestCore): boxes and bollards before the far scene, nearly as many points as the far
+    // scene's, make such a link incoherent, and dropped it would leave its parts apart and the whole
+    // run refused. True when it dropped or trimmed any.
     bool DropIncoherentLinks(PairSet& accepted);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
@@ -268,6 +272,9 @@ private:
     // The pairs whose two directions a screening found implying turns apart by more than
     // kSearchAgainShare of the picture, and the directed tasks searched at the wider radii since.
     PairSet m_directionsApart, m_searchedWider;
+    // The points each pair's matches of this pass carry that its link leaves out, by the pair
+    // (lower id first): near things beside the far scene its core holds.
+    std::map<Pair, std::set<int32_t>> m_offCore;
 };
 
 PairSet AutoLinker::Screen(bool freeFocal) {
@@ -401,12 +408,34 @@ void AutoLinker::AddMatchPoints(ShotPointMap& into, int32_t shot, int32_t neighb
                                 const CmvDirectedMatch& match) const {
     auto from = m_before.find(shot);
     if (from == m_before.end()) return;
+    const auto off = m_offCore.find(Unordered(shot, neighbour));
     for (const auto& [id, there] : match.points) {
+        if (off != m_offCore.end() && off->second.count(id)) continue;
         auto here = from->second.find(id);
         if (here == from->second.end()) continue;
         into[shot][id] = here->second;
         into[neighbour][id] = there;
     }
+}
+
+// Whether the link is the only way between its two shots through the links: dropped, it would
+// leave them in groups apart.
+bool AloneJoins(const PairSet& links, const Pair& link) {
+    std::map<int32_t, std::vector<int32_t>> next;
+    for (const Pair& other : links)
+        if (other != link) {
+            next[other.first].push_back(other.second);
+            next[other.second].push_back(other.first);
+        }
+    std::set<int32_t> reached = {link.first};
+    std::vector<int32_t> open = {link.first};
+    while (!open.empty()) {
+        const int32_t shot = open.back();
+        open.pop_back();
+        for (int32_t n : next[shot])
+            if (reached.insert(n).second) open.push_back(n);
+    }
+    return !reached.count(link.second);
 }
 
 bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
@@ -428,6 +457,28 @@ bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     for (const auto& [pair, fit] : core) cores.push_back(fit);
     const double typical = kIncoherentShare * Quantile(std::move(fits), 0.5);
     const double bound = std::max(kIncoherentFloor, typical);
+    const double looseCoreBound = std::max(kLooseShotFloor, kLooseCoreShare * Quantile(std::move(cores), 0.5));
+    // A link that alone joins two parts of the panorama and fits its turn too loosely keeps the
+    // points within the bound of its densest quarter's turn, where that quarter lies on it as
+    // closely as a shot's core must and enough points are left to hold a match: its far scene
+    // holds the parts together, the near things off that turn would pull them off it. It is then
+    // judged by what it keeps.
+    bool changed = false;
+    for (auto& [pair, fit] : alone) {
+        if (!(fit > bound) || m_linkedBefore.count(pair) || !AloneJoins(links, pair)) continue;
+        double densest = 0;
+        std::set<int32_t> off;
+        const ShotPointMap own = OwnPoints(accepted, pair.first, pair.second);
+        if (!DensestCore(m_mosaic, own, pair.first, pair.second, bound, densest, off) || !(densest <= looseCoreBound) ||
+            off.empty() || own.at(pair.first).size() < off.size() + size_t(kMinHoldingPoints))
+            continue;
+        m_offCore[pair].insert(off.begin(), off.end());
+        changed = true;
+        double solved = 0;
+        if (!LinkDisagreement(m_mosaic, OwnPoints(accepted, pair.first, pair.second), pair.first, pair.second, solved,
+                              fit, &core[pair]))
+            fit = core[pair] = 0;
+    }
     // How closely the best link of each shot fits, and the best core; a link that cannot be judged
     // holds its shot.
     std::map<int32_t, double> best, bestCore;
@@ -446,18 +497,16 @@ bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
         overlapping[t.neighbour].insert(t.shot);
     }
     const double looseBound = std::max(kLooseShotFloor, typical);
-    const double looseCoreBound = std::max(kLooseShotFloor, kLooseCoreShare * Quantile(std::move(cores), 0.5));
     const auto loose = [&](int32_t shot) {
         return overlapping[shot].size() > 1 && (best[shot] > looseBound || bestCore[shot] > looseCoreBound);
     };
-    bool dropped = false;
     for (const auto& [pair, fit] : alone) {
         if (!(fit > bound || loose(pair.first) || loose(pair.second)) || m_linkedBefore.count(pair)) continue;
         accepted.erase(pair);
         accepted.erase({pair.second, pair.first});
-        dropped = true;
+        changed = true;
     }
-    if (!dropped) return false;
+    if (!changed) return false;
     DropLooseLeaves(accepted);
     CqdMosaicIterator first(m_mosaic);
     CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
@@ -547,7 +596,9 @@ bool AutoLinker::Apply(const PairSet& accepted, bool progress) {
             // A point the neighbour already has keeps its place: a point that comes back to its
             // shot through a round trip of matches must not move the corner it started from.
             std::map<int32_t, CqdVect2<double>>& points = m_fine[t.neighbour];
-            for (const auto& [id, p] : match->points) points.emplace(id, p);
+            const auto off = m_offCore.find(Unordered(t.shot, t.neighbour));
+            for (const auto& [id, p] : match->points)
+                if (off == m_offCore.end() || !off->second.count(id)) points.emplace(id, p);
             m_mosaic.LinkShots(t.shot, t.neighbour);
         }
     }
@@ -696,6 +747,7 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
             lastPass.Restore(m_mosaic);
             return -1;
         }
+        m_offCore.clear();
         accepted = Screen(false);
         Apply(accepted, false);
         Solve(focal, distortion);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "AlignmentTestSupport.h"
 #include "ShotSetGenerator.h"
@@ -224,7 +225,10 @@ TEST(WorstLinkedPair, NamesThePairTheCamerasLeaveFurthestApart) {
 // scene at known places (metres), each seen with up to a third of a pixel of the matcher's noise.
 // A far scene fits one turn, and so does a far scene with near things before a third of it, once
 // the near things are trimmed; near ground alone, which the 6 cm shift by each point's depth, fits
-// none, and no quarter of it fits the turn of its better half nearly as well.
+// none, and no quarter of it fits the turn of its better half nearly as well. With near things
+// before nearly half of the far scene, all shifted one way, the better half of the points settles
+// between near and far; the densest quarter stays on the far scene, and every near point lies off
+// its turn.
 TEST(LinkDisagreement, AFarSceneKeepsACoreOnItsTurnWhereNearGroundAloneKeepsNone) {
     const double moved = 0.06;
     std::mt19937 random(7);
@@ -246,8 +250,10 @@ TEST(LinkDisagreement, AFarSceneKeepsACoreOnItsTurnWhereNearGroundAloneKeepsNone
     const auto ground = [&] { return ahead(uniform(14, 26), 1.5, uniform(2.5, 8)); };
     struct Fit {
         double alone = 0, core = 0;
+        double densest = 0;               // DensestCore's core...
+        std::set<int32_t> off, nearOnes;  // ... and the points it finds off its turn; the near points
     };
-    const auto fit = [&](const std::function<CqdVect3<double>(int)>& scene) {
+    const auto fit = [&](const std::function<CqdVect3<double>(int)>& scene, const std::function<bool(int)>& isNear) {
         SyntheticMosaic m;
         m.focal = 700;
         m.AddShot(1, YawPitchRoll(0, 0));
@@ -255,6 +261,7 @@ TEST(LinkDisagreement, AFarSceneKeepsACoreOnItsTurnWhereNearGroundAloneKeepsNone
         m.mosaic.LinkShots(1, 2);
         std::map<int32_t, CqdDisto1Camera> cameras;
         for (int32_t id : {1, 2}) cameras[id] = m.Record(id).ToDisto1Camera();
+        Fit f;
         for (int32_t p = 0; m.points[1].size() < 300 && p < 100000; ++p) {
             const CqdVect3<double> at = scene(p);
             CqdVect2<double> seen[2];
@@ -269,25 +276,42 @@ TEST(LinkDisagreement, AFarSceneKeepsACoreOnItsTurnWhereNearGroundAloneKeepsNone
             if (!inside) continue;
             for (int32_t id : {1, 2})
                 m.points[id][p] = {seen[id - 1].x + uniform(-0.3, 0.3), seen[id - 1].y + uniform(-0.3, 0.3)};
+            if (isNear(p)) f.nearOnes.insert(p);
         }
         EXPECT_EQ(m.points[1].size(), 300u);
-        Fit f;
         double solved = 0;
         EXPECT_TRUE(LinkDisagreement(m.mosaic, m.points, 1, 2, solved, f.alone, &f.core));
+        EXPECT_TRUE(DensestCore(m.mosaic, m.points, 1, 2, 1.0, f.densest, f.off));
         return f;
     };
-    const Fit farScene = fit([&](int) { return far(); });
-    const Fit nearThings = fit([&](int p) { return p % 3 == 0 ? near() : far(); });
-    const Fit nearGround = fit([&](int) { return ground(); });
-    SCOPED_TRACE(testing::Message() << "alone / core: far " << farScene.alone << " / " << farScene.core
-                                    << ", near things " << nearThings.alone << " / " << nearThings.core
-                                    << ", near ground " << nearGround.alone << " / " << nearGround.core);
+    const auto never = [](int) { return false; };
+    const auto third = [](int p) { return p % 3 == 0; };
+    const auto nearlyHalf = [](int p) { return p % 20 < 9; };
+    const Fit farScene = fit([&](int) { return far(); }, never);
+    const Fit nearThings = fit([&](int p) { return third(p) ? near() : far(); }, third);
+    const Fit nearlyHalfNear = fit([&](int p) { return nearlyHalf(p) ? near() : far(); }, nearlyHalf);
+    const Fit nearGround = fit([&](int) { return ground(); }, never);
+    SCOPED_TRACE(testing::Message() << "alone / core / densest: far " << farScene.alone << " / " << farScene.core
+                                    << " / " << farScene.densest << ", near things " << nearThings.alone << " / "
+                                    << nearThings.core << " / " << nearThings.densest << ", nearly half near "
+                                    << nearlyHalfNear.alone << " / " << nearlyHalfNear.core << " / "
+                                    << nearlyHalfNear.densest << ", near ground " << nearGround.alone << " / "
+                                    << nearGround.core << " / " << nearGround.densest);
     EXPECT_LT(farScene.alone, 0.5);
     EXPECT_LT(farScene.core, farScene.alone);
-    // Both mixes fit their turns loosely...
+    // The mixes fit their turns loosely...
     EXPECT_GT(nearThings.alone, 3 * farScene.alone);
+    EXPECT_GT(nearlyHalfNear.alone, 3 * farScene.alone);
     EXPECT_GT(nearGround.alone, 3 * farScene.alone);
-    // ... but only the far scene's core stays at the matcher's noise.
+    // ... but only the far scene's core stays at the matcher's noise: with a third near, on the turn
+    // of the better half, and with nearly half near on the densest quarter's alone.
     EXPECT_LT(nearThings.core, 2 * farScene.core);
+    EXPECT_GT(nearlyHalfNear.core, 3 * farScene.core);
+    EXPECT_LT(nearlyHalfNear.densest, 2 * farScene.densest);
     EXPECT_GT(nearGround.core, 3 * farScene.core);
+    EXPECT_GT(nearGround.densest, 3 * farScene.densest);
+    // Within a pixel of the densest quarter's turn lies the far scene, and no near thing.
+    EXPECT_TRUE(farScene.off.empty()) << farScene.off.size();
+    EXPECT_EQ(nearThings.off, nearThings.nearOnes);
+    EXPECT_EQ(nearlyHalfNear.off, nearlyHalfNear.nearOnes);
 }

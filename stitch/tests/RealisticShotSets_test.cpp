@@ -59,15 +59,10 @@ struct PreparedSet {
     ShotPointMap coarse, fine;
 };
 
-// The set at its own size, or at width x height when they are given.
-std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed, int width = 0, int height = 0) {
-    // One set at a time: the 12-megapixel ring alone holds about 300 MB of pictures.
-    static ShotSetKind lastKind;
-    static uint32_t lastSeed = 0;
-    static int lastWidth = 0, lastHeight = 0;
-    static std::shared_ptr<PreparedSet> last;
-    if (last && lastKind == kind && lastSeed == seed && lastWidth == width && lastHeight == height) return last;
-    last.reset();
+// The set at its own size, or at width x height when they are given; of its shots only `first` to
+// `last` when they are given (a part of a ring: an open row).
+std::shared_ptr<PreparedSet> Generated(ShotSetKind kind, uint32_t seed, int width = 0, int height = 0,
+                                       int32_t first = 0, int32_t last = 0) {
     auto prepared = std::make_shared<PreparedSet>();
     ShotSetOptions options = RealisticShotSetOptions(kind, seed);
     if (width > 0 && height > 0) {
@@ -79,16 +74,31 @@ std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed, int width
         ADD_FAILURE() << why;
         return nullptr;
     }
+    if (first > 0)
+        std::erase_if(prepared->set.shots, [&](const GeneratedShot& s) { return s.id < first || s.id > last; });
     for (const GeneratedShot& s : prepared->set.shots) prepared->computation.images[s.id] = s.image.get();
     if (!PrepareShotSetPoints(prepared->computation, prepared->set, prepared->coarse, prepared->fine)) {
         ADD_FAILURE() << "no features";
         return nullptr;
     }
+    return prepared;
+}
+
+// Generated, kept for the next call: the tests of one set run one after another.
+std::shared_ptr<PreparedSet> Prepared(ShotSetKind kind, uint32_t seed, int width = 0, int height = 0) {
+    // One set at a time: the 12-megapixel ring alone holds about 300 MB of pictures.
+    static ShotSetKind lastKind;
+    static uint32_t lastSeed = 0;
+    static int lastWidth = 0, lastHeight = 0;
+    static std::shared_ptr<PreparedSet> last;
+    if (last && lastKind == kind && lastSeed == seed && lastWidth == width && lastHeight == height) return last;
+    last.reset();
+    last = Generated(kind, seed, width, height);
     lastKind = kind;
     lastSeed = seed;
     lastWidth = width;
     lastHeight = height;
-    return last = prepared;
+    return last;
 }
 
 std::string Describe(const std::vector<CmvAlignmentProblem>& problems) {
@@ -255,21 +265,47 @@ void ExpectHandheldRuns(ShotSetKind kind, const std::vector<uint32_t>& seeds, bo
     }
 }
 
-// The seven hand-held shots of seed 10 overlap between the second and the third on near things
-// alone: that link fits no turn of the far scene and is dropped, and the first two shots stand
-// apart, linked only to each other. The user is told which match was refused there, as for a shot
-// that no link holds, and not only that the two are not linked.
-TEST(HandheldRowApart, AGroupLeftApartNamesTheMatchThatWouldHaveJoinedIt) {
+// The seven hand-held shots of seed 10 overlap between the second and the third on boxes and
+// bollards before the far scene, nearly as many points as the far scene's, all a camera's few
+// centimetres shift one way: that link fits its turn by pixels where the others fit by a tenth,
+// and it alone joins the first two shots to the rest. Dropped, it would leave them apart and the
+// run refused; it keeps the points of its far scene instead, and every shot lies on the far scene.
+TEST(HandheldRowJoinedByNearThings, TheLinkKeepsItsFarPointsAndPlacesEveryShot) {
     std::shared_ptr<PreparedSet> prepared = Prepared(ShotSetKind::kHandheldRow7, 10);
     ASSERT_TRUE(prepared);
-    const TemplateRun run = StitchFromTemplate(*prepared, kHandheldTemplates[0], 10);
-    ASSERT_FALSE(run.accepted);
-    bool named = false;
-    for (const CmvAlignmentProblem& p : run.problems) {
-        EXPECT_EQ(p.kind, CmvAlignmentProblem::kNotConnected) << run.failure;
-        named |= p.shot == 2 && p.other == 3;
+    for (const TemplateCase& t : kHandheldTemplates) {
+        if (!t.byDefault) continue;
+        SCOPED_TRACE(t.name);
+        const TemplateRun run = StitchFromTemplate(*prepared, t, 10);
+        ASSERT_TRUE(run.accepted) << run.failure;
+        EXPECT_EQ(run.accuracy.placed, 7);
+        EXPECT_LE(run.accuracy.transferWorstPixels, 1.0)
+            << "pair " << run.accuracy.worstPairA << "-" << run.accuracy.worstPairB;
     }
-    EXPECT_TRUE(named) << run.failure;
+}
+
+// The ring at a compact's size from its second shot to its seventh: an open row whose fifth shot
+// sees near ground past both its edges and hardly any of the far scene. Its links hold the ground
+// alone and are dropped, and the row falls apart. The user is told, for every group left apart as
+// for a shot no link holds, which match was refused there, and not only that its shots are not
+// linked.
+TEST(HandheldRowApart, AGroupLeftApartNamesTheMatchThatWouldHaveJoinedIt) {
+    std::shared_ptr<PreparedSet> prepared = Generated(ShotSetKind::kHandheldRing8Large, 1, 1024, 768, 2, 7);
+    ASSERT_TRUE(prepared);
+    const TemplateRun run = StitchFromTemplate(*prepared, kHandheldTemplates[0], 1);
+    ASSERT_FALSE(run.accepted);
+    std::map<int32_t, int> groupSizes;
+    for (CqdMosaicIterator it(run.start->mosaic); !it.IsDone(); it.Next())
+        ++groupSizes[run.start->mosaic.GetShotStitchIndex(it.GetShotId())];
+    std::map<int32_t, bool> groupNamed;
+    for (const CmvAlignmentProblem& p : run.problems) {
+        EXPECT_TRUE(p.LeavesShotOut()) << run.failure;
+        const int32_t group = run.start->mosaic.GetShotStitchIndex(p.shot);
+        if (run.start->mosaic.IsShotLinked(p.shot) && groupSizes[group] > 1) groupNamed[group] |= p.other != 0;
+        else EXPECT_NE(p.other, 0) << run.failure;
+    }
+    ASSERT_FALSE(groupNamed.empty()) << "no group left apart: " << run.failure;
+    for (const auto& [group, named] : groupNamed) EXPECT_TRUE(named) << "group " << group << ": " << run.failure;
 }
 
 class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};

@@ -146,27 +146,28 @@ TEST_F(Reasons, StitchWithAPictureCutShortSaysThePictureCannotBeRead) {
                               reason + ").\n");
 }
 
-// Seven hand-held shots whose second and third overlap on near things alone: their match is
-// refused, and the first two shots stand apart from the others. The error names the refused match;
-// the first shot, which overlaps only the second, names none, and the template may still be the
-// cause.
+// Six hand-held shots in a row whose fourth sees near ground past both its edges and hardly any of
+// the far scene: its matches are refused, and it and the two shots after it stand apart from the
+// others. The error names the refused matches; the last shot, which overlaps only the one before
+// it, names none, and the template may still be the cause.
 TEST_F(Reasons, StitchThatRefusesANearMatchNamesIt) {
     GeneratedShotSet set;
-    ShotSetOptions options;
+    ShotSetOptions options = RealisticShotSetOptions(ShotSetKind::kHandheldRing8Large, 1, 0.5);
     options.width = 1024;
     options.height = 768;
-    options.seed = 10;
-    options.templateTurn = 0.5;
     std::string why;
-    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kHandheldRow7, options, folder.Path().string(), set, &why)) << why;
+    ASSERT_TRUE(GenerateShotSet(ShotSetKind::kHandheldRing8Large, options, folder.Path().string(), set, &why)) << why;
+    std::erase_if(set.shots, [](const GeneratedShot& s) { return s.id < 2 || s.id > 7; });
     ASSERT_TRUE(WriteShotSetTemplate(set, 0, folder.File("rig.qdt"), &why)) << why;
-    const Result result = Run({"--template", "rig.qdt", "--images", "handheld7_1.jpg", "new.qdm"});
+    const Result result = Run({"--template", "rig.qdt", "--images", "handheld8_12mpx_2.jpg", "new.qdm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "ERROR: Error during stitching\n"
-              "       handheld7_1.jpg is not linked to the other stitched shots.\n"
-              "       handheld7_2.jpg is not linked to the other stitched shots: its match with handheld7_3.jpg was "
-              "refused (near objects, or people moving?).\n"
+              "       handheld8_12mpx_5.jpg is not linked to the other stitched shots: its match with "
+              "handheld8_12mpx_6.jpg was refused (near objects, or people moving?).\n"
+              "       handheld8_12mpx_6.jpg is not linked to the other stitched shots: its match with "
+              "handheld8_12mpx_5.jpg was refused (near objects, or people moving?).\n"
+              "       handheld8_12mpx_7.jpg is not linked to the other stitched shots.\n"
               "       Check that the template matches the shots: taken with the same rig, in the same order.\n");
 }
 
