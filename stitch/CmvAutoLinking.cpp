@@ -455,9 +455,15 @@ bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
     std::vector<double> fits, cores;
     for (const auto& [pair, fit] : alone) fits.push_back(fit);
     for (const auto& [pair, fit] : core) cores.push_back(fit);
-    const double typical = kIncoherentShare * Quantile(std::move(fits), 0.5);
+    // The lower of two middle values: of a few links, half of them near ground, the upper is the
+    // ground's, and no bound from it could single the ground out.
+    const auto median = [](std::vector<double> values) {
+        const double share = (double((values.size() - 1) / 2) + 0.5) / double(values.size());
+        return Quantile(std::move(values), share);
+    };
+    const double typical = kIncoherentShare * median(std::move(fits));
     const double bound = std::max(kIncoherentFloor, typical);
-    const double looseCoreBound = std::max(kLooseShotFloor, kLooseCoreShare * Quantile(std::move(cores), 0.5));
+    const double looseCoreBound = std::max(kLooseShotFloor, kLooseCoreShare * median(std::move(cores)));
     // A link that alone joins two parts of the panorama and fits its turn too loosely keeps the
     // points within the bound of its densest quarter's turn, where that quarter lies on it as
     // closely as a shot's core must and enough points are left to hold a match: its far scene

@@ -308,6 +308,23 @@ TEST(HandheldRowApart, AGroupLeftApartNamesTheMatchThatWouldHaveJoinedIt) {
     for (const auto& [group, named] : groupNamed) EXPECT_TRUE(named) << "group " << group << ": " << run.failure;
 }
 
+// The same ring's shots 3 to 7: of the row's four links, the two of its middle shot hold near
+// ground alone, and the median link fitted its turn as loosely as they did: no bound from it
+// singled them out, and the row passed with the middle shot 9 pixels off the far scene.
+TEST(HandheldRowOfFive, NoRunAcceptsItsMiddleShotOffTheFarScene) {
+    std::shared_ptr<PreparedSet> prepared = Generated(ShotSetKind::kHandheldRing8Large, 1, 1024, 768, 3, 7);
+    ASSERT_TRUE(prepared);
+    for (const TemplateCase& t : kHandheldTemplates) {
+        if (!t.byDefault && !HandheldTestsOn()) continue;
+        SCOPED_TRACE(t.name);
+        const TemplateRun run = StitchFromTemplate(*prepared, t, 1);
+        if (run.accepted) {
+            EXPECT_LE(run.accuracy.transferWorstPixels, 1.0)
+                << "pair " << run.accuracy.worstPairA << "-" << run.accuracy.worstPairB;
+        }
+    }
+}
+
 class HandheldShotSets : public testing::TestWithParam<ShotSetKind> {};
 
 TEST_P(HandheldShotSets, EveryShotPlacedOnTheFarSceneOrAReportedFailure) {
