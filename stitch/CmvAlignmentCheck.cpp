@@ -11,6 +11,7 @@
 #include "geometry/CqdCamera.h"
 #include "geometry/CqdCameraParameters.h"
 #include "geometry/CqdDisto1Camera.h"
+#include "geometry/CqdRotation.h"
 #include "project/CqdMosaic.h"
 #include "stitch/CmvAlignmentSupport.h"
 
@@ -50,27 +51,6 @@ const std::map<int32_t, CqdVect2<double>>& SharedPointsOf(const ShotPointMap& po
 int32_t Root(std::map<int32_t, int32_t>& parent, int32_t id) {
     while (parent[id] != id) id = parent[id] = parent[parent[id]];
     return id;
-}
-
-// The turn through two point pairs: a1 onto b1 exactly, and the plane of a1 and a2 onto that of
-// b1 and b2. False when either pair of rays is (nearly) parallel.
-bool TurnThroughTwo(const CqdVect3<double>& a1, const CqdVect3<double>& a2, const CqdVect3<double>& b1,
-                    const CqdVect3<double>& b2, CqdMatrix33& turn) {
-    // Each pair's frame: its first ray, the normal of its plane, and the axis square to both.
-    const auto frame = [](const CqdVect3<double>& u, const CqdVect3<double>& v, CqdVect3<double> (&axes)[3]) {
-        const CqdVect3<double> normal = u.Cross(v);
-        const double length = normal.Norm(), along = u.Norm();
-        if (!(length > 1e-9 * along * v.Norm())) return false;
-        axes[0] = u.Divide(along);
-        axes[1] = {normal.x / length, normal.y / length, normal.z / length};
-        axes[2] = axes[1].Cross(axes[0]);
-        return true;
-    };
-    CqdVect3<double> fa[3], fb[3];
-    if (!frame(a1, a2, fa) || !frame(b1, b2, fb)) return false;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) turn(r, c) = fb[0][r] * fa[0][c] + fb[1][r] * fa[1][c] + fb[2][r] * fa[2][c];
-    return true;
 }
 
 // A pair's shared points as rays of the two shots' cameras, in ascending id order, and their
@@ -114,8 +94,7 @@ constexpr size_t kDensestQuarterDraws = 240;
 // The turn of the unit rays a onto b on which the quarter of the points closest to it lie
 // closest: of the turns through two points, the one whose quarter-quantile distance is least,
 // refitted to that quarter. Pairs of points are drawn by a fixed sequence (every pair of a few
-// points), so the same points always give the same turn. False for fewer than eight points or
-// when no pair spans a turn.
+// points), so the same points always give the same turn. False for fewer than eight points.
 bool DensestQuarterTurn(const std::vector<CqdVect3<double>>& a, const std::vector<CqdVect3<double>>& b,
                         CqdMatrix33& turn) {
     const size_t n = a.size();
@@ -146,8 +125,8 @@ bool DensestQuarterTurn(const std::vector<CqdVect3<double>>& a, const std::vecto
     double least = std::numeric_limits<double>::infinity();
     CqdMatrix33 best;
     for (const auto& [i, j] : draws) {
-        CqdMatrix33 t;
-        if (!TurnThroughTwo(a[i], a[j], b[i], b[j], t)) continue;
+        // a[i] onto b[i], and the plane of a[i] and a[j] onto that of b[i] and b[j].
+        const CqdMatrix33 t = RotationFromFrames(b[i], b[j], a[i], a[j]);
         const double score = measure(t);
         if (score < least) {
             least = score;
