@@ -258,17 +258,26 @@ bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, 
     return std::isfinite(*core);
 }
 
-bool DensestCore(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double pixels, double& core,
-                 std::set<int32_t>& off) {
+bool DensestTurnDistances(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& core,
+                          std::map<int32_t, double>& distances) {
     LinkRays pair;
     CqdMatrix33 densest;
     if (!pair.Read(mosaic, points, a, b) || !DensestQuarterTurn(pair.raysA, pair.raysB, densest)) return false;
     const std::vector<double> d = pair.DistancesTurnedBy(densest);
     core = Quantile(d, 0.25);
-    off.clear();
-    for (size_t i = 0; i < pair.ids.size(); ++i)
-        if (!(std::max(d[2 * i], d[2 * i + 1]) <= pixels)) off.insert(pair.ids[i]);
+    distances.clear();
+    for (size_t i = 0; i < pair.ids.size(); ++i) distances[pair.ids[i]] = std::max(d[2 * i], d[2 * i + 1]);
     return std::isfinite(core);
+}
+
+bool DensestCore(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double pixels, double& core,
+                 std::set<int32_t>& off) {
+    std::map<int32_t, double> distances;
+    if (!DensestTurnDistances(mosaic, points, a, b, core, distances)) return false;
+    off.clear();
+    for (const auto& [id, distance] : distances)
+        if (!(distance <= pixels)) off.insert(id);
+    return true;
 }
 
 bool WorstLinkedPair(CqdMosaic& mosaic, const ShotPointMap& points, int32_t& a, int32_t& b, double& pixels) {

@@ -114,6 +114,10 @@ bool LinkDisagreement(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, 
 // than eight points or a camera is missing.
 bool DensestCore(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double pixels, double& core,
                  std::set<int32_t>& off);
+// The same turn: how closely the densest quarter lies on it (`core`), and how far from it each
+// point lies (pixels, the larger of the two ways).
+bool DensestTurnDistances(CqdMosaic& mosaic, const ShotPointMap& points, int32_t a, int32_t b, double& core,
+                          std::map<int32_t, double>& distances);
 
 // The median distance (pixels, both ways) between the points two shots share, each taken across
 // by the other camera; -1 when they share none.

@@ -19,6 +19,7 @@
 #include "project/CqdMosaic.h"
 #include "stitch/CmvAlignmentCheck.h"
 #include "stitch/CmvAlignmentSupport.h"
+#include "stitch/CmvFocalDistoRefinement.h"
 #include "stitch/CmvPairMatching.h"
 #include "stitch/CmvShotStitching.h"
 #include "stitch/CmvStitchingComputation.h"
@@ -214,8 +215,11 @@ private:
     // quarter, when that quarter lies on it as closely as a shot's best core must (see
     // DensestCore): boxes and bollards before the far scene, nearly as many points as the far
     // scene's, make such a link incoherent, and dropped it would leave its parts apart and the whole
-    // run refused. True when it dropped or trimmed any.
-    bool DropIncoherentLinks(PairSet& accepted);
+    // run refused. The links are judged through the lens the far scene's points alone give
+    // (RefineLensOnFarScene), and the cameras keep theirs: a lens refined on every point bends
+    // toward the near ground, every link of the far scene then fits its turn more loosely, and a
+    // link of near ground alone no longer stands out. True when it dropped or trimmed any.
+    bool DropIncoherentLinks(PairSet& accepted, bool refineFocal, bool refineDistortion);
     // Removes from the screened matches the links that alone hold a shot without close evidence.
     void DropLooseLeaves(PairSet& accepted);
     // The unlinked pairs of shots that one link each holds, of those matched before and those the
@@ -249,10 +253,10 @@ private:
         const auto adjust = [&] {
             if (refine) m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
         };
-        DropIncoherentLinks(accepted);
+        DropIncoherentLinks(accepted, refineFocal, refineDistortion);
         adjust();
         if (DropLinksTheSolutionRefuses(accepted)) adjust();
-        if (refine && DropIncoherentLinks(accepted)) adjust();
+        if (refine && DropIncoherentLinks(accepted, refineFocal, refineDistortion)) adjust();
     }
     // 0 when a shot that had neighbours to match ends in no group.
     int Outcome() const {
@@ -438,7 +442,9 @@ bool AloneJoins(const PairSet& links, const Pair& link) {
     return !reached.count(link.second);
 }
 
-bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
+bool AutoLinker::DropIncoherentLinks(PairSet& accepted, bool refineFocal, bool refineDistortion) {
+    const CmvCameraSnapshot cameras(m_mosaic);
+    RefineLensOnFarScene(m_computation, m_mosaic, refineFocal, refineDistortion, m_fine);
     // How well each link's own points fit their best turn, and how well its core fits; too few
     // to fit one show nothing incoherent.
     std::map<Pair, double> alone, core;
@@ -451,7 +457,10 @@ bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
         if (!LinkDisagreement(m_mosaic, own, pair.first, pair.second, solved, alone[pair], &core[pair]))
             alone[pair] = core[pair] = 0;
     }
-    if (alone.empty()) return false;
+    if (alone.empty()) {
+        cameras.Restore(m_mosaic);
+        return false;
+    }
     std::vector<double> fits, cores;
     for (const auto& [pair, fit] : alone) fits.push_back(fit);
     for (const auto& [pair, fit] : core) cores.push_back(fit);
@@ -512,6 +521,7 @@ bool AutoLinker::DropIncoherentLinks(PairSet& accepted) {
         accepted.erase({pair.second, pair.first});
         changed = true;
     }
+    cameras.Restore(m_mosaic);
     if (!changed) return false;
     DropLooseLeaves(accepted);
     CqdMosaicIterator first(m_mosaic);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <vector>
 
 #include "geometry/CqdCamera.h"
 #include "geometry/miniMinpack.h"
 #include "project/CqdMosaic.h"
+#include "stitch/CmvAlignmentCheck.h"
 #include "stitch/CmvAlignmentSupport.h"
 
 namespace {
@@ -25,6 +27,24 @@ constexpr double kSearchFocalReach = 0.2;
 constexpr double kFoldedShare = 0.5;
 // No grid axis is longer than this, whatever values a corrupt camera brings.
 constexpr int kMaxGridSteps = 10000;
+// The far scene's points of a linked pair: those within this many times the median pair's densest
+// core (see DensestTurnDistances) of the pair's own densest turn. Near things seen from a camera
+// moved by a few centimetres fit no turn, and a lens refined on every point bends to lay them: on a
+// hand-held ring whose one shot saw only near ground past both its edges, it ended with a
+// distortion of 0.019 where the truth was 0.030. Through it the far scene's links kept their
+// densest quarters 0.2 to 0.3 pixels from their turns, against the ground links' 0.6 to 1.0; through
+// the true lens they keep them within 0.02 to 0.04. Refined on the points within ten times the
+// median core, chosen again through each refined lens, the lens came within 0.0002 of the truth.
+// Three times left too few points at the pictures' edges to hold a focal length: on a tilted ring
+// of real photographs the lens came out 2.6 % short. The median core follows the noise of the
+// matches: a tenth of a pixel on clean shots, pixels on real ones.
+constexpr double kFarSceneShare = 10.0;
+// ... and never closer than this many pixels: on exact points every distance is the solver's
+// rounding, and a share of it would keep an arbitrary few.
+constexpr double kFarSceneFloor = 0.1;
+// The far scene's points are chosen again through each lens refined on them, this many times at
+// most: through a lens bent by near things, the far scene's own points lie looser on their turns.
+constexpr int kFarSceneRounds = 3;
 
 double FocalPenalty(double f) {
     if (f < kLowPenaltyFocal) return kLowFocalPenalty * (f - kLowPenaltyFocal) * (f - kLowPenaltyFocal);
@@ -209,6 +229,59 @@ bool AutoAdjustFocalDisto(FocalDistoContext& c, bool useSearch, bool adjusted) {
 
 namespace {
 
+// The points of every linked pair near the turn of its densest quarter (kFarSceneShare), each
+// pair's under ids of its own so that a point that two pairs share can leave one and stay in the
+// other; a pair with too few points to find that turn keeps them all. The residuals and the solve
+// measure linked pairs alone, and the ids of other pairs are never compared. False when every
+// point is kept.
+bool FarScenePoints(CqdMosaic& mosaic, const ShotPointMap& points, ShotPointMap& kept) {
+    struct Pair {
+        int32_t a, b;
+        std::map<int32_t, double> distances;  // empty: every shared point is kept
+    };
+    std::vector<int32_t> ids;
+    for (CqdMosaicIterator it(mosaic); !it.IsDone(); it.Next())
+        if (points.count(it.GetShotId())) ids.push_back(it.GetShotId());
+    std::vector<Pair> pairs;
+    std::vector<double> cores;
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            if (!mosaic.AreShotsLinked(ids[i], ids[j])) continue;
+            Pair pair{ids[i], ids[j], {}};
+            double core = 0;
+            if (DensestTurnDistances(mosaic, points, pair.a, pair.b, core, pair.distances))
+                cores.push_back(core);
+            else
+                pair.distances.clear();
+            pairs.push_back(std::move(pair));
+        }
+    const double bound = cores.empty() ? 0.0 : std::max(kFarSceneFloor, kFarSceneShare * Quantile(cores, 0.5));
+    kept.clear();
+    bool leftOut = false;
+    int32_t next = 0;
+    for (const Pair& pair : pairs) {
+        const std::map<int32_t, CqdVect2<double>>& a = points.at(pair.a);
+        const std::map<int32_t, CqdVect2<double>>& b = points.at(pair.b);
+        std::map<int32_t, CqdVect2<double>>& keptA = kept[pair.a];
+        std::map<int32_t, CqdVect2<double>>& keptB = kept[pair.b];
+        for (const auto& [id, p] : a) {
+            const auto q = b.find(id);
+            if (q == b.end()) continue;
+            if (!pair.distances.empty()) {
+                const auto d = pair.distances.find(id);
+                if (d == pair.distances.end() || !(d->second <= bound)) {
+                    leftOut = true;
+                    continue;
+                }
+            }
+            keptA.emplace(next, p);
+            keptB.emplace(next, q->second);
+            ++next;
+        }
+    }
+    return leftOut;
+}
+
 // The world direction of every shot's optical axis.
 std::map<int32_t, CqdVect3<double>> OpticalAxes(CqdMosaic& mosaic) {
     std::map<int32_t, CqdVect3<double>> axes;
@@ -237,17 +310,18 @@ bool FoldsShots(CqdMosaic& mosaic, const std::map<int32_t, CqdVect3<double>>& ax
     return false;
 }
 
-}  // namespace
+enum class LensRefinement { kFailed, kConfirmed, kRefined };
 
-bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion,
-                                              const ShotPointMap& points, bool& adjusted) {
-    if (!refineFocal && !refineDistortion) return false;
+// One refinement of the lens on `points`. Refined: the mosaic holds the better lens and the
+// rotations solved on `points`. Confirmed or failed: every camera is as it was.
+LensRefinement RefineLens(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic, bool refineFocal,
+                          bool refineDistortion, const ShotPointMap& points, bool& adjusted) {
     const CmvCameraSnapshot before(mosaic);
     const std::map<int32_t, CqdVect3<double>> axesBefore = OpticalAxes(mosaic);
     std::vector<double> residuals;
-    const double residualBefore = ComputeMarkerResiduals(mosaic, residuals, points);
+    const double residualBefore = computation.ComputeMarkerResiduals(mosaic, residuals, points);
     FocalDistoContext context;
-    context.computation = this;
+    context.computation = &computation;
     context.mosaic = &mosaic;
     context.points = &points;
     context.refineFocal = refineFocal;
@@ -262,32 +336,53 @@ bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFoca
     double startFocal = 0, startDistortion = 0;
     const bool hasStart = StartLens(mosaic, startFocal, startDistortion);
     auto attempt = [&](bool useSearch) {
-        if (!AutoAdjustFocalDisto(context, useSearch, adjusted) || FoldsShots(mosaic, axesBefore)) return false;
-        const double residualAfter = ComputeMarkerResiduals(mosaic, residuals, points);
-        if (residualAfter <= residualBefore) return true;
-        if (!hasStart) return false;
+        if (!AutoAdjustFocalDisto(context, useSearch, adjusted) || FoldsShots(mosaic, axesBefore))
+            return LensRefinement::kFailed;
+        const double residualAfter = computation.ComputeMarkerResiduals(mosaic, residuals, points);
+        if (residualAfter <= residualBefore) return LensRefinement::kRefined;
+        if (!hasStart) return LensRefinement::kFailed;
         // The start lens re-solved from the start's rotations, as the refinement's first trial was.
         before.Restore(mosaic);
         Evaluate(context, startFocal, startDistortion);
-        const bool noWorse =
-            context.lastSolveAccepted && residualAfter <= ComputeMarkerResiduals(mosaic, residuals, points);
+        const bool noWorse = context.lastSolveAccepted &&
+                             residualAfter <= computation.ComputeMarkerResiduals(mosaic, residuals, points);
         before.Restore(mosaic);
-        return noWorse;
+        return noWorse ? LensRefinement::kConfirmed : LensRefinement::kFailed;
     };
-    if (attempt(false)) {
-        adjusted = true;
-        return true;
-    }
+    LensRefinement outcome = attempt(false);
+    if (outcome != LensRefinement::kFailed) return outcome;
     // The search starts from the cameras the refinement started with, not from the solution just
     // refused: its grid is laid around the start.
     before.Restore(mosaic);
-    if (attempt(true)) {
-        adjusted = true;
-        return true;
-    }
+    outcome = attempt(true);
     // Every attempt failed: the shots get back exactly the cameras they had, rotations included.
-    before.Restore(mosaic);
-    return false;
+    if (outcome == LensRefinement::kFailed) before.Restore(mosaic);
+    return outcome;
+}
+
+}  // namespace
+
+bool CmvStitchingComputationBasic::AutoAdjust(CqdMosaic& mosaic, bool refineFocal, bool refineDistortion,
+                                              const ShotPointMap& points, bool& adjusted) {
+    if (!refineFocal && !refineDistortion) return false;
+    if (RefineLens(*this, mosaic, refineFocal, refineDistortion, points, adjusted) == LensRefinement::kFailed)
+        return false;
+    adjusted = true;
+    return true;
+}
+
+bool RefineLensOnFarScene(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic, bool refineFocal,
+                          bool refineDistortion, const ShotPointMap& points) {
+    if (!refineFocal && !refineDistortion) return false;
+    bool refined = false, adjusted = true;
+    for (int round = 0; round < kFarSceneRounds; ++round) {
+        ShotPointMap far;
+        if (!FarScenePoints(mosaic, points, far) ||
+            RefineLens(computation, mosaic, refineFocal, refineDistortion, far, adjusted) != LensRefinement::kRefined)
+            break;
+        refined = true;
+    }
+    return refined;
 }
 
 bool CmvStitchingComputationBasic::RestitchWithFocalDisto(CqdMosaic& mosaic, bool setFocal, double focal,

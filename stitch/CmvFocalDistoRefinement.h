@@ -54,5 +54,11 @@ bool SearchFocalDisto(FocalDistoContext& context, double focal, double distortio
 // -0.1 to 0.8 by 0.1, always; then steps of 5 px and 0.01 around the best, scored by the plain
 // sum of the residuals.
 bool SearchFocalDistoAdditive(FocalDistoContext& context, double focal, double distortion);
+// Refines the lens on the points of each linked pair near the turn of its densest quarter, the
+// far scene (not the near things, which no turn lays), and chooses those points again through the
+// refined lens. The mosaic keeps the refined lens and the rotations solved on those points; true
+// when it was refined.
+bool RefineLensOnFarScene(CmvStitchingComputationBasic& computation, CqdMosaic& mosaic, bool refineFocal,
+                          bool refineDistortion, const ShotPointMap& points);
 // Whether refined values lie in the accepted ranges (unrefined values are not checked).
 bool FocalDistoInRange(const FocalDistoContext& context, double focal, double distortion);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <random>
 
 #include "stitch/tests/AlignmentTestSupport.h"
 
@@ -116,6 +118,73 @@ TEST(FocalDistoRefinement, NoisyMatchesGiveTheTrueLens) {
         EXPECT_NEAR(scene.Record(1).focal, 1000.0, c.focalTolerance);
         EXPECT_NEAR(scene.Record(1).distortion, 0.05, c.distortionTolerance);
     }
+}
+
+// A ring of eight through a lens of k = 0.03, whose fifth shot, taken 6 cm aside, shares nothing
+// but near ground with its neighbours (1.5 m below the cameras, 2.5 to 8 m away), every point with
+// a tenth of a pixel of the matcher's noise. The ground fits no turn, and a lens refined on every
+// point bends to lay it: from a start 3 % long without distortion, it ended with a distortion of
+// 0.0245 and a focal length 1.6 px short. Refined on the far scene's points, the lens is the true
+// one again.
+TEST(FocalDistoRefinement, TheFarScenesPointsGiveTheLensNearGroundBent) {
+    SyntheticMosaic scene;
+    scene.focal = 700.0;
+    scene.distortion = 0.03;
+    const double step = M_PI / 4;
+    for (int i = 0; i < 8; ++i) scene.AddShot(i + 1, YawPitchRoll(i * step, 0.0));
+    scene.Observe(SphereDirections(4000));
+    scene.points[5].clear();
+    std::mt19937 random(3);
+    const auto uniform = [&random](double from, double to) {
+        return from + (to - from) * double(random() - random.min()) / double(random.max() - random.min());
+    };
+    std::map<int32_t, CqdDisto1Camera> cameras;
+    for (int32_t id = 1; id <= 8; ++id) cameras[id] = scene.Record(id).ToDisto1Camera();
+    int32_t next = 100000;
+    for (const int32_t neighbour : {4, 6}) {
+        const double middle = (neighbour + 5 - 2) * step / 2;
+        for (int added = 0; added < 300;) {
+            const CqdVect3<double> at = RotationAboutY(middle + uniform(-0.1, 0.1))
+                                            .Transpose()
+                                            .MultiplyVector({0, 1.5, uniform(2.5, 8.0)});
+            CqdVect2<double> seen[2];
+            bool inside = true;
+            for (int side = 0; side < 2; ++side) {
+                const int32_t id = side ? 5 : neighbour;
+                const CqdVect3<double> ray = side ? CqdVect3<double>(at.x - 0.06, at.y, at.z) : at;
+                const CqdVect3<double> c = scene.truth[id].MultiplyVector(ray.Divide(ray.Norm()));
+                seen[side] = cameras[id].Project(c);
+                inside = inside && c.z > 0.2 && seen[side].x >= 0 && seen[side].x < SyntheticMosaic::kWidth &&
+                         seen[side].y >= 0 && seen[side].y < SyntheticMosaic::kHeight;
+            }
+            if (!inside) continue;
+            scene.points[neighbour][next] = seen[0];
+            scene.points[5][next] = seen[1];
+            ++next;
+            ++added;
+        }
+    }
+    for (auto& [id, points] : scene.points)
+        for (auto& [point, pixel] : points) pixel = pixel.Add({uniform(-0.1, 0.1), uniform(-0.1, 0.1)});
+    scene.LinkSharing(4);
+    ASSERT_TRUE(scene.mosaic.AreShotsLinked(4, 5));
+    ASSERT_TRUE(scene.mosaic.AreShotsLinked(5, 6));
+    scene.SetLens(721.0, 0.0);
+    QuietComputation computation;
+    bool adjusted = false;
+    ASSERT_TRUE(computation.AutoAdjust(scene.mosaic, true, true, scene.points, adjusted));
+    ASSERT_GT(std::fabs(scene.Record(1).distortion - 0.03), 0.004) << "the ground no longer bends the lens";
+    EXPECT_TRUE(RefineLensOnFarScene(computation, scene.mosaic, true, true, scene.points));
+    EXPECT_NEAR(scene.Record(1).focal, 700.0, 0.35);
+    EXPECT_NEAR(scene.Record(1).distortion, 0.03, 0.001);
+    // Nothing to trim, nothing refined: three clean shots keep their lens.
+    SyntheticMosaic clean;
+    for (int i = 0; i < 3; ++i) clean.AddShot(i + 1, YawPitchRoll(i * 0.5, 0.0));
+    clean.Observe(SphereDirections(2000));
+    clean.LinkSharing(4);
+    const auto before = clean.Records();
+    EXPECT_FALSE(RefineLensOnFarScene(computation, clean.mosaic, true, true, clean.points));
+    for (const auto& [id, record] : before) EXPECT_EQ(clean.Record(id), record) << id;
 }
 
 // Matches that put two shots a third of a radian apart on top of each other (every point at the

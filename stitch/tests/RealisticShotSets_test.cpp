@@ -356,9 +356,13 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // of far things with near ones before them fitted their turns as loosely as the fifth shot's (1.4
 // and 2.0 pixels against 1.9 and 2.8), no link stood out, and the run passed with the shot 15 pixels
 // off; only the best quarter of each link's points, on the turn of its better half, told them
-// apart.
-// By default seeds 1, 5, 7, 9 and 14; every template and seed with the variables above.
-const std::vector<uint32_t> kRingDefaultSeeds = {1, 5, 7, 9, 14};
+// apart. On seed 39, from the template half a degree off, the ground bent the lens refined on every
+// point to a distortion of 0.019 where the truth is 0.030; through it the far scene's links kept
+// their densest quarters 0.2 to 0.3 pixels from their turns, against the ground links' 0.6 to 1.0,
+// no bound told them apart, and the run passed with the fifth shot 14 pixels off. Judged through the
+// lens of the far scene's points alone, the ground links stand out.
+// By default seeds 1, 5, 7, 9, 14 and 39; every template and seed with the variables above.
+const std::vector<uint32_t> kRingDefaultSeeds = {1, 5, 7, 9, 14, 39};
 
 TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
     const bool everything = HandheldTestsOn() && SeedCount() > 0;

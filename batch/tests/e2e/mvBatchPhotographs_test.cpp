@@ -222,7 +222,8 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // length 5 % long (64.4 degrees across, where the lens sees 67.5), whose angles put two neighbours
 // further apart than the matching first searched. Parallax and the coarser pictures leave their
 // shots a few tenths of a degree from where the originals put them, a misplaced one several
-// degrees.
+// degrees; a row solved alone, as below, up to a degree (this one 0.96 to 1.05, as the whole set's
+// links of near ground are judged).
 // Then the horizon row alone at its full 2560 x 1920 and at 666 x 499, which a row solved alone may
 // leave up to a degree from the three rows' panorama (trees, bollards and people walking before the
 // façades, and no other row to hold it), and that row as a camera held upright takes it: every
@@ -274,7 +275,7 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         {"small", "18%", 0, 25, ""},
         {"enlarged", "160%", 0, 25, ""},
         {"three of the row enlarged", "160%", 4, 3, ""},
-        {"small row, focal long", "18%", 0, 9, "64.4"},
+        {"small row, focal long", "18%", 0, 9, "64.4", 1.5},
         {"row at full size", "100%", 0, 9, "", 1.5},
         {"row", "26%", 0, 9, "", 1.5},
         {"row held upright", "26%", 0, 9, "", 0.5, Held::kUprightAsThePrevious},
