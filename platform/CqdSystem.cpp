@@ -150,7 +150,11 @@ int CqdGetUsableCoreCount() {
     CPU_ZERO(&allowed);
     int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) cores = CPU_COUNT(&allowed);
-    if (auto limit = CqdGetCgroupCpuLimit()) cores = std::min(cores, *limit);
+    // The quota is read once: the solvers ask before every parallel run, thousands of times in a
+    // stitch, and reading the cgroup's files took a twentieth of it. A quota changed while the
+    // program runs takes effect at its next start; the affinity is asked afresh, it is one call.
+    static const std::optional<int> limit = CqdGetCgroupCpuLimit();
+    if (limit) cores = std::min(cores, *limit);
     return std::max(cores, 1);
 }
 

@@ -29,7 +29,7 @@ std::optional<std::string> CqdParseCgroupPath(std::string_view procSelfCgroup, s
 // The number of cores the calling thread may run on (its CPU affinity), lowered to the cgroup's CPU quota when
 // one is set, at least 1. A run pinned to a few cores (taskset, a container's cpuset or CPU limit) would
 // otherwise start a worker for every core of the machine: they only take turns, each holding its share of the
-// work in memory.
+// work in memory. The quota is the one the process found at its first call.
 int CqdGetUsableCoreCount();
 
 // The CPU quota of the cgroup the process runs in, in whole cores (rounded up); none when there is none or it

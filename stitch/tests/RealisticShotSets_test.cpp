@@ -20,9 +20,10 @@
 // MV_HANDHELD_TESTS=1: by default the handheld row from the templates half a degree, 2 and 4 degrees
 // off on seed 1, the rest with the variables above. The 12-megapixel ring's scene at 1024 x 768,
 // where a run may not place one shot at all but must not accept it misplaced, runs by default from
-// those templates too, on four seeds.
+// those templates too, on six seeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -361,13 +362,30 @@ INSTANTIATE_TEST_SUITE_P(Sets, HandheldShotSets, testing::ValuesIn(kHandheldShot
 // their densest quarters 0.2 to 0.3 pixels from their turns, against the ground links' 0.6 to 1.0,
 // no bound told them apart, and the run passed with the fifth shot 14 pixels off. Judged through the
 // lens of the far scene's points alone, the ground links stand out.
-// By default seeds 1, 5, 7, 9, 14 and 39; every template and seed with the variables above.
+// By default seeds 1, 5, 7, 9, 14 and 39, each a case of its own so that the test program's parts
+// share them; every template and seed with the variables above.
 const std::vector<uint32_t> kRingDefaultSeeds = {1, 5, 7, 9, 14, 39};
 
-TEST(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
-    const bool everything = HandheldTestsOn() && SeedCount() > 0;
-    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, everything ? SeedsUpTo(SeedCount()) : kRingDefaultSeeds,
-                       everything, true, 1024, 768);
+bool EveryRingSeed() { return HandheldTestsOn() && SeedCount() > 0; }
+
+class HandheldRingAtACompactsSize : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(HandheldRingAtACompactsSize, NoRunAcceptsAShotOffTheFarScene) {
+    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, {GetParam()}, EveryRingSeed(), true, 1024, 768);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HandheldRingAtACompactsSize, testing::ValuesIn(kRingDefaultSeeds),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return "seed_" + std::to_string(info.param);
+                         });
+
+TEST(HandheldRingAtACompactsSizeOnEverySeed, NoRunAcceptsAShotOffTheFarScene) {
+    if (!EveryRingSeed()) GTEST_SKIP() << "set MV_HANDHELD_TESTS=1 and MV_ENGINE_SEEDS=n to run";
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed : SeedsUpTo(SeedCount()))
+        if (std::find(kRingDefaultSeeds.begin(), kRingDefaultSeeds.end(), seed) == kRingDefaultSeeds.end())
+            seeds.push_back(seed);
+    ExpectHandheldRuns(ShotSetKind::kHandheldRing8Large, seeds, true, true, 1024, 768);
 }
 
 }  // namespace
