@@ -302,8 +302,10 @@ TEST(HandheldRowApart, AGroupLeftApartNamesTheMatchThatWouldHaveJoinedIt) {
     for (const CmvAlignmentProblem& p : run.problems) {
         EXPECT_TRUE(p.LeavesShotOut()) << run.failure;
         const int32_t group = run.start->mosaic.GetShotStitchIndex(p.shot);
-        if (run.start->mosaic.IsShotLinked(p.shot) && groupSizes[group] > 1) groupNamed[group] |= p.other != 0;
-        else EXPECT_NE(p.other, 0) << run.failure;
+        if (run.start->mosaic.IsShotLinked(p.shot) && groupSizes[group] > 1)
+            groupNamed[group] |= p.other != 0;
+        else
+            EXPECT_NE(p.other, 0) << run.failure;
     }
     ASSERT_FALSE(groupNamed.empty()) << "no group left apart: " << run.failure;
     for (const auto& [group, named] : groupNamed) EXPECT_TRUE(named) << "group " << group << ": " << run.failure;
