@@ -5,17 +5,19 @@ set(MV_GUI_TEST_ENVIRONMENT GDK_BACKEND=x11 NO_AT_BRIDGE=1 LIBGL_ALWAYS_SOFTWARE
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/toolkit/wx/tests/lsan.supp
     TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/toolkit/wx/tests/tsan.supp)
 
-# mv_add_test(<name> [SHARDS <n>] [ON_OWN_DISPLAY] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
-#             COMMAND <program> <args...>)
+# mv_add_test(<name> [SHARDS <n>] [PROCESSORS <n>] [ON_OWN_DISPLAY] [LABELS <labels...>]
+#             [ENVIRONMENT <VAR=value...>] COMMAND <program> <args...>)
 #
 # Registers a GoogleTest program with CTest. With SHARDS n > 1 it becomes the n entries <name>_1 .. <name>_n,
 # each running every n-th of the program's cases (the test framework's own sharding): the long programs then
 # spread over the cores and each part stays well inside CTest's time limit on a slow, shared machine, while
-# every case still runs exactly once. ON_OWN_DISPLAY runs each entry on a virtual display of its own
-# (scripts/on-own-display), so that GUI test programs need not take turns on one. Each entry's
-# testing::TempDir() is a folder of its own in the build folder.
+# every case still runs exactly once. PROCESSORS tells CTest how many of its -j slots each entry takes (all
+# of them, when it has fewer): a program whose cases run on every core, started beside as many others as
+# there are cores, gets a core's share and stretches towards the time limit. ON_OWN_DISPLAY runs each entry
+# on a virtual display of its own (scripts/on-own-display), so that GUI test programs need not take turns on
+# one. Each entry's testing::TempDir() is a folder of its own in the build folder.
 function(mv_add_test name)
-    cmake_parse_arguments(ARG "ON_OWN_DISPLAY" "SHARDS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "ON_OWN_DISPLAY" "SHARDS;PROCESSORS" "LABELS;ENVIRONMENT;COMMAND" ${ARGN})
     if(ARG_ON_OWN_DISPLAY)
         list(POP_FRONT ARG_COMMAND program)
         if(TARGET ${program})
@@ -50,6 +52,9 @@ function(mv_add_test name)
         if(ARG_ENVIRONMENT)
             set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
         endif()
+        if(ARG_PROCESSORS)
+            set_property(TEST ${entry} PROPERTY PROCESSORS ${ARG_PROCESSORS})
+        endif()
     endforeach()
 endfunction()
 
@@ -75,7 +80,7 @@ function(mv_test_program target)
 endfunction()
 
 # mv_subsystem(<name> [DEPENDS <targets...>] [PRIVATE <targets...>] [TEST_DEPENDS <targets...>]
-#              [TEST_SHARDS <n>] [TEST_ON_OWN_DISPLAY] [TEST_LABELS <labels...>]
+#              [TEST_SHARDS <n>] [TEST_PROCESSORS <n>] [TEST_ON_OWN_DISPLAY] [TEST_LABELS <labels...>]
 #              [TEST_ENVIRONMENT <VAR=value...>])
 #
 # Builds the static library mv_<name> from every .cpp/.c file of the calling
@@ -84,8 +89,8 @@ endfunction()
 # TEST_LABELS says otherwise). Sources are globbed so that a new class
 # is just a new file pair.
 function(mv_subsystem name)
-    cmake_parse_arguments(ARG "TEST_ON_OWN_DISPLAY" "TEST_SHARDS" "DEPENDS;PRIVATE;TEST_DEPENDS;TEST_LABELS;TEST_ENVIRONMENT"
-                          ${ARGN})
+    cmake_parse_arguments(ARG "TEST_ON_OWN_DISPLAY" "TEST_SHARDS;TEST_PROCESSORS"
+                          "DEPENDS;PRIVATE;TEST_DEPENDS;TEST_LABELS;TEST_ENVIRONMENT" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT srcs)
@@ -116,8 +121,9 @@ function(mv_subsystem name)
         if(ARG_TEST_ON_OWN_DISPLAY)
             set(own_display ON_OWN_DISPLAY)
         endif()
-        mv_add_test(${name} SHARDS ${ARG_TEST_SHARDS} ${own_display} LABELS ${ARG_TEST_LABELS}
-                    ENVIRONMENT ${ARG_TEST_ENVIRONMENT} COMMAND ${name}_tests --gtest_color=no)
+        mv_add_test(${name} SHARDS ${ARG_TEST_SHARDS} PROCESSORS ${ARG_TEST_PROCESSORS} ${own_display}
+                    LABELS ${ARG_TEST_LABELS} ENVIRONMENT ${ARG_TEST_ENVIRONMENT}
+                    COMMAND ${name}_tests --gtest_color=no)
     endif()
 endfunction()
 
