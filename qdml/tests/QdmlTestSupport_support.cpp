@@ -21,15 +21,27 @@ std::string NoCarriageReturns(std::string text) {
     return out;
 }
 
+// One folder for the whole test program, removed when the program ends so runs leave nothing in the temp directory.
+struct QdmlTempFolder {
+    std::filesystem::path path;
+
+    QdmlTempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qdml-tests-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+
+    ~QdmlTempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 }  // namespace
 
 std::string QdmlTempPath(const std::string& name) {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qdml-tests-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return (folder / name).string();
+    static const QdmlTempFolder folder;
+    return (folder.path / name).string();
 }
 
 bool QdmlParseText(const std::string& xml, CqdmlDocument& document, std::string* error) {
