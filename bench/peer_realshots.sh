@@ -13,8 +13,8 @@
 # Printed, one row each for mvBatch, the peer's optimiser, the peer's matcher alone and the peer's
 # whole chain (matcher and optimiser, timed together):
 #   placed      shots the solution placed (ours: the largest stitched group of the project mvBatch
-#               saved, which keeps the template's when the stitch fails; the peer's: the largest
-#               group its control points join)
+#               saved, "-" when the stitch failed and it saved none; the peer's: the largest group
+#               its control points join)
 #   points      control points between two placed shots, of all the matcher kept
 #   rms, median their distances, pixels (each point taken both ways)
 #   wall s      wall time; peak MB, the largest resident size of any step; exit, the status
@@ -195,12 +195,12 @@ fi
 # shots it left out say the same each time: they are counted, the others shown.
 errors=$(awk '/^ERROR: / { on = 1; print; next } on && /^       / { print; next } { on = 0 }' ours.log)
 if [ -n "$errors" ]; then
-    echo "mvBatch failed (its project keeps the template's cameras); it said:"
+    echo "mvBatch failed and saved no project; it said:"
     grep -v 'is not linked to the other' <<<"$errors" | head -n 10 | sed 's/^/    /'
     unlinked=$(grep -c 'is not linked to the other' <<<"$errors" || true)
     [ "$unlinked" -eq 0 ] || echo "    ($unlinked lines \"... is not linked to the other stitched shots.\")"
 fi
-[ -z "$ours" ] || grep -q 'placed=' <<<"$ours" || echo "mv_cpcheck (ours): $ours"
+[ -z "$ours" ] || [ ! -e ours.qdm ] || grep -q 'placed=' <<<"$ours" || echo "mv_cpcheck (ours): $ours"
 [ -z "$peer" ] || grep -q 'placed=' <<<"$peer" || echo "mv_cpcheck (peer): $peer"
 
 # The matcher again, untimed: one line per run of it, the first the run above.
