@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/CqdMessagePromptNotifier.h"
 #include "core/CqdMessageServer.h"
@@ -52,11 +55,21 @@ bool ConfirmOverwrite(const CqdString& path, bool& asked, CqdString* refusal) {
         if (!question.GetAnswer()) return false;
         asked = true;
     }
-    // A folder that is not there is not made: the user said where the panorama goes.
+    // A folder that is not there is not made: the user said where the panorama goes. A file in the
+    // folder's place is there, and a folder on the way that may not be looked into may hold it:
+    // those are named by their cause.
     const CqdString folder = CqdGetDirectory(path);
     struct stat place {};
-    if (!exists && !folder.IsEmpty() && (::stat(folder.GetMultiByte(), &place) != 0 || !S_ISDIR(place.st_mode)))
-        return Refuse(refusal, kMessageNoFolder, folder.GetMultiByte());
+    if (!exists && !folder.IsEmpty()) {
+        // Without its closing slash, which would make a file in the folder's place look missing.
+        std::string bare = folder.GetMultiByte();
+        while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+        const bool found = ::stat(bare.c_str(), &place) == 0;
+        if (!found && (errno == ENOENT || errno == ENOTDIR))
+            return Refuse(refusal, kMessageNoFolder, folder.GetMultiByte());
+        if (!found || !S_ISDIR(place.st_mode))
+            return Refuse(refusal, kMessageNoTemporary, name, std::strerror(found ? ENOTDIR : errno));
+    }
     // Only a file can be replaced by the output: a directory, pipe or device in its place may not
     // be written (and opening a pipe would wait for a reader forever).
     FILE* file = exists && !S_ISREG(existing.st_mode) ? nullptr : std::fopen(name, "ab");

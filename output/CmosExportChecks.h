@@ -36,11 +36,12 @@ constexpr int32_t kMessageRenderOutOfMemory = 5000082;  // the memory message of
 // CqdPromptOverwriteFileNotifier, unless `asked` says the export has asked already; a declined
 // question answers false. Then the path is tried as the export will write it, and a path that
 // cannot be written publishes why and answers false: a folder that is not there (message 5000080),
-// a file that cannot be opened for appending (5000051 with the path), or a folder in which the
-// temporary that is to take the file's place cannot be made (5000081 with the path and the
-// reason), as in a read-only folder holding a writable old file. An existing file stays as it was
-// in every case; what the check itself created to try the path is removed again. `refusal`, when
-// given, receives the text published.
+// a file in the folder's place or a folder on the way that cannot be looked into (5000081 with the
+// path and the reason), a file that cannot be opened for appending (5000051 with the path), or a
+// folder in which the temporary that is to take the file's place cannot be made (5000081 with the
+// path and the reason), as in a read-only folder holding a writable old file. An existing file
+// stays as it was in every case; what the check itself created to try the path is removed again.
+// `refusal`, when given, receives the text published.
 bool ConfirmOverwrite(const CqdString& path, bool& asked, CqdString* refusal = nullptr);
 
 // ConfirmOverwrite for every output of the export (GetExportOutputFiles) with one question at

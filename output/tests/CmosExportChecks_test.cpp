@@ -131,6 +131,15 @@ TEST_F(ExportChecks, AFolderThatCannotTakeTheOutputIsNamedWithTheCause) {
     EXPECT_TRUE(user.questions.empty());
     EXPECT_FALSE(fs::exists(Path("missing")));
 
+    // A file where the folder should be is there, but is no folder: said so, not that it is missing.
+    // A folder inside that file is missing.
+    Touch("plain");
+    EXPECT_FALSE(ConfirmOverwrite(P("plain/room.jpg"), asked, &refusal));
+    EXPECT_EQ(refusal, Path("plain/room.jpg") + " cannot be written: Not a directory");
+    EXPECT_FALSE(ConfirmOverwrite(P("plain/inner/room.jpg"), asked, &refusal));
+    EXPECT_EQ(refusal, "The folder " + Path("plain/inner/") + " does not exist.");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"plain"}));
+
     if (geteuid() != 0) {
         // A read-only folder holding a writable old file: the file could be opened, but its
         // replacement cannot be made beside it.

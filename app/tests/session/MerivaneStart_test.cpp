@@ -114,7 +114,8 @@ TEST(MerivaneStart, AnOutputFolderThatRefusesWritingIsToldAndAnotherOneWorks) {
         });
         program.Command(kRender);
         // The export looks for the folder before it renders: a file stands where it should be.
-        EXPECT_EQ(program.BoxTexts(), std::vector<std::string>{"The folder " + folder + "/out/ does not exist."});
+        EXPECT_EQ(program.BoxTexts(),
+                  std::vector<std::string>{folder + "/out/pano_f.png cannot be written: Not a directory"});
         // The program goes on: the same render into another folder.
         program.Answer<CmvRenderSetupDlg>([&](CmvRenderSetupDlg& dialog) {
             apptest::Type(dialog, kRenderFolder, folder + "/elsewhere");
