@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,30 +9,7 @@
 #include <iterator>
 #include <string>
 
-class XmlScratch {
-public:
-    XmlScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mvxml.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a scratch folder";
-        m_folder = pattern;
-    }
-    ~XmlScratch() {
-        std::error_code ignored;
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
-    const std::filesystem::path& Folder() const { return m_folder; }
-
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
-    }
-
-private:
-    std::filesystem::path m_folder;
-};
+#include "core/tests/XmlScratch.h"
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

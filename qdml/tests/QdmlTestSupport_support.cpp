@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/CxmlFormatter.h"
+#include "core/tests/XmlScratch.h"
 #include "qdml/CqdmlDocument.h"
 #include "qdml/CqdmlParser.h"
 #include "qdml/tests/QdmlTestSupport.h"
@@ -21,27 +20,12 @@ std::string NoCarriageReturns(std::string text) {
     return out;
 }
 
-// One folder for the whole test program, removed when the program ends so runs leave nothing in the temp directory.
-struct QdmlTempFolder {
-    std::filesystem::path path;
-
-    QdmlTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qdml-tests-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-
-    ~QdmlTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 }  // namespace
 
 std::string QdmlTempPath(const std::string& name) {
-    static const QdmlTempFolder folder;
-    return (folder.path / name).string();
+    // One folder for the whole test program, removed when the program ends.
+    static const XmlScratch folder;
+    return folder.Path(name);
 }
 
 bool QdmlParseText(const std::string& xml, CqdmlDocument& document, std::string* error) {
