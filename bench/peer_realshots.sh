@@ -18,6 +18,10 @@
 #   points      control points between two placed shots, of all the matcher kept
 #   rms, median their distances, pixels (each point taken both ways)
 #   wall s      wall time; peak MB, the largest resident size of any step; exit, the status
+# Then, untimed, the optimiser once more from its own solution with the lens our projects hold:
+# its field of view and one radial term (b), no a, c or shift of the centre (d, e). The distance
+# between that row and the optimiser's is what the richer lens buys on these points; the rest of
+# mvBatch's distance beyond the optimiser's is where the two solutions put the shots.
 # Then mvBatch's and the optimiser's rows again on all of cpfind's points, before cpclean pruned
 # them with the peer's optimiser, and on the points of a third matcher (bench/sift_points.py,
 # OpenCV's SIFT, when Debian's python3-opencv is installed), and mvBatch's error lines when it
@@ -60,7 +64,7 @@ template=$(cd "$(dirname "$template")" && pwd)/$(basename "$template")
 mapfile -t photos < <(find "$folder" -maxdepth 1 -type f \
     \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.tif' -o -iname '*.tiff' -o -iname '*.png' \) | sort)
 [ ${#photos[@]} -ge 2 ] || { echo "$folder has fewer than two photographs"; exit 1; }
-mv_require_tools pto_gen cpfind cpclean autooptimiser
+mv_require_tools pto_gen cpfind cpclean autooptimiser pto_var
 build=$(mv_bench_build "$root" bench/mv_cpcheck batch/mvBatch)
 pin=()
 if [ -n "${MV_BENCH_CPUS:-}" ]; then
@@ -125,10 +129,21 @@ else
     : >optimiser.time
     echo 1 >optimiser.status
 fi
-ours="" peer="" ours_raw="" peer_raw="" ours_sift="" peer_sift="" sift=""
+# The optimiser's solution with our lens: every lens's a, c, d and e set to 0 (in the fields before
+# the file name; a photograph that shares another's lens says "a=0"), then the angles of all but the
+# first photograph, the field of view and b optimised again.
+if [ -s opt.pto ]; then
+    awk '/^i / { at = index($0, " n\""); head = at ? substr($0, 1, at - 1) : $0; n = split(head, f, " ")
+                 head = f[1]; for (i = 2; i <= n; ++i) head = head " " (f[i] ~ /^[acde]-?[0-9.]/ ? substr(f[i], 1, 1) "0" : f[i])
+                 print head (at ? substr($0, at) : ""); next } { print }' opt.pto >lens.pto &&
+        pto_var --opt 'y,p,r,v,b,!y0,!p0,!r0' -o lens_vars.pto lens.pto >lens.log 2>&1 &&
+        "${pin[@]}" autooptimiser -n -o lens_opt.pto lens_vars.pto >>lens.log 2>&1 || rm -f lens_opt.pto
+fi
+ours="" peer="" peer_lens="" ours_raw="" peer_raw="" ours_sift="" peer_sift="" sift=""
 if [ -s points.pto ]; then
     ours=$("$build/bench/mv_cpcheck" ours ours.qdm points.pto 2>&1 || true)
     [ -s opt.pto ] && peer=$("$build/bench/mv_cpcheck" peer opt.pto points.pto 2>&1 || true)
+    [ -s lens_opt.pto ] && peer_lens=$("$build/bench/mv_cpcheck" peer lens_opt.pto points.pto 2>&1 || true)
     ours_raw=$("$build/bench/mv_cpcheck" ours ours.qdm cp.pto 2>&1 || true)
     [ -s opt.pto ] && peer_raw=$("$build/bench/mv_cpcheck" peer opt.pto cp.pto 2>&1 || true)
     if sift=$("$here/sift_points.py" points.pto sift.pto 2>&1); then
@@ -150,6 +165,12 @@ row mvBatch "$ours" ours
 row "autooptimiser" "$peer" optimiser
 row "pto_gen+cpfind+cpclean" "points=$points" matcher
 row "the peer's whole chain" "$peer" matcher optimiser
+if [ -n "$peer_lens" ]; then
+    printf "%-24s %7s %11s %8s %9s\n" "autooptimiser, our lens" "$(field placed "$peer_lens")" \
+        "$(field points "$peer_lens")" "$(field rms_px "$peer_lens")" "$(field median_px "$peer_lens")"
+elif [ -s opt.pto ]; then
+    echo "(the optimiser with our lens failed: $(tail -n 1 lens.log 2>/dev/null))"
+fi
 # cpclean keeps the points that the peer's own optimiser fits, which favours the peer's solution:
 # both solutions again on all the points cpfind found, the mismatches among them too, and on a
 # third matcher's, whose ground mismatches no turn fits (its median tells more than its RMS).
