@@ -129,15 +129,11 @@ else
     : >optimiser.time
     echo 1 >optimiser.status
 fi
-# The optimiser's solution with our lens: every lens's a, c, d and e set to 0 (in the fields before
-# the file name; a photograph that shares another's lens says "a=0"), then the angles of all but the
+# The optimiser's solution with our lens: a, c, d and e set to 0, then the angles of all but the
 # first photograph, the field of view and b optimised again.
 if [ -s opt.pto ]; then
-    awk '/^i / { at = index($0, " n\""); head = at ? substr($0, 1, at - 1) : $0; n = split(head, f, " ")
-                 head = f[1]; for (i = 2; i <= n; ++i) head = head " " (f[i] ~ /^[acde]-?[0-9.]/ ? substr(f[i], 1, 1) "0" : f[i])
-                 print head (at ? substr($0, at) : ""); next } { print }' opt.pto >lens.pto &&
-        pto_var --opt 'y,p,r,v,b,!y0,!p0,!r0' -o lens_vars.pto lens.pto >lens.log 2>&1 &&
-        "${pin[@]}" autooptimiser -n -o lens_opt.pto lens_vars.pto >>lens.log 2>&1 || rm -f lens_opt.pto
+    pto_var --set 'a=0,c=0,d=0,e=0' --opt 'y,p,r,v,b,!y0,!p0,!r0' -o lens.pto opt.pto >lens.log 2>&1 &&
+        "${pin[@]}" autooptimiser -n -o lens_opt.pto lens.pto >>lens.log 2>&1 || rm -f lens_opt.pto
 fi
 ours="" peer="" peer_lens="" ours_raw="" peer_raw="" ours_sift="" peer_sift="" sift=""
 if [ -s points.pto ]; then
