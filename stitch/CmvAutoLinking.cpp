@@ -629,14 +629,23 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
     CqdCamera* camera = first.IsDone() ? nullptr : m_mosaic.FindShotCamera(first.GetShotId());
     if (!camera) return false;
     const double focal = camera->GetFirstFocal(), distortion = camera->GetFirstDistortion();
-    // The misaligned links (those the run made), and how misaligned the solution leaves them.
+    // The misaligned links (those the run made), how misaligned the solution leaves them, and how
+    // far it leaves every link beyond its own best turn (strain).
     struct Verdict {
         std::vector<Pair> misaligned;
         double excess = 0;
+        double strain = 0;
+    };
+    // Whether `a` leaves fewer links standing out than `b`, or as many with less excess, or as
+    // little (none) with less strain.
+    const auto better = [](const Verdict& a, const Verdict& b) {
+        if (a.misaligned.size() != b.misaligned.size()) return a.misaligned.size() < b.misaligned.size();
+        return a.excess != b.excess ? a.excess < b.excess : a.strain < b.strain;
     };
     auto judge = [&] {
         Verdict verdict;
         for (const CmvLinkJudgement& link : JudgeLinks(m_mosaic, m_fine).links) {
+            verdict.strain += std::max(0.0, link.solved - link.alone);
             if (!link.misaligned || m_linkedBefore.count(Unordered(link.a, link.b))) continue;
             verdict.misaligned.push_back(Unordered(link.a, link.b));
             verdict.excess += link.solved - link.alone;
@@ -655,14 +664,20 @@ bool AutoLinker::DropLinksTheSolutionRefuses(PairSet& accepted) {
     for (Verdict verdict = judge(); !verdict.misaligned.empty();) {
         // A wrong link pulls the right ones near it out of line with it: of the links that stand
         // out, the one whose loss leaves the fewest others standing out (and the least excess) goes.
+        // Two may each leave the others fitting: a wrong link that matched a repeating façade a few
+        // degrees short of its pair's turn, and a right one of another row that the links between
+        // the rows bend out of line with it. Without the right one, the rings are left open by
+        // those degrees, the free lens closes them through a focal length a few percent off, and
+        // every shot lies degrees from its place where nothing stands out; without the wrong one,
+        // the links fit their own turns more closely. So the one whose loss strains the links
+        // least goes.
         Pair worst = verdict.misaligned.front();
         Verdict best;
         bool first = true;
         for (const Pair& candidate : verdict.misaligned) {
             without(accepted, candidate);
             const Verdict after = judge();
-            if (first || after.misaligned.size() < best.misaligned.size() ||
-                (after.misaligned.size() == best.misaligned.size() && after.excess < best.excess)) {
+            if (first || better(after, best)) {
                 worst = candidate;
                 best = after;
                 first = false;

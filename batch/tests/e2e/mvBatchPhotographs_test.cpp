@@ -241,6 +241,12 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // degrees off with its focal length 5 % short, which may also be refused: its closing pair matches
 // loosely (near things), and with that link dropped the ring was left open, its ends 10 pixels
 // apart on their match and shots up to 1.4 degrees off, and passed.
+// And the whole set at half size from the rough template 3 degrees off with its focal length 3 %
+// long, from which the first matching links the houses of the upper row's widest step, 5 to 7
+// degrees short. Its link and the horizon row's link below it stand out, and either dropped leaves
+// the others fitting; with the horizon row's dropped, and the lower row's below it next, the rows
+// were left open by a wedge of 6 degrees, which the lens closed through a focal length 2 % short:
+// every shot up to 5 degrees off, and nothing standing out.
 TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
@@ -280,7 +286,8 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         {"row", "26%", 0, 9, "", 1.5},
         {"row held upright", "26%", 0, 9, "", 0.5, Held::kUprightAsThePrevious},
         {"upper row held upright", "56.25%", 9, 8, "", 1.0, Held::kUprightAsTheWhole, true, 2, 1.05},
-        {"row held upright, focal short", "24%", 0, 9, "", 1.0, Held::kUprightAsTheWhole, true, 4, 0.95, true}};
+        {"row held upright, focal short", "24%", 0, 9, "", 1.0, Held::kUprightAsTheWhole, true, 4, 0.95, true},
+        {"half, rough template off", "50%", 0, 25, "", 1.5, Held::kLevel, false, 3, 1.03}};
     const std::string rough = ReadText(folder + "/rough-rig.qdt");
     const std::string solved = SolvedTemplate(rough, ReadText(scratch.File("whole.qdm")));
     std::map<std::string, CqdMatrix33> previous;
@@ -291,7 +298,9 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         const std::string rig = copies + "/rig.qdt";
         const bool upright = c.held != Held::kLevel;
         const std::string part = PartOfTheTemplate(c.solved ? solved : rough, c.first, c.shots, c.fov);
-        std::ofstream(rig, std::ios::binary) << (upright ? OffTemplate(UprightTemplate(part), c.off, c.focal) : part);
+        const std::string text = upright ? UprightTemplate(part) : part;
+        const bool off = upright || c.off != 0 || c.focal != 1;
+        std::ofstream(rig, std::ios::binary) << (off ? OffTemplate(text, c.off, c.focal) : text);
         for (size_t k = c.first; k < c.first + c.shots; ++k) {
             const mvqt_test::ToolResult r =
                 mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "'" + (upright ? " -rotate 90" : "") +
