@@ -157,13 +157,17 @@ row() {  # WHO CHECK-LINE RUN...
     printf "%-24s %7s %11s %8s %9s %8s %8s %4s\n" "$who" "$(field placed "$line")" "$(field points "$line")" \
         "$(field rms_px "$line")" "$(field median_px "$line")" "$seconds" "$peak" "$status"
 }
+# quality_row WHO CHECK-LINE: where a solution puts the points, untimed.
+quality_row() {
+    printf "%-24s %7s %11s %8s %9s\n" "$1" "$(field placed "$2")" "$(field points "$2")" \
+        "$(field rms_px "$2")" "$(field median_px "$2")"
+}
 row mvBatch "$ours" ours
 row "autooptimiser" "$peer" optimiser
 row "pto_gen+cpfind+cpclean" "points=$points" matcher
 row "the peer's whole chain" "$peer" matcher optimiser
 if [ -n "$peer_lens" ]; then
-    printf "%-24s %7s %11s %8s %9s\n" "autooptimiser, our lens" "$(field placed "$peer_lens")" \
-        "$(field points "$peer_lens")" "$(field rms_px "$peer_lens")" "$(field median_px "$peer_lens")"
+    quality_row "autooptimiser, our lens" "$peer_lens"
 elif [ -s opt.pto ]; then
     echo "(the optimiser with our lens failed: $(tail -n 1 lens.log 2>/dev/null))"
 fi
@@ -174,10 +178,8 @@ fi
 other_rows() {
     [ -n "$2" ] || return 0
     echo "$1"
-    printf "%-24s %7s %11s %8s %9s\n" mvBatch "$(field placed "$2")" "$(field points "$2")" \
-        "$(field rms_px "$2")" "$(field median_px "$2")"
-    printf "%-24s %7s %11s %8s %9s\n" autooptimiser "$(field placed "$3")" "$(field points "$3")" \
-        "$(field rms_px "$3")" "$(field median_px "$3")"
+    quality_row mvBatch "$2"
+    quality_row autooptimiser "$3"
 }
 other_rows "on cpfind's points before cpclean:" "$ours_raw" "$peer_raw"
 other_rows "on OpenCV's SIFT points (bench/sift_points.py):" "$ours_sift" "$peer_sift"
