@@ -298,9 +298,7 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         const std::string rig = copies + "/rig.qdt";
         const bool upright = c.held != Held::kLevel;
         const std::string part = PartOfTheTemplate(c.solved ? solved : rough, c.first, c.shots, c.fov);
-        const std::string text = upright ? UprightTemplate(part) : part;
-        const bool off = upright || c.off != 0 || c.focal != 1;
-        std::ofstream(rig, std::ios::binary) << (off ? OffTemplate(text, c.off, c.focal) : text);
+        std::ofstream(rig, std::ios::binary) << OffTemplate(upright ? UprightTemplate(part) : part, c.off, c.focal);
         for (size_t k = c.first; k < c.first + c.shots; ++k) {
             const mvqt_test::ToolResult r =
                 mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "'" + (upright ? " -rotate 90" : "") +
