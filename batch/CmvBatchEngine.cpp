@@ -171,6 +171,10 @@ int CmvBatchEngine::Render() {
         CqdKernel::SetLastError(CqdString("no shot of the stitch has a picture that can be read"));
         return kNotExported;
     }
+    // A project that holds no output width (one made from a template, or never exported) would
+    // come out at the smallest width the export allows, a sphere of 100 x 50 pixels: it gets the
+    // reference width, as the export dialog offers a project never exported.
+    if (!m_widthGiven && settings.outputWidth <= 0) settings.outputWidth = m_referenceWidth;
     SetReferenceCamera(m_referenceWidth, m_referenceHeight, stitch->GetViewingCamera());
     PrepareExport(false);
     if (GetRenderProjection() == 0) return kNotExported;

@@ -39,6 +39,8 @@ struct FixtureProject {
     std::string outputName;
     // Whether the render settings ask for the camera description beside the panorama.
     bool cameraFile = false;
+    // The render settings' output width; 0, as in a template, is none.
+    int outputWidth = 0;
     // The ring's pictures as RGB of 16 bits per channel, each level v of the 8-bit picture as
     // v x 257.
     bool sixteenBitShots = false;
@@ -79,6 +81,7 @@ inline bool WriteProject(const std::string& path, const FixtureProject& project)
     settings.outputDirectory = CqdString(project.outputDirectory);
     settings.outputName = CqdString(project.outputName);
     settings.writeCameraFile = project.cameraFile;
+    settings.outputWidth = project.outputWidth;
     return database.WriteProjectFile(CqdString(path));
 }
 

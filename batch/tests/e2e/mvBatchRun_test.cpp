@@ -243,6 +243,41 @@ TEST_F(BatchRun, RenderWritesThePanoramaAndOverwritesItWithoutAsking) {
     }
 }
 
+// A sphere's or a cube's width: the one given, else the project's own, else the reference width
+// (a project made from a template holds none, and came out 100 pixels wide).
+TEST_F(BatchRun, WidthOfAnExportWithAFixedAspect) {
+    const struct {
+        const char* type;
+        int stored;           // the project's output width; 0 is none
+        const char* given;    // --width, or nullptr
+        const char* written;  // the picture the run writes, in "out"
+        int width, height;
+    } cases[] = {
+        {"sph", 0, nullptr, "pano.png", 800, 400},
+        {"cube", 0, nullptr, "pano_f.png", 800, 800},
+        {"sph", 512, nullptr, "pano.png", 512, 256},
+        {"sph", 512, "256", "pano.png", 256, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " stored " + std::to_string(c.stored) + " given " +
+                     (c.given ? c.given : "none"));
+        std::filesystem::remove_all(folder.File("out"));
+        std::filesystem::create_directory(folder.File("out"));
+        batchrun::FixtureProject options;
+        options.outputWidth = c.stored;
+        MakeProject(options);
+        std::vector<std::string> arguments{"--type", c.type, "--format", "png", "--output", "out/pano"};
+        if (c.given) arguments.insert(arguments.end(), {"--width", c.given});
+        arguments.push_back("ring.qdm");
+        const Result result = Run(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto image = CqdLoaderRegistry::Instance().Load(folder.File("out/") + c.written);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+}
+
 // Of --lettered and --numbered, the later one names the cube faces.
 TEST_F(BatchRun, LaterFaceNamingWins) {
     MakeProject();
