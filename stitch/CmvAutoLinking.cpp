@@ -785,6 +785,13 @@ int AutoLinker::Run(bool refineFocal, bool refineDistortion) {
         Settle(accepted, refineFocal, refineDistortion);
         lastPass = CmvCameraSnapshot(m_mosaic);
     }
+    // The lens refined after the last drop moves every link a little, and a link that matched
+    // near ground only roughly can end beyond what the solution lets stand: the closing check
+    // would refuse the whole panorama for it, though the other links place both its shots. It goes
+    // as any link the solution refuses, and the lens is refined again without it.
+    bool adjusted = false;
+    while (DropLinksTheSolutionRefuses(accepted))
+        m_computation.AutoAdjust(m_mosaic, refineFocal, refineDistortion, m_fine, adjusted);
     return Outcome();
 }
 

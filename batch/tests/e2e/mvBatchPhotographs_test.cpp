@@ -280,6 +280,7 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         {"half", "50%", 0, 25, ""},
         {"small", "18%", 0, 25, ""},
         {"enlarged", "160%", 0, 25, ""},
+        {"12 Mpx", "4000x3000", 0, 25, ""},
         {"three of the row enlarged", "160%", 4, 3, ""},
         {"small row, focal long", "18%", 0, 9, "64.4", 1.5},
         {"row at full size", "100%", 0, 9, "", 1.5},
