@@ -13,6 +13,7 @@
 #include "core/CqdPath.h"
 #include "core/CqdProgressKernel.h"
 #include "core/CqdStatusNotifier.h"
+#include "image/CqdImageSaver.h"
 #include "output/CmosOutputSettings.h"
 #include "project/CqdDatabase.h"
 #include "project/CqdMosaic.h"
@@ -135,6 +136,13 @@ bool EndsInExtension(const std::string& name, const std::string& extension) {
         });
 }
 
+// Whether the export writes its panorama in the project's image format; the movies and the
+// Shockwave scene have formats of their own, and VRML's faces are JPEG unless PNG is chosen.
+bool WritesImageFormat(int32_t exportType) {
+    return exportType == CmosOutput::kExportPlane || exportType == CmosOutput::kExportCubeFaces ||
+           exportType == CmosOutput::kExportSphere || exportType == CmosOutput::kExportCylinder;
+}
+
 }  // namespace
 
 int CmvBatchEngine::Render() {
@@ -154,6 +162,12 @@ int CmvBatchEngine::Render() {
     if (settings.outputDirectory.IsEmpty() ||
         GetOutputFileName(settings, CmosOutput::kFileImage, kCubeFaceFront).IsEmpty())
         return kOutputMissing;
+    // A project made from a template holds no image format. The export would find that out only
+    // when it saves, and report a failed save that may be a full disk.
+    if (WritesImageFormat(settings.exportType) && !CreateImageSaver(settings.imageFormat)) {
+        CqdKernel::SetLastError(CqdString("no image format is chosen for the output: give one with --format"));
+        return kNotExported;
+    }
     CqdStitch* stitch = GetBatchStitch();
     if (!stitch) return kNotExported;
     // A panorama of no shot at all is black from edge to edge: it is no render of the project,

@@ -131,6 +131,28 @@ TEST_F(BatchRun, RenderWithoutAnOutput) {
     EXPECT_EQ(result.err, "ERROR: Ouput destination missing. Please specify the --output option\n");
 }
 
+// A project made from a template holds no image format. The run must say that --format is what
+// is missing, not report a failed save that may be a full disk, and write nothing. The movies,
+// the Shockwave scene and VRML need no format.
+TEST_F(BatchRun, AnExportWithoutAnImageFormat) {
+    MakeProject();
+    std::filesystem::create_directory(folder.File("out"));
+    for (const std::string type : {"plan", "cyl", "cube", "sph"}) {
+        std::vector<std::string> arguments{"--type", type, "--width", "320", "--output", "out/pano.jpg"};
+        if (type == "plan" || type == "cyl") arguments.insert(arguments.end(), {"--height", "200"});
+        arguments.push_back("ring.qdm");
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.status, 1) << type;
+        EXPECT_EQ(result.err,
+                  "ERROR: Error during render: no image format is chosen for the output: give one with --format\n")
+            << type;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.File("out"))) << type;
+    }
+    const Result vrml = Run({"--type", "vrml", "--width", "320", "--output", "out/pano", "ring.qdm"});
+    EXPECT_EQ(vrml.status, 0) << vrml.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("out/pano_f.jpg")));
+}
+
 // A project that names its output but no folder for it (a relative output path in a file that
 // does not say where it was saved) is refused as one without an output: the run writes nowhere it
 // was not told, not even beside the project.
@@ -298,7 +320,7 @@ TEST_F(BatchRun, ExportThatCannotBePreparedIsARenderError) {
     MakeProject();
     // The output folder would have to be made inside a file.
     batchrun::WriteFile(folder.File("blocker"), "not a folder");
-    const Result result = Run({"--type", "cube", "--output", "blocker/sub/pano.jpg", "ring.qdm"});
+    const Result result = Run({"--type", "cube", "--format", "jpg", "--output", "blocker/sub/pano.jpg", "ring.qdm"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "ERROR: Error during render: The folder " + folder.File("blocker/sub/") + " does not exist.\n");
