@@ -281,12 +281,18 @@ bool ResponseOfTile(const CqdImage& greyTile, CqdImageGrayF& response, HarrisPla
         PlaneView gy(planes.gy, w, h), gxy(planes.gxy, w, h);
         HarrisGradientX(greyTile, response);
         HarrisGradientY(greyTile, gy);
+        // The corner threshold is a response in 8-bit levels. A 16-bit picture's gradients are
+        // taken back to those levels, or its response would be 257^4 times the same picture's
+        // in 8 bits: every ripple of a flat sky would pass the threshold and crowd out the corners.
+        const float scale = greyTile.GetType() == ImageTypeGray16 ? 1.0f / 257.0f : 1.0f;
         // Products in single precision; the x gradient's buffer becomes Ixx, the y one's Iyy.
         for (int y = 0; y < h; ++y) {
             CqdGrayT<float>* gx = response.Row(y);
             CqdGrayT<float>* g = gy.Row(y);
             CqdGrayT<float>* p = gxy.Row(y);
             for (int x = 0; x < w; ++x) {
+                gx[x].v *= scale;
+                g[x].v *= scale;
                 p[x].v = gx[x].v * g[x].v;
                 gx[x].v = gx[x].v * gx[x].v;
                 g[x].v = g[x].v * g[x].v;

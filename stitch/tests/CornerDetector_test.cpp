@@ -252,4 +252,36 @@ TEST(CornerDetector, RealPhotographsGiveAboutTheTargetCount) {
     }
 }
 
+// A photograph saved in 16 bits (a raw converter's TIFF) has the same corners as in 8 bits. The
+// response of 16-bit samples is 257^4 times larger, so without taking it back to 8-bit levels
+// every ripple of a smooth sky passed the threshold, the suppression radius grew to keep the
+// count, and the corners left the hills for the sky; the stitch of 16-bit copies of real shots
+// was refused where the 8-bit shots stitched.
+TEST(CornerDetector, SixteenBitPicturesHaveTheCornersOfTheirEightBitCopies) {
+    const CqdImage& photo = Photograph();
+    ASSERT_FALSE(photo.IsEmpty());
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+    };
+    for (Case c : {Case{"sky and hills", 600, 0, 1200, 800}, Case{"boats", 0, 700, 1400, 900}}) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CqdImage> part = photo.Crop(c.x, c.y, c.w, c.h, nullptr);
+        const CqdImageGray8 narrow(*part, nullptr);
+        const CqdImageGray16 wide(narrow, nullptr);
+        CornerMap fromNarrow, fromWide;
+        int narrowRadius = 0, wideRadius = 0, narrowId = 1, wideId = 1;
+        ASSERT_TRUE(DetectCorners(narrow, 400, 20, 200, 1000, narrowRadius, fromNarrow, narrowId, false));
+        ASSERT_TRUE(DetectCorners(wide, 400, 20, 200, 1000, wideRadius, fromWide, wideId, false));
+        EXPECT_EQ(wideRadius, narrowRadius);
+        ASSERT_EQ(fromWide.size(), fromNarrow.size());
+        for (const auto& [id, p] : fromNarrow) {
+            auto q = fromWide.find(id);
+            ASSERT_NE(q, fromWide.end()) << id;
+            EXPECT_NEAR(q->second.x, p.x, 0.01) << id;
+            EXPECT_NEAR(q->second.y, p.y, 0.01) << id;
+        }
+    }
+}
+
 }  // namespace
