@@ -136,13 +136,6 @@ bool EndsInExtension(const std::string& name, const std::string& extension) {
         });
 }
 
-// Whether the export writes its panorama in the project's image format; the movies and the
-// Shockwave scene have formats of their own, and VRML's faces are JPEG unless PNG is chosen.
-bool WritesImageFormat(int32_t exportType) {
-    return exportType == CmosOutput::kExportPlane || exportType == CmosOutput::kExportCubeFaces ||
-           exportType == CmosOutput::kExportSphere || exportType == CmosOutput::kExportCylinder;
-}
-
 }  // namespace
 
 int CmvBatchEngine::Render() {
@@ -164,7 +157,7 @@ int CmvBatchEngine::Render() {
         return kOutputMissing;
     // A project made from a template holds no image format. The export would find that out only
     // when it saves, and report a failed save that may be a full disk.
-    if (WritesImageFormat(settings.exportType) && !CreateImageSaver(settings.imageFormat)) {
+    if (CmosOutput::WritesImageFormat(settings.exportType) && !CreateImageSaver(settings.imageFormat)) {
         CqdKernel::SetLastError(CqdString("no image format is chosen for the output: give one with --format"));
         return kNotExported;
     }

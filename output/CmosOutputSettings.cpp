@@ -73,6 +73,11 @@ int32_t ExportLabelMessage(int32_t exportType) {
     return row ? row->labelMessage : 0;
 }
 
+bool WritesImageFormat(int32_t exportType) {
+    return exportType == kExportPlane || exportType == kExportCubeFaces || exportType == kExportSphere ||
+           exportType == kExportCylinder;
+}
+
 const char* ImageFormatLabel(int32_t formatCode) {
     return formatCode >= 1 && formatCode <= 8 ? kFormatLabels[formatCode - 1] : "";
 }

@@ -51,6 +51,10 @@ constexpr int32_t kMaxOutputWidth = 1000000;
 int32_t ExportProjection(int32_t exportType);
 int32_t WidthStep(int32_t exportType);
 int32_t ExportLabelMessage(int32_t exportType);
+// Whether an export type writes its panorama in the settings' image format: the planar, cube,
+// spherical and cylindrical pictures. The movies and the Shockwave scene have formats of their
+// own, and VRML's faces are JPEG unless PNG is chosen.
+bool WritesImageFormat(int32_t exportType);
 // The list label of an image format code ("JPG"), or "" outside 1 to 8.
 const char* ImageFormatLabel(int32_t formatCode);
 
