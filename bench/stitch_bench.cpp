@@ -146,6 +146,14 @@ void BM_RadiusSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RadiusSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The picture's noise, which sets the corner threshold of both levels of a shot.
+void BM_PictureNoise(benchmark::State& state) {
+    if (!Ready(state)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(PictureNoise(*ThePair().a));
+    state.SetItemsProcessed(state.iterations() * int64_t(ThePair().a->width) * ThePair().a->height);
+}
+BENCHMARK(BM_PictureNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One shot's points as automatic stitching prepares them (coarse and fine corners).
 void BM_ShotFeatures(benchmark::State& state) {
     if (!Ready(state)) return;

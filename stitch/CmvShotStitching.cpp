@@ -111,6 +111,9 @@ bool CmvStitchingComputationBasic::FindShotFeatures(const CqdImage* image, int32
     const int reducedWidth = int(image->width / e), reducedHeight = int(image->height / e);
     if (reducedWidth < 1 || reducedHeight < 1) return false;
 
+    // The reduced pictures below sample this one without averaging and keep its noise, which
+    // sets the corner threshold of both levels.
+    const double noise = PictureNoise(*image);
     // Coarse points on the picture reduced to the shot's coarsest level.
     int radius = 0;
     CornerMap corners;
@@ -124,7 +127,7 @@ bool CmvStitchingComputationBasic::FindShotFeatures(const CqdImage* image, int32
             level = reduced.get();
         }
         DetectCorners(*level, stitch::kCornerTarget, stitch::kCornerTolerancePercent, stitch::kCornerMinimum,
-                      stitch::kCornerMaximum, radius, corners, nextId, false);
+                      stitch::kCornerMaximum, radius, corners, nextId, false, noise);
     }
     const bool coarseFound = int(corners.size()) >= stitch::kCornerMinimum;
     if (coarseFound) {
@@ -148,7 +151,7 @@ bool CmvStitchingComputationBasic::FindShotFeatures(const CqdImage* image, int32
         const int64_t start = (int64_t{1} << (half ? levelCount - 1 : levelCount)) * radius;
         int fineRadius = int(std::min<int64_t>(start, 1 << 20));
         DetectCorners(*searched, stitch::kCornerTarget, stitch::kCornerTolerancePercent, stitch::kCornerMinimum,
-                      stitch::kCornerMaximum, fineRadius, corners, nextId, false);
+                      stitch::kCornerMaximum, fineRadius, corners, nextId, false, noise);
     }
     const double toFull = half ? 2.0 : 1.0;
     std::map<int32_t, CqdVect2<double>>& fineOut = fine[shotId];

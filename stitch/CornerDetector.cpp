@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -148,15 +150,15 @@ void CollectLocalMaxima(const CqdImageGrayF& response, CornerMap* corners, doubl
 
 namespace {
 
-bool ChooseRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
-                  int& radius, MaximaWorkspace& ws) {
+bool ChooseRadius(const CqdImageGrayF& response, double threshold, int target, int tolerancePercent, int minimum,
+                  int maximum, int& radius, MaximaWorkspace& ws) {
     if (target < 1) return false;
     std::map<int, int> counts;  // radius -> number of maxima, so that no radius is counted twice
     auto count = [&](int r) {
         auto found = counts.find(r);
         if (found != counts.end()) return found->second;
         int n = 0;
-        CollectMaxima(response, nullptr, stitch::kCornerThreshold, r, n, true, ws);
+        CollectMaxima(response, nullptr, threshold, r, n, true, ws);
         counts.emplace(r, n);
         return n;
     };
@@ -248,7 +250,7 @@ bool ChooseRadius(const CqdImageGrayF& response, int target, int tolerancePercen
 bool ChooseSuppressionRadius(const CqdImageGrayF& response, int target, int tolerancePercent, int minimum, int maximum,
                              int& radius) {
     MaximaWorkspace ws;
-    return ChooseRadius(response, target, tolerancePercent, minimum, maximum, radius, ws);
+    return ChooseRadius(response, stitch::kCornerThreshold, target, tolerancePercent, minimum, maximum, radius, ws);
 }
 
 namespace {
@@ -272,6 +274,56 @@ struct PlaneView : CqdImageGrayF {
         BuildRowTable(nullptr);
     }
 };
+
+// The absolute second differences |I * [1 -2 1; -2 4 -2; 1 -2 1]| of a grey picture's pixels, in
+// 8-bit levels, counted in bins of a quarter level. The mask gives nothing on any plane of
+// brightness, so smooth shading adds nothing, and edges are too few to move the median: white
+// noise of deviation s gives a median of 0.6745 x 6 s, whatever the picture shows beneath it.
+class SecondDifferences {
+public:
+    template <typename Pixel>
+    void Add(const CqdImage& grey, double scale) {
+        for (int y = 1; y < grey.height - 1; ++y) {
+            const Pixel* above = reinterpret_cast<const Pixel*>(grey.rows[y - 1]);
+            const Pixel* row = reinterpret_cast<const Pixel*>(grey.rows[y]);
+            const Pixel* below = reinterpret_cast<const Pixel*>(grey.rows[y + 1]);
+            for (int x = 1; x < grey.width - 1; ++x) {
+                const int64_t d = int64_t(above[x - 1].v) + above[x + 1].v + below[x - 1].v + below[x + 1].v -
+                                  2 * (int64_t(above[x].v) + row[x - 1].v + row[x + 1].v + below[x].v) +
+                                  4 * int64_t(row[x].v);
+                const double levels = double(d < 0 ? -d : d) * scale;
+                ++m_bins[size_t(std::min(levels * kBinsPerLevel, double(kBins - 1)))];
+                ++m_count;
+            }
+        }
+    }
+    // The deviation of white noise whose second differences have this median; 0 when none were
+    // counted.
+    double NoiseDeviation() const {
+        int64_t seen = 0;
+        for (size_t i = 0; i < m_bins.size(); ++i) {
+            seen += m_bins[i];
+            if (m_count > 0 && 2 * seen >= m_count) return (double(i) / kBinsPerLevel) / (0.6745 * 6.0);
+        }
+        return 0.0;
+    }
+
+private:
+    static constexpr int kBinsPerLevel = 4;
+    static constexpr int kBins = 1024 * kBinsPerLevel;
+    std::vector<int64_t> m_bins = std::vector<int64_t>(kBins, 0);
+    int64_t m_count = 0;
+};
+
+// The response a corner must exceed in a picture of this noise (deviation in 8-bit levels). A
+// response R = λ1·λ2 − k·(λ1 + λ2)² is at most λmin² / 4k, so above (share · noise²)² / 4k the
+// weaker of a corner's two gradient energies exceeds share · noise²: more than the picture's noise
+// alone gives there (white noise reaches about half that share). Up to a noise of 3.65 levels this
+// stays kCornerThreshold, and a clean picture keeps its corners exactly.
+double NoiseThreshold(double noise) {
+    const double weaker = stitch::kCornerNoiseShare * noise * noise;
+    return std::max(stitch::kCornerThreshold, weaker * weaker / (4.0 * double(stitch::kHarrisK)));
+}
 
 bool ResponseOfTile(const CqdImage& greyTile, CqdImageGrayF& response, HarrisPlanes& planes) {
     if (greyTile.GetType() != ImageTypeGray8 && greyTile.GetType() != ImageTypeGray16) return false;
@@ -357,18 +409,42 @@ bool ComputeCornerResponse(const CqdImage& image, CqdImageGrayF& response) {
     }
 }
 
+double PictureNoise(const CqdImage& image) {
+    if (image.GetType() == ImageTypeFloat) return 0.0;
+    try {
+        // Grey tiles one at a time, so that memory stays bounded; the pixels on a tile's edge lack
+        // neighbours and are left out, a few in a thousand.
+        SecondDifferences differences;
+        for (int y0 = 0; y0 < image.height; y0 += kResponseTile)
+            for (int x0 = 0; x0 < image.width; x0 += kResponseTile) {
+                const std::unique_ptr<CqdImage> tile =
+                    CropToGrey(image, x0, y0, std::min(kResponseTile, image.width - x0),
+                               std::min(kResponseTile, image.height - y0));
+                if (!tile) return 0.0;
+                if (tile->GetType() == ImageTypeGray16)
+                    differences.Add<CqdGrayT<uint16_t>>(*tile, 1.0 / 257.0);
+                else
+                    differences.Add<CqdGrayT<uint8_t>>(*tile, 1.0);
+            }
+        return differences.NoiseDeviation();
+    } catch (const std::bad_alloc&) {
+        return 0.0;
+    }
+}
+
 bool DetectCorners(const CqdImage& image, int target, int tolerancePercent, int minimum, int maximum, int& radius,
-                   CornerMap& corners, int& nextId, bool integerPositions) {
+                   CornerMap& corners, int& nextId, bool integerPositions, double noise) {
     try {
         CqdImageGrayF response;
         if (!ComputeCornerResponse(image, response)) return false;
+        const double threshold = NoiseThreshold(noise);
         int r = radius;
         // One workspace for the radius search and the collection that follows.
         MaximaWorkspace ws;
-        if (tolerancePercent >= 0) ChooseRadius(response, target, tolerancePercent, minimum, maximum, r, ws);
+        if (tolerancePercent >= 0) ChooseRadius(response, threshold, target, tolerancePercent, minimum, maximum, r, ws);
         CornerMap found;
         int id = nextId;
-        CollectMaxima(response, &found, stitch::kCornerThreshold, r, id, integerPositions, ws);
+        CollectMaxima(response, &found, threshold, r, id, integerPositions, ws);
         for (auto& [key, point] : found) corners[key] = point;
         nextId = id;
         radius = r;

@@ -16,6 +16,10 @@ inline constexpr int kCornerMaximum = 1000;
 inline constexpr float kHarrisK = 0.04f;
 // A response must exceed this to be a corner; the dropped tile borders and flat areas hold 0.
 inline constexpr double kCornerThreshold = 1.0;
+// ... and in a noisy picture the weaker of its two smoothed gradient energies must exceed this share
+// of the noise variance (8-bit levels squared), twice the most that white noise reaches: a sky
+// or a wall shows its noise as corners otherwise, which no other shot shares.
+inline constexpr double kCornerNoiseShare = 0.03;
 // The response is computed in square tiles that overlap by twice the margin, so that the
 // recursive filters' start-up transients at tile edges never reach the kept part.
 inline constexpr int kResponseTile = 512;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "StitchTestSupport.h"
 #include "geometry/CqdCameraEstimation.h"
@@ -281,6 +282,73 @@ TEST(CornerDetector, SixteenBitPicturesHaveTheCornersOfTheirEightBitCopies) {
             EXPECT_NEAR(q->second.x, p.x, 0.01) << id;
             EXPECT_NEAR(q->second.y, p.y, 0.01) << id;
         }
+    }
+}
+
+// The photograph with white noise of deviation `sigma` added to every channel, drawn from `seed`.
+CqdImageRGB8 WithNoise(const CqdImage& photo, double sigma, uint32_t seed) {
+    CqdImageRGB8 noisy(photo, nullptr);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gaussian(0.0, sigma);
+    for (int y = 0; y < noisy.height; ++y) {
+        uint8_t* p = reinterpret_cast<uint8_t*>(noisy.rows[y]);
+        for (int x = 0; x < 3 * noisy.width; ++x)
+            p[x] = uint8_t(std::clamp(std::lround(p[x] + gaussian(random)), 0L, 255L));
+    }
+    return noisy;
+}
+
+// The noise of a picture is told from its scene: clean, the photograph measures about its own
+// grain, whatever its hills and boats; with white noise added, about that noise, in 8 and in 16
+// bits.
+TEST(CornerDetector, PictureNoiseMeasuresTheNoiseAndNotTheScene) {
+    const CqdImage& photo = Photograph();
+    ASSERT_FALSE(photo.IsEmpty());
+    EXPECT_LT(PictureNoise(photo), 1.5);
+    for (double sigma : {4.0, 8.0, 16.0}) {
+        SCOPED_TRACE(sigma);
+        const CqdImageRGB8 noisy = WithNoise(photo, sigma, 3);
+        // Grey is a weighted mean of three channels: less noise than in each.
+        const CqdImageGray8 grey(noisy, nullptr);
+        const double expected = sigma * std::sqrt(0.299 * 0.299 + 0.587 * 0.587 + 0.114 * 0.114);
+        // The scene's own fine detail adds a little.
+        EXPECT_NEAR(PictureNoise(noisy), 1.1 * expected, 0.15 * expected);
+        EXPECT_NEAR(PictureNoise(CqdImageGray16(grey, nullptr)), PictureNoise(grey), 0.3);
+    }
+}
+
+// The sky of a noisy picture shows its noise as Harris maxima, and the suppression radius keeps
+// only about 400 of all: with noise of 12 levels 40 % of the corners left the hills for the sky,
+// where no other shot's noise lies. Shots of real scenes with visible grain (a high sensitivity, a
+// dim evening) were refused. A response must stand above what the picture's noise gives; a clean
+// picture keeps its corners exactly.
+TEST(CornerDetector, CornersOfANoisyPictureStayOnItsScene) {
+    const std::unique_ptr<CqdImage> part = Photograph().Crop(600, 0, 1200, 800, nullptr);  // sky and hills
+    ASSERT_TRUE(part);
+    auto detect = [](const CqdImage& picture, double noise) {
+        CornerMap corners;
+        int radius = 0, nextId = 1;
+        EXPECT_TRUE(DetectCorners(picture, 400, 20, 200, 1000, radius, corners, nextId, false, noise));
+        return corners;
+    };
+    const CornerMap clean = detect(*part, 0.0);
+    const CornerMap own = detect(*part, PictureNoise(*part));
+    ASSERT_EQ(own.size(), clean.size());
+    for (const auto& [id, p] : clean) {
+        ASSERT_EQ(own.at(id).x, p.x) << id;
+        ASSERT_EQ(own.at(id).y, p.y) << id;
+    }
+    CqdImageGrayF scene;
+    ASSERT_TRUE(ComputeCornerResponse(*part, scene));
+    for (double sigma : {8.0, 12.0}) {
+        SCOPED_TRACE(sigma);
+        const CqdImageRGB8 noisy = WithNoise(*part, sigma, 7);
+        const CornerMap corners = detect(noisy, PictureNoise(noisy));
+        EXPECT_GE(corners.size(), 320u);
+        // On the scene: where the clean picture's response rises above the threshold too.
+        size_t onScene = 0;
+        for (const auto& [id, p] : corners) onScene += scene.At(int(std::lround(p.x)), int(std::lround(p.y))).v > 1.0;
+        EXPECT_GE(onScene, corners.size() * 9 / 10);
     }
 }
 

@@ -247,6 +247,9 @@ void ExpectSamePlaces(const std::map<std::string, CqdMatrix33>& panorama,
 // the others fitting; with the horizon row's dropped, and the lower row's below it next, the rows
 // were left open by a wedge of 6 degrees, which the lens closed through a focal length 2 % short:
 // every shot up to 5 degrees off, and nothing standing out.
+// And the whole set at half size with grain (white noise of about 8 levels, as a dim evening or a
+// high sensitivity gives): the noise of the plain sky and walls made as many corners as the scene,
+// and the run was refused with shots "not linked".
 TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
 #ifdef MV_ADDRESS_SANITIZED
     GTEST_SKIP() << "runs in the optimised build";
@@ -275,6 +278,9 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         double off = 0;          // how far off (OffTemplate) the template's angles are, degrees...
         double focal = 1;        // ... and its focal length over the one it had
         bool mayRefuse = false;  // a reported failure passes too
+        // ImageMagick's operations after the resize, as grain: white noise drawn afresh for every
+        // copy, as a camera's is.
+        std::string grain = "";
     };
     const Copies cases[] = {
         {"half", "50%", 0, 25, ""},
@@ -288,7 +294,8 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         {"row held upright", "26%", 0, 9, "", 0.5, Held::kUprightAsThePrevious},
         {"upper row held upright", "56.25%", 9, 8, "", 1.0, Held::kUprightAsTheWhole, true, 2, 1.05},
         {"row held upright, focal short", "24%", 0, 9, "", 1.0, Held::kUprightAsTheWhole, true, 4, 0.95, true},
-        {"half, rough template off", "50%", 0, 25, "", 1.5, Held::kLevel, false, 3, 1.03}};
+        {"half, rough template off", "50%", 0, 25, "", 1.5, Held::kLevel, false, 3, 1.03},
+        {"half, grainy", "50%", 0, 25, "", 1.0, Held::kLevel, false, 0, 1, false, "-attenuate 0.5 +noise Gaussian"}};
     const std::string rough = ReadText(folder + "/rough-rig.qdt");
     const std::string solved = SolvedTemplate(rough, ReadText(scratch.File("whole.qdm")));
     std::map<std::string, CqdMatrix33> previous;
@@ -301,9 +308,10 @@ TEST(RealPhotographs, CopiesOfOtherSizesGiveTheSamePanorama) {
         const std::string part = PartOfTheTemplate(c.solved ? solved : rough, c.first, c.shots, c.fov);
         std::ofstream(rig, std::ios::binary) << OffTemplate(upright ? UprightTemplate(part) : part, c.off, c.focal);
         for (size_t k = c.first; k < c.first + c.shots; ++k) {
-            const mvqt_test::ToolResult r =
-                mvqt_test::RunTool("convert '" + folder + "/" + names[k] + "'" + (upright ? " -rotate 90" : "") +
-                                   " -resize " + c.size + " -quality 92 '" + copies + "/" + names[k] + "'");
+            const mvqt_test::ToolResult r = mvqt_test::RunTool(
+                "convert '" + folder + "/" + names[k] + "'" + (upright ? " -rotate 90" : "") + " -resize " + c.size +
+                (c.grain.empty() ? "" : " -seed " + std::to_string(k + 1) + " " + c.grain) + " -quality 92 '" + copies +
+                "/" + names[k] + "'");
             ASSERT_EQ(r.status, 0) << r.output;
         }
         bool refused = false;
