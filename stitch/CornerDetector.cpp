@@ -275,14 +275,37 @@ struct PlaneView : CqdImageGrayF {
     }
 };
 
+// The 8-bit levels one sample of a grey tile spans: the corner threshold and the noise are both
+// told in 8-bit levels, and a 16-bit sample is 257 times finer.
+double LevelsPerSample(const CqdImage& grey) { return grey.GetType() == ImageTypeGray16 ? 1.0 / 257.0 : 1.0; }
+
 // The absolute second differences |I * [1 -2 1; -2 4 -2; 1 -2 1]| of a grey picture's pixels, in
 // 8-bit levels, counted in bins of a quarter level. The mask gives nothing on any plane of
 // brightness, so smooth shading adds nothing, and edges are too few to move the median: white
 // noise of deviation s gives a median of 0.6745 x 6 s, whatever the picture shows beneath it.
 class SecondDifferences {
 public:
+    void Add(const CqdImage& grey) {
+        if (grey.GetType() == ImageTypeGray16)
+            AddSamples<CqdGrayT<uint16_t>>(grey);
+        else
+            AddSamples<CqdGrayT<uint8_t>>(grey);
+    }
+    // The deviation of white noise whose second differences have this median; 0 when none were
+    // counted.
+    double NoiseDeviation() const {
+        int64_t seen = 0;
+        for (size_t i = 0; i < m_bins.size(); ++i) {
+            seen += m_bins[i];
+            if (m_count > 0 && 2 * seen >= m_count) return (double(i) / kBinsPerLevel) / (0.6745 * 6.0);
+        }
+        return 0.0;
+    }
+
+private:
     template <typename Pixel>
-    void Add(const CqdImage& grey, double scale) {
+    void AddSamples(const CqdImage& grey) {
+        const double scale = LevelsPerSample(grey);
         for (int y = 1; y < grey.height - 1; ++y) {
             const Pixel* above = reinterpret_cast<const Pixel*>(grey.rows[y - 1]);
             const Pixel* row = reinterpret_cast<const Pixel*>(grey.rows[y]);
@@ -297,18 +320,7 @@ public:
             }
         }
     }
-    // The deviation of white noise whose second differences have this median; 0 when none were
-    // counted.
-    double NoiseDeviation() const {
-        int64_t seen = 0;
-        for (size_t i = 0; i < m_bins.size(); ++i) {
-            seen += m_bins[i];
-            if (m_count > 0 && 2 * seen >= m_count) return (double(i) / kBinsPerLevel) / (0.6745 * 6.0);
-        }
-        return 0.0;
-    }
 
-private:
     static constexpr int kBinsPerLevel = 4;
     static constexpr int kBins = 1024 * kBinsPerLevel;
     std::vector<int64_t> m_bins = std::vector<int64_t>(kBins, 0);
@@ -336,7 +348,7 @@ bool ResponseOfTile(const CqdImage& greyTile, CqdImageGrayF& response, HarrisPla
         // The corner threshold is a response in 8-bit levels. A 16-bit picture's gradients are
         // taken back to those levels, or its response would be 257^4 times the same picture's
         // in 8 bits: every ripple of a flat sky would pass the threshold and crowd out the corners.
-        const float scale = greyTile.GetType() == ImageTypeGray16 ? 1.0f / 257.0f : 1.0f;
+        const float scale = float(LevelsPerSample(greyTile));
         // Products in single precision; the x gradient's buffer becomes Ixx, the y one's Iyy.
         for (int y = 0; y < h; ++y) {
             CqdGrayT<float>* gx = response.Row(y);
@@ -421,10 +433,7 @@ double PictureNoise(const CqdImage& image) {
                     CropToGrey(image, x0, y0, std::min(kResponseTile, image.width - x0),
                                std::min(kResponseTile, image.height - y0));
                 if (!tile) return 0.0;
-                if (tile->GetType() == ImageTypeGray16)
-                    differences.Add<CqdGrayT<uint16_t>>(*tile, 1.0 / 257.0);
-                else
-                    differences.Add<CqdGrayT<uint8_t>>(*tile, 1.0);
+                differences.Add(*tile);
             }
         return differences.NoiseDeviation();
     } catch (const std::bad_alloc&) {
